@@ -1,0 +1,71 @@
+# Top-level entry points: every target first installs what is missing, then builds with CMake + Ninja.
+BUILD    ?= build
+SANITIZE ?= 0
+FUZZ_SECONDS ?= 60
+JOBS     ?= $(shell nproc)
+
+ifeq ($(SANITIZE),1)
+  BUILD := $(BUILD)-asan
+  CMAKE_EXTRA := -DQUILORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+else
+  CMAKE_EXTRA := -DCMAKE_BUILD_TYPE=RelWithDebInfo
+endif
+
+DEB_PACKAGES := build-essential cmake ninja-build qt6-base-dev qt6-multimedia-dev libqt6svg6-dev \
+  qt6-qpa-plugins libgl-dev libgtest-dev libxcb1-dev libxcb-keysyms1-dev xvfb xauth \
+  fonts-liberation fonts-urw-base35 x11-utils imagemagick xdotool python3
+FUZZ_PACKAGES := clang-14 libfuzzer-14-dev libclang-rt-14-dev
+
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+.PHONY: all deps fuzz-deps configure build run test bench tools fuzz clean
+
+all: build
+
+deps:
+	@missing=$$(for p in $(DEB_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:" $$missing; \
+	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
+	fi
+
+fuzz-deps:
+	@missing=$$(for p in $(FUZZ_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
+	fi
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_EXTRA)
+
+configure: deps $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+tools: build
+
+run: build
+	@if [ -n "$$DISPLAY" ]; then ./$(BUILD)/bin/quilora; \
+	else xvfb-run -a -s "-screen 0 1280x800x24" ./$(BUILD)/bin/quilora; fi
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	cmake --build $(BUILD) --target benchmarks
+	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && QT_QPA_PLATFORM=offscreen $$b; done; true
+
+fuzz: deps fuzz-deps
+	cmake -S . -B build-fuzz -G Ninja -DQUILORA_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+	cmake --build build-fuzz -j $(JOBS) --target fuzzers
+	@set -e; for f in build-fuzz/bin/fuzz_*; do \
+	  name=$$(basename $$f); corpus=tests/fuzz/corpus/$${name#fuzz_}; \
+	  work=build-fuzz/corpus/$${name#fuzz_}; mkdir -p $$work; \
+	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
+	  QT_QPA_PLATFORM=offscreen $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=10 $$work $$corpus; \
+	done
+
+clean:
+	rm -rf build build-asan build-fuzz

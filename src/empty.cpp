@@ -1,0 +1,1 @@
+// Placeholder so a folder without classes still forms a library.

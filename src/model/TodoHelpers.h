@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QRectF>
+#include <QString>
+#include <QVariant>
+
+// Small shared helpers of the model.
+QString newGuidString();             // upper-case 8-4-4-4-12, no braces
+bool isValidGuid(const QString &guid); // every string, the empty one included
+QString strikeOutLinkValue();        // tr("Click to strike out the line")
+bool hasRetinaScreen();
+QByteArray propertyListDigest(const QVariant &value); // MD5 of the binary property list
+bool digestsEqual(const QByteArray &a, const QByteArray &b);
+void showInformationalAlert(const QString &message, const QString &informativeText);
+QDateTime fileModificationDate(const QString &path); // distant past when unreadable
+QRectF rectFittedInRect(const QRectF &rect, const QRectF &bounds);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDateTime>
+
+// The one source of time. The program reads the wall clock and the monotonic clock through the
+// current Clock; tests install a ManualClock and advance it (which also runs due scheduled calls).
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const = 0;       // wall-clock time, UTC
+    virtual qint64 monotonicMs() const = 0;  // never goes backwards; drives the scheduler
+
+    static Clock &current();
+    // Installs a clock (nullptr restores the system clock). The caller keeps ownership.
+    static void setCurrent(Clock *clock);
+};
+
+class SystemClock final : public Clock
+{
+public:
+    QDateTime now() const override;
+    qint64 monotonicMs() const override;
+};
+
+class ManualClock final : public Clock
+{
+public:
+    explicit ManualClock(const QDateTime &start = QDateTime(QDate(2026, 1, 15), QTime(12, 0), QTimeZone::UTC));
+    QDateTime now() const override;
+    qint64 monotonicMs() const override { return m_elapsedMs; }
+
+    // Moves time forward and runs, in due order, every scheduled call that falls due on the way.
+    void advance(qint64 ms);
+    void advanceSeconds(double seconds) { advance(qint64(seconds * 1000)); }
+    // Changes the wall clock alone (a clock change or a wake from sleep).
+    void setNow(const QDateTime &now);
+
+private:
+    QDateTime m_start;
+    qint64 m_elapsedMs = 0;
+};
