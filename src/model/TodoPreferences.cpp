@@ -1,8 +1,169 @@
 #include "model/TodoPreferences.h"
 
+#include "model/TodoCustomDictionary.h"
+#include "platform/Plist.h"
+#include <QIODevice>
+#include <QSettings>
+#include <QStandardPaths>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace TCD = TodoCustomDictionary;
+
 namespace {
+
 TodoPreferences *s_instance = nullptr;
+QString s_userDefaultsPathOverride;
+
+const QString kRemoveDelayMinutesKey = QStringLiteral("removeCompletedTasksMinutes");
+const QString kRemoveDelayLegacyKey = QStringLiteral("removeCompletedTasksDelay");
+const QString kShortcutAddTaskKey = QStringLiteral("shortcutAddTask");
+const QString kShortcutShowHideListsKey = QStringLiteral("shortcutShowHideLists");
+
+// Keys of older files that are understood but never written back.
+const QStringList &legacyShortcutKeys()
+{
+    static const QStringList keys = {
+        QStringLiteral("shortcutAddTask.code"), QStringLiteral("shortcutAddTask.flags"),
+        QStringLiteral("shortcutShowHideLists.code"), QStringLiteral("shortcutShowHideLists.flags"),
+    };
+    return keys;
 }
+
+bool isNumber(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The whole-number value of a number: unsigned values keep their bits, floating-point values are
+// truncated and saturated (a NaN gives nothing), so no conversion is undefined.
+std::optional<qint64> integerOfNumber(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return static_cast<qint64>(value.toULongLong());
+    case QMetaType::Float:
+    case QMetaType::Double: {
+        const double d = value.toDouble();
+        if (std::isnan(d))
+            return std::nullopt;
+        if (d >= 9223372036854775808.0)
+            return std::numeric_limits<qint64>::max();
+        if (d < -9223372036854775808.0)
+            return std::numeric_limits<qint64>::min();
+        return static_cast<qint64>(d);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// Opacities and spacing: a value that is not a finite number would poison every layout that uses
+// it, so it reads as the default like any other unusable entry.
+float finiteFloatForKey(const QVariantMap &d, const QString &key, float defValue)
+{
+    const float value = TCD::floatForKey(d, key, defValue);
+    return std::isfinite(value) ? value : defValue;
+}
+
+int clampedRemovalDelay(qint64 minutes)
+{
+    return static_cast<int>(
+        std::clamp<qint64>(minutes, 0, TodoPreferences::kMaximumRemoveCompletedTasksDelay));
+}
+
+// The value the file holds for a setting that is 64-bit in memory and 32-bit on disk.
+qint64 as32Bit(qint64 value) { return static_cast<qint32>(static_cast<quint32>(value)); }
+
+std::optional<Shortcut> shortcutFromDictionary(const QVariantMap &d, const QString &key,
+                                               const Shortcut &defValue, bool legacyUnsigned)
+{
+    const auto code = integerOfNumber(d.value(key + QStringLiteral(".code")));
+    const auto flags = integerOfNumber(d.value(key + QStringLiteral(".flags")));
+    // Only a complete pair of numbers is taken: anything else would register a shortcut the user
+    // never chose (a bare key with no modifier).
+    if (code && flags) {
+        if (legacyUnsigned)
+            return Shortcut{*code, *flags};
+        return Shortcut{as32Bit(*code), as32Bit(*flags)};
+    }
+    return TCD::shortcutForKey(d, key, defValue);
+}
+
+const QList<ColorInt> &legacyTextColorInts()
+{
+    static const QList<ColorInt> colors = {
+        0x000000, 0x606060, 0xA0A0A0, 0xF0F0F0, 0xA00000, 0xA000A0, 0x964B00, 0xFFFF00,
+        0x008000, 0x00E000, 0x000080, 0x0000E0, 0x0080E0, 0x00C0C0, 0x808000, 0xC0C000,
+    };
+    return colors;
+}
+
+QList<QColor> colorsFromInts(const QList<ColorInt> &ints)
+{
+    QList<QColor> colors;
+    colors.reserve(ints.size());
+    for (ColorInt value : ints)
+        colors.append(colorFromInt(value));
+    return colors;
+}
+
+// A stored palette: its elements are colour integers; anything else in it is passed over.
+QList<QColor> colorsFromStoredArray(const QVariantList &array)
+{
+    QList<QColor> colors;
+    for (const QVariant &element : array) {
+        if (const auto value = integerOfNumber(element))
+            colors.append(colorFromInt(static_cast<ColorInt>(*value) & 0xFFFFFF));
+    }
+    return colors;
+}
+
+// User defaults are kept as a binary property list, so booleans, numbers and dates come back with
+// the type they were stored with (an INI file would hand every scalar back as a string).
+bool readUserDefaults(QIODevice &device, QSettings::SettingsMap &map)
+{
+    const QByteArray bytes = device.readAll();
+    if (bytes.trimmed().isEmpty())
+        return true;
+    const auto root = plist::read(bytes);
+    if (!root || root->metaType().id() != QMetaType::QVariantMap)
+        return false;
+    map = root->toMap();
+    return true;
+}
+
+bool writeUserDefaults(QIODevice &device, const QSettings::SettingsMap &map)
+{
+    return device.write(plist::writeBinary(QVariantMap(map))) >= 0;
+}
+
+QSettings::Format userDefaultsFormat()
+{
+    static const QSettings::Format format =
+        QSettings::registerFormat(QStringLiteral("plist"), readUserDefaults, writeUserDefaults);
+    return format;
+}
+
+} // namespace
 
 TodoPreferences::TodoPreferences(QObject *parent)
     : QObject(parent)
@@ -19,22 +180,237 @@ TodoPreferences::~TodoPreferences()
 
 TodoPreferences *TodoPreferences::prefs() { return s_instance; }
 
-void TodoPreferences::loadFromDictionary(const QVariantMap &) {}
+void TodoPreferences::loadFromDictionary(const QVariantMap &d)
+{
+    QVariantMap others;
+    TCD::copyUnknownKeys(d, knownKeys() + legacyShortcutKeys(), others);
+    m_otherKeys = others;
+
+    m_markCompletedTaskStrikeout = TCD::boolForKey(d, QStringLiteral("markCompletedStrikeout"), true);
+    m_makeCompletedTaskGray = TCD::boolForKey(d, QStringLiteral("markCompletedGray"), true);
+    m_moveCompletedTaskDown = TCD::boolForKey(d, QStringLiteral("moveCompletedToBottom"), true);
+    m_moveUrgentTaskUp = TCD::boolForKey(d, QStringLiteral("moveUrgentTaskUp"), true);
+    m_moveRepeatingTaskDown = TCD::boolForKey(d, QStringLiteral("moveRepeatingTaskDown"), true);
+    m_removeCompletedTasks = TCD::boolForKey(d, QStringLiteral("removeCompletedTasks"), false);
+    m_showListsOnAllSpaces = TCD::boolForKey(d, QStringLiteral("showListsOnAllSpaces"), false);
+    m_taskExportCompleted = TCD::boolForKey(d, QStringLiteral("taskExportCompleted"), false);
+    m_taskExportAddTitle = TCD::boolForKey(d, QStringLiteral("taskExportAddTitle"), true);
+    m_taskExportAddNumbers = TCD::boolForKey(d, QStringLiteral("taskExportAddNumbers"), false);
+    m_taskExportNoEmptyLine = TCD::boolForKey(d, QStringLiteral("taskExportNoEmptyLine"), false);
+    m_printWithCheckboxes = TCD::boolForKey(d, QStringLiteral("printWithCheckboxes"), true);
+    m_showStatusItem = TCD::boolForKey(d, QStringLiteral("addToSystemMenu"), true);
+    m_activateOnWake = TCD::boolForKey(d, QStringLiteral("activateOnWake"), false);
+    m_drawVerticalMarginLines = TCD::boolForKey(d, QStringLiteral("drawRedLines"), true);
+    m_drawHorizontalTodoSeparatorLines = TCD::boolForKey(d, QStringLiteral("drawBlueLines"), true);
+    m_coloredSystemIcon = TCD::boolForKey(d, QStringLiteral("coloredSystemIcon"), true);
+    m_hideDockIcon = TCD::boolForKey(d, QStringLiteral("hideDockIcon"), false);
+    m_disableSpellchecking = TCD::boolForKey(d, QStringLiteral("disableSpellchecking"), false);
+    m_returnKeyAddsTodo = TCD::boolForKey(d, QStringLiteral("returnKeyAddsTodo"), true);
+    m_statusItemLeftClickUnhides = TCD::boolForKey(d, QStringLiteral("statusItemLeftClickUnhides"), false);
+    m_statusItemDoubleClickAddsTodo =
+        TCD::boolForKey(d, QStringLiteral("statusItemDoubleClickAddsTodo"), false);
+    m_statusItemDoubleClickAddsTodoList =
+        TCD::boolForKey(d, QStringLiteral("statusItemDoubleClickAddsTodoList"), false);
+    m_automaticHeightCalculation = TCD::boolForKey(d, QStringLiteral("automaticHeightCalculation"), false);
+    m_hideOnEscape = TCD::boolForKey(d, QStringLiteral("hideOnEscape"), false);
+    m_hideAfterStart = TCD::boolForKey(d, QStringLiteral("hideAfterStart"), false);
+    m_shouldUnrollWhenMouseOver = TCD::boolForKey(d, QStringLiteral("shouldUnrollWhenMouseOver"), true);
+    m_showBadge = TCD::boolForKey(d, QStringLiteral("ShowBadge"), true);
+    m_showUrgentOnly = TCD::boolForKey(d, QStringLiteral("ShowUrgentOnly"), false);
+    m_showFromClosedLists = TCD::boolForKey(d, QStringLiteral("ShowFromClosedLists"), false);
+    m_shouldSyncWithICloud = TCD::boolForKey(d, QStringLiteral("shouldSyncWithICloud"), false);
+
+    // The delay was once stored in hours; an old entry wins over the newer one in minutes. The
+    // product is taken in 64 bits and kept in range, so a damaged entry cannot overflow.
+    if (d.contains(kRemoveDelayLegacyKey))
+        m_removeCompletedTasksDelay =
+            clampedRemovalDelay(qint64(TCD::intForKey(d, kRemoveDelayLegacyKey, 1)) * 60);
+    else
+        m_removeCompletedTasksDelay = clampedRemovalDelay(TCD::intForKey(d, kRemoveDelayMinutesKey, 60));
+    m_autoBackupsCount = TCD::intForKey(d, QStringLiteral("autoBackupsCount"), 7);
+    m_maximumTodoLevel = TCD::intForKey(d, QStringLiteral("maximumTodoLevel"), 1);
+
+    m_activeWindowOpacity = finiteFloatForKey(d, QStringLiteral("activeWindowOpacity"), 1.0f);
+    m_inactiveWindowOpacity = finiteFloatForKey(d, QStringLiteral("inactiveWindowOpacity"), 1.0f);
+    const float translucent = finiteFloatForKey(d, QStringLiteral("translucentWindowOpacity"), 0.9f);
+    m_translucentWindowOpacity = translucent;
+    m_inactiveTranslucentWindowOpacity =
+        finiteFloatForKey(d, QStringLiteral("inactiveTranslucentWindowOpacity"), translucent * 0.7f);
+    m_reminderSound = TCD::stringForKey(d, QStringLiteral("reminderSound"), QStringLiteral("Submarine"));
+    m_verticalSpacing = finiteFloatForKey(d, QStringLiteral("verticalSpacing"), 3.0f);
+    m_taskExportPrefix = TCD::stringForKey(d, QStringLiteral("taskExportPrefix"), QString());
+    m_taskExportSuffix = TCD::stringForKey(d, QStringLiteral("taskExportSuffix"), QString());
+    m_backgroundColorsMode = TCD::intForKey(d, QStringLiteral("backgroundColorMode"), 1);
+    m_userBackgroundColor =
+        static_cast<ColorInt>(qint64(TCD::intForKey(d, QStringLiteral("userBackgroundColor"), 0xFDF498)));
+
+    const auto storedColors = TCD::arrayForKey(d, QStringLiteral("textColors"));
+    QList<QColor> colors;
+    if (isTextColorsArrayCustom(storedColors))
+        colors = colorsFromStoredArray(*storedColors);
+    // An array with no colour in it would leave the colour menus empty.
+    m_textColors = colors.isEmpty() ? defaultTextColors() : colors;
+
+    m_shortcutAddTask = shortcutAddTaskFromDictionary(d);
+    m_shortcutShowHideLists = shortcutShowHideListsFromDictionary(d);
+    m_userDefinedDefaultFont = TCD::fontForKey(d, QStringLiteral("userDefinedDefaultFont"), std::nullopt);
+
+    // Sorting by due date is no longer a choice.
+    m_sortByDueDate = true;
+}
+
 void TodoPreferences::loadDefaults() { loadFromDictionary(QVariantMap()); }
-QVariantMap TodoPreferences::saveToDictionary() const { return m_otherKeys; }
+
+QVariantMap TodoPreferences::saveToDictionary() const
+{
+    QVariantMap d = m_otherKeys;
+
+    TCD::setBool(d, QStringLiteral("markCompletedStrikeout"), m_markCompletedTaskStrikeout);
+    TCD::setBool(d, QStringLiteral("markCompletedGray"), m_makeCompletedTaskGray);
+    TCD::setBool(d, QStringLiteral("moveCompletedToBottom"), m_moveCompletedTaskDown);
+    TCD::setBool(d, QStringLiteral("moveUrgentTaskUp"), m_moveUrgentTaskUp);
+    TCD::setBool(d, QStringLiteral("moveRepeatingTaskDown"), m_moveRepeatingTaskDown);
+    TCD::setBool(d, QStringLiteral("sortByDueDate"), m_sortByDueDate);
+    TCD::setBool(d, QStringLiteral("removeCompletedTasks"), m_removeCompletedTasks);
+    TCD::setBool(d, QStringLiteral("showListsOnAllSpaces"), m_showListsOnAllSpaces);
+    TCD::setBool(d, QStringLiteral("taskExportCompleted"), m_taskExportCompleted);
+    TCD::setBool(d, QStringLiteral("taskExportAddTitle"), m_taskExportAddTitle);
+    TCD::setBool(d, QStringLiteral("taskExportAddNumbers"), m_taskExportAddNumbers);
+    TCD::setBool(d, QStringLiteral("taskExportNoEmptyLine"), m_taskExportNoEmptyLine);
+    TCD::setBool(d, QStringLiteral("printWithCheckboxes"), m_printWithCheckboxes);
+    TCD::setBool(d, QStringLiteral("addToSystemMenu"), m_showStatusItem);
+    TCD::setBool(d, QStringLiteral("activateOnWake"), m_activateOnWake);
+    TCD::setBool(d, QStringLiteral("drawRedLines"), m_drawVerticalMarginLines);
+    TCD::setBool(d, QStringLiteral("drawBlueLines"), m_drawHorizontalTodoSeparatorLines);
+    TCD::setBool(d, QStringLiteral("coloredSystemIcon"), m_coloredSystemIcon);
+    TCD::setBool(d, QStringLiteral("hideDockIcon"), m_hideDockIcon);
+    TCD::setBool(d, QStringLiteral("disableSpellchecking"), m_disableSpellchecking);
+    TCD::setBool(d, QStringLiteral("returnKeyAddsTodo"), m_returnKeyAddsTodo);
+    TCD::setBool(d, QStringLiteral("statusItemLeftClickUnhides"), m_statusItemLeftClickUnhides);
+    TCD::setBool(d, QStringLiteral("statusItemDoubleClickAddsTodo"), m_statusItemDoubleClickAddsTodo);
+    TCD::setBool(d, QStringLiteral("statusItemDoubleClickAddsTodoList"), m_statusItemDoubleClickAddsTodoList);
+    TCD::setBool(d, QStringLiteral("automaticHeightCalculation"), m_automaticHeightCalculation);
+    TCD::setBool(d, QStringLiteral("hideOnEscape"), m_hideOnEscape);
+    TCD::setBool(d, QStringLiteral("hideAfterStart"), m_hideAfterStart);
+    TCD::setBool(d, QStringLiteral("shouldUnrollWhenMouseOver"), m_shouldUnrollWhenMouseOver);
+    TCD::setBool(d, QStringLiteral("ShowBadge"), m_showBadge);
+    TCD::setBool(d, QStringLiteral("ShowUrgentOnly"), m_showUrgentOnly);
+    TCD::setBool(d, QStringLiteral("ShowFromClosedLists"), m_showFromClosedLists);
+    TCD::setBool(d, QStringLiteral("shouldSyncWithICloud"), m_shouldSyncWithICloud);
+
+    TCD::setInt(d, kRemoveDelayMinutesKey, m_removeCompletedTasksDelay);
+    TCD::setFloat(d, QStringLiteral("activeWindowOpacity"), float(m_activeWindowOpacity));
+    TCD::setFloat(d, QStringLiteral("inactiveWindowOpacity"), float(m_inactiveWindowOpacity));
+    TCD::setFloat(d, QStringLiteral("translucentWindowOpacity"), float(m_translucentWindowOpacity));
+    TCD::setFloat(d, QStringLiteral("inactiveTranslucentWindowOpacity"),
+                  float(m_inactiveTranslucentWindowOpacity));
+    TCD::setFloat(d, QStringLiteral("verticalSpacing"), float(m_verticalSpacing));
+    TCD::setInt(d, QStringLiteral("userBackgroundColor"), as32Bit(qint64(m_userBackgroundColor)));
+    TCD::setInt(d, QStringLiteral("backgroundColorMode"), as32Bit(m_backgroundColorsMode));
+    d.insert(QStringLiteral("reminderSound"), m_reminderSound);
+    if (m_userDefinedDefaultFont)
+        TCD::setFont(d, *m_userDefinedDefaultFont, QStringLiteral("userDefinedDefaultFont"));
+    d.insert(QStringLiteral("taskExportPrefix"), m_taskExportPrefix);
+    d.insert(QStringLiteral("taskExportSuffix"), m_taskExportSuffix);
+    TCD::setInt(d, QStringLiteral("autoBackupsCount"), m_autoBackupsCount);
+    TCD::setShortcut(d, m_shortcutAddTask, kShortcutAddTaskKey);
+    TCD::setShortcut(d, m_shortcutShowHideLists, kShortcutShowHideListsKey);
+    TCD::setInt(d, QStringLiteral("maximumTodoLevel"), m_maximumTodoLevel);
+    return d;
+}
 
 const QStringList &TodoPreferences::knownKeys()
 {
-    static const QStringList keys;
+    static const QStringList keys = {
+        QStringLiteral("markCompletedStrikeout"),
+        QStringLiteral("markCompletedGray"),
+        QStringLiteral("moveCompletedToBottom"),
+        QStringLiteral("moveUrgentTaskUp"),
+        QStringLiteral("removeCompletedTasks"),
+        QStringLiteral("removeCompletedTasksDelay"),
+        QStringLiteral("activeWindowOpacity"),
+        QStringLiteral("inactiveWindowOpacity"),
+        QStringLiteral("translucentWindowOpacity"),
+        QStringLiteral("inactiveTranslucentWindowOpacity"),
+        QStringLiteral("userBackgroundColor"),
+        QStringLiteral("backgroundColorMode"),
+        QStringLiteral("reminderSound"),
+        QStringLiteral("taskExportPrefix"),
+        QStringLiteral("taskExportSuffix"),
+        QStringLiteral("taskExportCompleted"),
+        QStringLiteral("taskExportAddNumbers"),
+        QStringLiteral("taskExportAddTitle"),
+        QStringLiteral("printWithCheckboxes"),
+        QStringLiteral("addToSystemMenu"),
+        QStringLiteral("activateOnWake"),
+        QStringLiteral("drawRedLines"),
+        QStringLiteral("drawBlueLines"),
+        QStringLiteral("coloredSystemIcon"),
+        QStringLiteral("hideDockIcon"),
+        QStringLiteral("returnKeyAddsTodo"),
+        QStringLiteral("statusItemLeftClickUnhides"),
+        QStringLiteral("statusItemDoubleClickAddsTodo"),
+        QStringLiteral("autoBackupsCount"),
+        QStringLiteral("showListsOnAllSpaces"),
+        QStringLiteral("automaticHeightCalculation"),
+        QStringLiteral("shortcutShowHideLists"),
+        QStringLiteral("shortcutAddTask"),
+        QStringLiteral("hideOnEscape"),
+        QStringLiteral("hideAfterStart"),
+        QStringLiteral("removeCompletedTasksMinutes"),
+        QStringLiteral("statusItemDoubleClickAddsTodoList"),
+        QStringLiteral("textColors"),
+        QStringLiteral("taskExportNoEmptyLine"),
+        QStringLiteral("ShowBadge"),
+        QStringLiteral("ShowUrgentOnly"),
+        QStringLiteral("ShowFromClosedLists"),
+        QStringLiteral("disableSpellchecking"),
+        QStringLiteral("shouldUnrollWhenMouseOver"),
+        QStringLiteral("userDefinedDefaultFont"),
+        QStringLiteral("verticalSpacing"),
+        QStringLiteral("sortByDueDate"),
+        QStringLiteral("moveRepeatingTaskDown"),
+        QStringLiteral("maximumTodoLevel"),
+        QStringLiteral("shouldSyncWithICloud"),
+    };
     return keys;
 }
 
-bool TodoPreferences::isTextColorsArrayCustom(const std::optional<QVariantList> &) { return false; }
-QList<QColor> TodoPreferences::defaultTextColors() { return {}; }
+bool TodoPreferences::isTextColorsArrayCustom(const std::optional<QVariantList> &array)
+{
+    if (!array)
+        return false;
+    const QList<ColorInt> &legacy = legacyTextColorInts();
+    if (array->size() != legacy.size())
+        return true;
+    for (qsizetype i = 0; i < legacy.size(); ++i) {
+        const QVariant &element = array->at(i);
+        if (!isNumber(element) || element.toDouble() != double(legacy.at(i)))
+            return true;
+    }
+    return false;
+}
+
+QList<QColor> TodoPreferences::defaultTextColors()
+{
+    return colorsFromInts({0x7E0308, 0xFC0D1B, 0xFC6621, 0xFFFD38, 0xCDFECE, 0x0F7F12,
+                           0x376BFB, 0x0B24FB, 0x030F8D, 0x650965, 0x2B2B2B, 0xFFFFFF});
+}
+
+// Key code 0 is the A key, 1 the S key; 0xA0000 is Shift with Option.
 Shortcut TodoPreferences::defaultShortcutAddTask() { return {0, 0xA0000}; }
 Shortcut TodoPreferences::defaultShortcutShowHideLists() { return {1, 0xA0000}; }
-std::optional<Shortcut> TodoPreferences::shortcutAddTaskFromDictionary(const QVariantMap &) { return defaultShortcutAddTask(); }
-std::optional<Shortcut> TodoPreferences::shortcutShowHideListsFromDictionary(const QVariantMap &) { return defaultShortcutShowHideLists(); }
+
+std::optional<Shortcut> TodoPreferences::shortcutAddTaskFromDictionary(const QVariantMap &dictionary)
+{
+    return shortcutFromDictionary(dictionary, kShortcutAddTaskKey, defaultShortcutAddTask(), true);
+}
+
+std::optional<Shortcut> TodoPreferences::shortcutShowHideListsFromDictionary(const QVariantMap &dictionary)
+{
+    return shortcutFromDictionary(dictionary, kShortcutShowHideListsKey, defaultShortcutShowHideLists(),
+                                  false);
+}
 
 void TodoPreferences::setMarkCompletedTaskStrikeout(bool value) { m_markCompletedTaskStrikeout = value; }
 void TodoPreferences::setMakeCompletedTaskGray(bool value) { m_makeCompletedTaskGray = value; }
@@ -68,7 +444,7 @@ void TodoPreferences::setShowBadge(bool value) { m_showBadge = value; }
 void TodoPreferences::setShowUrgentOnly(bool value) { m_showUrgentOnly = value; }
 void TodoPreferences::setShowFromClosedLists(bool value) { m_showFromClosedLists = value; }
 void TodoPreferences::setShouldSyncWithICloud(bool value) { m_shouldSyncWithICloud = value; }
-void TodoPreferences::setRemoveCompletedTasksDelay(int minutes) { m_removeCompletedTasksDelay = minutes; }
+void TodoPreferences::setRemoveCompletedTasksDelay(int minutes) { m_removeCompletedTasksDelay = clampedRemovalDelay(minutes); }
 void TodoPreferences::setAutoBackupsCount(int value) { m_autoBackupsCount = value; }
 void TodoPreferences::setMaximumTodoLevel(int value) { m_maximumTodoLevel = value; }
 void TodoPreferences::setActiveWindowOpacity(double value) { m_activeWindowOpacity = value; }
@@ -86,9 +462,41 @@ void TodoPreferences::setBackgroundColorsMode(qint64 value) { m_backgroundColors
 void TodoPreferences::setUserBackgroundColor(ColorInt value) { m_userBackgroundColor = value; }
 void TodoPreferences::setTextColors(const QList<QColor> &value) { m_textColors = value; }
 
-QVariant TodoPreferences::getDefaultsValueForKey(const QString &, const QVariant &defValue) { return defValue; }
-bool TodoPreferences::getDefaultsBoolForKey(const QString &, bool defValue) { return defValue; }
-void TodoPreferences::setDefaultsValue(const QVariant &, const QString &) {}
-void TodoPreferences::setDefaultsBool(bool, const QString &) {}
-QString TodoPreferences::userDefaultsFilePath() { return QString(); }
-void TodoPreferences::setUserDefaultsFilePath(const QString &) {}
+QString TodoPreferences::userDefaultsFilePath()
+{
+    if (!s_userDefaultsPathOverride.isEmpty())
+        return s_userDefaultsPathOverride;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/Quilora/Quilora.plist");
+}
+
+void TodoPreferences::setUserDefaultsFilePath(const QString &path) { s_userDefaultsPathOverride = path; }
+
+QVariant TodoPreferences::getDefaultsValueForKey(const QString &key, const QVariant &defValue)
+{
+    const QSettings settings(userDefaultsFilePath(), userDefaultsFormat());
+    const QVariant value = settings.value(key);
+    return value.isValid() ? value : defValue;
+}
+
+bool TodoPreferences::getDefaultsBoolForKey(const QString &key, bool defValue)
+{
+    const QVariant value = getDefaultsValueForKey(key);
+    if (!isNumber(value))
+        return defValue;
+    if (value.metaType().id() == QMetaType::Float || value.metaType().id() == QMetaType::Double)
+        return value.toDouble() != 0.0;
+    return integerOfNumber(value).value_or(0) != 0;
+}
+
+void TodoPreferences::setDefaultsValue(const QVariant &value, const QString &key)
+{
+    QSettings settings(userDefaultsFilePath(), userDefaultsFormat());
+    if (value.isValid())
+        settings.setValue(key, value);
+    else
+        settings.remove(key);
+    settings.sync();
+}
+
+void TodoPreferences::setDefaultsBool(bool value, const QString &key) { setDefaultsValue(QVariant(value), key); }
