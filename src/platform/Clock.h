@@ -10,9 +10,12 @@ public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;       // wall-clock time, UTC
     virtual qint64 monotonicMs() const = 0;  // never goes backwards; drives the scheduler
+    // Whether time passes by itself, so the scheduler needs a real timer to notice due calls.
+    virtual bool runsByItself() const { return true; }
 
     static Clock &current();
     // Installs a clock (nullptr restores the system clock). The caller keeps ownership.
+    // Pending scheduled calls keep their remaining delays across the switch.
     static void setCurrent(Clock *clock);
 };
 
@@ -26,11 +29,14 @@ public:
 class ManualClock final : public Clock
 {
 public:
-    explicit ManualClock(const QDateTime &start = QDateTime(QDate(2026, 1, 15), QTime(12, 0), QTimeZone::UTC));
+    explicit ManualClock(const QDateTime &start = QDateTime(QDate(2026, 1, 15), QTime(12, 0), Qt::UTC));
     QDateTime now() const override;
     qint64 monotonicMs() const override { return m_elapsedMs; }
+    bool runsByItself() const override { return false; }
 
-    // Moves time forward and runs, in due order, every scheduled call that falls due on the way.
+    // Moves time forward and runs, in due order, every scheduled call that falls due on the way,
+    // including calls scheduled by those calls that fall due before the end. Only the installed
+    // clock runs calls. A negative step does nothing: monotonic time never goes back.
     void advance(qint64 ms);
     void advanceSeconds(double seconds) { advance(qint64(seconds * 1000)); }
     // Changes the wall clock alone (a clock change or a wake from sleep).
