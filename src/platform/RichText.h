@@ -34,6 +34,10 @@ public:
 
     RichText() = default;
     explicit RichText(const QString &plain, const RichTextFormat &format = {});
+    // Builds a text from runs in any state: runs are clipped to the text, sorted, overlaps go to
+    // the earlier run, gaps get the default format, empty runs are dropped and equal neighbours
+    // merged.
+    static RichText fromRuns(QString text, QList<Run> runs);
 
     const QString &text() const { return m_text; }
     qsizetype length() const { return m_text.size(); }
@@ -48,9 +52,12 @@ public:
 
     // The format at a position (the format of the last run at the end); default when empty.
     RichTextFormat formatAt(qsizetype position) const;
+    // The index in runs() of the run holding a position (clamped like formatAt); -1 when empty.
+    qsizetype runIndexAt(qsizetype position) const;
     // Applies a change to the format of every character in [start, start + length).
     template <typename F>
     void modifyFormat(qsizetype start, qsizetype length, F &&change);
+    // The part [start, start + length) with its formats; a negative length reaches the end.
     RichText mid(qsizetype start, qsizetype length = -1) const;
 
     bool operator==(const RichText &other) const = default;

@@ -1,0 +1,18 @@
+#include "Rtf.h"
+
+#include "RtfReader.h"
+#include "RtfWriter.h"
+
+namespace rtf {
+
+std::optional<RichText> read(const QByteArray &bytes, QString *error)
+{
+    return RtfReader::read(bytes, error);
+}
+
+QByteArray write(const RichText &text)
+{
+    return RtfWriter::write(text);
+}
+
+} // namespace rtf
