@@ -14,7 +14,9 @@ namespace TodoCustomDictionary {
 
 // Getters. The number getters accept any number (bool, signed, unsigned, float, double).
 bool boolForKey(const QVariantMap &d, const QString &key, bool defValue);
-int intForKey(const QVariantMap &d, const QString &key, int defValue);   // 32-bit value of the number
+// The 32-bit value of the number: integers keep their low 32 bits (so a stored all-ones colour
+// reads as -1), fractions their integer part, saturated to the int range (NaN reads as 0).
+int intForKey(const QVariantMap &d, const QString &key, int defValue);
 float floatForKey(const QVariantMap &d, const QString &key, float defValue);
 QString stringForKey(const QVariantMap &d, const QString &key, const QString &defValue = QString());
 QDateTime dateForKey(const QVariantMap &d, const QString &key, const QDateTime &defValue);
@@ -28,7 +30,8 @@ QRectF rectForBaseKey(const QVariantMap &d, const QString &baseKey);
 std::optional<QFont> fontForKey(const QVariantMap &d, const QString &key,
                                 const std::optional<QFont> &defValue);
 // An empty dictionary means "no shortcut" (nullopt) even when a default is given; no dictionary at
-// the key gives the default.
+// the key gives the default. A non-empty dictionary without a number under both "keyCode" and
+// "modifierFlags" is damaged and also gives no shortcut.
 std::optional<Shortcut> shortcutForKey(const QVariantMap &d, const QString &key,
                                        const std::optional<Shortcut> &defValue);
 // Value semantics make every copy deep; kept for the callers that ask for one explicitly.
@@ -54,8 +57,13 @@ std::optional<QFont> fontFromDictionary(const QVariantMap &fontDict);
 QVariantMap shortcutDictionary(const std::optional<Shortcut> &shortcut);
 
 // Per-computer values, keyed by an identifier of this machine (hardware address of the first
-// network interface as upper-case hex, "Unknown" without one). Nothing in the program uses them.
+// network interface as upper-case hex, "Unknown" without one; worked out once per process).
+// Nothing in the program uses them.
 QString computerId();
+// The identifier from a sysfs-style folder of network interfaces (one sub-folder per interface
+// with "address" and "type" files): the first interface by name that is not a loopback and has
+// a non-zero hardware address, or "Unknown".
+QString computerIdFromInterfaces(const QString &netClassDir);
 bool boolPerComputer(const QVariantMap &d, bool defValue);
 int intPerComputer(const QVariantMap &d, int defValue);
 float floatPerComputer(const QVariantMap &d, float defValue);
