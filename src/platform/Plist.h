@@ -10,26 +10,56 @@
 // deterministic), QVariantList, QString, bool, qint64, quint64, float, double, QDateTime (UTC)
 // and QByteArray. Each of bool, signed, unsigned, float and double keeps its own metatype.
 // The null marker of undo records is plist::null() (a std::nullptr_t variant).
+//
+// What survives a round trip, and what cannot:
+// - Integers are read back as qint64 whenever they fit, so a quint64 up to INT64_MAX comes back
+//   as qint64 (the file does not say whether a small number was signed). Larger quint64 values use
+//   the 16-byte integer form and come back as quint64. int and uint values are accepted on writing.
+// - Dates are seconds since 2001-01-01 as a double in the binary form; reading rounds them to the
+//   nearest millisecond, which is what QDateTime holds. The XML form holds whole seconds only
+//   (milliseconds are dropped on writing, as other writers do).
+// - A float is a 4-byte real in the binary form. The XML form has one kind of real: a float is
+//   written with the digits of its exact double value and reads back as that double.
+// - The binary form writes null as the null object (0x00) and reads it back as plist::null().
+//   The XML form has no null: a null is left out with a warning (a dictionary loses that key).
+// - Strings are written as ASCII objects when they are pure ASCII, otherwise as UTF-16. A string
+//   holding an unpaired surrogate is written with U+FFFD in its place. XML 1.0 cannot carry most
+//   control characters: the XML writer leaves them out with a warning (carriage returns are kept
+//   as character references).
+// - Other QVariant types, and containers nested deeper than maxDepth(), are left out with a
+//   warning (inside containers) so that one bad element never loses the rest of a record; at the
+//   root they make the writers return an empty QByteArray.
 namespace plist {
 
 enum class Format { Binary, Xml };
 
-// Serialises a value. Values outside the property-list types are skipped with a warning
-// (inside containers) so that one bad element never loses the rest of a record.
+// Serialises a value. The same value always gives the same bytes. The binary writer stores each
+// distinct string, number, date and data object once and picks the smallest offset and
+// reference sizes. An empty result means the root value could not be written.
 QByteArray writeBinary(const QVariant &value);
 QByteArray writeXml(const QVariant &value);
 QByteArray write(const QVariant &value, Format format);
 
 // Reads a binary ("bplist00") or XML property list, detected from its first bytes. Damaged input
 // gives std::nullopt and a one-line reason in *error; it never crashes, hangs or allocates
-// more than a small multiple of the input size.
+// more than a small multiple of the input size. The binary reader also accepts sets (as arrays)
+// and UIDs (as quint64); objects shared by several containers are read once.
 std::optional<QVariant> read(const QByteArray &bytes, QString *error = nullptr);
+std::optional<QVariant> readBinary(const QByteArray &bytes, QString *error = nullptr);
+std::optional<QVariant> readXml(const QByteArray &bytes, QString *error = nullptr);
+
+// The deepest nesting of containers that is read or written (the root container is level 1).
+constexpr int maxDepth() { return 512; }
 
 // The platform's reference dates: seconds are counted from 2001-01-01T00:00:00Z.
 QDateTime referenceDate();
 QDateTime distantFuture(); // 4001-01-01T00:00:00Z
 QDateTime distantPast();   // 0001-01-01T00:00:00Z (proleptic Gregorian)
+// NaN for an invalid date.
 double secondsSinceReference(const QDateTime &date);
+// Rounded to the nearest millisecond; an invalid QDateTime when the number is not finite or lies
+// more than 10^15 seconds (some 31 million years) from the reference date. Dates beyond that are
+// not written either.
 QDateTime dateFromSecondsSinceReference(double seconds);
 
 QVariant null();

@@ -1,0 +1,190 @@
+#include "Plist.h"
+#include "PlistCommon.h"
+
+#include <QtDebug>
+#include <cmath>
+
+namespace plist {
+
+namespace {
+
+constexpr qint64 kReferenceMSecs = 978307200000; // 2001-01-01T00:00:00Z since the Unix epoch
+
+// About 31 million years either way: far inside what QDateTime and the millisecond count hold.
+constexpr double kMaxSecondsFromReference = 1e15;
+
+bool startsWithBinaryMagic(const QByteArray &bytes)
+{
+    return bytes.startsWith("bplist");
+}
+
+// XML starts with '<' after an optional UTF-8 byte-order mark and white space; UTF-16 and UTF-32
+// documents are recognised by their byte-order mark or leading zero bytes.
+bool looksLikeXml(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF")) // UTF-8 byte-order mark
+        return looksLikeXml(bytes.mid(3));
+    if (bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE"))
+        return true;
+    if (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0'))
+        return true;
+    for (char c : bytes) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            continue;
+        return c == '<';
+    }
+    return false;
+}
+
+} // namespace
+
+QByteArray write(const QVariant &value, Format format)
+{
+    return format == Format::Binary ? writeBinary(value) : writeXml(value);
+}
+
+std::optional<QVariant> read(const QByteArray &bytes, QString *error)
+{
+    if (startsWithBinaryMagic(bytes))
+        return readBinary(bytes, error);
+    if (looksLikeXml(bytes))
+        return readXml(bytes, error);
+    if (error)
+        *error = bytes.isEmpty() ? QStringLiteral("empty file, not a property list")
+                                 : QStringLiteral("not a property list");
+    return std::nullopt;
+}
+
+QDateTime referenceDate()
+{
+    return QDateTime::fromMSecsSinceEpoch(kReferenceMSecs, Qt::UTC);
+}
+
+QDateTime distantFuture()
+{
+    return QDateTime(QDate(4001, 1, 1), QTime(0, 0), Qt::UTC);
+}
+
+QDateTime distantPast()
+{
+    return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+}
+
+double secondsSinceReference(const QDateTime &date)
+{
+    if (!date.isValid())
+        return std::nan("");
+    // Dividing the exact millisecond count keeps the conversion reversible by rounding.
+    return double(date.toMSecsSinceEpoch() - kReferenceMSecs) / 1000.0;
+}
+
+QDateTime dateFromSecondsSinceReference(double seconds)
+{
+    if (!std::isfinite(seconds) || std::fabs(seconds) > kMaxSecondsFromReference)
+        return {};
+    const qint64 msecs = std::llround(seconds * 1000.0);
+    return QDateTime::fromMSecsSinceEpoch(kReferenceMSecs + msecs, Qt::UTC);
+}
+
+QVariant null()
+{
+    return QVariant::fromValue(nullptr);
+}
+
+bool isNull(const QVariant &value)
+{
+    return value.typeId() == QMetaType::Nullptr;
+}
+
+namespace detail {
+
+Kind kindOf(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Nullptr:
+        return Kind::Null;
+    case QMetaType::Bool:
+        return Kind::Bool;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return Kind::Integer;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return Kind::Unsigned;
+    case QMetaType::Float:
+        return Kind::Float;
+    case QMetaType::Double:
+        return Kind::Double;
+    case QMetaType::QString:
+        return Kind::String;
+    case QMetaType::QByteArray:
+        return Kind::Data;
+    case QMetaType::QDateTime:
+        return isRepresentableDate(payload<QDateTime>(value)) ? Kind::Date : Kind::Unsupported;
+    case QMetaType::QVariantList:
+        return Kind::Array;
+    case QMetaType::QVariantMap:
+        return Kind::Dictionary;
+    default:
+        return Kind::Unsupported;
+    }
+}
+
+bool isRepresentableDate(const QDateTime &date)
+{
+    const double seconds = secondsSinceReference(date);
+    return std::isfinite(seconds) && std::fabs(seconds) <= kMaxSecondsFromReference;
+}
+
+bool isWritableElement(const QVariant &value, int level)
+{
+    const Kind kind = kindOf(value);
+    if (kind == Kind::Unsupported) {
+        qWarning("plist: leaving out a value of type %s that a property list cannot hold",
+                 value.typeName() ? value.typeName() : "invalid");
+        return false;
+    }
+    if ((kind == Kind::Array || kind == Kind::Dictionary) && level >= maxDepth()) {
+        qWarning("plist: leaving out a container nested deeper than %d levels", maxDepth());
+        return false;
+    }
+    return true;
+}
+
+bool isValidUtf16(QStringView text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate())
+            ++i;
+        else
+            return false;
+    }
+    return true;
+}
+
+QString withValidUtf16(const QString &text)
+{
+    if (isValidUtf16(text))
+        return text;
+    qWarning("plist: replacing unpaired surrogates of a string by U+FFFD");
+    QString result = text;
+    const qsizetype n = result.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = result[i];
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < n && result[i + 1].isLowSurrogate())
+            ++i;
+        else
+            result[i] = QChar::ReplacementCharacter;
+    }
+    return result;
+}
+
+} // namespace detail
+
+} // namespace plist

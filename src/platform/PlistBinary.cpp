@@ -1,0 +1,708 @@
+// The "bplist00" form: a header, the objects, a table of object offsets and a 32-byte trailer
+// (offset size, reference size, object count, root object, table offset). Containers refer to
+// their elements by index into the offset table.
+
+#include "Plist.h"
+#include "PlistCommon.h"
+
+#include <QHash>
+#include <QtDebug>
+#include <QtEndian>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace plist {
+
+namespace {
+
+using detail::Kind;
+using detail::payload;
+
+constexpr char kMagic[] = "bplist00";
+constexpr qsizetype kMagicSize = 8;
+constexpr qsizetype kTrailerSize = 32;
+
+enum Marker : quint8 {
+    kNull = 0x00,
+    kFalse = 0x08,
+    kTrue = 0x09,
+    kInteger = 0x10,
+    kReal = 0x20,
+    kDate = 0x33,
+    kData = 0x40,
+    kAsciiString = 0x50,
+    kUtf16String = 0x60,
+    kUid = 0x80,
+    kArray = 0xA0,
+    kSet = 0xC0,
+    kDictionary = 0xD0,
+};
+
+// The smallest of 1, 2, 4 and 8 bytes that holds every number below the limit. Other readers
+// insist that the limit itself does not fit, so the object count decides the reference size.
+int bytesFor(quint64 limit)
+{
+    if (limit < (quint64(1) << 8))
+        return 1;
+    if (limit < (quint64(1) << 16))
+        return 2;
+    if (limit < (quint64(1) << 32))
+        return 4;
+    return 8;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writer
+
+// One object of the output. Scalars point into the value being written, which outlives the
+// writer; containers name their run of element references.
+struct Entry
+{
+    explicit Entry(Kind k, quint32 n = 0) : kind(k), count(n), bigUnsigned(0) {}
+
+    Kind kind;
+    quint32 count;
+    union {
+        const QString *string;
+        const QByteArray *data;
+        qint64 integer;
+        quint64 bigUnsigned;
+        float real32;
+        double real64; // doubles and dates
+        size_t firstRef;
+    };
+};
+
+class BinaryWriter
+{
+public:
+    QByteArray write(const QVariant &root);
+
+private:
+    quint32 add(const Entry &entry);
+    quint32 flatten(const QVariant &value, int level);
+    quint32 flattenString(const QString &string);
+    quint32 flattenInteger(qint64 value);
+    template <typename Key>
+    quint32 unique(QHash<Key, quint32> &table, const Key &key, const Entry &entry);
+
+    char *grow(qsizetype n);
+    void putByte(quint8 byte) { *grow(1) = char(byte); }
+    void putBigEndian(quint64 value, int size);
+    void putInteger(qint64 value);
+    void putHeader(quint8 marker, quint64 count);
+    void putString(const QString &string);
+    void putEntry(const Entry &entry);
+
+    std::vector<Entry> m_entries;
+    std::vector<quint32> m_refs;
+    QHash<QString, quint32> m_strings;
+    QHash<qint64, quint32> m_integers;
+    QHash<quint64, quint32> m_bigUnsigned;
+    QHash<quint32, quint32> m_floats;  // by bit pattern
+    QHash<quint64, quint32> m_doubles; // by bit pattern
+    QHash<quint64, quint32> m_dates;   // by bit pattern of the seconds
+    QHash<QByteArray, quint32> m_data;
+    qint64 m_true = -1;
+    qint64 m_false = -1;
+    qint64 m_null = -1;
+    int m_refSize = 1;
+    QByteArray m_out;
+};
+
+quint32 BinaryWriter::add(const Entry &entry)
+{
+    m_entries.push_back(entry);
+    return quint32(m_entries.size() - 1);
+}
+
+template <typename Key>
+quint32 BinaryWriter::unique(QHash<Key, quint32> &table, const Key &key, const Entry &entry)
+{
+    const auto it = table.constFind(key);
+    if (it != table.cend())
+        return *it;
+    const quint32 index = add(entry);
+    table.insert(key, index);
+    return index;
+}
+
+quint32 BinaryWriter::flattenString(const QString &string)
+{
+    Entry e{Kind::String};
+    e.string = &string;
+    return unique(m_strings, string, e);
+}
+
+quint32 BinaryWriter::flattenInteger(qint64 value)
+{
+    Entry e{Kind::Integer};
+    e.integer = value;
+    return unique(m_integers, value, e);
+}
+
+// Gives objects their indices in the order other writers use: a container, then its keys, then
+// its elements depth first. Each element is checked once, before its container reserves its run
+// of references, so the run is filled completely and each left-out element warns once.
+quint32 BinaryWriter::flatten(const QVariant &value, int level)
+{
+    switch (detail::kindOf(value)) {
+    case Kind::Unsupported:
+        Q_UNREACHABLE();
+    case Kind::Null:
+        if (m_null < 0)
+            m_null = add(Entry{Kind::Null});
+        return quint32(m_null);
+    case Kind::Bool: {
+        const bool b = value.toBool();
+        qint64 &slot = b ? m_true : m_false;
+        if (slot < 0) {
+            Entry e{Kind::Bool};
+            e.integer = b;
+            slot = add(e);
+        }
+        return quint32(slot);
+    }
+    case Kind::Integer:
+        return flattenInteger(value.toLongLong());
+    case Kind::Unsigned: {
+        const quint64 u = value.toULongLong();
+        if (u <= quint64(std::numeric_limits<qint64>::max()))
+            return flattenInteger(qint64(u));
+        Entry e{Kind::Unsigned};
+        e.bigUnsigned = u;
+        return unique(m_bigUnsigned, u, e);
+    }
+    case Kind::Float: {
+        Entry e{Kind::Float};
+        e.real32 = payload<float>(value);
+        return unique(m_floats, std::bit_cast<quint32>(e.real32), e);
+    }
+    case Kind::Double: {
+        Entry e{Kind::Double};
+        e.real64 = payload<double>(value);
+        return unique(m_doubles, std::bit_cast<quint64>(e.real64), e);
+    }
+    case Kind::Date: {
+        Entry e{Kind::Date};
+        e.real64 = secondsSinceReference(payload<QDateTime>(value));
+        return unique(m_dates, std::bit_cast<quint64>(e.real64), e);
+    }
+    case Kind::String:
+        return flattenString(payload<QString>(value));
+    case Kind::Data: {
+        Entry e{Kind::Data};
+        e.data = &payload<QByteArray>(value);
+        return unique(m_data, *e.data, e);
+    }
+    case Kind::Array: {
+        const QVariantList &list = payload<QVariantList>(value);
+        std::vector<bool> writable;
+        writable.reserve(size_t(list.size()));
+        quint32 count = 0;
+        for (const QVariant &element : list) {
+            writable.push_back(detail::isWritableElement(element, level + 1));
+            count += writable.back();
+        }
+        Entry e{Kind::Array, count};
+        e.firstRef = m_refs.size();
+        const quint32 index = add(e);
+        m_refs.resize(m_refs.size() + count);
+        size_t slot = e.firstRef;
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (writable[size_t(i)])
+                m_refs[slot++] = flatten(list[i], level + 1);
+        }
+        return index;
+    }
+    case Kind::Dictionary: {
+        const QVariantMap &map = payload<QVariantMap>(value);
+        std::vector<bool> writable;
+        writable.reserve(size_t(map.size()));
+        quint32 count = 0;
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            writable.push_back(detail::isWritableElement(it.value(), level + 1));
+            count += writable.back();
+        }
+        Entry e{Kind::Dictionary, count};
+        e.firstRef = m_refs.size();
+        const quint32 index = add(e);
+        m_refs.resize(m_refs.size() + 2 * size_t(count));
+        size_t slot = e.firstRef;
+        size_t i = 0;
+        for (auto it = map.cbegin(); it != map.cend(); ++it, ++i) {
+            if (writable[i])
+                m_refs[slot++] = flattenString(it.key());
+        }
+        i = 0;
+        for (auto it = map.cbegin(); it != map.cend(); ++it, ++i) {
+            if (writable[i])
+                m_refs[slot++] = flatten(it.value(), level + 1);
+        }
+        return index;
+    }
+    }
+    Q_UNREACHABLE();
+}
+
+char *BinaryWriter::grow(qsizetype n)
+{
+    const qsizetype old = m_out.size();
+    if (old + n > m_out.capacity())
+        m_out.reserve(2 * (old + n));
+    m_out.resize(old + n);
+    return m_out.data() + old;
+}
+
+void BinaryWriter::putBigEndian(quint64 value, int size)
+{
+    char *p = grow(size);
+    for (int i = size - 1; i >= 0; --i) {
+        p[i] = char(value & 0xFF);
+        value >>= 8;
+    }
+}
+
+void BinaryWriter::putInteger(qint64 value)
+{
+    if (value < 0) {
+        putByte(kInteger | 3);
+        putBigEndian(quint64(value), 8);
+        return;
+    }
+    const int size = bytesFor(quint64(value));
+    putByte(kInteger | quint8(std::countr_zero(unsigned(size))));
+    putBigEndian(quint64(value), size);
+}
+
+void BinaryWriter::putHeader(quint8 marker, quint64 count)
+{
+    if (count < 15) {
+        putByte(marker | quint8(count));
+    } else {
+        putByte(marker | 0x0F);
+        putInteger(qint64(count));
+    }
+}
+
+void BinaryWriter::putString(const QString &string)
+{
+    const qsizetype n = string.size();
+    const QChar *chars = string.constData();
+    bool ascii = true;
+    for (qsizetype i = 0; i < n && ascii; ++i)
+        ascii = chars[i].unicode() < 0x80;
+    if (ascii) {
+        putHeader(kAsciiString, quint64(n));
+        char *p = grow(n);
+        for (qsizetype i = 0; i < n; ++i)
+            p[i] = char(chars[i].unicode());
+        return;
+    }
+    const QString valid = detail::withValidUtf16(string);
+    putHeader(kUtf16String, quint64(n));
+    qToBigEndian<quint16>(valid.utf16(), n, grow(2 * n));
+}
+
+void BinaryWriter::putEntry(const Entry &e)
+{
+    switch (e.kind) {
+    case Kind::Unsupported:
+        Q_UNREACHABLE();
+    case Kind::Null:
+        putByte(kNull);
+        return;
+    case Kind::Bool:
+        putByte(e.integer ? kTrue : kFalse);
+        return;
+    case Kind::Integer:
+        putInteger(e.integer);
+        return;
+    case Kind::Unsigned: // only values above INT64_MAX: the 16-byte form with a zero high half
+        putByte(kInteger | 4);
+        putBigEndian(0, 8);
+        putBigEndian(e.bigUnsigned, 8);
+        return;
+    case Kind::Float:
+        putByte(kReal | 2);
+        putBigEndian(std::bit_cast<quint32>(e.real32), 4);
+        return;
+    case Kind::Double:
+        putByte(kReal | 3);
+        putBigEndian(std::bit_cast<quint64>(e.real64), 8);
+        return;
+    case Kind::Date:
+        putByte(kDate);
+        putBigEndian(std::bit_cast<quint64>(e.real64), 8);
+        return;
+    case Kind::String:
+        putString(*e.string);
+        return;
+    case Kind::Data:
+        putHeader(kData, quint64(e.data->size()));
+        if (!e.data->isEmpty())
+            std::memcpy(grow(e.data->size()), e.data->constData(), size_t(e.data->size()));
+        return;
+    case Kind::Array:
+    case Kind::Dictionary: {
+        const bool dict = e.kind == Kind::Dictionary;
+        putHeader(dict ? kDictionary : kArray, e.count);
+        const size_t refs = dict ? 2 * size_t(e.count) : e.count;
+        for (size_t i = 0; i < refs; ++i)
+            putBigEndian(m_refs[e.firstRef + i], m_refSize);
+        return;
+    }
+    }
+}
+
+QByteArray BinaryWriter::write(const QVariant &root)
+{
+    if (detail::kindOf(root) == Kind::Unsupported) {
+        qWarning("plist: cannot write a value of type %s as a property list",
+                 root.typeName() ? root.typeName() : "invalid");
+        return {};
+    }
+    flatten(root, 0);
+
+    const size_t count = m_entries.size();
+    m_refSize = bytesFor(count);
+    m_out.reserve(qsizetype(count) * 8 + 64);
+    m_out.append(kMagic, kMagicSize);
+    std::vector<quint64> offsets(count);
+    for (size_t i = 0; i < count; ++i) {
+        offsets[i] = quint64(m_out.size());
+        putEntry(m_entries[i]);
+    }
+
+    const quint64 tableOffset = quint64(m_out.size());
+    const int offsetSize = bytesFor(tableOffset);
+    for (quint64 offset : offsets)
+        putBigEndian(offset, offsetSize);
+
+    char *trailer = grow(kTrailerSize);
+    std::memset(trailer, 0, 6);
+    trailer[6] = char(offsetSize);
+    trailer[7] = char(m_refSize);
+    qToBigEndian<quint64>(count, trailer + 8);
+    qToBigEndian<quint64>(0, trailer + 16); // the root is always the first object
+    qToBigEndian<quint64>(tableOffset, trailer + 24);
+    return m_out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reader
+
+class BinaryReader
+{
+public:
+    explicit BinaryReader(const QByteArray &bytes)
+        : m_bytes(reinterpret_cast<const uchar *>(bytes.constData())), m_size(quint64(bytes.size()))
+    {
+    }
+
+    std::optional<QVariant> read(QString *error);
+
+private:
+    enum State : quint8 { Unread, Reading, Done };
+
+    bool fail(const QString &reason);
+    bool readTrailer();
+    quint64 bigEndian(quint64 pos, int size) const;
+    bool object(quint64 index, int depth, QVariant *out);
+    bool parse(quint64 index, int depth, QVariant *out);
+    bool readCount(quint64 *pos, quint8 marker, quint64 *count);
+    bool needBytes(quint64 pos, quint64 count, quint64 unit, const char *what);
+    bool readInteger(quint64 pos, int sizeLog2, QVariant *out);
+    bool readContainer(quint64 pos, quint64 count, bool dictionary, int depth, QVariant *out);
+
+    const uchar *m_bytes;
+    quint64 m_size;
+    int m_offsetSize = 0;
+    int m_refSize = 0;
+    quint64 m_objectCount = 0;
+    quint64 m_root = 0;
+    quint64 m_tableOffset = 0;
+    std::vector<QVariant> m_values;
+    std::vector<quint8> m_state;
+    QString m_error;
+};
+
+bool BinaryReader::fail(const QString &reason)
+{
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("binary property list: ") + reason;
+    return false;
+}
+
+quint64 BinaryReader::bigEndian(quint64 pos, int size) const
+{
+    quint64 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | m_bytes[pos + quint64(i)];
+    return value;
+}
+
+bool BinaryReader::readTrailer()
+{
+    if (m_size < quint64(kMagicSize + 1 + 1 + kTrailerSize))
+        return fail(QStringLiteral("too short"));
+    if (std::memcmp(m_bytes, kMagic, kMagicSize) != 0)
+        return fail(QStringLiteral("unsupported version"));
+    const quint64 trailer = m_size - kTrailerSize;
+    m_offsetSize = m_bytes[trailer + 6];
+    m_refSize = m_bytes[trailer + 7];
+    m_objectCount = bigEndian(trailer + 8, 8);
+    m_root = bigEndian(trailer + 16, 8);
+    m_tableOffset = bigEndian(trailer + 24, 8);
+    if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8)
+        return fail(QStringLiteral("bad offset or reference size in the trailer"));
+    if (m_objectCount == 0 || m_root >= m_objectCount)
+        return fail(QStringLiteral("bad object count or root object in the trailer"));
+    if (m_tableOffset <= quint64(kMagicSize) || m_tableOffset > trailer)
+        return fail(QStringLiteral("offset table out of range"));
+    // Checked by division so that a huge count cannot overflow; it also bounds every allocation
+    // below by the size of the input.
+    if (m_objectCount > (trailer - m_tableOffset) / quint64(m_offsetSize))
+        return fail(QStringLiteral("object count exceeds the offset table"));
+    return true;
+}
+
+bool BinaryReader::needBytes(quint64 pos, quint64 count, quint64 unit, const char *what)
+{
+    if (pos > m_tableOffset || count > (m_tableOffset - pos) / unit)
+        return fail(QStringLiteral("truncated %1").arg(QLatin1String(what)));
+    return true;
+}
+
+bool BinaryReader::readCount(quint64 *pos, quint8 marker, quint64 *count)
+{
+    if ((marker & 0x0F) != 0x0F) {
+        *count = marker & 0x0F;
+        return true;
+    }
+    if (!needBytes(*pos, 1, 1, "count"))
+        return false;
+    const quint8 intMarker = m_bytes[*pos];
+    const int sizeLog2 = intMarker & 0x0F;
+    if ((intMarker & 0xF0) != kInteger || sizeLog2 > 3)
+        return fail(QStringLiteral("bad count"));
+    const int size = 1 << sizeLog2;
+    if (!needBytes(*pos + 1, quint64(size), 1, "count"))
+        return false;
+    *count = bigEndian(*pos + 1, size);
+    if (size == 8 && qint64(*count) < 0)
+        return fail(QStringLiteral("negative count"));
+    *pos += 1 + quint64(size);
+    return true;
+}
+
+bool BinaryReader::readInteger(quint64 pos, int sizeLog2, QVariant *out)
+{
+    if (sizeLog2 > 4)
+        return fail(QStringLiteral("integer of unsupported size"));
+    const int size = 1 << sizeLog2;
+    if (!needBytes(pos, quint64(size), 1, "integer"))
+        return false;
+    if (size < 8) { // 1, 2 and 4 bytes are unsigned
+        *out = QVariant(qint64(bigEndian(pos, size)));
+        return true;
+    }
+    if (size == 8) {
+        *out = QVariant(qint64(bigEndian(pos, 8)));
+        return true;
+    }
+    // 16 bytes, signed: a zero high half holds unsigned values above INT64_MAX; an all-ones high
+    // half over a negative low half is an ordinary negative number.
+    const quint64 high = bigEndian(pos, 8);
+    const quint64 low = bigEndian(pos + 8, 8);
+    if (high == 0) {
+        if (low <= quint64(std::numeric_limits<qint64>::max()))
+            *out = QVariant(qint64(low));
+        else
+            *out = QVariant(low);
+        return true;
+    }
+    if (high == ~quint64(0) && qint64(low) < 0) {
+        *out = QVariant(qint64(low));
+        return true;
+    }
+    return fail(QStringLiteral("integer out of the 64-bit range"));
+}
+
+bool BinaryReader::readContainer(quint64 pos, quint64 count, bool dictionary, int depth,
+                                 QVariant *out)
+{
+    if (depth > maxDepth())
+        return fail(QStringLiteral("containers nested deeper than %1 levels").arg(maxDepth()));
+    const quint64 refs = dictionary ? 2 * count : count;
+    if (!needBytes(pos, count, (dictionary ? 2 : 1) * quint64(m_refSize), "container"))
+        return false;
+    auto refAt = [&](quint64 i) { return bigEndian(pos + i * quint64(m_refSize), m_refSize); };
+
+    if (!dictionary) {
+        QVariantList list;
+        list.reserve(qsizetype(count));
+        for (quint64 i = 0; i < refs; ++i) {
+            QVariant element;
+            if (!object(refAt(i), depth, &element))
+                return false;
+            list.append(std::move(element));
+        }
+        *out = QVariant(std::move(list));
+        return true;
+    }
+    QVariantMap map;
+    for (quint64 i = 0; i < count; ++i) {
+        QVariant key;
+        QVariant value;
+        if (!object(refAt(i), depth, &key) || !object(refAt(count + i), depth, &value))
+            return false;
+        if (key.typeId() != QMetaType::QString)
+            return fail(QStringLiteral("dictionary key is not a string"));
+        // Keys usually come sorted, which makes the hint at the end a constant-time insert.
+        map.insert(map.cend(), payload<QString>(key), value);
+    }
+    *out = QVariant(std::move(map));
+    return true;
+}
+
+bool BinaryReader::object(quint64 index, int depth, QVariant *out)
+{
+    if (index >= m_objectCount)
+        return fail(QStringLiteral("object reference out of range"));
+    switch (m_state[index]) {
+    case Done:
+        *out = m_values[index];
+        return true;
+    case Reading:
+        return fail(QStringLiteral("object %1 contains itself").arg(index));
+    default:
+        break;
+    }
+    m_state[index] = Reading;
+    if (!parse(index, depth, out))
+        return false;
+    m_values[index] = *out;
+    m_state[index] = Done;
+    return true;
+}
+
+bool BinaryReader::parse(quint64 index, int depth, QVariant *out)
+{
+    const quint64 offset = bigEndian(m_tableOffset + index * quint64(m_offsetSize), m_offsetSize);
+    if (offset < quint64(kMagicSize) || offset >= m_tableOffset)
+        return fail(QStringLiteral("object offset out of range"));
+    const quint8 marker = m_bytes[offset];
+    quint64 pos = offset + 1;
+    const int low = marker & 0x0F;
+    quint64 count = 0;
+
+    switch (marker & 0xF0) {
+    case 0x00:
+        if (marker == kNull)
+            *out = null();
+        else if (marker == kFalse || marker == kTrue)
+            *out = QVariant(marker == kTrue);
+        else
+            return fail(QStringLiteral("unknown object type 0x%1").arg(marker, 2, 16, QLatin1Char('0')));
+        return true;
+    case kInteger:
+        return readInteger(pos, low, out);
+    case kReal:
+        if (low == 2 && needBytes(pos, 4, 1, "real")) {
+            *out = QVariant(std::bit_cast<float>(quint32(bigEndian(pos, 4))));
+            return true;
+        }
+        if (low == 3 && needBytes(pos, 8, 1, "real")) {
+            *out = QVariant(std::bit_cast<double>(bigEndian(pos, 8)));
+            return true;
+        }
+        return fail(QStringLiteral("bad real"));
+    case 0x30: {
+        if (marker != kDate || !needBytes(pos, 8, 1, "date"))
+            return fail(QStringLiteral("bad date"));
+        const QDateTime date = dateFromSecondsSinceReference(std::bit_cast<double>(bigEndian(pos, 8)));
+        if (!date.isValid())
+            return fail(QStringLiteral("date out of range"));
+        *out = QVariant(date);
+        return true;
+    }
+    case kData:
+        if (!readCount(&pos, marker, &count) || !needBytes(pos, count, 1, "data"))
+            return false;
+        *out = QVariant(QByteArray(reinterpret_cast<const char *>(m_bytes + pos), qsizetype(count)));
+        return true;
+    case kAsciiString: {
+        if (!readCount(&pos, marker, &count) || !needBytes(pos, count, 1, "string"))
+            return false;
+        const uchar *chars = m_bytes + pos;
+        for (quint64 i = 0; i < count; ++i) {
+            if (chars[i] >= 0x80)
+                return fail(QStringLiteral("non-ASCII byte in an ASCII string"));
+        }
+        *out = QVariant(QString::fromLatin1(reinterpret_cast<const char *>(chars), qsizetype(count)));
+        return true;
+    }
+    case kUtf16String: {
+        if (!readCount(&pos, marker, &count) || !needBytes(pos, count, 2, "string"))
+            return false;
+        QString string(qsizetype(count), Qt::Uninitialized);
+        qFromBigEndian<quint16>(m_bytes + pos, qsizetype(count), string.data());
+        if (!detail::isValidUtf16(string))
+            return fail(QStringLiteral("invalid UTF-16 string"));
+        *out = QVariant(std::move(string));
+        return true;
+    }
+    case kUid: {
+        const int size = low + 1;
+        if (size > 8)
+            return fail(QStringLiteral("UID too large"));
+        if (!needBytes(pos, quint64(size), 1, "UID"))
+            return false;
+        *out = QVariant(bigEndian(pos, size));
+        return true;
+    }
+    case kArray:
+    case kSet:
+        if (!readCount(&pos, marker, &count))
+            return false;
+        return readContainer(pos, count, false, depth + 1, out);
+    case kDictionary:
+        if (!readCount(&pos, marker, &count))
+            return false;
+        return readContainer(pos, count, true, depth + 1, out);
+    default:
+        return fail(QStringLiteral("unknown object type 0x%1").arg(marker, 2, 16, QLatin1Char('0')));
+    }
+}
+
+std::optional<QVariant> BinaryReader::read(QString *error)
+{
+    std::optional<QVariant> result;
+    if (readTrailer()) {
+        m_values.resize(m_objectCount);
+        m_state.assign(m_objectCount, Unread);
+        QVariant root;
+        if (object(m_root, 0, &root))
+            result = std::move(root);
+    }
+    if (error)
+        *error = result ? QString() : m_error;
+    return result;
+}
+
+} // namespace
+
+QByteArray writeBinary(const QVariant &value)
+{
+    return BinaryWriter().write(value);
+}
+
+std::optional<QVariant> readBinary(const QByteArray &bytes, QString *error)
+{
+    return BinaryReader(bytes).read(error);
+}
+
+} // namespace plist
