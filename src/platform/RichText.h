@@ -73,7 +73,7 @@ template <typename F>
 void RichText::modifyFormat(qsizetype start, qsizetype length, F &&change)
 {
     start = qBound<qsizetype>(0, start, m_text.size());
-    const qsizetype end = length < 0 ? m_text.size() : qMin(m_text.size(), start + length);
+    const qsizetype end = (length < 0 || length > m_text.size() - start) ? m_text.size() : start + length;
     if (start >= end)
         return;
     QList<Run> result;

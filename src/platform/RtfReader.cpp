@@ -497,7 +497,7 @@ void RtfReader::controlSymbol(uchar symbol)
             ++m_pos;
             ++digits;
         }
-        if (digits > 0)
+        if (digits == 2) // a cut-off escape stands for nothing
             byte(uchar(value));
         return;
     }
