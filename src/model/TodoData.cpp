@@ -1,0 +1,579 @@
+#include "TodoData.h"
+
+#include "QuiloraData.h"
+#include "TodoAttributedString.h"
+#include "TodoCustomAdditions.h"
+#include "TodoCustomDictionary.h"
+#include "TodoGUIObject.h"
+#include "TodoHelpers.h"
+#include "TodoListData.h"
+#include "TodoModelDelegate.h"
+#include "TodoPreferences.h"
+#include "platform/Clock.h"
+#include "platform/Rtf.h"
+
+#include <QSet>
+#include <QtDebug>
+
+namespace TCD = TodoCustomDictionary;
+
+namespace {
+
+namespace Key {
+const QString text = QStringLiteral("text");
+const QString rawText = QStringLiteral("rawText");
+const QString comments = QStringLiteral("comments");
+const QString customTextColor = QStringLiteral("customTextColor");
+const QString completed = QStringLiteral("completed");
+const QString priority = QStringLiteral("priority");
+const QString reminderEnabled = QStringLiteral("reminderEnabled");
+const QString reminderTime = QStringLiteral("reminderTime");
+const QString reminderDaysBeforeDue = QStringLiteral("reminderDaysBeforeDue");
+const QString completionDate = QStringLiteral("completionDate");
+const QString creationDate = QStringLiteral("creationDate");
+const QString dueDate = QStringLiteral("dueDate");
+const QString hasDueDate = QStringLiteral("hasDueDate");
+const QString lastModified = QStringLiteral("lastModified");
+const QString guid = QStringLiteral("guid");
+const QString listGuid = QStringLiteral("listGuid");
+const QString parentGuid = QStringLiteral("parentGuid");
+const QString repeating = QStringLiteral("repeating");
+const QString repeatingParentGuid = QStringLiteral("repeatingParentGuid");
+const QString showBeforeDue = QStringLiteral("showBeforeDue");
+const QString repeatingEndDate = QStringLiteral("repeatingEndDate");
+const QString repeatingStartDate = QStringLiteral("repeatingStartDate");
+const QString repeatingCount = QStringLiteral("repeatingCount");
+const QString repeatEndsByOccurences = QStringLiteral("repeatEndsByOccurences");
+const QString repeatingCreated = QStringLiteral("repeatingCreated");
+const QString repeatForever = QStringLiteral("repeatForever");
+const QString repeatLastOccurenceCreated = QStringLiteral("repeatLastOccurenceCreated");
+const QString repeatRule = QStringLiteral("repeatRule");
+const QString collapsed = QStringLiteral("collapsed");
+const QString rememberedNeighbours = QStringLiteral("rememberedNeighbours");
+} // namespace Key
+
+QDateTime now() { return Clock::current().now(); }
+
+// Unreadable RTF gives an empty text rather than failing the record.
+RichText richTextFromData(const QByteArray &data)
+{
+    return rtf::read(data).value_or(RichText());
+}
+
+// A stored 32-bit colour widened with its sign, so -1 is "not set" (all ones).
+ColorInt colorFromRecord(const QVariantMap &record, const QString &key)
+{
+    return ColorInt(qint64(TCD::intForKey(record, key, -1)));
+}
+
+QStringList neighboursFromRecord(const QVariantMap &record)
+{
+    QStringList result;
+    const auto array = TCD::arrayForKey(record, Key::rememberedNeighbours);
+    if (!array)
+        return result;
+    for (const QVariant &entry : *array)
+        result.append(entry.typeId() == QMetaType::QString ? entry.toString() : QString(QLatin1String("")));
+    return result;
+}
+
+// The preference's default applies when no preferences object exists (tools, tests).
+bool moveUrgentTaskUpPreference()
+{
+    const TodoPreferences *prefs = TodoPreferences::prefs();
+    return prefs ? prefs->moveUrgentTaskUp() : true;
+}
+
+void warn(const QString &message)
+{
+    qWarning("%s", qUtf8Printable(message));
+}
+
+} // namespace
+
+TodoData::TodoData()
+    : m_reminderTime(noDate())
+    , m_completionDate(noDate())
+    , m_creationDate(now())
+    , m_dueDate(noDate())
+    , m_lastModified(now())
+    , m_guid(QLatin1String(""))
+    , m_parentGuid(QLatin1String(""))
+    , m_repeatingStartDate(noDate())
+    , m_repeatingEndDate(noDate())
+    , m_repeatLastOccurenceCreated(now())
+    , m_repeatingParentGuid(QLatin1String(""))
+{
+}
+
+std::shared_ptr<TodoData> TodoData::copy() const
+{
+    auto c = std::make_shared<TodoData>();
+    c->m_isCompleted = m_isCompleted;
+    c->m_isCollapsed = m_isCollapsed;
+    c->m_isReminderEnabled = m_isReminderEnabled;
+    c->m_hasDueDate = m_hasDueDate;
+    c->m_isRepeating = m_isRepeating;
+    c->m_isFound = m_isFound;
+    c->m_isChildFound = m_isChildFound;
+    c->m_repeatForever = m_repeatForever;
+    c->m_repeatEndsByOccurences = m_repeatEndsByOccurences;
+    c->m_shouldForceInsert = m_shouldForceInsert;
+    c->m_priority = m_priority;
+    c->m_reminderDaysBeforeDue = m_reminderDaysBeforeDue;
+    c->m_showBeforeDue = m_showBeforeDue;
+    c->m_repeatingCount = m_repeatingCount;
+    c->m_repeatingCreated = m_repeatingCreated;
+    c->m_originalOrder = m_originalOrder;
+    c->m_database = m_database;
+    c->m_list = m_list;
+    for (const auto &sub : m_subtodos)
+        c->m_subtodos.append(sub->copy());
+    c->m_lastState = m_lastState;
+    c->m_text = m_text;
+    c->m_comments = m_comments;
+    c->m_fontColor = m_fontColor;
+    c->m_reminderTime = m_reminderTime;
+    c->m_completionDate = m_completionDate;
+    c->m_creationDate = m_creationDate;
+    c->m_dueDate = m_dueDate;
+    c->m_lastModified = m_lastModified;
+    c->m_guid = m_guid;
+    c->m_parentGuid = m_parentGuid;
+    c->m_parent = m_parent;
+    c->m_repeatRule = m_repeatRule;
+    c->m_repeatingStartDate = m_repeatingStartDate;
+    c->m_repeatingEndDate = m_repeatingEndDate;
+    c->m_repeatLastOccurenceCreated = m_repeatLastOccurenceCreated;
+    c->m_repeatingParentGuid = m_repeatingParentGuid;
+    c->m_repeatingParent = m_repeatingParent;
+    c->m_guiObject = m_guiObject;
+    c->m_rememberedNeighbours = m_rememberedNeighbours;
+    return c;
+}
+
+QString TodoData::description() const
+{
+    return QStringLiteral("Todo item %1 :\n text = %2").arg(m_guid, textAsString());
+}
+
+TodoGUIObject *TodoData::gui() const
+{
+    return dynamic_cast<TodoGUIObject *>(m_guiObject.data());
+}
+
+// ---- Tree queries. Parent links can form a cycle in a damaged file before the list repairs
+// it, so every upward walk stops at a todo it has already passed.
+
+std::shared_ptr<TodoData> TodoData::rootParent() const
+{
+    std::shared_ptr<TodoData> top;
+    QSet<const TodoData *> passed{this};
+    for (auto p = parent(); p && !passed.contains(p.get()); p = p->parent()) {
+        passed.insert(p.get());
+        top = p;
+    }
+    return top;
+}
+
+int TodoData::todoLevel() const
+{
+    int level = 0;
+    QSet<const TodoData *> passed{this};
+    for (auto p = parent(); p && !passed.contains(p.get()); p = p->parent()) {
+        passed.insert(p.get());
+        ++level;
+    }
+    return level;
+}
+
+int TodoData::maxSubtodoLevel() const
+{
+    int level = todoLevel();
+    QSet<const TodoData *> passed{this};
+    List generation = m_subtodos;
+    while (!generation.isEmpty()) {
+        ++level;
+        List next;
+        for (const auto &todo : std::as_const(generation)) {
+            if (passed.contains(todo.get()))
+                continue;
+            passed.insert(todo.get());
+            next.append(todo->m_subtodos);
+        }
+        generation = next;
+    }
+    return level;
+}
+
+namespace {
+void appendPreOrder(const TodoData::List &todos, TodoData::List &out, QSet<const TodoData *> &passed)
+{
+    for (const auto &todo : todos) {
+        if (passed.contains(todo.get()))
+            continue;
+        passed.insert(todo.get());
+        out.append(todo);
+        appendPreOrder(todo->subtodos(), out, passed);
+    }
+}
+} // namespace
+
+TodoData::List TodoData::todoWithSubtodos()
+{
+    List result{shared_from_this()};
+    QSet<const TodoData *> passed{this};
+    appendPreOrder(m_subtodos, result, passed);
+    return result;
+}
+
+TodoData::List TodoData::allSubtodos() const
+{
+    List result;
+    QSet<const TodoData *> passed{this};
+    appendPreOrder(m_subtodos, result, passed);
+    return result;
+}
+
+bool TodoData::isAncestorOf(const TodoData *todo) const
+{
+    QSet<const TodoData *> passed;
+    for (auto p = parent(); p; p = p->parent()) {
+        if (p.get() == this)
+            warn(QStringLiteral("Warning! Circular parent reference found for todo item %1").arg(m_guid));
+        if (p.get() == todo)
+            return true;
+        if (passed.contains(p.get()))
+            return false;
+        passed.insert(p.get());
+    }
+    return false;
+}
+
+bool TodoData::canBeChildOf(const TodoData *todo) const
+{
+    // A todo under itself would be a cycle, so the receiver itself is refused too.
+    return !todo || (todo != this && !todo->isAncestorOf(this));
+}
+
+bool TodoData::canBeNeighbourOfTodo(const TodoData *todo) const
+{
+    if (!todo || todo->isUrgent())
+        return false;
+    const auto *mine = TodoListData::owningArrayOfTodo(*this);
+    return mine && mine == TodoListData::owningArrayOfTodo(*todo);
+}
+
+// ---- Record
+
+const QStringList &TodoData::recordKeys()
+{
+    static const QStringList keys{
+        Key::text, Key::comments, Key::customTextColor, Key::completed, Key::priority,
+        Key::reminderEnabled, Key::reminderTime, Key::reminderDaysBeforeDue, Key::completionDate,
+        Key::creationDate, Key::dueDate, Key::hasDueDate, Key::lastModified, Key::guid, Key::listGuid,
+        Key::parentGuid, Key::repeating, Key::repeatingParentGuid, Key::showBeforeDue,
+        Key::repeatingEndDate, Key::repeatingStartDate, Key::repeatingCount,
+        Key::repeatEndsByOccurences, Key::repeatingCreated, Key::repeatForever,
+        Key::repeatLastOccurenceCreated, Key::repeatRule, Key::collapsed, Key::rememberedNeighbours,
+    };
+    return keys;
+}
+
+// Reads one key of the record into its field with the reading default, and says which group of
+// fields it belongs to. "guid" and "listGuid" are written only and read nothing.
+TodoData::KeyGroup TodoData::applyRecordKey(const QString &key, const QVariantMap &r)
+{
+    if (key == Key::text) {
+        const auto data = TCD::dataForKey(r, Key::text);
+        if (data && !data->isEmpty())
+            m_text = richTextFromData(*data);
+        else
+            m_text = RichText(TCD::stringForKey(r, Key::rawText, QLatin1String("")));
+        return KeyGroup::Text;
+    }
+    if (key == Key::comments) {
+        if (const auto data = TCD::dataForKey(r, Key::comments); data && !data->isEmpty())
+            m_comments = richTextFromData(*data);
+        return KeyGroup::Comments;
+    }
+    if (key == Key::customTextColor) {
+        m_fontColor = colorFromRecord(r, key);
+        return KeyGroup::Color;
+    }
+    if (key == Key::completed) {
+        m_isCompleted = TCD::boolForKey(r, key, false);
+        return KeyGroup::Completed;
+    }
+    if (key == Key::priority) {
+        m_priority = TCD::intForKey(r, key, 0);
+        return KeyGroup::Priority;
+    }
+    if (key == Key::reminderEnabled) {
+        m_isReminderEnabled = TCD::boolForKey(r, key, false);
+        return KeyGroup::Reminder;
+    }
+    if (key == Key::reminderTime) {
+        m_reminderTime = TCD::dateForKey(r, key, noDate());
+        return KeyGroup::Reminder;
+    }
+    if (key == Key::reminderDaysBeforeDue) {
+        m_reminderDaysBeforeDue = TCD::intForKey(r, key, -1);
+        return KeyGroup::Reminder;
+    }
+    if (key == Key::completionDate) {
+        m_completionDate = TCD::dateForKey(r, key, noDate());
+        return KeyGroup::Other;
+    }
+    if (key == Key::creationDate) {
+        m_creationDate = TCD::dateForKey(r, key, now());
+        return KeyGroup::Other;
+    }
+    if (key == Key::dueDate) {
+        m_dueDate = TCD::dateForKey(r, key, noDate());
+        return KeyGroup::Due;
+    }
+    if (key == Key::hasDueDate) {
+        m_hasDueDate = TCD::boolForKey(r, key, false);
+        return KeyGroup::Due;
+    }
+    if (key == Key::lastModified) {
+        m_lastModified = TCD::dateForKey(r, key, now());
+        return KeyGroup::Other;
+    }
+    if (key == Key::parentGuid) {
+        m_parentGuid = TCD::stringForKey(r, key, QLatin1String(""));
+        return KeyGroup::Parent;
+    }
+    if (key == Key::repeating) {
+        m_isRepeating = TCD::boolForKey(r, key, false);
+        return KeyGroup::Repeat;
+    }
+    if (key == Key::repeatingParentGuid) {
+        m_repeatingParentGuid = TCD::stringForKey(r, key, QLatin1String(""));
+        return KeyGroup::Repeat;
+    }
+    if (key == Key::showBeforeDue) {
+        m_showBeforeDue = TCD::intForKey(r, key, 0);
+        return KeyGroup::Repeat;
+    }
+    if (key == Key::repeatingEndDate) {
+        m_repeatingEndDate = TCD::dateForKey(r, key, noDate());
+        return KeyGroup::Repeat;
+    }
+    if (key == Key::repeatingStartDate) {
+        m_repeatingStartDate = TCD::dateForKey(r, key, noDate());
+        return KeyGroup::Repeat;
+    }
+    if (key == Key::repeatingCount) {
+        m_repeatingCount = TCD::intForKey(r, key, 0);
+        return KeyGroup::Repeat;
+    }
+    if (key == Key::repeatEndsByOccurences) {
+        m_repeatEndsByOccurences = TCD::boolForKey(r, key, false);
+        return KeyGroup::Repeat;
+    }
+    if (key == Key::repeatingCreated) {
+        m_repeatingCreated = qMax(0, TCD::intForKey(r, key, 0));
+        return KeyGroup::Repeat;
+    }
+    if (key == Key::repeatForever) {
+        m_repeatForever = TCD::boolForKey(r, key, true);
+        return KeyGroup::Repeat;
+    }
+    if (key == Key::repeatLastOccurenceCreated) {
+        m_repeatLastOccurenceCreated = TCD::dateForKey(r, key, now());
+        return KeyGroup::Repeat;
+    }
+    if (key == Key::repeatRule) {
+        m_repeatRule.loadFromString(TCD::stringForKey(r, key, QLatin1String("")));
+        return KeyGroup::Repeat;
+    }
+    if (key == Key::collapsed) {
+        m_isCollapsed = TCD::boolForKey(r, key, false);
+        return KeyGroup::Collapsed;
+    }
+    if (key == Key::rememberedNeighbours) {
+        m_rememberedNeighbours = neighboursFromRecord(r);
+        return KeyGroup::Neighbours;
+    }
+    return KeyGroup::None;
+}
+
+bool TodoData::loadFromDictionary(const QVariantMap &record)
+{
+    for (const QString &key : recordKeys())
+        applyRecordKey(key, record);
+    m_lastState.reset();
+    return true;
+}
+
+QVariantMap TodoData::saveToDictionary() const
+{
+    QVariantMap d;
+    d.insert(Key::text, rtf::write(m_text));
+    d.insert(Key::comments, rtf::write(m_comments));
+    TCD::setInt(d, Key::customTextColor, qint64(m_fontColor));
+    TCD::setBool(d, Key::completed, m_isCompleted);
+    TCD::setInt(d, Key::priority, m_priority);
+    TCD::setBool(d, Key::reminderEnabled, m_isReminderEnabled);
+    d.insert(Key::reminderTime, m_reminderTime);
+    TCD::setInt(d, Key::reminderDaysBeforeDue, m_reminderDaysBeforeDue);
+    d.insert(Key::completionDate, m_completionDate);
+    d.insert(Key::creationDate, m_creationDate);
+    d.insert(Key::dueDate, m_dueDate);
+    TCD::setBool(d, Key::hasDueDate, m_hasDueDate);
+    d.insert(Key::lastModified, m_lastModified);
+    d.insert(Key::guid, m_guid);
+    const auto owner = list();
+    d.insert(Key::listGuid, owner ? owner->guid() : QString(QLatin1String("")));
+    d.insert(Key::parentGuid, m_parentGuid);
+    TCD::setBool(d, Key::repeating, m_isRepeating);
+    d.insert(Key::repeatingParentGuid, m_repeatingParentGuid);
+    TCD::setInt(d, Key::showBeforeDue, m_showBeforeDue);
+    d.insert(Key::repeatingEndDate, m_repeatingEndDate);
+    d.insert(Key::repeatingStartDate, m_repeatingStartDate);
+    TCD::setInt(d, Key::repeatingCount, m_repeatingCount);
+    TCD::setBool(d, Key::repeatEndsByOccurences, m_repeatEndsByOccurences);
+    TCD::setInt(d, Key::repeatingCreated, m_repeatingCreated);
+    TCD::setBool(d, Key::repeatForever, m_repeatForever);
+    d.insert(Key::repeatLastOccurenceCreated, m_repeatLastOccurenceCreated);
+    d.insert(Key::repeatRule, m_repeatRule.saveToString());
+    TCD::setBool(d, Key::collapsed, m_isCollapsed);
+    QVariantList neighbours;
+    for (const QString &guid : m_rememberedNeighbours)
+        neighbours.append(guid);
+    d.insert(Key::rememberedNeighbours, neighbours);
+    return d;
+}
+
+// ---- Snapshot
+
+void TodoData::saveCurrentState()
+{
+    m_lastState = saveToDictionary();
+}
+
+bool TodoData::changedSinceLastState() const
+{
+    if (!m_lastState)
+        return false;
+    return !digestsEqual(propertyListDigest(*m_lastState), propertyListDigest(saveToDictionary()));
+}
+
+// ---- Behaviour
+
+QColor TodoData::defaultTextColor() const
+{
+    return TodoModelDelegate::current().defaultTextColorForTodo(*this);
+}
+
+void TodoData::setupFontColor()
+{
+    if (const auto owner = list(); owner && m_fontColor == owner->fontColor())
+        m_fontColor = kColorNotSet;
+    const QColor color = defaultTextColor();
+    RichText recoloured = m_text;
+    TodoAttributedString::changeTextColor(recoloured, color);
+    // Keep the view from writing its own recolouring back while the text is replaced.
+    if (TodoGUIObject *view = gui()) {
+        view->setIgnoreTextChanges(true);
+        view->recolorText(color);
+        m_text = recoloured;
+        if (TodoGUIObject *stillShown = gui())
+            stillShown->setIgnoreTextChanges(false);
+    } else {
+        m_text = recoloured;
+    }
+}
+
+QDateTime TodoData::nextRepeatingDate() const
+{
+    if (!m_isRepeating)
+        return noDate();
+    const qint64 n = m_repeatRule.occurencesSinceDate(m_repeatingStartDate, m_repeatLastOccurenceCreated);
+    return m_repeatRule.dateOfOccurrence(n + 1, m_repeatingStartDate);
+}
+
+void TodoData::prepareToChangeUrgentTo(bool urgent)
+{
+    m_shouldForceInsert = isUrgent() && !urgent;
+    if (!isUrgent() && urgent && moveUrgentTaskUpPreference())
+        m_rememberedNeighbours = TodoListData::neighboursOfTodo(*this);
+}
+
+bool TodoData::implementChanges(const QVariantMap &changes)
+{
+    bool allApplied = true;
+    bool reminderOrRepeatChanged = false;
+    bool dueChanged = false;
+    TodoModelDelegate &delegate = TodoModelDelegate::current();
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        const QString &key = it.key();
+        if (key == Key::guid || key == Key::listGuid) {
+            allApplied = false;
+            continue;
+        }
+        const KeyGroup group = applyRecordKey(key, changes);
+        TodoGUIObject *view = gui();
+        switch (group) {
+        case KeyGroup::None:
+            allApplied = false;
+            break;
+        case KeyGroup::Text:
+            if (view)
+                view->setupTodoText();
+            break;
+        case KeyGroup::Comments:
+            if (view)
+                view->setupComments();
+            break;
+        case KeyGroup::Color:
+            setupFontColor();
+            break;
+        case KeyGroup::Completed:
+            delegate.setupCompletedForTodo(*this, m_isCompleted);
+            break;
+        case KeyGroup::Priority:
+            delegate.setupPriorityForTodo(*this, isUrgent());
+            break;
+        case KeyGroup::Reminder:
+            reminderOrRepeatChanged = true;
+            if (view)
+                view->setupReminder();
+            break;
+        case KeyGroup::Due:
+            dueChanged = true;
+            if (view)
+                view->setupDueDate();
+            break;
+        case KeyGroup::Repeat:
+            reminderOrRepeatChanged = true;
+            if (view)
+                view->setupRepeating();
+            break;
+        case KeyGroup::Parent:
+            delegate.moveTodoUnderParent(*this, m_parentGuid);
+            break;
+        case KeyGroup::Collapsed:
+            if (view)
+                view->setupFromData();
+            break;
+        case KeyGroup::Neighbours:
+        case KeyGroup::Other:
+            break;
+        }
+    }
+    saveCurrentState();
+    if (reminderOrRepeatChanged)
+        delegate.updateUpcomingEvents();
+    if (const auto owner = list()) {
+        if (dueChanged)
+            delegate.sortTodosInListWindow(*owner);
+        if (TodoGUIObject *window = owner->gui())
+            window->reloadTodoData();
+    }
+    delegate.refreshOptionsPanelForTodo(*this);
+    delegate.markTodoChanged(*this);
+    return allApplied;
+}

@@ -1,0 +1,226 @@
+#pragma once
+
+#include "ColorToIntAdditions.h"
+#include "TodoRepeatRule.h"
+#include "platform/RichText.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+
+class QuiloraData;
+class TodoListData;
+class TodoGUIObject;
+
+// One to-do item: its rich text and comments, completion, urgency, colour, dates, reminder,
+// repetition, collapsed state and its place in the tree of its list.
+//
+// Ownership runs from the database down: a todo owns its sub-todos; its links to the database,
+// its list, its parent and its repeating parent are weak, so a todo kept by an undo snapshot
+// after its list is gone still reads safely (those links then read as none). Todos are made by
+// the database (QuiloraData::createTodo) and always live in a std::shared_ptr.
+class TodoData : public std::enable_shared_from_this<TodoData>
+{
+public:
+    using List = QList<std::shared_ptr<TodoData>>;
+
+    TodoData(); // the values at creation; use QuiloraData::createTodo in the program
+    TodoData(const TodoData &) = delete;
+    TodoData &operator=(const TodoData &) = delete;
+
+    // A copy of every field, the GUID included. Sub-todos are copied deeply; the weak links of
+    // the copy (and of its sub-todo copies) point where the originals' point, and the snapshot is
+    // shared. The caller (list duplication) gives the copies new GUIDs and repairs the links.
+    std::shared_ptr<TodoData> copy() const;
+
+    QString description() const;
+
+    // ---- Flags
+    bool isCompleted() const { return m_isCompleted; }
+    void setIsCompleted(bool v) { m_isCompleted = v; }
+    bool isCollapsed() const { return m_isCollapsed; }
+    void setIsCollapsed(bool v) { m_isCollapsed = v; }
+    bool isReminderEnabled() const { return m_isReminderEnabled; }
+    void setIsReminderEnabled(bool v) { m_isReminderEnabled = v; }
+    bool hasDueDate() const { return m_hasDueDate; }
+    void setHasDueDate(bool v) { m_hasDueDate = v; }
+    bool isRepeating() const { return m_isRepeating; }
+    void setIsRepeating(bool v) { m_isRepeating = v; }
+    bool isFound() const { return m_isFound; }             // not stored
+    void setIsFound(bool v) { m_isFound = v; }
+    bool isChildFound() const { return m_isChildFound; }   // not stored
+    void setIsChildFound(bool v) { m_isChildFound = v; }
+    bool repeatForever() const { return m_repeatForever; }
+    void setRepeatForever(bool v) { m_repeatForever = v; }
+    bool repeatEndsByOccurences() const { return m_repeatEndsByOccurences; }
+    void setRepeatEndsByOccurences(bool v) { m_repeatEndsByOccurences = v; }
+    bool shouldForceInsert() const { return m_shouldForceInsert; } // not stored
+    void setShouldForceInsert(bool v) { m_shouldForceInsert = v; }
+
+    // ---- Numbers
+    int priority() const { return m_priority; }
+    void setPriority(int v) { m_priority = v; }
+    int reminderDaysBeforeDue() const { return m_reminderDaysBeforeDue; }
+    void setReminderDaysBeforeDue(int v) { m_reminderDaysBeforeDue = v; }
+    int showBeforeDue() const { return m_showBeforeDue; }
+    void setShowBeforeDue(int v) { m_showBeforeDue = v; }
+    int repeatingCount() const { return m_repeatingCount; }
+    void setRepeatingCount(int v) { m_repeatingCount = v; }
+    int repeatingCreated() const { return m_repeatingCreated; }
+    void setRepeatingCreated(int v) { m_repeatingCreated = v; }
+    int originalOrder() const { return m_originalOrder; } // not stored
+    void setOriginalOrder(int v) { m_originalOrder = v; }
+
+    bool isUrgent() const { return m_priority >= 10; }
+    void setIsUrgent(bool urgent) { m_priority = urgent ? 10 : 0; }
+
+    // ---- Links
+    std::shared_ptr<QuiloraData> database() const { return m_database.lock(); }
+    void setDatabase(const std::weak_ptr<QuiloraData> &database) { m_database = database; }
+    std::shared_ptr<TodoListData> list() const { return m_list.lock(); }
+    void setList(const std::weak_ptr<TodoListData> &list) { m_list = list; }
+    std::shared_ptr<TodoData> parent() const { return m_parent.lock(); }
+    void setParent(const std::weak_ptr<TodoData> &parent) { m_parent = parent; }
+    std::shared_ptr<TodoData> repeatingParent() const { return m_repeatingParent.lock(); }
+    void setRepeatingParent(const std::weak_ptr<TodoData> &parent) { m_repeatingParent = parent; }
+    std::shared_ptr<TodoData> rootParent() const; // top-most ancestor; none for a top-level todo
+
+    // The sub-todos in display order. The mutable form is for the tree operations of the list
+    // and the database, which keep the parent links in step.
+    const List &subtodos() const { return m_subtodos; }
+    List &mutableSubtodos() { return m_subtodos; }
+
+    // The row that shows the todo (a QObject implementing TodoGUIObject), none when not shown.
+    QObject *guiObject() const { return m_guiObject.data(); }
+    void setGuiObject(QObject *view) { m_guiObject = view; }
+    TodoGUIObject *gui() const;
+
+    // ---- Text
+    const RichText &text() const { return m_text; }
+    void setText(const RichText &text) { m_text = text; }
+    const RichText &comments() const { return m_comments; }
+    void setComments(const RichText &comments) { m_comments = comments; }
+    QString textAsString() const { return m_text.text(); }
+    void setTextAsString(const QString &plain) { m_text = RichText(plain); }
+
+    // Own text colour; kColorNotSet means the list's colour applies.
+    ColorInt fontColor() const { return m_fontColor; }
+    void setFontColor(ColorInt color) { m_fontColor = color; }
+
+    // ---- Dates (UTC; no date is the distant future)
+    QDateTime reminderTime() const { return m_reminderTime; }
+    void setReminderTime(const QDateTime &d) { m_reminderTime = d; }
+    QDateTime completionDate() const { return m_completionDate; }
+    void setCompletionDate(const QDateTime &d) { m_completionDate = d; }
+    QDateTime creationDate() const { return m_creationDate; }
+    void setCreationDate(const QDateTime &d) { m_creationDate = d; }
+    QDateTime dueDate() const { return m_dueDate; }
+    void setDueDate(const QDateTime &d) { m_dueDate = d; }
+    QDateTime lastModified() const { return m_lastModified; }
+    void setLastModified(const QDateTime &d) { m_lastModified = d; }
+
+    // ---- Identity
+    QString guid() const { return m_guid; }
+    void setGuid(const QString &guid) { m_guid = guid; }
+    QString parentGuid() const { return m_parentGuid; }
+    void setParentGuid(const QString &guid) { m_parentGuid = guid; }
+
+    // ---- Repetition
+    const TodoRepeatRule &repeatRule() const { return m_repeatRule; }
+    void setRepeatRule(const TodoRepeatRule &rule) { m_repeatRule = rule; }
+    QDateTime repeatingStartDate() const { return m_repeatingStartDate; }
+    void setRepeatingStartDate(const QDateTime &d) { m_repeatingStartDate = d; }
+    QDateTime repeatingEndDate() const { return m_repeatingEndDate; }
+    void setRepeatingEndDate(const QDateTime &d) { m_repeatingEndDate = d; }
+    QDateTime repeatLastOccurenceCreated() const { return m_repeatLastOccurenceCreated; }
+    void setRepeatLastOccurenceCreated(const QDateTime &d) { m_repeatLastOccurenceCreated = d; }
+    QString repeatingParentGuid() const { return m_repeatingParentGuid; }
+    void setRepeatingParentGuid(const QString &guid) { m_repeatingParentGuid = guid; }
+
+    // The siblings before and after the todo when it became urgent, by GUID; the empty string
+    // stands for "no neighbour" (first or last of its sibling array), which keeps the record a
+    // valid property list.
+    QStringList rememberedNeighbours() const { return m_rememberedNeighbours; }
+    void setRememberedNeighbours(const QStringList &neighbours) { m_rememberedNeighbours = neighbours; }
+
+    // ---- Tree queries
+    int todoLevel() const;      // number of ancestors
+    int maxSubtodoLevel() const; // deepest level (todoLevel numbering) in the todo's subtree
+    List todoWithSubtodos();     // the todo, then its descendants in pre-order
+    List allSubtodos() const;    // the descendants in pre-order
+    // YES when the given todo is among the receiver's ancestors. A parent cycle through the
+    // receiver is logged; the walk always ends.
+    bool isAncestorOf(const TodoData *todo) const;
+    // YES for none, or when the receiver is neither the given todo nor among its ancestors.
+    bool canBeChildOf(const TodoData *todo) const;
+    // YES when the todo exists, is not urgent and lies in the receiver's sibling array.
+    bool canBeNeighbourOfTodo(const TodoData *todo) const;
+
+    // ---- Record
+    static const QStringList &recordKeys(); // the 29 keys saveToDictionary writes
+    bool loadFromDictionary(const QVariantMap &record);
+    QVariantMap saveToDictionary() const;
+    QVariantMap saveToDictionaryForSyncing() const { return {}; }
+
+    // ---- Snapshot
+    const std::optional<QVariantMap> &lastState() const { return m_lastState; }
+    void saveCurrentState();
+    bool changedSinceLastState() const;
+
+    // ---- Behaviour
+    QColor defaultTextColor() const;
+    void setupFontColor();
+    QDateTime nextRepeatingDate() const;
+    void prepareToChangeUrgentTo(bool urgent);
+    // Applies changed record keys (the sync path). NO when a key was not one it applies.
+    bool implementChanges(const QVariantMap &changes);
+
+private:
+    enum class KeyGroup { None, Text, Comments, Color, Completed, Priority, Reminder, Due, Repeat, Parent, Collapsed, Neighbours, Other };
+    KeyGroup applyRecordKey(const QString &key, const QVariantMap &record);
+
+    bool m_isCompleted = false;
+    bool m_isCollapsed = false;
+    bool m_isReminderEnabled = false;
+    bool m_hasDueDate = false;
+    bool m_isRepeating = false;
+    bool m_isFound = false;
+    bool m_isChildFound = false;
+    bool m_repeatForever = true;
+    bool m_repeatEndsByOccurences = false;
+    bool m_shouldForceInsert = false;
+    int m_priority = 0;
+    int m_reminderDaysBeforeDue = -1;
+    int m_showBeforeDue = -1;
+    int m_repeatingCount = 1;
+    int m_repeatingCreated = 0;
+    int m_originalOrder = -1;
+    std::weak_ptr<QuiloraData> m_database;
+    std::weak_ptr<TodoListData> m_list;
+    List m_subtodos;
+    std::optional<QVariantMap> m_lastState;
+    RichText m_text;
+    RichText m_comments;
+    ColorInt m_fontColor = kColorNotSet;
+    QDateTime m_reminderTime;
+    QDateTime m_completionDate;
+    QDateTime m_creationDate;
+    QDateTime m_dueDate;
+    QDateTime m_lastModified;
+    QString m_guid;
+    QString m_parentGuid;
+    std::weak_ptr<TodoData> m_parent;
+    TodoRepeatRule m_repeatRule;
+    QDateTime m_repeatingStartDate;
+    QDateTime m_repeatingEndDate;
+    QDateTime m_repeatLastOccurenceCreated;
+    QString m_repeatingParentGuid;
+    std::weak_ptr<TodoData> m_repeatingParent;
+    QPointer<QObject> m_guiObject;
+    QStringList m_rememberedNeighbours;
+};

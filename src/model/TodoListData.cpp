@@ -1,0 +1,570 @@
+#include "TodoListData.h"
+
+#include "QuiloraData.h"
+#include "TodoAttributedString.h"
+#include "TodoCustomDictionary.h"
+#include "TodoGUIObject.h"
+#include "TodoHelpers.h"
+#include "TodoModelDelegate.h"
+#include "TodoPreferences.h"
+#include "platform/Clock.h"
+
+#include <QSet>
+#include <QtDebug>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace TCD = TodoCustomDictionary;
+
+namespace {
+
+namespace Key {
+const QString frame = QStringLiteral("frame");
+const QString lastUsedScreen = QStringLiteral("lastUsedScreen");
+const QString knownScreenFrames = QStringLiteral("knownScreenFrames");
+const QString title = QStringLiteral("title");
+const QString visible = QStringLiteral("visible");
+const QString translucent = QStringLiteral("translucent");
+const QString floating = QStringLiteral("floating");
+const QString rolledUp = QStringLiteral("rolledUp");
+const QString hideCompleted = QStringLiteral("hideCompleted");
+const QString showRepeating = QStringLiteral("showRepeating");
+const QString backgroundColor = QStringLiteral("backgroundColor");
+const QString fontColor = QStringLiteral("fontColor");
+const QString backgroundImage = QStringLiteral("backgroundImage");
+const QString customFont = QStringLiteral("customFont");
+const QString creationDate = QStringLiteral("creationDate");
+const QString guid = QStringLiteral("guid");
+const QString taskCount = QStringLiteral("task_count");
+const QString taskPrefix = QStringLiteral("task_");
+const QString tasks = QStringLiteral("tasks");
+const QString todoGUIDs = QStringLiteral("todoGUIDs");
+} // namespace Key
+
+QString emptyString() { return QStringLiteral(""); }
+
+void warn(const QString &message)
+{
+    qWarning("%s", qUtf8Printable(message));
+}
+
+// Wired to the preferences' default font once that exists; until then the user's own default
+// font, else the application font.
+QFont defaultFontPreference()
+{
+    if (const TodoPreferences *prefs = TodoPreferences::prefs())
+        if (const auto font = prefs->userDefinedDefaultFont())
+            return *font;
+    return QFont();
+}
+
+ColorInt colorFromRecord(const QVariantMap &d, const QString &key)
+{
+    return ColorInt(qint64(TCD::intForKey(d, key, -1)));
+}
+
+// The stored frame, each part 0 when missing or not a finite number, then enlarged to the
+// smallest window that can be shown.
+QRectF frameFromRecord(const QVariantMap &d)
+{
+    QRectF r = TCD::rectForBaseKey(d, Key::frame);
+    auto finite = [](qreal v) { return std::isfinite(v) ? v : 0.0; };
+    r = QRectF(finite(r.x()), finite(r.y()), finite(r.width()), finite(r.height()));
+    if (r.width() < 10)
+        r.setWidth(200);
+    if (r.height() < 22)
+        r.setHeight(22);
+    return r;
+}
+
+QVariantList guidArray(const TodoListData::TodoList &todos)
+{
+    QVariantList result;
+    result.reserve(todos.size());
+    for (const auto &todo : todos)
+        result.append(todo->guid());
+    return result;
+}
+
+// The "task_%d" entries that are present, as (number, key) in number order. Only canonical
+// numbers below the stored count are taken, as a count-driven reader would; the count itself
+// is never used to drive the loop, so a huge count costs nothing.
+QList<std::pair<int, QString>> numberedTaskKeys(const QVariantMap &d, int count)
+{
+    QList<std::pair<int, QString>> result;
+    for (auto it = d.lowerBound(Key::taskPrefix); it != d.cend() && it.key().startsWith(Key::taskPrefix); ++it) {
+        const QStringView suffix = QStringView(it.key()).mid(Key::taskPrefix.size());
+        bool ok = false;
+        const int n = suffix.toInt(&ok);
+        if (!ok || n < 0 || n >= count || QString::number(n) != suffix)
+            continue;
+        result.append({n, it.key()});
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+} // namespace
+
+TodoListData::TodoListData()
+    : m_title(emptyString())
+    , m_creationDate(Clock::current().now())
+    , m_lastUsedScreen(emptyString())
+    , m_guid(emptyString())
+{
+}
+
+std::shared_ptr<TodoListData> TodoListData::copy() const
+{
+    auto c = std::make_shared<TodoListData>();
+    c->m_isVisible = m_isVisible;
+    c->m_isFloating = m_isFloating;
+    c->m_isTranslucent = m_isTranslucent;
+    c->m_isRolledUp = m_isRolledUp;
+    c->m_hideCompleted = m_hideCompleted;
+    c->m_showRepeating = m_showRepeating;
+    c->m_isSearching = m_isSearching;
+    c->m_database = m_database;
+    for (const auto &todo : m_rootTodos)
+        c->m_rootTodos.append(todo->copy());
+    c->m_backgroundColor = m_backgroundColor;
+    c->m_fontColor = m_fontColor;
+    c->m_title = m_title;
+    c->m_creationDate = m_creationDate;
+    c->m_lastUsedScreen = m_lastUsedScreen;
+    c->m_backgroundImage = m_backgroundImage;
+    c->m_knownScreenFrames = m_knownScreenFrames; // values: a deep copy
+    c->m_lastState = m_lastState;
+    c->m_customFont = m_customFont;
+    c->m_guid = m_guid;
+    c->m_guiObject = m_guiObject;
+    c->m_unrolledSize = m_unrolledSize;
+    c->m_lastUsedFrame = m_lastUsedFrame;
+    return c;
+}
+
+QString TodoListData::description() const
+{
+    return QStringLiteral("TodoList %1 : title = %2, %3 todos").arg(m_guid, m_title).arg(allTodos().size());
+}
+
+TodoGUIObject *TodoListData::gui() const
+{
+    return dynamic_cast<TodoGUIObject *>(m_guiObject.data());
+}
+
+// ---- Fonts
+
+void TodoListData::setCustomFont(const std::optional<QFont> &font)
+{
+    m_customFont = font;
+    updateAllTodosFontTo(font);
+}
+
+QFont TodoListData::currentFont() const
+{
+    return m_customFont ? *m_customFont : defaultFontPreference();
+}
+
+void TodoListData::updateAllTodosFontTo(const std::optional<QFont> &font)
+{
+    for (const auto &todo : allTodos()) {
+        if (TodoGUIObject *row = todo->gui()) {
+            row->changeFontTo(font);
+        } else {
+            RichText text = todo->text();
+            TodoAttributedString::changeFontTo(text, font);
+            todo->setText(text);
+        }
+    }
+}
+
+// ---- Dictionary forms
+
+QRectF TodoListData::storedFrame() const
+{
+    if (!m_isRolledUp)
+        return m_lastUsedFrame;
+    return QRectF(m_lastUsedFrame.topLeft(), m_unrolledSize);
+}
+
+void TodoListData::writeSettings(QVariantMap &d, bool withScreens) const
+{
+    TCD::setRect(d, storedFrame(), Key::frame);
+    if (withScreens) {
+        d.insert(Key::lastUsedScreen, m_lastUsedScreen);
+        d.insert(Key::knownScreenFrames, m_knownScreenFrames);
+        TCD::setBool(d, Key::visible, m_isVisible);
+        if (m_backgroundImage)
+            d.insert(Key::backgroundImage, *m_backgroundImage);
+    }
+    TCD::setBool(d, Key::translucent, m_isTranslucent);
+    TCD::setBool(d, Key::floating, m_isFloating);
+    TCD::setBool(d, Key::rolledUp, m_isRolledUp);
+    TCD::setBool(d, Key::hideCompleted, m_hideCompleted);
+    TCD::setBool(d, Key::showRepeating, m_showRepeating);
+    TCD::setInt(d, Key::backgroundColor, qint64(m_backgroundColor));
+    if (m_customFont)
+        TCD::setFont(d, *m_customFont, Key::customFont);
+    TCD::setInt(d, Key::fontColor, qint64(m_fontColor));
+    d.insert(Key::title, m_title);
+    d.insert(Key::guid, m_guid);
+}
+
+QVariantMap TodoListData::saveToDictionary() const
+{
+    QVariantMap d;
+    writeSettings(d, true);
+    const TodoList todos = allTodos();
+    TCD::setInt(d, Key::taskCount, todos.size());
+    for (qsizetype i = 0; i < todos.size(); ++i) {
+        const QString key = QStringLiteral("task_%1").arg(i);
+        try {
+            d.insert(key, todos[i]->saveToDictionary());
+        } catch (const std::exception &error) {
+            warn(QStringLiteral("Error saving task %1 (text %2) in list %3 to dictionary! Error %4")
+                     .arg(i).arg(todos[i]->textAsString(), m_title, QString::fromUtf8(error.what())));
+            d.insert(key, QVariantMap());
+        }
+    }
+    return d;
+}
+
+QVariantMap TodoListData::saveToDictionaryForPatch() const
+{
+    QVariantMap d;
+    writeSettings(d, true);
+    const TodoList todos = allTodos();
+    TCD::setUInt(d, Key::taskCount, quint64(todos.size()));
+    d.insert(Key::tasks, guidArray(todos));
+    return d;
+}
+
+QVariantMap TodoListData::saveTodictionaryWithoutTodos() const
+{
+    QVariantMap d;
+    writeSettings(d, true);
+    return d;
+}
+
+QVariantMap TodoListData::saveToDictionaryForSyncing() const
+{
+    QVariantMap d;
+    writeSettings(d, false);
+    d.insert(Key::todoGUIDs, guidArray(allTodos()));
+    return d;
+}
+
+void TodoListData::readSettings(const QVariantMap &d)
+{
+    m_lastUsedFrame = frameFromRecord(d);
+    m_lastUsedScreen = TCD::stringForKey(d, Key::lastUsedScreen, emptyString());
+    m_unrolledSize = m_lastUsedFrame.size();
+
+    m_knownScreenFrames.clear();
+    if (const auto frames = TCD::dictionaryForKey(d, Key::knownScreenFrames))
+        m_knownScreenFrames = *frames;
+
+    m_title = TCD::stringForKey(d, Key::title, emptyString());
+    m_isTranslucent = TCD::boolForKey(d, Key::translucent, false);
+    m_isFloating = TCD::boolForKey(d, Key::floating, false);
+    m_isVisible = TCD::boolForKey(d, Key::visible, true);
+    m_isRolledUp = TCD::boolForKey(d, Key::rolledUp, false);
+    m_hideCompleted = TCD::boolForKey(d, Key::hideCompleted, false);
+    m_showRepeating = TCD::boolForKey(d, Key::showRepeating, false);
+    m_backgroundColor = colorFromRecord(d, Key::backgroundColor);
+    m_fontColor = colorFromRecord(d, Key::fontColor);
+    m_creationDate = TCD::dateForKey(d, Key::creationDate, Clock::current().now());
+    if (d.value(Key::backgroundImage).typeId() == QMetaType::QString)
+        m_backgroundImage = d.value(Key::backgroundImage).toString();
+    else
+        m_backgroundImage.reset();
+    setCustomFont(TCD::fontForKey(d, Key::customFont, std::nullopt));
+}
+
+bool TodoListData::loadFromDictionary(const QVariantMap &d)
+{
+    readSettings(d);
+    deleteAllTodos();
+
+    const auto db = database();
+    TodoList kept;
+    for (const auto &[number, key] : numberedTaskKeys(d, TCD::intForKey(d, Key::taskCount, 0))) {
+        const auto entry = TCD::dictionaryForKey(d, key);
+        if (!entry)
+            continue;
+        const QString guid = TCD::stringForKey(*entry, Key::guid, emptyString());
+        std::shared_ptr<TodoData> todo;
+        if (db) {
+            todo = db->createTodo(guid);
+        } else {
+            todo = std::make_shared<TodoData>();
+            todo->setGuid(guid);
+        }
+        todo->loadFromDictionary(*entry);
+        todo->setList(weak_from_this());
+        kept.append(todo);
+    }
+    setupChildTodos(kept);
+    return true;
+}
+
+bool TodoListData::loadFromPatchDictionary(const QVariantMap &d)
+{
+    // The filters are part of the snapshot too, so undoing a list's deletion restores them.
+    readSettings(d);
+    deleteAllTodos();
+    setupChildTodos({});
+    return true;
+}
+
+// ---- Snapshot
+
+void TodoListData::saveCurrentState()
+{
+    m_lastState = saveToDictionaryForPatch();
+}
+
+bool TodoListData::changedSinceLastState() const
+{
+    if (!m_lastState)
+        return false;
+    return !digestsEqual(propertyListDigest(*m_lastState), propertyListDigest(saveToDictionaryForPatch()));
+}
+
+// ---- Sync path
+
+bool TodoListData::implementChanges(const QVariantMap &changes)
+{
+    bool allApplied = true;
+    bool frameDone = false;
+    TodoGUIObject *window = gui();
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        const QString &key = it.key();
+        if (key.startsWith(Key::frame + QLatin1Char('_'))) {
+            if (frameDone)
+                continue;
+            frameDone = true;
+            m_lastUsedFrame = frameFromRecord(changes);
+            m_unrolledSize = m_lastUsedFrame.size();
+            if (window)
+                window->pickupPosition();
+        } else if (key == Key::lastUsedScreen) {
+            m_lastUsedScreen = TCD::stringForKey(changes, key, emptyString());
+        } else if (key == Key::knownScreenFrames) {
+            m_knownScreenFrames = TCD::dictionaryForKey(changes, key).value_or(QVariantMap());
+        } else if (key == Key::title) {
+            m_title = TCD::stringForKey(changes, key, emptyString());
+            if (window)
+                window->setupTitle();
+        } else if (key == Key::translucent) {
+            m_isTranslucent = TCD::boolForKey(changes, key, false);
+            if (window)
+                window->setupOpacity();
+        } else if (key == Key::floating) {
+            m_isFloating = TCD::boolForKey(changes, key, false);
+            if (window)
+                window->setupFloating();
+        } else if (key == Key::rolledUp) {
+            m_isRolledUp = TCD::boolForKey(changes, key, false);
+            if (window)
+                window->setupRolledUp();
+        } else if (key == Key::backgroundColor) {
+            m_backgroundColor = colorFromRecord(changes, key);
+            if (window)
+                window->setupBackgroundColor();
+        } else if (key == Key::fontColor) {
+            m_fontColor = colorFromRecord(changes, key);
+            if (window)
+                window->setupFontColor();
+        } else if (key == Key::backgroundImage) {
+            if (it->typeId() == QMetaType::QString)
+                m_backgroundImage = it->toString();
+            else
+                m_backgroundImage.reset();
+            if (window)
+                window->setupBackgroundImage();
+        } else if (key == Key::customFont) {
+            setCustomFont(TCD::fontForKey(changes, key, std::nullopt));
+            if (window)
+                window->layoutItems();
+        } else if (key == Key::visible) {
+            m_isVisible = TCD::boolForKey(changes, key, true);
+            if (window) {
+                if (m_isVisible)
+                    window->show();
+                else
+                    window->hide();
+            }
+        } else if (key == Key::hideCompleted || key == Key::showRepeating) {
+            if (key == Key::hideCompleted)
+                m_hideCompleted = TCD::boolForKey(changes, key, false);
+            else
+                m_showRepeating = TCD::boolForKey(changes, key, false);
+            if (window)
+                window->reloadTodoData();
+        } else if (key == Key::creationDate) {
+            if (TCD::dateForKey(changes, key, m_creationDate) != m_creationDate)
+                warn(QStringLiteral("Creation date for list '%1' has been changed").arg(m_title));
+        } else if (key.startsWith(Key::taskPrefix) && key != Key::taskCount) {
+            // The todo order of a sync form is not applied.
+        } else {
+            allApplied = false;
+        }
+        window = gui(); // a refresh may have closed the window
+    }
+    TodoModelDelegate::current().markListChanged(*this);
+    return allApplied;
+}
+
+// ---- Tree pieces
+
+const TodoListData::TodoList *TodoListData::owningArrayOfTodo(const TodoData &todo)
+{
+    if (const auto parent = todo.parent())
+        return &parent->subtodos();
+    if (const auto list = todo.list())
+        return &list->rootTodos();
+    return nullptr;
+}
+
+TodoListData::TodoList *TodoListData::owningArrayOfTodo(TodoData &todo)
+{
+    if (const auto parent = todo.parent())
+        return &parent->mutableSubtodos();
+    if (const auto list = todo.list())
+        return &list->mutableRootTodos();
+    return nullptr;
+}
+
+QStringList TodoListData::neighboursOfTodo(const TodoData &todo)
+{
+    QStringList result{emptyString(), emptyString()};
+    const TodoList *siblings = owningArrayOfTodo(todo);
+    if (!siblings)
+        return result;
+    const auto it = std::find_if(siblings->cbegin(), siblings->cend(),
+                                 [&todo](const std::shared_ptr<TodoData> &t) { return t.get() == &todo; });
+    if (it == siblings->cend())
+        return result;
+    if (it != siblings->cbegin())
+        result[0] = (*(it - 1))->guid();
+    if (it + 1 != siblings->cend())
+        result[1] = (*(it + 1))->guid();
+    return result;
+}
+
+TodoListData::TodoList TodoListData::allTodos() const
+{
+    TodoList result;
+    QSet<const TodoData *> passed;
+    // An explicit stack: pre-order without recursion, and a todo reached twice is listed once.
+    QList<std::shared_ptr<TodoData>> stack(m_rootTodos.crbegin(), m_rootTodos.crend());
+    while (!stack.isEmpty()) {
+        auto todo = stack.takeLast();
+        if (passed.contains(todo.get()))
+            continue;
+        passed.insert(todo.get());
+        result.append(todo);
+        const TodoList &subs = todo->subtodos();
+        for (auto it = subs.crbegin(); it != subs.crend(); ++it)
+            stack.append(*it);
+    }
+    return result;
+}
+
+QStringList TodoListData::allTodosGUIDs() const
+{
+    QStringList result;
+    for (const auto &todo : allTodos())
+        result.append(todo->guid());
+    return result;
+}
+
+void TodoListData::appendChildTodos(const TodoData &todo, TodoList &array) const
+{
+    array.append(todo.allSubtodos());
+}
+
+void TodoListData::deleteTodo(TodoData &todo)
+{
+    if (todo.list().get() != this)
+        return;
+    const auto keepAlive = todo.shared_from_this();
+    todo.setList({});
+    while (!todo.subtodos().isEmpty()) {
+        const auto last = todo.mutableSubtodos().takeLast();
+        deleteTodo(*last);
+    }
+    if (const auto parent = todo.parent())
+        parent->mutableSubtodos().removeIf([&todo](const auto &t) { return t.get() == &todo; });
+    m_rootTodos.removeIf([&todo](const auto &t) { return t.get() == &todo; });
+    if (const auto db = database())
+        db->deleteTodo(todo);
+}
+
+void TodoListData::deleteAllTodos()
+{
+    const TodoList roots = m_rootTodos;
+    for (auto it = roots.crbegin(); it != roots.crend(); ++it)
+        deleteTodo(**it);
+    m_rootTodos.clear();
+}
+
+void TodoListData::setupChildTodos(const TodoList &todos)
+{
+    // A todo named twice would sit in two places of the tree; it keeps its first place.
+    TodoList order;
+    QSet<const TodoData *> seen;
+    for (const auto &todo : todos) {
+        if (todo && !seen.contains(todo.get())) {
+            seen.insert(todo.get());
+            order.append(todo);
+        }
+    }
+
+    for (const auto &todo : order)
+        todo->mutableSubtodos().clear();
+    m_rootTodos.clear();
+
+    const auto db = database();
+    for (const auto &todo : order) {
+        const QString parentGuid = todo->parentGuid();
+        if (parentGuid.isEmpty()) {
+            todo->setParent({});
+            continue;
+        }
+        const auto parent = db ? db->todoWithGuid(parentGuid) : nullptr;
+        if (parent && parent->list().get() == this) {
+            todo->setParent(parent);
+        } else {
+            warn(QStringLiteral("Warning! Internal inconsistency: invalid parentGuid %1 for todo item %2. Removed.")
+                     .arg(parentGuid, todo->guid()));
+            todo->setParentGuid(emptyString());
+            todo->setParent({});
+        }
+    }
+
+    for (const auto &todo : order) {
+        if (todo->parent() && todo->isAncestorOf(todo.get())) {
+            warn(QStringLiteral("Warning! Internal inconsistency: circular parent reference for todo %1. Removed.")
+                     .arg(todo->guid()));
+            todo->setParent({});
+            todo->setParentGuid(emptyString());
+        }
+    }
+
+    for (const auto &todo : order) {
+        if (const auto parent = todo->parent())
+            parent->mutableSubtodos().append(todo);
+        else
+            m_rootTodos.append(todo);
+    }
+
+    for (const auto &todo : order) {
+        const QString repeatingGuid = todo->repeatingParentGuid();
+        if (!repeatingGuid.isEmpty())
+            todo->setRepeatingParent(db ? db->todoWithGuid(repeatingGuid) : nullptr);
+    }
+}

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "ColorToIntAdditions.h"
+#include "TodoData.h"
+
+#include <QDateTime>
+#include <QFont>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QSizeF>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+
+class QuiloraData;
+class TodoGUIObject;
+
+// One list of todos, shown in a window of its own: title, GUID, colours, font, background image,
+// window state (visible, floating, translucent, rolled up, frame, frame per screen), two display
+// filters and the ordered top-level todos, each owning its sub-todos.
+//
+// Four dictionary forms: the database form (with the todo records), the undo-snapshot form (todo
+// order by GUID), the form without todos and the sync form. Readers never fail.
+// Lists are made by the database and always live in a std::shared_ptr.
+class TodoListData : public std::enable_shared_from_this<TodoListData>
+{
+public:
+    using TodoList = TodoData::List;
+
+    TodoListData(); // the values at creation; use QuiloraData::createTodoList in the program
+    TodoListData(const TodoListData &) = delete;
+    TodoListData &operator=(const TodoListData &) = delete;
+
+    // A copy for duplication: same database and window links, GUID and snapshot; the todos copied
+    // deeply with their subtrees (still under their old GUIDs), the per-screen frames deeply.
+    std::shared_ptr<TodoListData> copy() const;
+
+    QString description() const;
+
+    // ---- Flags
+    bool isVisible() const { return m_isVisible; }
+    void setIsVisible(bool v) { m_isVisible = v; }
+    bool isFloating() const { return m_isFloating; }
+    void setIsFloating(bool v) { m_isFloating = v; }
+    bool isTranslucent() const { return m_isTranslucent; }
+    void setIsTranslucent(bool v) { m_isTranslucent = v; }
+    bool isRolledUp() const { return m_isRolledUp; }
+    void setIsRolledUp(bool v) { m_isRolledUp = v; }
+    bool hideCompleted() const { return m_hideCompleted; }
+    void setHideCompleted(bool v) { m_hideCompleted = v; }
+    bool showRepeating() const { return m_showRepeating; }
+    void setShowRepeating(bool v) { m_showRepeating = v; }
+    bool isSearching() const { return m_isSearching; } // not stored
+    void setIsSearching(bool v) { m_isSearching = v; }
+
+    // ---- Links
+    std::shared_ptr<QuiloraData> database() const { return m_database.lock(); }
+    void setDatabase(const std::weak_ptr<QuiloraData> &database) { m_database = database; }
+    // The list's window (a QObject implementing TodoGUIObject), none when it has none.
+    QObject *guiObject() const { return m_guiObject.data(); }
+    void setGuiObject(QObject *window) { m_guiObject = window; }
+    TodoGUIObject *gui() const;
+
+    // The top-level todos in display order. The mutable form is for the tree operations, which
+    // keep the todos' list and parent links in step.
+    const TodoList &rootTodos() const { return m_rootTodos; }
+    TodoList &mutableRootTodos() { return m_rootTodos; }
+
+    // ---- Appearance; kColorNotSet means the default colour
+    ColorInt backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(ColorInt c) { m_backgroundColor = c; }
+    ColorInt fontColor() const { return m_fontColor; }
+    void setFontColor(ColorInt c) { m_fontColor = c; }
+    QString title() const { return m_title; }
+    void setTitle(const QString &title) { m_title = title; }
+    QDateTime creationDate() const { return m_creationDate; }
+    void setCreationDate(const QDateTime &date) { m_creationDate = date; }
+    QString lastUsedScreen() const { return m_lastUsedScreen; }
+    void setLastUsedScreen(const QString &screen) { m_lastUsedScreen = screen; }
+    std::optional<QString> backgroundImage() const { return m_backgroundImage; }
+    void setBackgroundImage(const std::optional<QString> &path) { m_backgroundImage = path; }
+    std::optional<QFont> customFont() const { return m_customFont; }
+    // Stores the font and applies it to every todo (updateAllTodosFontTo).
+    void setCustomFont(const std::optional<QFont> &font);
+    QFont currentFont() const; // the custom font, else the preferences' default font
+    // Every todo with a row has the row change its font; every other todo's text is re-fonted.
+    // No font changes no stored text.
+    void updateAllTodosFontTo(const std::optional<QFont> &font);
+
+    // ---- Window state
+    // Per screen identifier, a dictionary with the rectangles "screen" and "window".
+    const QVariantMap &knownScreenFrames() const { return m_knownScreenFrames; }
+    QVariantMap &mutableKnownScreenFrames() { return m_knownScreenFrames; }
+    void setKnownScreenFrames(const QVariantMap &frames) { m_knownScreenFrames = frames; }
+    QSizeF unrolledSize() const { return m_unrolledSize; }
+    void setUnrolledSize(const QSizeF &size) { m_unrolledSize = size; }
+    QRectF lastUsedFrame() const { return m_lastUsedFrame; } // global, y-up
+    void setLastUsedFrame(const QRectF &frame) { m_lastUsedFrame = frame; }
+    // The frame every form stores: the last frame, with the unrolled size while rolled up.
+    QRectF storedFrame() const;
+
+    QString guid() const { return m_guid; }
+    void setGuid(const QString &guid) { m_guid = guid; }
+
+    // ---- Dictionary forms
+    QVariantMap saveToDictionary() const;            // database form, with the todo records
+    QVariantMap saveToDictionaryForPatch() const;    // undo snapshot: todo order in "tasks"
+    QVariantMap saveTodictionaryWithoutTodos() const; // list settings only
+    QVariantMap saveToDictionaryForSyncing() const;  // sync form
+    // Reads the database form: settings, then the todos ("task_%d" entries that are present,
+    // in number order), created through the database and linked into a tree.
+    bool loadFromDictionary(const QVariantMap &dictionary);
+    // Reads the undo-snapshot form: settings only; the list is left without todos for undo replay.
+    bool loadFromPatchDictionary(const QVariantMap &dictionary);
+
+    // ---- Snapshot (the undo-snapshot form: window settings and todo order, not todo fields)
+    const std::optional<QVariantMap> &lastState() const { return m_lastState; }
+    void saveCurrentState();
+    bool changedSinceLastState() const;
+
+    // Applies changed keys of the sync form. NO when a key was not one it applies.
+    bool implementChanges(const QVariantMap &changes);
+
+    // ---- Tree pieces the records need
+    // The todo's sibling array: its parent's sub-todos, or its list's top-level todos; none for a
+    // todo with neither.
+    static const TodoList *owningArrayOfTodo(const TodoData &todo);
+    static TodoList *owningArrayOfTodo(TodoData &todo);
+    // GUIDs of the siblings before and after the todo; "" where there is none.
+    static QStringList neighboursOfTodo(const TodoData &todo);
+    TodoList allTodos() const; // every todo in pre-order
+    QStringList allTodosGUIDs() const;
+    void appendChildTodos(const TodoData &todo, TodoList &array) const; // descendants, pre-order
+    // Removes a todo of this list with its subtree from the tree and the registry. The todo keeps
+    // its parent link and parent GUID; its list link is cleared.
+    void deleteTodo(TodoData &todo);
+    // Builds the tree from a flat array in the order given: links parents through the registry,
+    // drops parent GUIDs that name no todo of this list and breaks parent cycles (each repair
+    // logged), then links repeating parents.
+    void setupChildTodos(const TodoList &todos);
+
+private:
+    void writeSettings(QVariantMap &d, bool withScreens) const;
+    void readSettings(const QVariantMap &d);
+    void deleteAllTodos();
+
+    bool m_isVisible = true;
+    bool m_isFloating = false;
+    bool m_isTranslucent = false;
+    bool m_isRolledUp = false;
+    bool m_hideCompleted = false;
+    bool m_showRepeating = false;
+    bool m_isSearching = false;
+    std::weak_ptr<QuiloraData> m_database;
+    TodoList m_rootTodos;
+    ColorInt m_backgroundColor = kColorNotSet;
+    ColorInt m_fontColor = kColorNotSet;
+    QString m_title;
+    QDateTime m_creationDate;
+    QString m_lastUsedScreen;
+    std::optional<QString> m_backgroundImage;
+    QVariantMap m_knownScreenFrames;
+    std::optional<QVariantMap> m_lastState;
+    std::optional<QFont> m_customFont;
+    QString m_guid;
+    QPointer<QObject> m_guiObject;
+    QSizeF m_unrolledSize{0, 0};
+    QRectF m_lastUsedFrame{0, 0, 0, 0};
+};
