@@ -152,6 +152,23 @@ TEST_F(SchedulerTest, DefaultCallsWaitWhileAModalDialogIsOpen)
     EXPECT_EQ(ran, (QStringList{"stopSound", "save"}));
 }
 
+// A call that opens a modal alert runs a nested event loop, which runs the scheduler again.
+TEST_F(SchedulerTest, ANestedRunInsideAModalCallRunsOnlyModalCalls)
+{
+    scheduler.schedule(&target, QStringLiteral("alert"), 100, [&] {
+        ran << "alert opens";
+        modalOpen = true;
+        scheduler.runDue();
+        modalOpen = false;
+        ran << "alert closes";
+    });
+    scheduler.schedule(&target, QStringLiteral("save"), 100, record("save"));
+    scheduler.schedule(&target, QStringLiteral("stopSound"), 100, record("stopSound"),
+                       Scheduler::Mode::DefaultAndModal);
+    clock.advance(100);
+    EXPECT_EQ(ran, (QStringList{"alert opens", "stopSound", "alert closes", "save"}));
+}
+
 TEST_F(SchedulerTest, ACallWhoseTargetWasDestroyedNeverRuns)
 {
     auto doomed = std::make_unique<QObject>();
