@@ -60,6 +60,13 @@ RichText richTextFromData(const QByteArray &data)
     return rtf::read(data).value_or(RichText());
 }
 
+// A date entry in UTC; an invalid date (a damaged file) reads as the default like a wrong class.
+QDateTime dateFromRecord(const QVariantMap &record, const QString &key, const QDateTime &defValue)
+{
+    const QDateTime date = TCD::dateForKey(record, key, defValue);
+    return date.isValid() ? date.toUTC() : defValue;
+}
+
 // A stored 32-bit colour widened with its sign, so -1 is "not set" (all ones).
 ColorInt colorFromRecord(const QVariantMap &record, const QString &key)
 {
@@ -314,7 +321,7 @@ TodoData::KeyGroup TodoData::applyRecordKey(const QString &key, const QVariantMa
         return KeyGroup::Reminder;
     }
     if (key == Key::reminderTime) {
-        m_reminderTime = TCD::dateForKey(r, key, noDate());
+        m_reminderTime = dateFromRecord(r, key, noDate());
         return KeyGroup::Reminder;
     }
     if (key == Key::reminderDaysBeforeDue) {
@@ -322,15 +329,15 @@ TodoData::KeyGroup TodoData::applyRecordKey(const QString &key, const QVariantMa
         return KeyGroup::Reminder;
     }
     if (key == Key::completionDate) {
-        m_completionDate = TCD::dateForKey(r, key, noDate());
+        m_completionDate = dateFromRecord(r, key, noDate());
         return KeyGroup::Other;
     }
     if (key == Key::creationDate) {
-        m_creationDate = TCD::dateForKey(r, key, now());
+        m_creationDate = dateFromRecord(r, key, now());
         return KeyGroup::Other;
     }
     if (key == Key::dueDate) {
-        m_dueDate = TCD::dateForKey(r, key, noDate());
+        m_dueDate = dateFromRecord(r, key, noDate());
         return KeyGroup::Due;
     }
     if (key == Key::hasDueDate) {
@@ -338,7 +345,7 @@ TodoData::KeyGroup TodoData::applyRecordKey(const QString &key, const QVariantMa
         return KeyGroup::Due;
     }
     if (key == Key::lastModified) {
-        m_lastModified = TCD::dateForKey(r, key, now());
+        m_lastModified = dateFromRecord(r, key, now());
         return KeyGroup::Other;
     }
     if (key == Key::parentGuid) {
@@ -358,11 +365,11 @@ TodoData::KeyGroup TodoData::applyRecordKey(const QString &key, const QVariantMa
         return KeyGroup::Repeat;
     }
     if (key == Key::repeatingEndDate) {
-        m_repeatingEndDate = TCD::dateForKey(r, key, noDate());
+        m_repeatingEndDate = dateFromRecord(r, key, noDate());
         return KeyGroup::Repeat;
     }
     if (key == Key::repeatingStartDate) {
-        m_repeatingStartDate = TCD::dateForKey(r, key, noDate());
+        m_repeatingStartDate = dateFromRecord(r, key, noDate());
         return KeyGroup::Repeat;
     }
     if (key == Key::repeatingCount) {
@@ -382,7 +389,7 @@ TodoData::KeyGroup TodoData::applyRecordKey(const QString &key, const QVariantMa
         return KeyGroup::Repeat;
     }
     if (key == Key::repeatLastOccurenceCreated) {
-        m_repeatLastOccurenceCreated = TCD::dateForKey(r, key, now());
+        m_repeatLastOccurenceCreated = dateFromRecord(r, key, now());
         return KeyGroup::Repeat;
     }
     if (key == Key::repeatRule) {

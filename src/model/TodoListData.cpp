@@ -275,7 +275,9 @@ void TodoListData::readSettings(const QVariantMap &d)
     m_showRepeating = TCD::boolForKey(d, Key::showRepeating, false);
     m_backgroundColor = colorFromRecord(d, Key::backgroundColor);
     m_fontColor = colorFromRecord(d, Key::fontColor);
-    m_creationDate = TCD::dateForKey(d, Key::creationDate, Clock::current().now());
+    const QDateTime now = Clock::current().now();
+    const QDateTime created = TCD::dateForKey(d, Key::creationDate, now);
+    m_creationDate = created.isValid() ? created.toUTC() : now;
     if (d.value(Key::backgroundImage).typeId() == QMetaType::QString)
         m_backgroundImage = d.value(Key::backgroundImage).toString();
     else

@@ -117,21 +117,22 @@ TEST_F(TodoDataTest, WrongClassEntriesReadAsDefaults)
     reference.loadFromDictionary({});
     const QVariantMap defaults = reference.saveToDictionary();
 
-    // Each key holds a value of a class its reader does not accept.
+    // Each key holds a value of a class its reader does not accept (or a date that is no date).
     for (const QString &key : kRecordKeys) {
         SCOPED_TRACE(key.toStdString());
-        QVariant wrong = QStringLiteral("wrong");
         const QMetaType::Type expected = QMetaType::Type(defaults.value(key).metaType().id());
-        if (expected == QMetaType::QString)
-            wrong = i64(7);
-        TodoData todo;
-        todo.loadFromDictionary({{key, wrong}});
-        const QVariantMap result = todo.saveToDictionary();
-        if (key == QLatin1String("text")) {
-            EXPECT_TRUE(textOf(result, key).isEmpty());
-            continue;
+        QVariantList wrongValues{expected == QMetaType::QString ? i64(7) : QVariant(QStringLiteral("wrong"))};
+        if (expected == QMetaType::QDateTime)
+            wrongValues << QDateTime() << 12.5;
+        for (const QVariant &wrong : wrongValues) {
+            TodoData todo;
+            todo.loadFromDictionary({{key, wrong}});
+            const QVariantMap result = todo.saveToDictionary();
+            if (key == QLatin1String("text"))
+                EXPECT_TRUE(textOf(result, key).isEmpty());
+            else
+                expectTyped(result.value(key), defaults.value(key), key);
         }
-        expectTyped(result.value(key), defaults.value(key), key);
     }
 }
 

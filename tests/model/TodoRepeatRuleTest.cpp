@@ -213,7 +213,7 @@ TEST(TodoEventTest, FieldsAndDescription)
     event.setDate(QDateTime(QDate(2026, 5, 1), QTime(8, 0), Qt::UTC));
     const QString text = event.description();
     EXPECT_TRUE(text.startsWith(QStringLiteral("TodoEvent 0x"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("\ntodoGuid = ABC\neventType = 1\ndate = 2026-05-01T08:00:00Z")))
+    EXPECT_TRUE(text.contains(QStringLiteral("x\ntodoGuid = ABC\neventType = 1\ndate = 2026-05-01T08:00:00Z")))
         << text.toStdString();
 }
 
