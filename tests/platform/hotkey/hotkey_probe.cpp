@@ -11,6 +11,12 @@
 #include <cstdio>
 #include <unistd.h>
 
+// Under the leak sanitizer: the xcb platform's D-Bus thread keeps a libdbus read buffer at exit.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "xcb");
