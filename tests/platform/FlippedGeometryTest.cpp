@@ -24,6 +24,11 @@ const GlobalCase globalCases[] = {
     {"FractionalPoints", {0, 0, 1280, 800}, {10.5, 20.25, 100.5, 40.5}, {10.5, 739.25, 100.5, 40.5}},
 };
 
+void PrintTo(const GlobalCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class GlobalFlipTest : public ::testing::TestWithParam<GlobalCase>
 {
 };

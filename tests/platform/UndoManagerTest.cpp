@@ -79,6 +79,11 @@ const Scenario scenarios[] = {
      "Undo", "Redo"},
 };
 
+void PrintTo(const Scenario &scenario, std::ostream *out)
+{
+    *out << scenario.steps;
+}
+
 class UndoScenarioTest : public ::testing::TestWithParam<Scenario>
 {
 };
