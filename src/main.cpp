@@ -21,6 +21,9 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
 
+    // The resources live in a static library; the linker would drop them without this.
+    Q_INIT_RESOURCE(quilora);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quilora"));
     QApplication::setQuitOnLastWindowClosed(false);
