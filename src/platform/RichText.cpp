@@ -86,6 +86,18 @@ RichText RichText::mid(qsizetype start, qsizetype length) const
 void RichText::normalize()
 {
     const qsizetype size = m_text.size();
+    // Most texts arrive normalised (from the reader, from append): leave them untouched.
+    qsizetype end = 0;
+    bool normal = true;
+    for (qsizetype i = 0; i < m_runs.size() && normal; ++i) {
+        const Run &run = m_runs.at(i);
+        normal = run.start == end && run.length > 0 && run.length <= size - end
+                 && (i == 0 || !(m_runs.at(i - 1).format == run.format));
+        end += normal ? run.length : 0;
+    }
+    if (normal && end == size)
+        return;
+
     const auto byStart = [](const Run &a, const Run &b) { return a.start < b.start; };
     if (!std::is_sorted(m_runs.cbegin(), m_runs.cend(), byStart))
         std::stable_sort(m_runs.begin(), m_runs.end(), byStart);

@@ -1,5 +1,7 @@
 #include "RtfFontName.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isUpper(QChar c) { return c >= u'A' && c <= u'Z'; }
@@ -15,31 +17,44 @@ QStringView stripSuffixes(QStringView name)
     }
 }
 
-QString splitAtCapitals(QStringView name)
+bool needsSpace(QStringView name, qsizetype i)
 {
+    if (i == 0 || !isUpper(name[i]))
+        return false;
+    const QChar before = name[i - 1];
+    const bool acronymEnds = isUpper(before) && i + 1 < name.size() && isLower(name[i + 1]);
+    return isLower(before) || acronymEnds;
+}
+
+// Shares the whole name when it needs no change.
+QString splitAtCapitals(const QString &whole, QStringView name)
+{
+    qsizetype spaces = 0;
+    for (qsizetype i = 0; i < name.size(); ++i)
+        spaces += needsSpace(name, i) ? 1 : 0;
+    if (spaces == 0 && name.size() == whole.size())
+        return whole;
     QString result;
-    result.reserve(name.size() + 4);
+    result.reserve(name.size() + spaces);
     for (qsizetype i = 0; i < name.size(); ++i) {
-        const QChar c = name[i];
-        if (i > 0 && isUpper(c)) {
-            const QChar before = name[i - 1];
-            const bool acronymEnds = isUpper(before) && i + 1 < name.size() && isLower(name[i + 1]);
-            if (isLower(before) || acronymEnds)
-                result += u' ';
-        }
-        result += c;
+        if (needsSpace(name, i))
+            result += u' ';
+        result += name[i];
     }
     return result;
 }
 
 } // namespace
 
-QString RtfFontName::sanitizeFamily(QStringView name)
+QString RtfFontName::sanitizeFamily(const QString &name)
 {
+    const auto unwanted = [](QChar c) { return c.unicode() < 0x20 || c == u';' || c.unicode() == 0x7F; };
+    if (std::none_of(name.cbegin(), name.cend(), unwanted))
+        return name.trimmed();
     QString result;
     result.reserve(name.size());
     for (const QChar c : name) {
-        if (c.unicode() >= 0x20 && c != u';' && c.unicode() != 0x7F)
+        if (!unwanted(c))
             result += c;
     }
     return result.trimmed();
@@ -48,7 +63,7 @@ QString RtfFontName::sanitizeFamily(QStringView name)
 RtfFontName RtfFontName::fromTableName(QStringView name, bool postScript)
 {
     RtfFontName result;
-    const QString clean = sanitizeFamily(name);
+    const QString clean = sanitizeFamily(name.toString());
     if (!postScript || clean.contains(u' ')) {
         result.family = clean;
         return result;
@@ -65,6 +80,6 @@ RtfFontName RtfFontName::fromTableName(QStringView name, bool postScript)
         result.italic = style.contains(u"Italic", Qt::CaseInsensitive)
                         || style.contains(u"Oblique", Qt::CaseInsensitive);
     }
-    result.family = splitAtCapitals(base);
+    result.family = splitAtCapitals(clean, base);
     return result;
 }

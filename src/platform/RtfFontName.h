@@ -16,7 +16,7 @@ struct RtfFontName
     // A name as it can stand in a font table: control characters and ';' (the entry terminator)
     // removed, surrounding white space trimmed. The reader and the writer both apply it, so a
     // family survives a round trip exactly when it is already clean.
-    static QString sanitizeFamily(QStringView name);
+    static QString sanitizeFamily(const QString &name);
 
     // Reads a font table name. With postScript false the (sanitised) name is the family. With
     // postScript true a name without spaces is read as a PostScript name: the style after the

@@ -4,6 +4,7 @@
 #include "RtfFontName.h"
 
 #include <algorithm>
+#include <iterator>
 #include <array>
 #include <climits>
 #include <cstring>
@@ -153,12 +154,29 @@ constexpr bool keywordsSorted()
 }
 static_assert(keywordsSorted(), "keywords must stay sorted by name");
 
+// For each first letter, the range of keywords starting with it.
+constexpr auto keywordRanges = [] {
+    std::array<std::pair<quint8, quint8>, 128> ranges{};
+    for (std::size_t i = 0; i < keywords.size(); ++i) {
+        auto &range = ranges[uchar(keywords[i].name.front())];
+        if (range.first == range.second)
+            range.first = quint8(i);
+        range.second = quint8(i + 1);
+    }
+    return ranges;
+}();
+static_assert(keywords.size() < 256);
+
 const Keyword *findKeyword(QByteArrayView name)
 {
-    const std::string_view key(name.data(), std::size_t(name.size()));
-    const auto it = std::lower_bound(keywords.begin(), keywords.end(), key,
-                                     [](const Keyword &k, std::string_view n) { return k.name < n; });
-    return (it != keywords.end() && it->name == key) ? &*it : nullptr;
+    const uchar first = uchar(name.front()) & 0x7F;
+    const auto [begin, end] = keywordRanges[first];
+    for (std::size_t i = begin; i < end; ++i) {
+        const std::string_view candidate = keywords[i].name;
+        if (qsizetype(candidate.size()) == name.size() && std::memcmp(candidate.data(), name.data(), candidate.size()) == 0)
+            return &keywords[i];
+    }
+    return nullptr;
 }
 
 bool isLetter(uchar c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -233,7 +251,9 @@ RichText RtfReader::parse()
     if (m_state.destination == Destination::FontTable)
         commitFont();
     finishRuns();
-    return RichText::fromRuns(std::move(m_text), std::move(m_runs));
+    return RichText::fromRuns(QString(reinterpret_cast<const QChar *>(m_text.constData()), m_text.size()),
+                              QList<RichText::Run>(std::make_move_iterator(m_runs.begin()),
+                                                   std::make_move_iterator(m_runs.end())));
 }
 
 void RtfReader::openGroup()
@@ -264,7 +284,8 @@ void RtfReader::closeGroup()
         m_done = true;
         return;
     }
-    m_state = m_stack.takeLast();
+    m_state = std::move(m_stack.last());
+    m_stack.removeLast();
     formatChanged();
     while (!m_fields.isEmpty() && m_fields.last().depth > m_stack.size())
         m_fields.removeLast();
@@ -422,16 +443,20 @@ void RtfReader::controlWord(QByteArrayView name, bool hasParameter, int paramete
     case Word::Field:
         if (!m_fields.isEmpty() && m_fields.last().depth == m_stack.size())
             m_fields.removeLast();
-        m_fields.append({m_stack.size(), QString()});
+        m_fields.append(Field{m_stack.size(), QString(), false, QString()});
         break;
     case Word::FieldInstruction:
         m_state.destination = m_fields.isEmpty() ? Destination::Skip : Destination::FieldInstruction;
         break;
     case Word::FieldResult:
         if (!m_fields.isEmpty() && destination == Destination::Text) {
-            const QString target = hyperlinkTarget(m_fields.last().instruction);
-            if (!target.isEmpty()) {
-                m_state.link = target;
+            Field &field = m_fields.last();
+            if (!field.resolved) {
+                field.target = hyperlinkTarget(field.instruction);
+                field.resolved = true;
+            }
+            if (!field.target.isEmpty()) {
+                m_state.link = field.target;
                 formatChanged();
             }
         }
@@ -586,7 +611,7 @@ void RtfReader::output(char16_t c)
     switch (m_state.destination) {
     case Destination::Text:
         startRunIfNeeded();
-        m_text.append(QChar(c));
+        m_text.append(c);
         break;
     case Destination::FieldInstruction:
         if (!m_fields.isEmpty())
@@ -596,7 +621,7 @@ void RtfReader::output(char16_t c)
         if (c == u';')
             commitFont();
         else if (m_fontOpen)
-            m_fontName.append(QChar(c));
+            m_fontName.append(c);
         break;
     case Destination::ColorTable:
         if (c == u';')
@@ -611,7 +636,7 @@ void RtfReader::output(QStringView text)
 {
     if (m_state.destination == Destination::Text) {
         startRunIfNeeded();
-        m_text.append(text);
+        m_text.append(reinterpret_cast<const char16_t *>(text.utf16()), text.size());
         return;
     }
     for (const QChar c : text)
@@ -623,7 +648,13 @@ void RtfReader::outputLatin1(const char *text, qsizetype size)
     switch (m_state.destination) {
     case Destination::Text:
         startRunIfNeeded();
-        m_text.append(QLatin1StringView(text, size));
+        {
+            const qsizetype at = m_text.size();
+            m_text.resize(at + size);
+            char16_t *out = m_text.data() + at;
+            for (qsizetype i = 0; i < size; ++i)
+                out[i] = uchar(text[i]);
+        }
         break;
     case Destination::FieldInstruction:
         if (!m_fields.isEmpty())
@@ -692,14 +723,15 @@ void RtfReader::commitFont()
     if (!m_fontOpen)
         return;
     m_fontOpen = false;
-    const RtfFontName name = RtfFontName::fromTableName(m_fontName, m_postScriptNames);
+    const RtfFontName name = RtfFontName::fromTableName(QStringView(m_fontName.constData(), m_fontName.size()),
+                                                        m_postScriptNames);
     m_fontName.clear();
     Font entry{m_fontIndex, name.family, name.bold, name.italic, RtfCodepage::fromCharset(m_fontCharset)};
     const auto it = std::lower_bound(m_fonts.begin(), m_fonts.end(), m_fontIndex,
                                      [](const Font &f, int index) { return f.index < index; });
     if (it != m_fonts.end() && it->index == m_fontIndex)
         *it = std::move(entry);
-    else
+    else if (m_fonts.size() < maxFonts) // keeps inserting out of order cheap
         m_fonts.insert(it, std::move(entry));
     formatChanged();
 }

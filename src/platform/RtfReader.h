@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QVarLengthArray>
 #include <QRgb>
 #include <optional>
 
@@ -30,6 +31,8 @@ public:
     static std::optional<RichText> read(QByteArrayView bytes, QString *error = nullptr);
 
     static constexpr int maxDepth = 128;
+    // Font table entries beyond this many are ignored (their text gets no family).
+    static constexpr int maxFonts = 4096;
 
 private:
     enum class Destination : quint8 { Text, Skip, FontTable, ColorTable, FieldInstruction };
@@ -65,6 +68,8 @@ private:
     {
         qsizetype depth = 0;
         QString instruction;
+        bool resolved = false; // target is parsed from instruction once
+        QString target;
     };
 
     RtfReader(const char *begin, const char *end);
@@ -104,29 +109,31 @@ private:
     int m_fallbackToSkip = 0;
     int m_overflow = 0;
 
+    // Small documents (todo texts) are read without touching the heap beyond the result: the
+    // buffers below live in the reader until they outgrow their inline size.
     State m_state;
-    QList<State> m_stack;
+    QVarLengthArray<State, 16> m_stack;
 
     int m_documentCodepage = 1252;
     int m_defaultFont = -1;
     bool m_postScriptNames = false;
 
-    QList<Font> m_fonts; // sorted by index
+    QVarLengthArray<Font, 8> m_fonts; // sorted by index
     bool m_fontOpen = false;
     int m_fontIndex = 0;
     int m_fontCharset = 0;
-    QString m_fontName;
+    QVarLengthArray<char16_t, 64> m_fontName;
 
-    QList<Color> m_colors;
+    QVarLengthArray<Color, 16> m_colors;
     Color m_color;
 
-    QList<Field> m_fields;
+    QVarLengthArray<Field, 2> m_fields;
 
     QByteArray m_pendingBytes;
     int m_pendingCodepage = 0;
 
-    QString m_text;
-    QList<RichText::Run> m_runs;
+    QVarLengthArray<char16_t, 512> m_text;
+    QVarLengthArray<RichText::Run, 8> m_runs;
     RichTextFormat m_runFormat;
     qsizetype m_runStart = 0;
     bool m_formatDirty = true;

@@ -23,12 +23,16 @@ RtfWriter::RtfWriter(const RichText &text)
 {
     for (const RichText::Run &run : text.runs()) {
         const QString family = RtfFontName::sanitizeFamily(run.format.fontFamily);
-        if (!family.isEmpty() && !m_families.contains(family))
+        if (!family.isEmpty() && !m_familyIndex.contains(family)) {
+            m_familyIndex.insert(family, int(m_families.size()));
             m_families.append(family);
+        }
         if (run.format.foreground && run.format.foreground->isValid()) {
             const QRgb rgb = run.format.foreground->rgb() | 0xFF000000u;
-            if (!m_colors.contains(rgb))
+            if (!m_colorIndex.contains(rgb)) {
+                m_colorIndex.insert(rgb, int(m_colors.size()) + 1);
                 m_colors.append(rgb);
+            }
         }
     }
 }
@@ -191,10 +195,10 @@ RtfWriter::State RtfWriter::stateFor(const RichTextFormat &format) const
 {
     State state;
     const QString family = RtfFontName::sanitizeFamily(format.fontFamily);
-    state.font = family.isEmpty() ? -1 : int(m_families.indexOf(family));
+    state.font = family.isEmpty() ? -1 : m_familyIndex.value(family, -1);
     state.fontSizeHalfPoints = halfPoints(format.fontSize);
     if (format.foreground && format.foreground->isValid())
-        state.color = int(m_colors.indexOf(format.foreground->rgb() | 0xFF000000u)) + 1;
+        state.color = m_colorIndex.value(format.foreground->rgb() | 0xFF000000u, 0);
     state.bold = format.bold;
     state.italic = format.italic;
     state.underline = format.underline;

@@ -2,6 +2,7 @@
 
 #include "RichText.h"
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QRgb>
 #include <QStringList>
@@ -58,8 +59,10 @@ private:
     static int halfPoints(double size);
 
     const RichText &m_text;
-    QStringList m_families;
+    QStringList m_families; // in order of first use
+    QHash<QString, int> m_familyIndex;
     QList<QRgb> m_colors;
+    QHash<QRgb, int> m_colorIndex; // 1-based, 0 being the automatic colour
     State m_state;
     QByteArray m_out;
     bool m_needsDelimiter = false; // the output ends with a control word
