@@ -3,6 +3,34 @@
 #include "TodoData.h"
 #include "TodoHelpers.h"
 #include "TodoListData.h"
+#include "TodoNumberedKeys.h"
+#include "TodoPreferences.h"
+#include "TodoCustomDictionary.h"
+
+#include <QtDebug>
+#include <exception>
+
+namespace TCD = TodoCustomDictionary;
+
+namespace {
+
+namespace Key {
+const QString version = QStringLiteral("Quilora_version");
+const QString windowCount = QStringLiteral("window_count");
+const QString defaultWindow = QStringLiteral("defaultWindow");
+const QString windowPrefix = QStringLiteral("window_");
+const QString preferences = QStringLiteral("preferences");
+const QString guid = QStringLiteral("guid");
+} // namespace Key
+
+const QString kVersion = QStringLiteral("2.0.3");
+
+void warn(const QString &message)
+{
+    qWarning("%s", qUtf8Printable(message));
+}
+
+} // namespace
 
 std::shared_ptr<TodoData> QuiloraData::createTodo(const QString &guid)
 {
@@ -73,4 +101,62 @@ void QuiloraData::deleteTodoList(TodoListData &list)
     m_lists.removeIf([&list](const std::shared_ptr<TodoListData> &l) { return l.get() == &list; });
     if (!defaultList() && !m_lists.isEmpty())
         m_defaultList = m_lists.first();
+}
+
+// ---- The whole-database dictionary
+
+QVariantMap QuiloraData::allListsDictionary() const
+{
+    QVariantMap d;
+    for (qsizetype i = 0; i < m_lists.size(); ++i) {
+        const auto &list = m_lists[i];
+        try {
+            d.insert(Key::windowPrefix + QString::number(i), list->saveToDictionary());
+        } catch (const std::exception &) {
+            warn(QStringLiteral("Error saving list %1!").arg(list->title()));
+        }
+    }
+    return d;
+}
+
+QVariantMap QuiloraData::saveToDictionary() const
+{
+    QVariantMap d = allListsDictionary();
+    d.insert(Key::version, kVersion);
+    TCD::setInt(d, Key::windowCount, m_lists.size());
+    const auto defaultOne = defaultList();
+    d.insert(Key::defaultWindow, defaultOne ? defaultOne->guid() : QStringLiteral(""));
+    if (const TodoPreferences *prefs = TodoPreferences::prefs())
+        d.insert(Key::preferences, prefs->saveToDictionary());
+    return d;
+}
+
+bool QuiloraData::loadFromDictionary(const QVariantMap &d)
+{
+    while (!m_lists.isEmpty())
+        deleteTodoList(*m_lists.last());
+
+    if (TodoPreferences *prefs = TodoPreferences::prefs())
+        prefs->loadFromDictionary(TCD::dictionaryForKey(d, Key::preferences).value_or(QVariantMap()));
+
+    const int count = TCD::intForKey(d, Key::windowCount, 0);
+    for (const auto &[number, key] : numberedEntryKeys(d, Key::windowPrefix, count)) {
+        const auto entry = TCD::dictionaryForKey(d, key);
+        if (!entry)
+            continue;
+        QString guid = TCD::stringForKey(*entry, Key::guid, QStringLiteral(""));
+        if (m_listsHash.contains(guid)) {
+            // A second list under one GUID would push the first out of the registry.
+            const QString fresh = newGuidString();
+            warn(QStringLiteral("Warning! Internal inconsistency: duplicate GUID %1 of list %2. Given the new GUID %3.")
+                     .arg(guid, TCD::stringForKey(*entry, QStringLiteral("title"), QStringLiteral("")), fresh));
+            guid = fresh;
+        }
+        createTodoList(guid)->loadFromDictionary(*entry);
+    }
+
+    m_defaultList = todoListWithGuid(TCD::stringForKey(d, Key::defaultWindow, QStringLiteral("")));
+    if (!defaultList() && !m_lists.isEmpty())
+        m_defaultList = m_lists.first();
+    return true;
 }

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 #include <memory>
 
 class TodoData;
@@ -40,6 +41,19 @@ public:
     const QList<std::shared_ptr<TodoListData>> &lists() const { return m_lists; }
     std::shared_ptr<TodoListData> defaultList() const { return m_defaultList.lock(); }
     void setDefaultList(const std::shared_ptr<TodoListData> &list) { m_defaultList = list; }
+
+    // ---- The whole-database dictionary (the content of the database file)
+    // "Quilora_version", "window_count", "defaultWindow", the "window_%d" entries and
+    // "preferences" (when a preferences object exists).
+    QVariantMap saveToDictionary() const;
+    // The "window_%d" entries alone, numbered in list order. A list whose form cannot be made is
+    // logged and left out; the following lists keep their own numbers.
+    QVariantMap allListsDictionary() const;
+    // Replaces the whole database: every list is deleted, the preferences read the "preferences"
+    // entry, and the "window_%d" entries that are present are read in number order. A record
+    // that reuses a GUID already loaded gets a new one (logged), so nothing in the file is lost.
+    // Always returns true.
+    bool loadFromDictionary(const QVariantMap &dictionary);
 
 private:
     QHash<QString, std::shared_ptr<TodoData>> m_todosHash;

@@ -6,6 +6,7 @@
 #include "TodoGUIObject.h"
 #include "TodoHelpers.h"
 #include "TodoModelDelegate.h"
+#include "TodoNumberedKeys.h"
 #include "TodoPreferences.h"
 #include "platform/Clock.h"
 
@@ -84,24 +85,6 @@ QVariantList guidArray(const TodoListData::TodoList &todos)
     result.reserve(todos.size());
     for (const auto &todo : todos)
         result.append(todo->guid());
-    return result;
-}
-
-// The "task_%d" entries that are present, as (number, key) in number order. Only canonical
-// numbers below the stored count are taken, as a count-driven reader would; the count itself
-// is never used to drive the loop, so a huge count costs nothing.
-QList<std::pair<int, QString>> numberedTaskKeys(const QVariantMap &d, int count)
-{
-    QList<std::pair<int, QString>> result;
-    for (auto it = d.lowerBound(Key::taskPrefix); it != d.cend() && it.key().startsWith(Key::taskPrefix); ++it) {
-        const QStringView suffix = QStringView(it.key()).mid(Key::taskPrefix.size());
-        bool ok = false;
-        const int n = suffix.toInt(&ok);
-        if (!ok || n < 0 || n >= count || QString::number(n) != suffix)
-            continue;
-        result.append({n, it.key()});
-    }
-    std::sort(result.begin(), result.end());
     return result;
 }
 
@@ -292,13 +275,22 @@ bool TodoListData::loadFromDictionary(const QVariantMap &d)
 
     const auto db = database();
     TodoList kept;
-    for (const auto &[number, key] : numberedTaskKeys(d, TCD::intForKey(d, Key::taskCount, 0))) {
+    QHash<QString, std::shared_ptr<TodoData>> renamed; // old GUID -> first todo given a new one
+    for (const auto &[number, key] : numberedEntryKeys(d, Key::taskPrefix, TCD::intForKey(d, Key::taskCount, 0))) {
         const auto entry = TCD::dictionaryForKey(d, key);
         if (!entry)
             continue;
         const QString guid = TCD::stringForKey(*entry, Key::guid, emptyString());
         std::shared_ptr<TodoData> todo;
-        if (db) {
+        if (db && db->todoWithGuid(guid)) {
+            // A second todo under one GUID would push the first out of the registry and sit in
+            // the tree unregistered; it is kept under a GUID of its own instead.
+            todo = db->createNewTodo();
+            warn(QStringLiteral("Warning! Internal inconsistency: duplicate GUID %1 of todo item in list %2. Given the new GUID %3.")
+                     .arg(guid, m_title, todo->guid()));
+            if (!renamed.contains(guid))
+                renamed.insert(guid, todo);
+        } else if (db) {
             todo = db->createTodo(guid);
         } else {
             todo = std::make_shared<TodoData>();
@@ -308,7 +300,7 @@ bool TodoListData::loadFromDictionary(const QVariantMap &d)
         todo->setList(weak_from_this());
         kept.append(todo);
     }
-    setupChildTodos(kept);
+    buildTree(kept, renamed);
     return true;
 }
 
@@ -516,6 +508,11 @@ void TodoListData::deleteAllTodos()
 
 void TodoListData::setupChildTodos(const TodoList &todos)
 {
+    buildTree(todos, {});
+}
+
+void TodoListData::buildTree(const TodoList &todos, const QHash<QString, std::shared_ptr<TodoData>> &renamed)
+{
     // A todo named twice would sit in two places of the tree; it keeps its first place.
     TodoList order;
     QSet<const TodoData *> seen;
@@ -537,7 +534,13 @@ void TodoListData::setupChildTodos(const TodoList &todos)
             todo->setParent({});
             continue;
         }
-        const auto parent = db ? db->todoWithGuid(parentGuid) : nullptr;
+        auto parent = db ? db->todoWithGuid(parentGuid) : nullptr;
+        if ((!parent || parent->list().get() != this) && renamed.contains(parentGuid)) {
+            // The registered holder of the GUID lies in another list, but a todo of this list
+            // carried it in the file: the sub-todo stays under that one.
+            parent = renamed.value(parentGuid);
+            todo->setParentGuid(parent->guid());
+        }
         if (parent && parent->list().get() == this) {
             todo->setParent(parent);
         } else {

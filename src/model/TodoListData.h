@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QFont>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
@@ -142,6 +143,9 @@ public:
     void setupChildTodos(const TodoList &todos);
 
 private:
+    // setupChildTodos, with the todos of a load that were given new GUIDs because their own was
+    // taken: a parent GUID whose registered holder is not in this list resolves to them.
+    void buildTree(const TodoList &todos, const QHash<QString, std::shared_ptr<TodoData>> &renamed);
     void writeSettings(QVariantMap &d, bool withScreens) const;
     void readSettings(const QVariantMap &d);
     void deleteAllTodos();
