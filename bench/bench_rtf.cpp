@@ -53,6 +53,35 @@ int main(int argc, char **argv)
     report("write 100,000 todo texts", timer.nsecsElapsed(), count);
     std::printf("%-40s %8lld bytes\n", "written", static_cast<long long>(bytes));
 
+    // Large and crafted documents: reading must stay linear in the input whatever its shape.
+    const auto repeat = [](const QByteArray &piece, int times) { return piece.repeated(times); };
+    QByteArray reversedFonts = "{\\rtf1 {\\fonttbl";
+    for (int i = 200000; i > 0; --i)
+        reversedFonts += "\\f" + QByteArray::number(i) + " F;";
+    reversedFonts += "}" + repeat("\\f200000 x\\f199999 y", 50000) + "}";
+    const struct {
+        const char *name;
+        QByteArray rtf;
+    } crafted[] = {
+        {"2.4 MB of plain text", "{\\rtf1 " + repeat("hello world ", 200000) + "}"},
+        {"200,000 formatted groups", "{\\rtf1 " + repeat("{\\b x}y", 200000) + "}"},
+        {"200,000 fonts in reverse order", reversedFonts},
+        {"100,000 field results, long link", "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"" + QByteArray(500000, 'a')
+                                                 + "\"}{\\fldrslt " + repeat("\\fldrslt x", 100000) + "}}}"},
+        {"3,000 groups nested 300 deep", "{\\rtf1 " + repeat(QByteArray(300, '{') + "x" + QByteArray(300, '}'), 3000) + "}"},
+        {"100,000 Shift-JIS characters", "{\\rtf1\\ansi\\ansicpg932 " + repeat("\\'82\\'a0a", 100000) + "}"},
+    };
+    for (const auto &c : crafted) {
+        timer.restart();
+        const RichText text = rtf::read(c.rtf).value_or(RichText());
+        const qint64 readTime = timer.nsecsElapsed();
+        timer.restart();
+        const QByteArray written = rtf::write(text);
+        const qint64 writeTime = timer.nsecsElapsed();
+        std::printf("%-40s read %7.1f ms, write %7.1f ms (%lld runs)\n", c.name, readTime / 1e6, writeTime / 1e6,
+                    static_cast<long long>(text.runs().size()));
+    }
+
     // `make bench` runs from the top of the tree; another folder of samples can be given.
     const QDir samples(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("tests/data/rtf"));
     for (const QString &name : samples.entryList({QStringLiteral("*.rtf")})) {

@@ -69,6 +69,10 @@ private:
     QList<Run> m_runs;
 };
 
+// Plain Qt values and flags: moving one in memory is a bytewise copy, which lets QList grow fast.
+Q_DECLARE_TYPEINFO(RichTextFormat, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(RichText::Run, Q_RELOCATABLE_TYPE);
+
 template <typename F>
 void RichText::modifyFormat(qsizetype start, qsizetype length, F &&change)
 {

@@ -4,7 +4,6 @@
 #include "RtfFontName.h"
 
 #include <algorithm>
-#include <iterator>
 #include <array>
 #include <climits>
 #include <cstring>
@@ -252,8 +251,7 @@ RichText RtfReader::parse()
         commitFont();
     finishRuns();
     return RichText::fromRuns(QString(reinterpret_cast<const QChar *>(m_text.constData()), m_text.size()),
-                              QList<RichText::Run>(std::make_move_iterator(m_runs.begin()),
-                                                   std::make_move_iterator(m_runs.end())));
+                              std::move(m_runs));
 }
 
 void RtfReader::openGroup()
@@ -650,6 +648,9 @@ void RtfReader::outputLatin1(const char *text, qsizetype size)
         startRunIfNeeded();
         {
             const qsizetype at = m_text.size();
+            // resize() alone grows to the exact size, which would make reading quadratic.
+            if (at + size > m_text.capacity())
+                m_text.reserve(qMax(m_text.capacity() * 2, at + size));
             m_text.resize(at + size);
             char16_t *out = m_text.data() + at;
             for (qsizetype i = 0; i < size; ++i)

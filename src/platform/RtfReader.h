@@ -133,7 +133,7 @@ private:
     int m_pendingCodepage = 0;
 
     QVarLengthArray<char16_t, 512> m_text;
-    QVarLengthArray<RichText::Run, 8> m_runs;
+    QList<RichText::Run> m_runs;
     RichTextFormat m_runFormat;
     qsizetype m_runStart = 0;
     bool m_formatDirty = true;
