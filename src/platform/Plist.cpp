@@ -136,19 +136,17 @@ bool isRepresentableDate(const QDateTime &date)
     return std::isfinite(seconds) && std::fabs(seconds) <= kMaxSecondsFromReference;
 }
 
-bool isWritableElement(const QVariant &value, int level)
+Kind writableKind(const QVariant &value, int level)
 {
     const Kind kind = kindOf(value);
     if (kind == Kind::Unsupported) {
         qWarning("plist: leaving out a value of type %s that a property list cannot hold",
                  value.typeName() ? value.typeName() : "invalid");
-        return false;
-    }
-    if ((kind == Kind::Array || kind == Kind::Dictionary) && level >= maxDepth()) {
+    } else if ((kind == Kind::Array || kind == Kind::Dictionary) && level >= maxDepth()) {
         qWarning("plist: leaving out a container nested deeper than %d levels", maxDepth());
-        return false;
+        return Kind::Unsupported;
     }
-    return true;
+    return kind;
 }
 
 bool isValidUtf16(QStringView text)

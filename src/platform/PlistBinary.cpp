@@ -6,8 +6,10 @@
 #include "PlistCommon.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 #include <QtDebug>
 #include <QtEndian>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -63,7 +65,8 @@ struct Entry
     explicit Entry(Kind k, quint32 n = 0) : kind(k), count(n), bigUnsigned(0) {}
 
     Kind kind;
-    quint32 count;
+    bool ascii = false; // strings
+    quint32 count;      // containers
     union {
         const QString *string;
         const QByteArray *data;
@@ -75,6 +78,74 @@ struct Entry
     };
 };
 
+bool isAscii(const QString &string)
+{
+    const QChar *chars = string.constData();
+    const qsizetype n = string.size();
+    ushort any = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        any |= chars[i].unicode();
+    return any < 0x80;
+}
+
+// Size of an integer object (the 16-byte form aside).
+int integerSize(qint64 value)
+{
+    return value < 0 ? 9 : 1 + bytesFor(quint64(value));
+}
+
+// Size of a marker with its count, which takes an integer object of its own from 15 on.
+qsizetype headerSize(quint64 count)
+{
+    return count < 15 ? 1 : 1 + integerSize(qint64(count));
+}
+
+// Writes into a buffer sized beforehand, so no write checks or grows.
+class Output
+{
+public:
+    explicit Output(char *p) : m_p(p) {}
+    char *position() const { return m_p; }
+    void advance(qsizetype n) { m_p += n; }
+
+    void byte(quint8 b) { *m_p++ = char(b); }
+    void bigEndian(quint64 value, int size)
+    {
+        for (int i = size - 1; i >= 0; --i, value >>= 8)
+            m_p[i] = char(value & 0xFF);
+        m_p += size;
+    }
+    void bytes(const void *source, qsizetype n)
+    {
+        if (n > 0)
+            std::memcpy(m_p, source, size_t(n));
+        m_p += n;
+    }
+    void integer(qint64 value)
+    {
+        if (value < 0) {
+            byte(kInteger | 3);
+            bigEndian(quint64(value), 8);
+            return;
+        }
+        const int size = bytesFor(quint64(value));
+        byte(kInteger | quint8(std::countr_zero(unsigned(size))));
+        bigEndian(quint64(value), size);
+    }
+    void header(quint8 marker, quint64 count)
+    {
+        if (count < 15) {
+            byte(marker | quint8(count));
+        } else {
+            byte(marker | 0x0F);
+            integer(qint64(count));
+        }
+    }
+
+private:
+    char *m_p;
+};
+
 class BinaryWriter
 {
 public:
@@ -82,19 +153,24 @@ public:
 
 private:
     quint32 add(const Entry &entry);
-    quint32 flatten(const QVariant &value, int level);
+    quint32 flatten(const QVariant &value, Kind kind, int level);
     quint32 flattenString(const QString &string);
     quint32 flattenInteger(qint64 value);
     template <typename Key>
     quint32 unique(QHash<Key, quint32> &table, const Key &key, const Entry &entry);
+    qsizetype sizeOf(const Entry &entry) const;
+    void put(Output &out, const Entry &entry) const;
 
-    char *grow(qsizetype n);
-    void putByte(quint8 byte) { *grow(1) = char(byte); }
-    void putBigEndian(quint64 value, int size);
-    void putInteger(qint64 value);
-    void putHeader(quint8 marker, quint64 count);
-    void putString(const QString &string);
-    void putEntry(const Entry &entry);
+    // Keys repeat in every record and usually share their character data, so a small cache by
+    // data address saves most of the hashing. Equal address and length mean equal text while the
+    // value being written is alive and unchanged.
+    struct CachedString
+    {
+        const QChar *data = nullptr;
+        qsizetype size = -1;
+        quint32 index = 0;
+    };
+    std::array<CachedString, 1024> m_stringCache;
 
     std::vector<Entry> m_entries;
     std::vector<quint32> m_refs;
@@ -109,7 +185,6 @@ private:
     qint64 m_false = -1;
     qint64 m_null = -1;
     int m_refSize = 1;
-    QByteArray m_out;
 };
 
 quint32 BinaryWriter::add(const Entry &entry)
@@ -131,9 +206,23 @@ quint32 BinaryWriter::unique(QHash<Key, quint32> &table, const Key &key, const E
 
 quint32 BinaryWriter::flattenString(const QString &string)
 {
-    Entry e{Kind::String};
-    e.string = &string;
-    return unique(m_strings, string, e);
+    const QChar *data = string.constData();
+    CachedString &cached = m_stringCache[(quintptr(data) >> 3 ^ quintptr(string.size())) % m_stringCache.size()];
+    if (cached.data == data && cached.size == string.size())
+        return cached.index;
+    quint32 index;
+    const auto it = m_strings.constFind(string);
+    if (it != m_strings.cend()) {
+        index = *it;
+    } else {
+        Entry e{Kind::String};
+        e.string = &string;
+        e.ascii = isAscii(string);
+        index = add(e);
+        m_strings.insert(string, index);
+    }
+    cached = {data, string.size(), index};
+    return index;
 }
 
 quint32 BinaryWriter::flattenInteger(qint64 value)
@@ -145,10 +234,10 @@ quint32 BinaryWriter::flattenInteger(qint64 value)
 
 // Gives objects their indices in the order other writers use: a container, then its keys, then
 // its elements depth first. Each element is checked once, before its container reserves its run
-// of references, so the run is filled completely and each left-out element warns once.
-quint32 BinaryWriter::flatten(const QVariant &value, int level)
+// of references, so each left-out element warns once.
+quint32 BinaryWriter::flatten(const QVariant &value, Kind kind, int level)
 {
-    switch (detail::kindOf(value)) {
+    switch (kind) {
     case Kind::Unsupported:
         Q_UNREACHABLE();
     case Kind::Null:
@@ -156,7 +245,7 @@ quint32 BinaryWriter::flatten(const QVariant &value, int level)
             m_null = add(Entry{Kind::Null});
         return quint32(m_null);
     case Kind::Bool: {
-        const bool b = value.toBool();
+        const bool b = payload<bool>(value);
         qint64 &slot = b ? m_true : m_false;
         if (slot < 0) {
             Entry e{Kind::Bool};
@@ -199,12 +288,11 @@ quint32 BinaryWriter::flatten(const QVariant &value, int level)
     }
     case Kind::Array: {
         const QVariantList &list = payload<QVariantList>(value);
-        std::vector<bool> writable;
-        writable.reserve(size_t(list.size()));
+        QVarLengthArray<Kind, 64> kinds;
         quint32 count = 0;
         for (const QVariant &element : list) {
-            writable.push_back(detail::isWritableElement(element, level + 1));
-            count += writable.back();
+            kinds.append(detail::writableKind(element, level + 1));
+            count += kinds.back() != Kind::Unsupported;
         }
         Entry e{Kind::Array, count};
         e.firstRef = m_refs.size();
@@ -212,146 +300,128 @@ quint32 BinaryWriter::flatten(const QVariant &value, int level)
         m_refs.resize(m_refs.size() + count);
         size_t slot = e.firstRef;
         for (qsizetype i = 0; i < list.size(); ++i) {
-            if (writable[size_t(i)])
-                m_refs[slot++] = flatten(list[i], level + 1);
+            if (kinds[i] != Kind::Unsupported)
+                m_refs[slot++] = flatten(list[i], kinds[i], level + 1);
         }
         return index;
     }
     case Kind::Dictionary: {
+        // Keys first, while the element kinds are found; a left-out element leaves its two
+        // reference slots unused at the end of the run.
         const QVariantMap &map = payload<QVariantMap>(value);
-        std::vector<bool> writable;
-        writable.reserve(size_t(map.size()));
-        quint32 count = 0;
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            writable.push_back(detail::isWritableElement(it.value(), level + 1));
-            count += writable.back();
-        }
-        Entry e{Kind::Dictionary, count};
+        Entry e{Kind::Dictionary};
         e.firstRef = m_refs.size();
         const quint32 index = add(e);
-        m_refs.resize(m_refs.size() + 2 * size_t(count));
-        size_t slot = e.firstRef;
-        size_t i = 0;
-        for (auto it = map.cbegin(); it != map.cend(); ++it, ++i) {
-            if (writable[i])
-                m_refs[slot++] = flattenString(it.key());
+        m_refs.resize(m_refs.size() + 2 * size_t(map.size()));
+        QVarLengthArray<std::pair<const QVariant *, Kind>, 64> elements;
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            const Kind kind = detail::writableKind(it.value(), level + 1);
+            if (kind == Kind::Unsupported)
+                continue;
+            m_refs[e.firstRef + size_t(elements.size())] = flattenString(it.key());
+            elements.append({&it.value(), kind});
         }
-        i = 0;
-        for (auto it = map.cbegin(); it != map.cend(); ++it, ++i) {
-            if (writable[i])
-                m_refs[slot++] = flatten(it.value(), level + 1);
-        }
+        const quint32 count = quint32(elements.size());
+        m_entries[index].count = count;
+        for (quint32 i = 0; i < count; ++i)
+            m_refs[e.firstRef + count + i] = flatten(*elements[i].first, elements[i].second, level + 1);
         return index;
     }
     }
     Q_UNREACHABLE();
 }
 
-char *BinaryWriter::grow(qsizetype n)
-{
-    const qsizetype old = m_out.size();
-    if (old + n > m_out.capacity())
-        m_out.reserve(2 * (old + n));
-    m_out.resize(old + n);
-    return m_out.data() + old;
-}
-
-void BinaryWriter::putBigEndian(quint64 value, int size)
-{
-    char *p = grow(size);
-    for (int i = size - 1; i >= 0; --i) {
-        p[i] = char(value & 0xFF);
-        value >>= 8;
-    }
-}
-
-void BinaryWriter::putInteger(qint64 value)
-{
-    if (value < 0) {
-        putByte(kInteger | 3);
-        putBigEndian(quint64(value), 8);
-        return;
-    }
-    const int size = bytesFor(quint64(value));
-    putByte(kInteger | quint8(std::countr_zero(unsigned(size))));
-    putBigEndian(quint64(value), size);
-}
-
-void BinaryWriter::putHeader(quint8 marker, quint64 count)
-{
-    if (count < 15) {
-        putByte(marker | quint8(count));
-    } else {
-        putByte(marker | 0x0F);
-        putInteger(qint64(count));
-    }
-}
-
-void BinaryWriter::putString(const QString &string)
-{
-    const qsizetype n = string.size();
-    const QChar *chars = string.constData();
-    bool ascii = true;
-    for (qsizetype i = 0; i < n && ascii; ++i)
-        ascii = chars[i].unicode() < 0x80;
-    if (ascii) {
-        putHeader(kAsciiString, quint64(n));
-        char *p = grow(n);
-        for (qsizetype i = 0; i < n; ++i)
-            p[i] = char(chars[i].unicode());
-        return;
-    }
-    const QString valid = detail::withValidUtf16(string);
-    putHeader(kUtf16String, quint64(n));
-    qToBigEndian<quint16>(valid.utf16(), n, grow(2 * n));
-}
-
-void BinaryWriter::putEntry(const Entry &e)
+qsizetype BinaryWriter::sizeOf(const Entry &e) const
 {
     switch (e.kind) {
     case Kind::Unsupported:
         Q_UNREACHABLE();
     case Kind::Null:
-        putByte(kNull);
+    case Kind::Bool:
+        return 1;
+    case Kind::Integer:
+        return integerSize(e.integer);
+    case Kind::Unsigned:
+        return 17;
+    case Kind::Float:
+        return 5;
+    case Kind::Double:
+    case Kind::Date:
+        return 9;
+    case Kind::String: {
+        const qsizetype n = e.string->size();
+        return headerSize(quint64(n)) + (e.ascii ? n : 2 * n);
+    }
+    case Kind::Data:
+        return headerSize(quint64(e.data->size())) + e.data->size();
+    case Kind::Array:
+        return headerSize(e.count) + qsizetype(e.count) * m_refSize;
+    case Kind::Dictionary:
+        return headerSize(e.count) + 2 * qsizetype(e.count) * m_refSize;
+    }
+    Q_UNREACHABLE();
+}
+
+void BinaryWriter::put(Output &out, const Entry &e) const
+{
+    switch (e.kind) {
+    case Kind::Unsupported:
+        Q_UNREACHABLE();
+    case Kind::Null:
+        out.byte(kNull);
         return;
     case Kind::Bool:
-        putByte(e.integer ? kTrue : kFalse);
+        out.byte(e.integer ? kTrue : kFalse);
         return;
     case Kind::Integer:
-        putInteger(e.integer);
+        out.integer(e.integer);
         return;
     case Kind::Unsigned: // only values above INT64_MAX: the 16-byte form with a zero high half
-        putByte(kInteger | 4);
-        putBigEndian(0, 8);
-        putBigEndian(e.bigUnsigned, 8);
+        out.byte(kInteger | 4);
+        out.bigEndian(0, 8);
+        out.bigEndian(e.bigUnsigned, 8);
         return;
     case Kind::Float:
-        putByte(kReal | 2);
-        putBigEndian(std::bit_cast<quint32>(e.real32), 4);
+        out.byte(kReal | 2);
+        out.bigEndian(std::bit_cast<quint32>(e.real32), 4);
         return;
     case Kind::Double:
-        putByte(kReal | 3);
-        putBigEndian(std::bit_cast<quint64>(e.real64), 8);
+        out.byte(kReal | 3);
+        out.bigEndian(std::bit_cast<quint64>(e.real64), 8);
         return;
     case Kind::Date:
-        putByte(kDate);
-        putBigEndian(std::bit_cast<quint64>(e.real64), 8);
+        out.byte(kDate);
+        out.bigEndian(std::bit_cast<quint64>(e.real64), 8);
         return;
-    case Kind::String:
-        putString(*e.string);
+    case Kind::String: {
+        const QString &string = *e.string;
+        const qsizetype n = string.size();
+        if (e.ascii) {
+            out.header(kAsciiString, quint64(n));
+            char *p = out.position();
+            const QChar *chars = string.constData();
+            for (qsizetype i = 0; i < n; ++i)
+                p[i] = char(chars[i].unicode());
+            out.advance(n);
+            return;
+        }
+        const QString valid = detail::withValidUtf16(string);
+        out.header(kUtf16String, quint64(n));
+        qToBigEndian<quint16>(valid.constData(), n, out.position());
+        out.advance(2 * n);
         return;
+    }
     case Kind::Data:
-        putHeader(kData, quint64(e.data->size()));
-        if (!e.data->isEmpty())
-            std::memcpy(grow(e.data->size()), e.data->constData(), size_t(e.data->size()));
+        out.header(kData, quint64(e.data->size()));
+        out.bytes(e.data->constData(), e.data->size());
         return;
     case Kind::Array:
     case Kind::Dictionary: {
         const bool dict = e.kind == Kind::Dictionary;
-        putHeader(dict ? kDictionary : kArray, e.count);
+        out.header(dict ? kDictionary : kArray, e.count);
         const size_t refs = dict ? 2 * size_t(e.count) : e.count;
         for (size_t i = 0; i < refs; ++i)
-            putBigEndian(m_refs[e.firstRef + i], m_refSize);
+            out.bigEndian(m_refs[e.firstRef + i], m_refSize);
         return;
     }
     }
@@ -359,36 +429,41 @@ void BinaryWriter::putEntry(const Entry &e)
 
 QByteArray BinaryWriter::write(const QVariant &root)
 {
-    if (detail::kindOf(root) == Kind::Unsupported) {
+    const Kind rootKind = detail::kindOf(root);
+    if (rootKind == Kind::Unsupported) {
         qWarning("plist: cannot write a value of type %s as a property list",
                  root.typeName() ? root.typeName() : "invalid");
         return {};
     }
-    flatten(root, 0);
+    flatten(root, rootKind, 0);
 
+    // Sizes first, so the output is allocated once and the smallest offset size is known.
     const size_t count = m_entries.size();
     m_refSize = bytesFor(count);
-    m_out.reserve(qsizetype(count) * 8 + 64);
-    m_out.append(kMagic, kMagicSize);
     std::vector<quint64> offsets(count);
+    quint64 position = kMagicSize;
     for (size_t i = 0; i < count; ++i) {
-        offsets[i] = quint64(m_out.size());
-        putEntry(m_entries[i]);
+        offsets[i] = position;
+        position += quint64(sizeOf(m_entries[i]));
     }
-
-    const quint64 tableOffset = quint64(m_out.size());
+    const quint64 tableOffset = position;
     const int offsetSize = bytesFor(tableOffset);
-    for (quint64 offset : offsets)
-        putBigEndian(offset, offsetSize);
 
-    char *trailer = grow(kTrailerSize);
-    std::memset(trailer, 0, 6);
-    trailer[6] = char(offsetSize);
-    trailer[7] = char(m_refSize);
-    qToBigEndian<quint64>(count, trailer + 8);
-    qToBigEndian<quint64>(0, trailer + 16); // the root is always the first object
-    qToBigEndian<quint64>(tableOffset, trailer + 24);
-    return m_out;
+    QByteArray result(qsizetype(tableOffset + count * quint64(offsetSize) + kTrailerSize), Qt::Uninitialized);
+    Output out(result.data());
+    out.bytes(kMagic, kMagicSize);
+    for (const Entry &entry : m_entries)
+        put(out, entry);
+    Q_ASSERT(out.position() == result.constData() + tableOffset);
+    for (quint64 offset : offsets)
+        out.bigEndian(offset, offsetSize);
+    out.bigEndian(0, 6);
+    out.byte(quint8(offsetSize));
+    out.byte(quint8(m_refSize));
+    out.bigEndian(count, 8);
+    out.bigEndian(0, 8); // the root is always the first object
+    out.bigEndian(tableOffset, 8);
+    return result;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,9 +15,9 @@ Kind kindOf(const QVariant &value);
 // Whether the date is valid and within the range dateFromSecondsSinceReference() gives back.
 bool isRepresentableDate(const QDateTime &date);
 
-// Whether a writer can write the value as an element at the given container level (the root
-// is level 0); warns when it cannot.
-bool isWritableElement(const QVariant &value, int level);
+// The kind of a value that a writer is to write as an element at the given container level
+// (the root is level 0), or Unsupported, with a warning, when it is to be left out.
+Kind writableKind(const QVariant &value, int level);
 
 // Direct access to a variant's payload without copying; only for a value of that kind.
 template <typename T>

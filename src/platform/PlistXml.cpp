@@ -143,9 +143,10 @@ private:
 
 bool XmlWriter::isWritable(const QVariant &value, int level)
 {
-    if (!detail::isWritableElement(value, level))
+    const Kind kind = detail::writableKind(value, level);
+    if (kind == Kind::Unsupported)
         return false;
-    if (detail::kindOf(value) == Kind::Null) {
+    if (kind == Kind::Null) {
         qWarning("plist: leaving out a null, which the XML form cannot hold");
         return false;
     }

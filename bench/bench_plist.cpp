@@ -1,0 +1,162 @@
+// Times the property-list codec on a database shaped like 100 lists of 1,000 todos with their
+// 29-key records, and Python's plistlib on the same file for comparison.
+
+#include "platform/Plist.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+QString guid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+QVariantMap todoRecord(const QString &listGuid, int index, const QDateTime &created)
+{
+    const QString text = QStringLiteral("Todo number %1 with some words to make it realistic").arg(index);
+    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\cocoartf2639\n{\\fonttbl\\f0\\fswiss\\fcharset0 "
+                           "Helvetica;}\n{\\colortbl;\\red255\\green255\\blue255;}\n\\f0\\fs24 \\cf0 "
+                           + text.toLatin1() + "}";
+    const QDateTime never = plist::distantFuture();
+    return {
+        {QStringLiteral("text"), rtf},
+        {QStringLiteral("comments"), QByteArray()},
+        {QStringLiteral("customTextColor"), qint64(-1)},
+        {QStringLiteral("completed"), index % 3 == 0},
+        {QStringLiteral("priority"), qint64(index % 7 == 0 ? 10 : 0)},
+        {QStringLiteral("reminderEnabled"), false},
+        {QStringLiteral("reminderTime"), never},
+        {QStringLiteral("reminderDaysBeforeDue"), qint64(-1)},
+        {QStringLiteral("completionDate"), index % 3 == 0 ? created.addSecs(3600) : never},
+        {QStringLiteral("creationDate"), created},
+        {QStringLiteral("dueDate"), never},
+        {QStringLiteral("hasDueDate"), false},
+        {QStringLiteral("lastModified"), created.addMSecs(index * 7)},
+        {QStringLiteral("guid"), guid()},
+        {QStringLiteral("listGuid"), listGuid},
+        {QStringLiteral("parentGuid"), QString()},
+        {QStringLiteral("repeating"), false},
+        {QStringLiteral("repeatingParentGuid"), QString()},
+        {QStringLiteral("showBeforeDue"), qint64(-1)},
+        {QStringLiteral("repeatingEndDate"), never},
+        {QStringLiteral("repeatingStartDate"), never},
+        {QStringLiteral("repeatingCount"), qint64(1)},
+        {QStringLiteral("repeatEndsByOccurences"), false},
+        {QStringLiteral("repeatingCreated"), qint64(0)},
+        {QStringLiteral("repeatForever"), true},
+        {QStringLiteral("repeatLastOccurenceCreated"), created},
+        {QStringLiteral("repeatRule"), QString()},
+        {QStringLiteral("collapsed"), false},
+        {QStringLiteral("rememberedNeighbours"), QVariantList()},
+    };
+}
+
+QVariantMap database(int lists, int todosPerList)
+{
+    QVariantMap db{{QStringLiteral("Quilora_version"), QStringLiteral("2.0")},
+                   {QStringLiteral("window_count"), qint64(lists)},
+                   {QStringLiteral("preferences"), QVariantMap{{QStringLiteral("maximumTodoLevel"), qint64(-1)}}}};
+    const QDateTime base(QDate(2024, 1, 1), QTime(9, 0), Qt::UTC);
+    for (int l = 0; l < lists; ++l) {
+        const QString listGuid = guid();
+        QVariantMap list{{QStringLiteral("guid"), listGuid},
+                         {QStringLiteral("title"), QStringLiteral("List %1").arg(l)},
+                         {QStringLiteral("task_count"), qint64(todosPerList)},
+                         {QStringLiteral("frame"), QStringLiteral("{{100, 200}, {300, 400}}")},
+                         {QStringLiteral("visible"), true},
+                         {QStringLiteral("windowOpacity"), 0.7f}};
+        for (int t = 0; t < todosPerList; ++t)
+            list.insert(QStringLiteral("task_%1").arg(t),
+                        todoRecord(listGuid, t, base.addSecs(qint64(l) * 86400 + t * 61).addMSecs(t % 1000)));
+        db.insert(QStringLiteral("window_%1").arg(l), list);
+    }
+    return db;
+}
+
+double medianMs(int runs, const std::function<void()> &work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+long peakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QVariantMap db = database(100, 1000);
+    std::printf("plist: database of 100 lists x 1,000 todos (29 keys each), peak RSS %ld MB after building\n",
+                peakRssMb());
+
+    QByteArray binary;
+    const double writeBinaryMs = medianMs(5, [&] { binary = plist::writeBinary(db); });
+    std::optional<QVariant> back;
+    const double readBinaryMs = medianMs(5, [&] { back = plist::read(binary); });
+    if (!back || plist::writeBinary(*back) != binary) {
+        std::fprintf(stderr, "bench_plist: the database did not read back unchanged\n");
+        return 1;
+    }
+    QByteArray xml;
+    const double writeXmlMs = medianMs(1, [&] { xml = plist::writeXml(db); });
+    const double readXmlMs = medianMs(1, [&] { back = plist::read(xml); });
+
+    const QVariantMap someTodo = db.value(QStringLiteral("window_7")).toMap().value(QStringLiteral("task_7")).toMap();
+    const double digestUs = medianMs(5, [&] {
+        for (int i = 0; i < 1000; ++i)
+            QCryptographicHash::hash(plist::writeBinary(someTodo), QCryptographicHash::Md5);
+    }); // ms per 1,000 = us per digest
+
+    std::printf("  binary: %.1f MB, write %.0f ms, read %.0f ms (median of 5)\n",
+                double(binary.size()) / 1e6, writeBinaryMs, readBinaryMs);
+    std::printf("  xml:    %.1f MB, write %.0f ms, read %.0f ms\n", double(xml.size()) / 1e6, writeXmlMs, readXmlMs);
+    std::printf("  change digest of one todo record: %.1f us\n", digestUs);
+    std::printf("  peak RSS %ld MB\n", peakRssMb());
+
+    // The same file through Python's plistlib, timed inside Python so start-up does not count.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("db.plist"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(binary) != binary.size())
+        return 1;
+    file.close();
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import plistlib, sys, time\n"
+                                 "data = open(sys.argv[1], 'rb').read()\n"
+                                 "t = time.perf_counter(); v = plistlib.loads(data); r = time.perf_counter() - t\n"
+                                 "t = time.perf_counter(); b = plistlib.dumps(v, fmt=plistlib.FMT_BINARY); w = time.perf_counter() - t\n"
+                                 "print('  plistlib: binary read %.0f ms, write %.0f ms' % (r * 1000, w * 1000))\n"),
+                  path});
+    if (python.waitForFinished(300000) && python.exitCode() == 0)
+        std::printf("%s", python.readAllStandardOutput().constData());
+    else
+        std::printf("  plistlib: not available (%s)\n", qPrintable(python.errorString()));
+    return 0;
+}
