@@ -42,7 +42,8 @@ QByteArray write(const QVariant &value, Format format);
 
 // Reads a binary ("bplist00") or XML property list, detected from its first bytes. Damaged input
 // gives std::nullopt and a one-line reason in *error; it never crashes, hangs or allocates
-// more than a small multiple of the input size. The binary reader also accepts sets (as arrays)
+// more than a fixed multiple of the input size (counts are checked against the bytes that are
+// there before anything is reserved, and nesting is limited to maxDepth()). The binary reader also accepts sets (as arrays)
 // and UIDs (as quint64); objects shared by several containers are read once.
 std::optional<QVariant> read(const QByteArray &bytes, QString *error = nullptr);
 std::optional<QVariant> readBinary(const QByteArray &bytes, QString *error = nullptr);

@@ -4,7 +4,6 @@
 #include "Plist.h"
 #include "PlistCommon.h"
 
-#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <QtDebug>
@@ -45,27 +44,73 @@ QString formatDate(const QDateTime &dateTime)
                              time.minute(), time.second());
 }
 
-// Also takes the shortened forms (year only, up to minutes) and a fraction of a second.
-std::optional<QDateTime> parseDate(const QString &text)
+// Reads fixed-width digits at *pos; false when there are not that many.
+bool digits(QStringView text, qsizetype *pos, int width, int *value)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^(-?\\d{4,9})(?:-(\\d\\d)(?:-(\\d\\d)(?:T(\\d\\d)(?::(\\d\\d)(?::(\\d\\d)(\\.\\d+)?)?)?)?)?)?Z$"));
-    const QRegularExpressionMatch m = pattern.match(text);
-    if (!m.hasMatch())
+    if (*pos + width > text.size())
+        return false;
+    int v = 0;
+    for (int i = 0; i < width; ++i) {
+        const char16_t c = text[*pos + i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        v = v * 10 + (c - u'0');
+    }
+    *pos += width;
+    *value = v;
+    return true;
+}
+
+// ISO 8601 in UTC: YYYY-MM-DDTHH:MM:SSZ, also its shortened forms (year only, up to minutes) and
+// a fraction of a second, as other readers take them.
+std::optional<QDateTime> parseDate(QStringView text)
+{
+    if (!text.endsWith(u'Z'))
         return std::nullopt;
-    auto field = [&](int i, int fallback) {
-        return m.capturedView(i).isEmpty() ? fallback : m.capturedView(i).toInt();
-    };
-    int year = m.capturedView(1).toInt();
+    text.chop(1);
+    qsizetype pos = 0;
+    const bool negative = text.startsWith(u'-');
+    pos += negative;
+    qsizetype yearEnd = pos;
+    while (yearEnd < text.size() && text[yearEnd] != u'-')
+        ++yearEnd;
+    int year = 0;
+    if (yearEnd - pos < 4 || yearEnd - pos > 9 || !digits(text, &pos, int(yearEnd - pos), &year))
+        return std::nullopt;
+    if (negative)
+        year = -year;
     if (year <= 0)
-        --year; // QDate has no year 0
-    const QDate date(year, field(2, 1), field(3, 1));
-    const QTime time(field(4, 0), field(5, 0), field(6, 0));
+        --year; // QDate has no year 0: astronomical year 0 is 1 BC
+
+    // Each further field is introduced by its separator and is optional only as a tail.
+    int fields[5] = {1, 1, 0, 0, 0};
+    const char16_t separators[5] = {u'-', u'-', u'T', u':', u':'};
+    for (int i = 0; i < 5 && pos < text.size(); ++i) {
+        if (text[pos] != separators[i])
+            return std::nullopt;
+        ++pos;
+        if (!digits(text, &pos, 2, &fields[i]))
+            return std::nullopt;
+    }
+    int msecs = 0;
+    if (pos < text.size()) {
+        if (text[pos] != u'.' || pos + 1 == text.size())
+            return std::nullopt;
+        for (qsizetype i = pos + 1; i < text.size(); ++i) {
+            if (text[i] < u'0' || text[i] > u'9')
+                return std::nullopt;
+        }
+        bool ok = false;
+        const double fraction = text.mid(pos).toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+        msecs = int(std::llround(fraction * 1000.0));
+    }
+    const QDate date(year, fields[0], fields[1]);
+    const QTime time(fields[2], fields[3], fields[4]);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    QDateTime result(date, time, Qt::UTC);
-    if (!m.capturedView(7).isEmpty())
-        result = result.addMSecs(std::llround(m.capturedView(7).toDouble() * 1000.0));
+    const QDateTime result = QDateTime(date, time, Qt::UTC).addMSecs(msecs);
     if (!detail::isRepresentableDate(result))
         return std::nullopt;
     return result;

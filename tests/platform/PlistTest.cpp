@@ -90,6 +90,8 @@ std::vector<RoundTrip> roundTrips()
         {"now with milliseconds", utc(2024, 5, 17, 13, 45, 30, 123), {}, utc(2024, 5, 17, 13, 45, 30)},
         {"before epoch with milliseconds", utc(1969, 12, 31, 23, 59, 59, 999), {}, utc(1969, 12, 31, 23, 59, 59)},
         {"distant future", plist::distantFuture()},
+        {"before year one", utc(-50, 3, 1, 12)},
+        {"after year 9999", utc(123456, 3, 1, 12)},
         {"empty array", QVariantList()},
         {"empty dictionary", QVariantMap()},
         {"array", QVariantList{qint64(1), QStringLiteral("two"), 3.0, QVariantList{}, QVariantMap{}}},
@@ -368,9 +370,11 @@ TEST(PlistXml, ReadsWhatOtherWritersProduce)
          QVariantList{kNaN, kInf, -kInf, kInf, 1000.0, 0.5, -0.0, 42.0}},
         {"dates", xmlDocument("<array><date>2024-05-17T13:45:30Z</date><date>0001-01-01T00:00:00Z</date>"
                               "<date>4001-01-01T00:00:00Z</date><date>2024-05-17Z</date>"
-                              "<date>2024-05-17T13:45:30.25Z</date></array>"),
+                              "<date>2024-05-17T13:45:30.25Z</date><date>2024Z</date><date>2024-05-17T13:45Z</date>"
+                              "<date>-0001-12-31T00:00:00Z</date><date>12345-06-07T00:00:00Z</date></array>"),
          QVariantList{utc(2024, 5, 17, 13, 45, 30), plist::distantPast(), plist::distantFuture(),
-                      utc(2024, 5, 17), utc(2024, 5, 17, 13, 45, 30, 250)}},
+                      utc(2024, 5, 17), utc(2024, 5, 17, 13, 45, 30, 250), utc(2024, 1, 1), utc(2024, 5, 17, 13, 45),
+                      utc(-2, 12, 31), utc(12345, 6, 7)}},
         {"duplicate key keeps the last", xmlDocument("<dict><key>k</key><integer>1</integer><key>k</key><integer>2</integer></dict>"),
          QVariantMap{{QStringLiteral("k"), qint64(2)}}},
         {"utf-16 document", [] {
