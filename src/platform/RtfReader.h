@@ -22,6 +22,10 @@
 // Skipped: "\*" destinations not listed above, \info, \stylesheet, \pict, \object, headers,
 // footers, footnotes, list tables and the like; \binN skips N raw bytes.
 //
+// Unset stays unset: text before any \f (and without \deff) has no family, text without \fs has
+// size 0, text without \cf (or at an automatic entry) has no foreground. Bold and italic are \b
+// and \i or the traits of the font's PostScript name.
+//
 // Tolerant: unbalanced braces, truncated input, NUL bytes and huge numbers give the readable part;
 // groups nested deeper than maxDepth are skipped. Only input that does not start with "{\rtf"
 // (after an optional UTF-8 byte order mark and white space) is refused.
