@@ -1,5 +1,12 @@
-#include <QApplication>
-#include <QDebug>
+#include "app/QuiloraAppDelegate.h"
+#include "app/TodoApplication.h"
+#include "app/TodoUIController.h"
+#include "model/TodoDataController.h"
+#include "platform/HotKeyService.h"
+#include "platform/SingleInstance.h"
+
+#include <QCryptographicHash>
+#include <QDir>
 #include <QSocketNotifier>
 #include <csignal>
 #include <sys/socket.h>
@@ -13,6 +20,16 @@ void onSignal(int)
     const char c = 1;
     [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
 }
+
+// One running instance per data folder: launches that share a data folder hand over to the
+// running one, while a launch with another data folder (another HOME, a test) runs on its own.
+QString instanceName(const QString &dataFolder)
+{
+    const QByteArray digest =
+        QCryptographicHash::hash(QDir::cleanPath(dataFolder).toUtf8(), QCryptographicHash::Sha1);
+    return SingleInstance::defaultServerName() + QLatin1Char('-')
+        + QString::fromLatin1(digest.toHex().left(12));
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -24,22 +41,58 @@ int main(int argc, char *argv[])
     // The resources live in a static library; the linker would drop them without this.
     Q_INIT_RESOURCE(quilora);
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quilora"));
-    QApplication::setQuitOnLastWindowClosed(false);
+    TodoApplication app(argc, argv);
 
-    // SIGTERM and SIGINT end the event loop through a pipe, so shutdown work runs on the main thread.
+    QuiloraAppDelegate delegate;
+    if (!delegate.applicationWillFinishLaunching())
+        return 1;
+
+    // A later launch hands its request (reopen, add a todo, open a file) to the running instance.
+    SingleInstance instance(instanceName(QuiloraAppDelegate::quiloraDir()));
+    const SingleInstance::Request request =
+        SingleInstance::requestFromArguments(QCoreApplication::arguments(), QDir::currentPath());
+    switch (instance.start(request)) {
+    case SingleInstance::Role::HandedOver:
+        return 0;
+    case SingleInstance::Role::Failed:
+        // Two instances would write the same database.
+        qCritical("Error: another Quilora is running but did not answer");
+        return 1;
+    case SingleInstance::Role::Primary:
+        break;
+    }
+
+    TodoDataController dataController;
+    TodoUIController uiController;
+    delegate.setDataController(&dataController);
+    delegate.setUIController(&uiController);
+    // Destroyed before the application object, whose X connection it uses.
+    const std::unique_ptr<HotKeyService> hotKeys = HotKeyService::create();
+    delegate.setHotKeyService(hotKeys.get());
+
+    // Hook: the main interface (menus, tray icon, alert presenter, file dialogs) is installed here
+    // once it exists; until then alerts are logged and answered with their first button.
+
+    delegate.connectApplicationSignals();
+    QObject::connect(&instance, &SingleInstance::requestReceived, &delegate,
+                     &QuiloraAppDelegate::handleRequest);
+    // This launch's own request: a file is taken before the start-up, a todo after it.
+    if (request.kind != SingleInstance::Request::Kind::Reopen)
+        delegate.handleRequest(request);
+
+    // SIGTERM and SIGINT end the event loop through a pipe, so the save runs on the main thread.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
         auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        QObject::connect(notifier, &QSocketNotifier::activated, &delegate, [&delegate] {
             char c;
             [[maybe_unused]] auto n = ::read(signalPipe[0], &c, 1);
-            QCoreApplication::quit();
+            delegate.terminateFromSignal();
         });
         std::signal(SIGTERM, onSignal);
         std::signal(SIGINT, onSignal);
     }
 
+    delegate.applicationDidFinishLaunching();
     qInfo("Quilora started");
     const int status = app.exec();
     qInfo("Quilora stopped");

@@ -1,0 +1,410 @@
+#include "QuiloraAppDelegate.h"
+
+#include "TodoUIController.h"
+#include "model/TodoDataController.h"
+#include "model/TodoListData.h"
+#include "model/TodoPreferences.h"
+#include "platform/HotKeyService.h"
+#include "platform/Scheduler.h"
+#include "platform/UndoManager.h"
+#include "platform/WakeMonitor.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScreen>
+#include <QSessionManager>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace {
+
+QuiloraAppDelegate *theDelegate = nullptr;
+
+const QString RecentBackupsKey = QStringLiteral("Quilora_recentBackups");
+constexpr qsizetype MaximumRecentBackups = 20;
+
+void storeRecentBackups(const QStringList &paths)
+{
+    TodoPreferences::setDefaultsValue(paths, RecentBackupsKey);
+}
+
+} // namespace
+
+QuiloraAppDelegate::QuiloraAppDelegate(QObject *parent)
+    : QObject(parent)
+{
+    theDelegate = this;
+}
+
+QuiloraAppDelegate::~QuiloraAppDelegate()
+{
+    if (theDelegate == this)
+        theDelegate = nullptr;
+}
+
+QuiloraAppDelegate *QuiloraAppDelegate::appDelegate()
+{
+    return theDelegate;
+}
+
+void QuiloraAppDelegate::setUIController(TodoUIController *controller)
+{
+    m_uiController = controller;
+    if (controller) {
+        controller->setDataController(m_dataController);
+        TodoModelDelegate::setCurrent(controller);
+    }
+}
+
+void QuiloraAppDelegate::setDataController(TodoDataController *controller)
+{
+    if (m_dataController)
+        disconnect(m_dataController, nullptr, this, nullptr);
+    m_dataController = controller;
+    if (m_uiController)
+        m_uiController->setDataController(controller);
+    if (controller) {
+        connect(controller, &TodoDataController::backupWritten, this,
+                &QuiloraAppDelegate::addBackupFileToRecent);
+        connect(controller, &TodoDataController::backupRemoved, this,
+                &QuiloraAppDelegate::removeBackupFileFromRecents);
+    }
+}
+
+// ---- The data folder
+
+QString QuiloraAppDelegate::quiloraDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+bool QuiloraAppDelegate::applicationWillFinishLaunching()
+{
+    m_applicationFinishedLaunching = false;
+    const QString dir = quiloraDir();
+    if (!dir.isEmpty() && QFileInfo(dir).isDir())
+        return true;
+    // Parent folders are made too: a fresh account may have no data folder of any program yet.
+    if (dir.isEmpty() || !QDir().mkpath(dir) || !QFileInfo(dir).isDir()) {
+        qCritical("Fatal error : cannot create directory for default database path!");
+        return false;
+    }
+    return true;
+}
+
+// ---- Application events
+
+void QuiloraAppDelegate::applicationOpenFile(const QString &path)
+{
+    if (!m_applicationFinishedLaunching) {
+        m_startupDatabaseFile = path;
+        return;
+    }
+    if (!m_uiController)
+        return;
+    if (m_uiController->load(path, false) == TodoUIController::LoadResult::LoadedFile)
+        addBackupFileToRecent(path);
+}
+
+void QuiloraAppDelegate::applicationDidFinishLaunching()
+{
+    m_applicationFinishedLaunching = true;
+    m_starting = true;
+    step(QStringLiteral("starting"));
+
+    m_undoManager = std::make_unique<UndoManager>();
+    step(QStringLiteral("undoManager"));
+
+    // The font panel is the list windows' own font dialog; nothing to connect here.
+    step(QStringLiteral("fontPanel"));
+
+    // Menus validate themselves when they open and the Services entry arrives as a request.
+    step(QStringLiteral("menus"));
+
+    if (m_uiController) {
+        if (m_startupDatabaseFile) {
+            if (m_uiController->load(*m_startupDatabaseFile, false)
+                == TodoUIController::LoadResult::LoadedFile)
+                addBackupFileToRecent(*m_startupDatabaseFile);
+        } else {
+            m_uiController->load(QString(), false);
+        }
+    }
+    step(QStringLiteral("load"));
+
+    if (m_uiController) {
+        m_uiController->setupDockIcon();
+        m_uiController->setupStatusItem();
+        m_uiController->setupBadge();
+    }
+    step(QStringLiteral("dockIconStatusItemBadge"));
+
+    setupGlobalShortcuts();
+    setupMenuImages();
+    setupStatusMenu();
+    step(QStringLiteral("globalShortcutsMenuImagesStatusMenu"));
+
+    // The removal of completed todos runs on the next turn of the event loop.
+    step(QStringLiteral("checkTodosToRemoveQueued"));
+
+    if (!m_wakeMonitor)
+        m_wakeMonitor = new WakeMonitor(this);
+    connect(m_wakeMonitor, &WakeMonitor::didWake, this, &QuiloraAppDelegate::computerDidWake,
+            Qt::UniqueConnection);
+    step(QStringLiteral("wakeObserver"));
+
+    if (m_uiController)
+        m_uiController->displayListWindowsForFirstTime();
+    step(QStringLiteral("displayListWindowsForFirstTime"));
+
+    initializeSyncing();
+    step(QStringLiteral("initializeSyncing"));
+
+    m_starting = false;
+    step(QStringLiteral("started"));
+
+    if (!m_pendingRequests.isEmpty())
+        QTimer::singleShot(0, this, &QuiloraAppDelegate::runPendingRequests);
+}
+
+void QuiloraAppDelegate::applicationDidBecomeActive()
+{
+    if (!m_uiController)
+        return;
+    for (TodoListWindow *window : m_uiController->listWindows())
+        if (const auto list = window->data(); list && list->isVisible())
+            window->layoutItems();
+}
+
+bool QuiloraAppDelegate::applicationShouldHandleReopen()
+{
+    if (m_uiController && m_uiController->listsHidden())
+        m_uiController->showHideAllListWindows(false);
+    return false;
+}
+
+void QuiloraAppDelegate::applicationDidChangeScreenParameters()
+{
+    if (!m_uiController)
+        return;
+    for (TodoListWindow *window : m_uiController->listWindows())
+        window->pickupPosition();
+}
+
+bool QuiloraAppDelegate::saveForQuit(bool mayAsk)
+{
+    if (m_savedForQuit || !m_dataController)
+        return true;
+    if (mayAsk) {
+        if (!m_dataController->saveSynchronously())
+            return false;
+    } else if (!m_dataController->saveDatabase()) {
+        qWarning("Error: the database could not be written before quitting");
+    }
+    m_savedForQuit = true;
+    return true;
+}
+
+bool QuiloraAppDelegate::applicationShouldTerminate()
+{
+    return saveForQuit(true);
+}
+
+void QuiloraAppDelegate::applicationWillTerminate()
+{
+    // Whatever ended the event loop, the database is written once before the process ends.
+    saveForQuit(false);
+    if (m_wakeMonitor)
+        disconnect(m_wakeMonitor, nullptr, this, nullptr);
+}
+
+void QuiloraAppDelegate::computerDidWake()
+{
+    const TodoPreferences *prefs = TodoPreferences::prefs();
+    if (!prefs || !prefs->activateOnWake() || !m_uiController)
+        return;
+    m_uiController->activateApplication();
+    for (TodoListWindow *window : m_uiController->listWindows())
+        if (const auto list = window->data(); list && list->isVisible())
+            window->show();
+}
+
+void QuiloraAppDelegate::handleRequest(const SingleInstance::Request &request)
+{
+    using Kind = SingleInstance::Request::Kind;
+    if (!m_applicationFinishedLaunching && request.kind == Kind::OpenFile) {
+        applicationOpenFile(request.argument);
+        return;
+    }
+    if (!m_applicationFinishedLaunching || m_starting) {
+        m_pendingRequests.append(request);
+        return;
+    }
+    switch (request.kind) {
+    case Kind::Reopen: applicationShouldHandleReopen(); break;
+    case Kind::AddTask: addTaskFromString(request.argument); break;
+    case Kind::OpenFile: applicationOpenFile(request.argument); break;
+    }
+}
+
+void QuiloraAppDelegate::runPendingRequests()
+{
+    const QList<SingleInstance::Request> requests = std::exchange(m_pendingRequests, {});
+    for (const SingleInstance::Request &request : requests)
+        handleRequest(request);
+}
+
+void QuiloraAppDelegate::addTaskFromString(const QString &text)
+{
+    if (!m_uiController)
+        return;
+    TodoListWindow *window = m_uiController->selectListWindowForNewTask();
+    if (!window)
+        return;
+    QMimeData data;
+    data.setText(text);
+    m_uiController->userPasteTasks(data, window);
+}
+
+// ---- Quitting
+
+void QuiloraAppDelegate::terminate()
+{
+    if (!applicationShouldTerminate())
+        return;
+    emit terminating();
+    QCoreApplication::quit();
+}
+
+void QuiloraAppDelegate::terminateFromSignal()
+{
+    saveForQuit(false);
+    emit terminating();
+    QCoreApplication::quit();
+}
+
+void QuiloraAppDelegate::commitData(QSessionManager &manager)
+{
+    if (!m_dataController)
+        return;
+    // The session may still go on, so this save does not count as the save for quitting.
+    if (manager.allowsInteraction()) {
+        const bool mayQuit = m_dataController->saveSynchronously();
+        manager.release();
+        if (!mayQuit)
+            manager.cancel();
+    } else if (!m_dataController->saveDatabase()) {
+        qWarning("Error: the database could not be written at the end of the session");
+    }
+}
+
+// ---- Shortcuts, login item
+
+void QuiloraAppDelegate::setupGlobalShortcuts()
+{
+    if (!m_hotKeys)
+        return;
+    m_hotKeys->unregisterAll();
+    const TodoPreferences *prefs = TodoPreferences::prefs();
+    if (!prefs)
+        return;
+    if (const auto shortcut = prefs->shortcutAddTask()) {
+        const QPointer<QuiloraAppDelegate> target(this);
+        m_hotKeys->registerHotKey(QStringLiteral("shortcutAddTask"), *shortcut, [target] {
+            if (target)
+                target->quickAddTodoMenuItemSelected();
+        });
+    }
+    if (const auto shortcut = prefs->shortcutShowHideLists()) {
+        const QPointer<TodoUIController> target(m_uiController);
+        m_hotKeys->registerHotKey(QStringLiteral("shortcutShowHideLists"), *shortcut, [target] {
+            if (target)
+                target->showHideAllListWindows(false);
+        });
+    }
+}
+
+bool QuiloraAppDelegate::runsOnStartup() const
+{
+    return m_loginItem ? m_loginItem->isEnabled() : LoginItem().isEnabled();
+}
+
+void QuiloraAppDelegate::setRunsOnStartup(bool runs)
+{
+    const bool done = m_loginItem ? m_loginItem->setEnabled(runs) : LoginItem().setEnabled(runs);
+    if (!done)
+        qWarning("Warning! SMLoginItemSetEnabled call failed!");
+}
+
+void QuiloraAppDelegate::quickAddTodoMenuItemSelected()
+{
+    if (!m_uiController)
+        return;
+    if (TodoListWindow *window = m_uiController->selectListWindowForNewTask())
+        window->activateWindow(true);
+}
+
+// ---- Recent backups
+
+QStringList QuiloraAppDelegate::recentBackups()
+{
+    QStringList paths;
+    const QVariant stored = TodoPreferences::getDefaultsValueForKey(RecentBackupsKey);
+    if (stored.typeId() != QMetaType::QVariantList && stored.typeId() != QMetaType::QStringList)
+        return paths;
+    for (const QVariant &entry : stored.toList())
+        if (entry.typeId() == QMetaType::QString)
+            paths.append(entry.toString());
+    return paths;
+}
+
+void QuiloraAppDelegate::addBackupFileToRecent(const QString &path)
+{
+    QStringList paths = recentBackups();
+    paths.removeOne(path);
+    paths.prepend(path);
+    while (paths.size() > MaximumRecentBackups)
+        paths.removeLast();
+    storeRecentBackups(paths);
+}
+
+void QuiloraAppDelegate::removeBackupFileFromRecents(const QString &path)
+{
+    QStringList paths = recentBackups();
+    if (paths.removeOne(path))
+        storeRecentBackups(paths);
+}
+
+// ---- Application signals
+
+void QuiloraAppDelegate::connectApplicationSignals()
+{
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app)
+        return;
+    connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            applicationDidBecomeActive();
+    });
+    const auto watchScreen = [this](QScreen *screen) {
+        connect(screen, &QScreen::geometryChanged, this,
+                &QuiloraAppDelegate::applicationDidChangeScreenParameters);
+        connect(screen, &QScreen::availableGeometryChanged, this,
+                &QuiloraAppDelegate::applicationDidChangeScreenParameters);
+    };
+    for (QScreen *screen : QGuiApplication::screens())
+        watchScreen(screen);
+    connect(app, &QGuiApplication::screenAdded, this, [this, watchScreen](QScreen *screen) {
+        watchScreen(screen);
+        applicationDidChangeScreenParameters();
+    });
+    connect(app, &QGuiApplication::screenRemoved, this,
+            &QuiloraAppDelegate::applicationDidChangeScreenParameters);
+    connect(app, &QGuiApplication::primaryScreenChanged, this,
+            &QuiloraAppDelegate::applicationDidChangeScreenParameters);
+    connect(app, &QGuiApplication::commitDataRequest, this, &QuiloraAppDelegate::commitData);
+    connect(app, &QCoreApplication::aboutToQuit, this, &QuiloraAppDelegate::applicationWillTerminate);
+}
