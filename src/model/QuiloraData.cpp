@@ -6,9 +6,17 @@
 #include "TodoNumberedKeys.h"
 #include "TodoPreferences.h"
 #include "TodoCustomDictionary.h"
+#include "TodoAttributedString.h"
+#include "TodoCustomAdditions.h"
+#include "TodoModelDelegate.h"
+#include "TodoSorter.h"
+#include "platform/Clock.h"
 
+#include <QCoreApplication>
+#include <QSet>
 #include <QtDebug>
 #include <exception>
+#include <limits>
 
 namespace TCD = TodoCustomDictionary;
 
@@ -28,6 +36,41 @@ const QString kVersion = QStringLiteral("2.0.3");
 void warn(const QString &message)
 {
     qWarning("%s", qUtf8Printable(message));
+}
+
+// A duplicate's window frame: the original's, unrolled when the original is rolled up (so the
+// copy, which is not, gets a whole window with the same top edge), moved 22 points right and
+// 22 points down in y-up coordinates.
+QRectF duplicatedFrame(const QRectF &frame, bool rolledUp, const QSizeF &unrolledSize)
+{
+    QRectF r = frame;
+    if (rolledUp)
+        r = QRectF(frame.x(), frame.y() + frame.height() - unrolledSize.height(), unrolledSize.width(),
+                   unrolledSize.height());
+    return r.translated(22, -22);
+}
+
+// The integer at the start of the text after leading spaces, as a scanner reads it; saturated.
+std::optional<qint64> scanInteger(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    const qsizetype digitsStart = i;
+    qint64 value = 0;
+    while (i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9')) {
+        value = std::min<qint64>(value * 10 + (text[i].unicode() - '0'), std::numeric_limits<int>::max() + qint64(1));
+        ++i;
+    }
+    if (i == digitsStart)
+        return std::nullopt;
+    value = negative ? -value : value;
+    return std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
 
 } // namespace
@@ -158,5 +201,278 @@ bool QuiloraData::loadFromDictionary(const QVariantMap &d)
     m_defaultList = todoListWithGuid(TCD::stringForKey(d, Key::defaultWindow, QStringLiteral("")));
     if (!defaultList() && !m_lists.isEmpty())
         m_defaultList = m_lists.first();
+    return true;
+}
+
+// ---- Lists and todos
+
+void QuiloraData::deleteAllQuilora()
+{
+    while (!m_lists.isEmpty())
+        deleteTodoList(*m_lists.last());
+}
+
+QuiloraData::TodoList QuiloraData::todos() const
+{
+    TodoList result;
+    for (const auto &list : m_lists)
+        result.append(list->allTodos());
+    return result;
+}
+
+QuiloraData::Object QuiloraData::objectWithGUID(const QString &guid) const
+{
+    if (auto list = todoListWithGuid(guid))
+        return {list, nullptr};
+    return {nullptr, todoWithGuid(guid)};
+}
+
+// ---- Duplication
+
+QString QuiloraData::newTitleForDuplicatedListTitle(const QString &title)
+{
+    const QString word = QCoreApplication::translate("Quilora", "copy");
+    const QString marker = QStringLiteral(" (") + word;
+    const qsizetype p = title.indexOf(marker);
+    if (p < 0)
+        return QStringLiteral("%1 (%2)").arg(title, word);
+    const QString prefix = title.left(p);
+    const qsizetype start = p + marker.size() + 1;
+    const auto n = start <= title.size() ? scanInteger(QStringView(title).mid(start)) : std::nullopt;
+    if (n)
+        return QStringLiteral("%1 (%2 %3)").arg(prefix, word).arg(*n + 1);
+    return QStringLiteral("%1 (%2 2)").arg(prefix, word);
+}
+
+std::shared_ptr<TodoListData> QuiloraData::duplicateList(TodoListData &list)
+{
+    auto copy = list.copy();
+    copy->setGuiObject(nullptr); // the caller gives the copy a window of its own
+
+    const QRectF frame = duplicatedFrame(list.lastUsedFrame(), list.isRolledUp(), list.unrolledSize());
+    copy->setLastUsedFrame(frame);
+    copy->setUnrolledSize(frame.size());
+
+    // The window records its rectangle relative to its screen, so the entry of the screen moves
+    // by the same offset; without an entry the global frame stands in.
+    const QString screen = copy->lastUsedScreen();
+    const QVariantMap existing = copy->knownScreenFrames().value(screen).toMap();
+    QVariantMap entry;
+    TCD::setRect(entry, TCD::rectForBaseKey(existing, QStringLiteral("screen")), QStringLiteral("screen"));
+    const QRectF window = existing.isEmpty()
+        ? frame
+        : duplicatedFrame(TCD::rectForBaseKey(existing, QStringLiteral("window")), list.isRolledUp(), list.unrolledSize());
+    TCD::setRect(entry, window, QStringLiteral("window"));
+    copy->mutableKnownScreenFrames().insert(screen, entry);
+
+    copy->setTitle(newTitleForDuplicatedListTitle(list.title()));
+    copy->setGuid(newGuidString());
+    copy->setCreationDate(Clock::current().now());
+    copy->setIsSearching(false);
+    copy->setIsRolledUp(false);
+
+    addToDatabase(copy);
+    setupTodosForDuplicatedList(*copy);
+    return copy;
+}
+
+void QuiloraData::setupTodosForDuplicatedList(TodoListData &copy)
+{
+    const TodoList todos = copy.allTodos();
+    QHash<QString, QString> newGuids;
+    for (const auto &todo : todos)
+        if (!newGuids.contains(todo->guid()))
+            newGuids.insert(todo->guid(), newGuidString());
+    auto remap = [&newGuids](const QString &guid) { return newGuids.value(guid, guid); };
+
+    TodoModelDelegate &delegate = TodoModelDelegate::current();
+    const QDateTime now = Clock::current().now();
+    QSet<QString> given;
+    for (const auto &todo : todos) {
+        // A GUID met twice in the original gets one new GUID for its first holder only.
+        QString guid = remap(todo->guid());
+        if (given.contains(guid))
+            guid = newGuidString();
+        given.insert(guid);
+        todo->setParentGuid(remap(todo->parentGuid()));
+        todo->setRepeatingParentGuid(remap(todo->repeatingParentGuid()));
+        QStringList neighbours = todo->rememberedNeighbours();
+        for (QString &n : neighbours)
+            n = remap(n);
+        todo->setRememberedNeighbours(neighbours);
+        todo->setGuid(guid);
+        m_todosHash.insert(guid, todo);
+        todo->setCreationDate(now);
+        todo->setLastModified(now);
+        todo->setList(copy.weak_from_this());
+        todo->setGuiObject(nullptr); // the copies still pointed at the original's rows
+        if (todo->isCompleted())
+            delegate.changeCompletionForTodo(*todo);
+        todo->setIsFound(false);
+        todo->setIsChildFound(false);
+        todo->setShouldForceInsert(false);
+    }
+    for (const auto &todo : todos) {
+        todo->setParent(todo->parentGuid().isEmpty() ? nullptr : todoWithGuid(todo->parentGuid()));
+        todo->setRepeatingParent(todo->repeatingParentGuid().isEmpty() ? nullptr
+                                                                       : todoWithGuid(todo->repeatingParentGuid()));
+        todo->saveCurrentState();
+    }
+}
+
+std::shared_ptr<TodoData> QuiloraData::createRepeatingCopy(TodoData &repeating, const QDateTime &date)
+{
+    const auto list = repeating.list();
+    if (!list)
+        return nullptr;
+    auto occurrence = list->addNewSubtodo(repeating.parent(), nullptr);
+    occurrence->setText(repeating.text());
+    occurrence->setComments(repeating.comments());
+    occurrence->setFontColor(repeating.fontColor());
+    occurrence->setPriority(repeating.priority());
+    occurrence->setReminderDaysBeforeDue(repeating.reminderDaysBeforeDue());
+    occurrence->setHasDueDate(repeating.hasDueDate());
+    occurrence->setShowBeforeDue(repeating.showBeforeDue());
+    occurrence->setIsCollapsed(repeating.isCollapsed());
+    if (repeating.reminderDaysBeforeDue() < 0) {
+        occurrence->setReminderTime(repeating.reminderTime());
+        occurrence->setIsReminderEnabled(false);
+    } else {
+        // Whole days of 86400 seconds, whatever daylight saving does in between.
+        const QDateTime reminder = date.addSecs(-qint64(repeating.reminderDaysBeforeDue()) * 86400);
+        occurrence->setReminderTime(reminder.isValid() ? reminder : date);
+        occurrence->setIsReminderEnabled(repeating.isReminderEnabled());
+    }
+    occurrence->setDueDate(date);
+    const QDateTime now = Clock::current().now();
+    occurrence->setCreationDate(now);
+    occurrence->setLastModified(now);
+    occurrence->setRepeatingParentGuid(repeating.guid());
+    occurrence->setRepeatingParent(repeating.weak_from_this());
+    return occurrence;
+}
+
+// ---- Sorting
+
+namespace {
+TodoSorter currentSorter(const QuiloraData &db)
+{
+    return TodoSorter(TodoSortPreferences::current(), [&db](const QString &guid) { return db.todoWithGuid(guid); });
+}
+} // namespace
+
+void QuiloraData::autoSortTodosInList(TodoListData &list)
+{
+    if (!list.rootTodos().isEmpty())
+        autoSortTodosWithSubtodos(list.mutableRootTodos());
+}
+
+void QuiloraData::autoSortTodosWithSubtodos(TodoList &siblings)
+{
+    currentSorter(*this).autoSortTodosWithSubtodos(siblings);
+}
+
+void QuiloraData::autoSortTodos(TodoList &siblings)
+{
+    currentSorter(*this).autoSortTodos(siblings);
+}
+
+void QuiloraData::sortTodosManually(TodoList &siblings, int criterion)
+{
+    TodoSorter::sortTodosManually(siblings, criterion);
+}
+
+void QuiloraData::sortTodosManuallyWithSubtodos(TodoList &siblings, int criterion)
+{
+    TodoSorter::sortTodosManuallyWithSubtodos(siblings, criterion);
+}
+
+void QuiloraData::sortTodosAutomaticallyInList(TodoListData &list)
+{
+    sortTodosManuallyWithSubtodos(list.mutableRootTodos(), TodoSorter::kByCompletionUrgencyAndText);
+    autoSortTodosInList(list);
+}
+
+void QuiloraData::sortTodosByTitleInList(TodoListData &list)
+{
+    sortTodosManuallyWithSubtodos(list.mutableRootTodos(), TodoSorter::kByText);
+    autoSortTodosInList(list);
+}
+
+// ---- Nesting depth
+
+QuiloraData::TodoList QuiloraData::limitParentsInListIfNeeded(TodoListData &list)
+{
+    const TodoPreferences *prefs = TodoPreferences::prefs();
+    return limitParentsInList(list, prefs ? prefs->maximumTodoLevel() : 1);
+}
+
+QuiloraData::TodoList QuiloraData::limitParentsInList(TodoListData &list, int maximumLevel)
+{
+    TodoList changed;
+    if (maximumLevel < 0 || list.rootTodos().isEmpty())
+        return changed;
+
+    if (maximumLevel == 0) {
+        const TodoList all = list.allTodos();
+        for (const auto &todo : all) {
+            todo->mutableSubtodos().clear();
+            if (todo->parent())
+                changed.append(todo);
+            todo->setParent({});
+            todo->setParentGuid(QStringLiteral(""));
+        }
+        list.mutableRootTodos() = all;
+        return changed;
+    }
+
+    TodoList level = list.rootTodos();
+    for (int depth = 0; depth < maximumLevel - 1 && !level.isEmpty(); ++depth) {
+        TodoList next;
+        for (const auto &todo : std::as_const(level))
+            next.append(todo->subtodos());
+        level = next;
+    }
+    for (const auto &parent : std::as_const(level)) {
+        if (parent->subtodos().isEmpty())
+            continue;
+        const TodoList descendants = parent->allSubtodos();
+        for (const auto &todo : descendants) {
+            todo->mutableSubtodos().clear();
+            if (todo->parent() != parent) {
+                todo->setParent(parent);
+                todo->setParentGuid(parent->guid());
+                changed.append(todo);
+            }
+        }
+        parent->mutableSubtodos() = descendants;
+    }
+    return changed;
+}
+
+// ---- Visibility
+
+bool QuiloraData::isTodoVisible(const TodoData &todo)
+{
+    const auto list = todo.list();
+    auto passesFilters = [&list](const TodoData &t) {
+        if (!list)
+            return true;
+        if (list->hideCompleted() && t.isCompleted())
+            return false;
+        return t.isRepeating() ? list->showRepeating() : true;
+    };
+    if (list && list->isSearching())
+        return todo.isFound() ? passesFilters(todo) : todo.isChildFound();
+
+    // A sub-todo needs every ancestor shown and none of them collapsed.
+    QSet<const TodoData *> passed{&todo};
+    if (!passesFilters(todo))
+        return false;
+    for (auto parent = todo.parent(); parent && !passed.contains(parent.get()); parent = parent->parent()) {
+        passed.insert(parent.get());
+        if (parent->isCollapsed() || !passesFilters(*parent))
+            return false;
+    }
     return true;
 }

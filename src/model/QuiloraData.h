@@ -1,12 +1,14 @@
 #pragma once
 
+#include "TodoData.h"
+
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
 #include <memory>
 
-class TodoData;
 class TodoListData;
 
 // The in-memory database: the lists in order, the registries of lists and todos by GUID and the
@@ -15,9 +17,15 @@ class TodoListData;
 class QuiloraData : public std::enable_shared_from_this<QuiloraData>
 {
 public:
+    using TodoList = TodoData::List;
+
     QuiloraData() = default;
     QuiloraData(const QuiloraData &) = delete;
     QuiloraData &operator=(const QuiloraData &) = delete;
+
+    // Nothing reads or writes it; kept with the database's other state.
+    bool needsSave() const { return m_needsSave; }
+    void setNeedsSave(bool value) { m_needsSave = value; }
 
     // ---- Todos
     // Makes a todo with the given GUID, linked to this database and registered; registering a
@@ -38,9 +46,56 @@ public:
     // list becomes the default when the default is gone. The list's own tree is not changed.
     void deleteTodoList(TodoListData &list);
 
+    // Deletes the last list until none is left.
+    void deleteAllQuilora();
+
     const QList<std::shared_ptr<TodoListData>> &lists() const { return m_lists; }
     std::shared_ptr<TodoListData> defaultList() const { return m_defaultList.lock(); }
     void setDefaultList(const std::shared_ptr<TodoListData> &list) { m_defaultList = list; }
+
+    // All todos of all lists: list by list in database order, each in pre-order.
+    TodoList todos() const;
+
+    // The registered object of a GUID: the list when there is one, else the todo, else neither.
+    struct Object {
+        std::shared_ptr<TodoListData> list;
+        std::shared_ptr<TodoData> todo;
+    };
+    Object objectWithGUID(const QString &guid) const;
+
+    // ---- Duplication and repetition
+    // The model's part of duplicating a list: a copy of the list and all its todos under new
+    // GUIDs, titled by newTitleForDuplicatedListTitle, its frame moved 22 points right and down
+    // (y-up), added to the database, its todos reopened. The interface controller first has the
+    // list's window record its frame, and afterwards creates, shows and reloads the copy's window,
+    // updates the badge and events, marks the copy changed and registers the undo record.
+    std::shared_ptr<TodoListData> duplicateList(TodoListData &list);
+    // Gives every todo of a copied list a new GUID, with every parent, repeating-parent and
+    // remembered-neighbour GUID within the list remapped, and relinks and reopens them.
+    void setupTodosForDuplicatedList(TodoListData &copy);
+    // "X" -> "X (copy)", "X (copy)" -> "X (copy 2)", "X (copy n)" -> "X (copy n+1)".
+    static QString newTitleForDuplicatedListTitle(const QString &title);
+    // The occurrence of a repeating todo due at the date, placed first among its siblings; none
+    // when the repeating todo belongs to no list.
+    std::shared_ptr<TodoData> createRepeatingCopy(TodoData &repeating, const QDateTime &date);
+
+    // ---- Sorting (the ordering preferences), nesting depth and visibility
+    void autoSortTodosInList(TodoListData &list);
+    void autoSortTodosWithSubtodos(TodoList &siblings);
+    void autoSortTodos(TodoList &siblings);
+    // criterion 1: open before completed, urgent first, then text; 2: text only; other: none.
+    static void sortTodosManually(TodoList &siblings, int criterion);
+    static void sortTodosManuallyWithSubtodos(TodoList &siblings, int criterion);
+    void sortTodosAutomaticallyInList(TodoListData &list); // criterion 1, then the automatic order
+    void sortTodosByTitleInList(TodoListData &list);       // criterion 2, then the automatic order
+    // Flattens every subtree below the preference maximumTodoLevel (top level is 0) under its
+    // ancestor at the deepest allowed level, in pre-order. Returns the todos whose parent changed,
+    // in the order met.
+    TodoList limitParentsInListIfNeeded(TodoListData &list);
+    static TodoList limitParentsInList(TodoListData &list, int maximumLevel);
+    // The visibility rule: the list's filters (completed hidden, repeating shown), the search,
+    // collapsed parents.
+    static bool isTodoVisible(const TodoData &todo);
 
     // ---- The whole-database dictionary (the content of the database file)
     // "Quilora_version", "window_count", "defaultWindow", the "window_%d" entries and
@@ -60,4 +115,5 @@ private:
     QHash<QString, std::shared_ptr<TodoListData>> m_listsHash;
     QList<std::shared_ptr<TodoListData>> m_lists;
     std::weak_ptr<TodoListData> m_defaultList;
+    bool m_needsSave = false;
 };

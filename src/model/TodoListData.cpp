@@ -2,14 +2,17 @@
 
 #include "QuiloraData.h"
 #include "TodoAttributedString.h"
+#include "TodoCustomAdditions.h"
 #include "TodoCustomDictionary.h"
 #include "TodoGUIObject.h"
 #include "TodoHelpers.h"
 #include "TodoModelDelegate.h"
 #include "TodoNumberedKeys.h"
 #include "TodoPreferences.h"
+#include "TodoSearchView.h"
 #include "platform/Clock.h"
 
+#include <QHash>
 #include <QSet>
 #include <QtDebug>
 #include <algorithm>
@@ -85,6 +88,45 @@ QVariantList guidArray(const TodoListData::TodoList &todos)
     result.reserve(todos.size());
     for (const auto &todo : todos)
         result.append(todo->guid());
+    return result;
+}
+
+qsizetype indexOfTodo(const TodoListData::TodoList &array, const TodoData *todo)
+{
+    for (qsizetype i = 0; i < array.size(); ++i)
+        if (array[i].get() == todo)
+            return i;
+    return -1;
+}
+
+bool removeTodoFrom(TodoListData::TodoList &array, const TodoData *todo)
+{
+    return array.removeIf([todo](const std::shared_ptr<TodoData> &t) { return t.get() == todo; }) > 0;
+}
+
+// The array without repetitions, in the order of first appearance.
+TodoListData::TodoList withoutRepetitions(const TodoListData::TodoList &todos)
+{
+    TodoListData::TodoList result;
+    QSet<const TodoData *> seen;
+    for (const auto &todo : todos) {
+        if (todo && !seen.contains(todo.get())) {
+            seen.insert(todo.get());
+            result.append(todo);
+        }
+    }
+    return result;
+}
+
+// The ancestors of a todo, nearest first; a parent cycle ends the walk.
+TodoListData::TodoList ancestorsOf(const TodoData &todo)
+{
+    TodoListData::TodoList result;
+    QSet<const TodoData *> passed{&todo};
+    for (auto p = todo.parent(); p && !passed.contains(p.get()); p = p->parent()) {
+        passed.insert(p.get());
+        result.append(p);
+    }
     return result;
 }
 
@@ -486,15 +528,22 @@ void TodoListData::deleteTodo(TodoData &todo)
     if (todo.list().get() != this)
         return;
     const auto keepAlive = todo.shared_from_this();
-    todo.setList({});
-    while (!todo.subtodos().isEmpty()) {
-        const auto last = todo.mutableSubtodos().takeLast();
-        deleteTodo(*last);
+    // Without recursion, so a very deep tree from a damaged file cannot exhaust the stack.
+    const TodoList subtree = todo.allSubtodos();
+    const auto db = database();
+    for (auto it = subtree.crbegin(); it != subtree.crend(); ++it) {
+        TodoData &sub = **it;
+        sub.setList({});
+        sub.mutableSubtodos().clear();
+        if (db)
+            db->deleteTodo(sub);
     }
+    todo.setList({});
+    todo.mutableSubtodos().clear();
     if (const auto parent = todo.parent())
-        parent->mutableSubtodos().removeIf([&todo](const auto &t) { return t.get() == &todo; });
-    m_rootTodos.removeIf([&todo](const auto &t) { return t.get() == &todo; });
-    if (const auto db = database())
+        removeTodoFrom(parent->mutableSubtodos(), &todo);
+    removeTodoFrom(m_rootTodos, &todo);
+    if (db)
         db->deleteTodo(todo);
 }
 
@@ -514,14 +563,10 @@ void TodoListData::setupChildTodos(const TodoList &todos)
 void TodoListData::buildTree(const TodoList &todos, const QHash<QString, std::shared_ptr<TodoData>> &renamed)
 {
     // A todo named twice would sit in two places of the tree; it keeps its first place.
-    TodoList order;
+    const TodoList order = withoutRepetitions(todos);
     QSet<const TodoData *> seen;
-    for (const auto &todo : todos) {
-        if (todo && !seen.contains(todo.get())) {
-            seen.insert(todo.get());
-            order.append(todo);
-        }
-    }
+    for (const auto &todo : order)
+        seen.insert(todo.get());
 
     for (const auto &todo : order)
         todo->mutableSubtodos().clear();
@@ -541,7 +586,8 @@ void TodoListData::buildTree(const TodoList &todos, const QHash<QString, std::sh
             parent = renamed.value(parentGuid);
             todo->setParentGuid(parent->guid());
         }
-        if (parent && parent->list().get() == this) {
+        // A parent outside the array would hang the todo on a todo that is not in the tree.
+        if (parent && parent->list().get() == this && seen.contains(parent.get())) {
             todo->setParent(parent);
         } else {
             warn(QStringLiteral("Warning! Internal inconsistency: invalid parentGuid %1 for todo item %2. Removed.")
@@ -572,4 +618,395 @@ void TodoListData::buildTree(const TodoList &todos, const QHash<QString, std::sh
         if (!repeatingGuid.isEmpty())
             todo->setRepeatingParent(db ? db->todoWithGuid(repeatingGuid) : nullptr);
     }
+}
+
+// ---- Visible todos
+
+TodoListData::TodoList TodoListData::visibleTodos() const
+{
+    TodoList result;
+    for (const auto &todo : m_rootTodos) {
+        if (QuiloraData::isTodoVisible(*todo)) {
+            result.append(todo);
+            appendVisibleChildTodos(*todo, result);
+        }
+    }
+    return result;
+}
+
+void TodoListData::appendVisibleChildTodos(const TodoData &todo, TodoList &array) const
+{
+    // Pre-order over the admitted todos only, without recursion.
+    QSet<const TodoData *> passed{&todo};
+    TodoList stack(todo.subtodos().crbegin(), todo.subtodos().crend());
+    while (!stack.isEmpty()) {
+        const auto next = stack.takeLast();
+        if (passed.contains(next.get()) || !QuiloraData::isTodoVisible(*next))
+            continue;
+        passed.insert(next.get());
+        array.append(next);
+        const TodoList &subs = next->subtodos();
+        for (auto it = subs.crbegin(); it != subs.crend(); ++it)
+            stack.append(*it);
+    }
+}
+
+bool TodoListData::hasCompletedTodos() const
+{
+    const TodoList todos = allTodos();
+    return std::any_of(todos.cbegin(), todos.cend(), [](const auto &t) { return t->isCompleted(); });
+}
+
+// ---- Sets of todos
+
+TodoListData::TodoList TodoListData::rootTodosFromArray(const TodoList &todos)
+{
+    const TodoList unique = withoutRepetitions(todos);
+    QSet<const TodoData *> members;
+    for (const auto &todo : unique)
+        members.insert(todo.get());
+    TodoList result;
+    for (const auto &todo : unique) {
+        const TodoList ancestors = ancestorsOf(*todo);
+        if (std::none_of(ancestors.cbegin(), ancestors.cend(), [&](const auto &a) { return members.contains(a.get()); }))
+            result.append(todo);
+    }
+    return result;
+}
+
+TodoListData::TodoList TodoListData::todosWithSubtodos(const TodoList &todos)
+{
+    TodoList result;
+    for (const auto &root : rootTodosFromArray(todos))
+        result.append(root->todoWithSubtodos());
+    return result;
+}
+
+TodoListData::TodoList TodoListData::todosWithAllParents(const TodoList &todos)
+{
+    TodoList result;
+    for (const auto &todo : todos)
+        if (todo)
+            result.append(todo);
+    for (qsizetype i = 0; i < result.size(); ++i) {
+        const auto parent = result[i]->parent();
+        if (!parent || indexOfTodo(result, parent.get()) >= 0)
+            continue;
+        const TodoList ancestors = ancestorsOf(*result[i]);
+        const TodoList chain(ancestors.crbegin(), ancestors.crend()); // top-most first
+        for (qsizetype k = 0; k < chain.size(); ++k)
+            result.insert(i + k, chain[k]);
+        i += chain.size();
+    }
+    return result;
+}
+
+TodoListData::TodoList TodoListData::allParentsOfTodos(const TodoList &todos)
+{
+    TodoList result;
+    for (const auto &todo : todos) {
+        if (!todo)
+            continue;
+        const auto parent = todo->parent();
+        if (parent && indexOfTodo(todos, parent.get()) < 0)
+            result.append(ancestorsOf(*todo));
+    }
+    return result;
+}
+
+bool TodoListData::shouldMarkTodosUrgent(const TodoList &todos)
+{
+    return std::any_of(todos.cbegin(), todos.cend(), [](const auto &t) { return t && !t->isUrgent(); });
+}
+
+// ---- Edits
+
+std::shared_ptr<TodoData> TodoListData::addNewSubtodo(const std::shared_ptr<TodoData> &parentIn,
+                                                      const std::shared_ptr<TodoData> &anchorIn)
+{
+    std::shared_ptr<TodoData> parent = parentIn;
+    if (parent && parent->list().get() != this) {
+        // A sub-todo hung on another list's todo would belong to neither list's tree properly.
+        warn(QStringLiteral("Warning! Attempt to add a todo under todo %1 of another list.").arg(parent->guid()));
+        parent.reset();
+    }
+    const auto db = database();
+    auto todo = db ? db->createNewTodo() : std::make_shared<TodoData>();
+    if (!db)
+        todo->setGuid(newGuidString());
+    todo->setList(weak_from_this());
+    todo->setParent(parent);
+    todo->setParentGuid(parent ? parent->guid() : emptyString());
+
+    std::shared_ptr<TodoData> anchor = anchorIn;
+    QSet<const TodoData *> passed;
+    while (anchor && anchor->parent() && anchor->parent() != parent && !passed.contains(anchor.get())) {
+        passed.insert(anchor.get());
+        anchor = anchor->parent();
+    }
+    if (anchor == parent)
+        anchor.reset();
+
+    TodoList &siblings = parent ? parent->mutableSubtodos() : m_rootTodos;
+    if (!anchor) {
+        siblings.insert(0, todo);
+    } else {
+        const qsizetype at = indexOfTodo(siblings, anchor.get());
+        if (at >= 0)
+            siblings.insert(at + 1, todo);
+        else
+            siblings.append(todo);
+    }
+    return todo;
+}
+
+void TodoListData::moveTodoUp(TodoData &todo)
+{
+    if (todo.list().get() != this)
+        return;
+    if (TodoList *siblings = owningArrayOfTodo(todo)) {
+        const qsizetype i = indexOfTodo(*siblings, &todo);
+        if (i >= 1)
+            siblings->move(i, i - 1);
+    }
+}
+
+void TodoListData::moveTodoDown(TodoData &todo)
+{
+    if (todo.list().get() != this)
+        return;
+    if (TodoList *siblings = owningArrayOfTodo(todo)) {
+        const qsizetype i = indexOfTodo(*siblings, &todo);
+        if (i >= 0 && i < siblings->size() - 1)
+            siblings->move(i, i + 1);
+    }
+}
+
+void TodoListData::moveTodoToTop(TodoData &todo)
+{
+    if (todo.list().get() != this)
+        return;
+    if (TodoList *siblings = owningArrayOfTodo(todo)) {
+        const qsizetype i = indexOfTodo(*siblings, &todo);
+        if (i > 0)
+            siblings->move(i, 0);
+    }
+}
+
+void TodoListData::moveTodoToBottom(TodoData &todo)
+{
+    if (todo.list().get() != this)
+        return;
+    if (TodoList *siblings = owningArrayOfTodo(todo)) {
+        const qsizetype i = indexOfTodo(*siblings, &todo);
+        if (i >= 0)
+            siblings->move(i, siblings->size() - 1);
+    }
+}
+
+void TodoListData::changeTodoOrderTo(const QStringList &guids)
+{
+    const auto db = database();
+    TodoList found;
+    for (const QString &guid : guids) {
+        const auto todo = db ? db->todoWithGuid(guid) : nullptr;
+        if (!todo) {
+            warn(QStringLiteral("Warning! Internal inconsistency: changeTodoOrderTo: contains non-existent task guid"));
+            continue;
+        }
+        if (todo->list().get() != this) {
+            warn(QStringLiteral("Warning! Internal inconsistency: changeTodoOrderTo: contains task from other list"));
+            continue;
+        }
+        found.append(todo);
+    }
+
+    // Todos of the present tree that the order leaves out: a registered one would otherwise drop
+    // out of every tree and vanish at the next save, so it is kept at the end; one that is no
+    // longer registered has been deleted and is detached from the list.
+    QSet<const TodoData *> named;
+    for (const auto &todo : found)
+        named.insert(todo.get());
+    for (const auto &todo : allTodos()) {
+        if (named.contains(todo.get()) || todo->list().get() != this)
+            continue;
+        if (db && db->todoWithGuid(todo->guid()) == todo) {
+            warn(QStringLiteral("Warning! Internal inconsistency: changeTodoOrderTo: misses task guid %1. Kept.").arg(todo->guid()));
+            found.append(todo);
+        } else {
+            todo->setList({});
+        }
+    }
+    setupChildTodos(found);
+}
+
+void TodoListData::changeParentOfTodos(const TodoList &todosIn, const std::shared_ptr<TodoData> &parent,
+                                       const std::shared_ptr<TodoData> &anchor)
+{
+    if (parent && parent->list().get() != this) {
+        warn(QStringLiteral("Warning! Attempt to set parent %1 from another list.").arg(parent->guid()));
+        return;
+    }
+    const TodoList todos = withoutRepetitions(todosIn);
+    for (auto it = todos.crbegin(); it != todos.crend(); ++it) {
+        TodoData &todo = **it;
+        if (todo.list().get() != this || !owningArrayOfTodo(todo))
+            continue;
+        if (todo.parent() != parent) {
+            if (todo.canBeChildOf(parent.get())) {
+                removeTodoFrom(*owningArrayOfTodo(todo), &todo);
+                todo.setParent(parent);
+                todo.setParentGuid(parent ? parent->guid() : emptyString());
+                (parent ? parent->mutableSubtodos() : m_rootTodos).append(*it);
+            } else {
+                warn(QStringLiteral("Warning! Attempt to set circular reference parent %1 for todo %2.")
+                         .arg(parent ? parent->guid() : emptyString(), todo.guid()));
+            }
+        }
+        if (&todo == anchor.get())
+            continue;
+        TodoList &siblings = *owningArrayOfTodo(todo);
+        removeTodoFrom(siblings, &todo);
+        if (anchor && anchor->parent() == todo.parent()) {
+            const qsizetype at = indexOfTodo(siblings, anchor.get());
+            siblings.insert(at >= 0 ? at + 1 : siblings.size(), *it);
+        } else {
+            siblings.insert(0, *it);
+        }
+    }
+}
+
+void TodoListData::changeListForTodos(const TodoList &todosIn, const std::shared_ptr<TodoData> &parent,
+                                      const std::shared_ptr<TodoData> &anchor)
+{
+    const TodoList todos = withoutRepetitions(todosIn);
+    TodoList collected;
+    for (const auto &todo : todos) {
+        collected.append(todo->todoWithSubtodos());
+        if (TodoList *siblings = owningArrayOfTodo(*todo))
+            removeTodoFrom(*siblings, todo.get());
+    }
+    for (const auto &todo : collected)
+        todo->setList(weak_from_this());
+    for (const auto &todo : todos) {
+        todo->setParent({});
+        todo->setParentGuid(emptyString());
+        m_rootTodos.append(todo);
+    }
+    changeParentOfTodos(todos, parent, anchor);
+}
+
+TodoListData::TodoList TodoListData::copyTodos(const TodoList &todosIn, const std::shared_ptr<TodoData> &parent,
+                                               const std::shared_ptr<TodoData> &anchor)
+{
+    const TodoList todos = withoutRepetitions(todosIn);
+    const auto db = database();
+    QHash<const TodoData *, std::shared_ptr<TodoData>> copyOf;
+    TodoList copies;
+    for (const auto &todo : todos) {
+        auto c = db ? db->createNewTodo() : std::make_shared<TodoData>();
+        if (!db)
+            c->setGuid(newGuidString());
+        c->loadFromDictionary(todo->saveToDictionary());
+        c->setList(weak_from_this());
+        // The record holds only the GUID of a repeating parent; keep the link in step with it.
+        if (!c->repeatingParentGuid().isEmpty() && db)
+            c->setRepeatingParent(db->todoWithGuid(c->repeatingParentGuid()));
+        copyOf.insert(todo.get(), c);
+        copies.append(c);
+    }
+    TodoList topCopies;
+    for (const auto &todo : todos) {
+        const auto &c = copyOf.value(todo.get());
+        const auto parentOfOriginal = todo->parent();
+        if (parentOfOriginal && copyOf.contains(parentOfOriginal.get())) {
+            const auto &parentCopy = copyOf.value(parentOfOriginal.get());
+            c->setParent(parentCopy);
+            c->setParentGuid(parentCopy->guid());
+            parentCopy->mutableSubtodos().append(c);
+        } else {
+            c->setParent({});
+            c->setParentGuid(emptyString());
+            m_rootTodos.append(c);
+            topCopies.append(c);
+        }
+    }
+    changeParentOfTodos(topCopies, parent, anchor);
+    return copies;
+}
+
+void TodoListData::completeTodoWithSubtodos(TodoData &todo)
+{
+    for (const auto &t : todo.todoWithSubtodos()) {
+        if (!t->isCompleted()) {
+            t->setIsCompleted(true);
+            t->setCompletionDate(Clock::current().now());
+        }
+    }
+}
+
+void TodoListData::uncompleteTodoWithSubtodos(TodoData &todo)
+{
+    for (const auto &t : todo.todoWithSubtodos()) {
+        t->setIsCompleted(false);
+        t->setCompletionDate(noDate());
+    }
+}
+
+// ---- Search
+
+void TodoListData::searchTodosForQueryString(const QString &query)
+{
+    m_isSearching = true;
+    const TodoList todos = allTodos();
+    bool anyFound = false;
+    for (const auto &todo : todos) {
+        // QString::contains finds the empty string everywhere; an empty query finds nothing.
+        const bool found = !query.isEmpty() && todo->textAsString().contains(query, Qt::CaseInsensitive);
+        todo->setIsFound(found);
+        anyFound = anyFound || found;
+    }
+    for (const auto &todo : todos)
+        todo->setIsChildFound(false);
+    // A found todo marks its ancestors; walking up stops at one already marked.
+    for (const auto &todo : todos) {
+        if (!todo->isFound())
+            continue;
+        for (const auto &ancestor : ancestorsOf(*todo)) {
+            if (ancestor->isChildFound())
+                break;
+            ancestor->setIsChildFound(true);
+        }
+    }
+    for (const auto &todo : todos)
+        if (todo->isFound())
+            todo->setIsChildFound(false);
+
+    if (TodoGUIObject *window = gui())
+        window->reloadTodoData();
+    for (const auto &todo : allTodos()) {
+        auto *row = dynamic_cast<TodoSearchView *>(todo->guiObject());
+        if (!row)
+            continue;
+        row->clearSearchHighlight();
+        if (todo->isFound())
+            row->highlightSearchString(query);
+        else if (todo->isChildFound())
+            row->greyOutForSearch();
+    }
+    if (!anyFound)
+        if (auto *window = dynamic_cast<TodoSearchView *>(guiObject()); window && window->shouldBeepIfNothingFound())
+            window->beep();
+}
+
+void TodoListData::endSearching()
+{
+    m_isSearching = false;
+    for (const auto &todo : allTodos()) {
+        todo->setIsFound(true);
+        if (auto *row = dynamic_cast<TodoSearchView *>(todo->guiObject()))
+            row->clearSearchHighlight();
+    }
+    if (TodoGUIObject *window = gui())
+        window->reloadTodoData();
 }

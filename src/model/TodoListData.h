@@ -124,23 +124,85 @@ public:
     // Applies changed keys of the sync form. NO when a key was not one it applies.
     bool implementChanges(const QVariantMap &changes);
 
-    // ---- Tree pieces the records need
+    // ---- Tree queries
+    // Every operation below acts only on todos whose list is this list; others are left alone.
     // The todo's sibling array: its parent's sub-todos, or its list's top-level todos; none for a
     // todo with neither.
     static const TodoList *owningArrayOfTodo(const TodoData &todo);
     static TodoList *owningArrayOfTodo(TodoData &todo);
-    // GUIDs of the siblings before and after the todo; "" where there is none.
+    // GUIDs of the siblings before and after the todo; "" (no neighbour) where there is none.
     static QStringList neighboursOfTodo(const TodoData &todo);
     TodoList allTodos() const; // every todo in pre-order
     QStringList allTodosGUIDs() const;
     void appendChildTodos(const TodoData &todo, TodoList &array) const; // descendants, pre-order
+    // The todos the window shows, in display order: each top-level todo the visibility rule
+    // (QuiloraData::isTodoVisible) admits, followed by its admitted descendants; a todo that is
+    // not admitted hides its whole subtree.
+    TodoList visibleTodos() const;
+    void appendVisibleChildTodos(const TodoData &todo, TodoList &array) const;
+    bool hasCompletedTodos() const;
+
+    // ---- Sets of todos (selections)
+    // The todos none of whose ancestors is in the array, in array order, each once.
+    static TodoList rootTodosFromArray(const TodoList &todos);
+    // Each todo of rootTodosFromArray followed by all its descendants: no todo twice.
+    static TodoList todosWithSubtodos(const TodoList &todos);
+    // The array with the whole chain of ancestors (top-most first) put before each todo whose
+    // parent is not in it; may hold a todo twice (used for snapshots only).
+    static TodoList todosWithAllParents(const TodoList &todos);
+    // For each todo whose parent is not in the array: that parent and its ancestors, bottom-up.
+    static TodoList allParentsOfTodos(const TodoList &todos);
+    // Whether the urgent command marks (true) or unmarks: false for none, true when any todo of
+    // the array is not urgent.
+    static bool shouldMarkTodosUrgent(const TodoList &todos);
+
+    // ---- Edits
+    // Makes a todo with a new GUID under the parent (none: top level) and places it: first with
+    // no anchor, right after the anchor's ancestor among the parent's children (the anchor itself
+    // when it is one), at the end when the anchor lies outside the parent.
+    std::shared_ptr<TodoData> addNewSubtodo(const std::shared_ptr<TodoData> &parent,
+                                            const std::shared_ptr<TodoData> &anchor);
     // Removes a todo of this list with its subtree from the tree and the registry. The todo keeps
-    // its parent link and parent GUID; its list link is cleared.
+    // its parent link and parent GUID; its list link is cleared. A todo already deleted (a set
+    // holding a parent and its descendant) is left alone.
     void deleteTodo(TodoData &todo);
+    // Swap with the previous / next sibling; the first / last stays where it is.
+    void moveTodoUp(TodoData &todo);
+    void moveTodoDown(TodoData &todo);
+    // To the start / end of its sibling array.
+    void moveTodoToTop(TodoData &todo);
+    void moveTodoToBottom(TodoData &todo);
     // Builds the tree from a flat array in the order given: links parents through the registry,
-    // drops parent GUIDs that name no todo of this list and breaks parent cycles (each repair
+    // drops parent GUIDs that name no todo of the array and breaks parent cycles (each repair
     // logged), then links repeating parents.
     void setupChildTodos(const TodoList &todos);
+    // Rebuilds the tree from GUIDs in pre-order (undo replay). Unknown GUIDs and todos of other
+    // lists are skipped (logged). A todo of the tree the array does not name stays in the list
+    // (at the end) while it is still registered, and is detached when it is not.
+    void changeTodoOrderTo(const QStringList &guids);
+    // Re-parents todos of this list under the parent (none: top level) and puts them together,
+    // in their order, right after the anchor when it shares their parent, else first. A todo
+    // that would become a child of its own descendant keeps its old parent (logged).
+    void changeParentOfTodos(const TodoList &todos, const std::shared_ptr<TodoData> &parent,
+                             const std::shared_ptr<TodoData> &anchor);
+    // Moves todos with their subtrees from another list into this one, then places them as
+    // changeParentOfTodos does. They keep their GUIDs and registry entries.
+    void changeListForTodos(const TodoList &todos, const std::shared_ptr<TodoData> &parent,
+                            const std::shared_ptr<TodoData> &anchor);
+    // Copies todos into this list under new GUIDs (every stored field copied); a copy whose
+    // original's parent is among the todos goes under that parent's copy, the others are placed
+    // as changeParentOfTodos does. Returns the copies in the order given.
+    TodoList copyTodos(const TodoList &todos, const std::shared_ptr<TodoData> &parent,
+                       const std::shared_ptr<TodoData> &anchor);
+    // Completion of a todo and, recursively, its sub-todos (the date set to now / cleared).
+    void completeTodoWithSubtodos(TodoData &todo);
+    void uncompleteTodoWithSubtodos(TodoData &todo);
+
+    // ---- Search
+    // Marks the todos whose plain text contains the query (case-insensitive; an empty query
+    // finds nothing) and their ancestors as child-found, then has the window show the result.
+    void searchTodosForQueryString(const QString &query);
+    void endSearching();
 
 private:
     // setupChildTodos, with the todos of a load that were given new GUIDs because their own was
