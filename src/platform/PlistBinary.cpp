@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <vector>
 
 namespace plist {
@@ -628,7 +629,9 @@ bool BinaryReader::readContainer(quint64 pos, quint64 count, bool dictionary, in
         *out = QVariant(std::move(list));
         return true;
     }
-    QVariantMap map;
+    // Built as the map inside QVariantMap, so values are moved in; keys usually come sorted,
+    // which makes the hint at the end a constant-time insert. A repeated key keeps its last value.
+    std::map<QString, QVariant> map;
     for (quint64 i = 0; i < count; ++i) {
         QVariant key;
         QVariant value;
@@ -636,10 +639,9 @@ bool BinaryReader::readContainer(quint64 pos, quint64 count, bool dictionary, in
             return false;
         if (key.typeId() != QMetaType::QString)
             return fail(QStringLiteral("dictionary key is not a string"));
-        // Keys usually come sorted, which makes the hint at the end a constant-time insert.
-        map.insert(map.cend(), payload<QString>(key), value);
+        map.insert_or_assign(map.cend(), payload<QString>(key), std::move(value));
     }
-    *out = QVariant(std::move(map));
+    *out = QVariant(QVariantMap(std::move(map)));
     return true;
 }
 
