@@ -1,0 +1,518 @@
+#include "TodoDataController.h"
+
+#include "QuiloraData.h"
+#include "TodoHelpers.h"
+#include "TodoListData.h"
+#include "TodoPreferences.h"
+#include "platform/Alert.h"
+#include "platform/Clock.h"
+#include "platform/Plist.h"
+#include "platform/RichText.h"
+#include "platform/Rtf.h"
+#include "platform/Scheduler.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <algorithm>
+
+namespace {
+
+TodoDataController *s_controller = nullptr;
+
+const QString kDelayedSaveKey = QStringLiteral("saveDatabaseDelayEnded");
+const QString kBackupCheckKey = QStringLiteral("performSaveBackupIfNeeded");
+const QString kLastBackupTimeKey = QStringLiteral("LastBackupTime");
+
+QString localized(const char *text)
+{
+    return QCoreApplication::translate("Quilora", text);
+}
+
+void logLine(const QString &line)
+{
+    qWarning("%s", qUtf8Printable(line));
+}
+
+// The dictionary of a database file, or none (with the reason) when the file is missing, cannot
+// be read, is not a property list or has no dictionary at its root.
+std::optional<QVariantMap> readDictionaryFile(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = file.errorString();
+        return std::nullopt;
+    }
+    const auto root = plist::read(bytes, error);
+    if (!root)
+        return std::nullopt;
+    if (root->metaType().id() != QMetaType::QVariantMap) {
+        *error = QStringLiteral("the root of the property list is not a dictionary");
+        return std::nullopt;
+    }
+    return root->toMap();
+}
+
+// Written to a temporary file beside the target that then replaces it, so a failed or interrupted
+// write leaves the previous file whole.
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+{
+    if (bytes.isEmpty()) {
+        *error = QStringLiteral("the database could not be serialised");
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+const QRegularExpression &backupNamePattern()
+{
+    // ASCII digits only: \d would also take digits of other scripts.
+    static const QRegularExpression pattern(QStringLiteral("^%1_([0-9]{4})_([0-9]{2})_([0-9]{2})\\.qdb$")
+                                                .arg(QRegularExpression::escape(TodoDataController::databaseFileName())));
+    return pattern;
+}
+
+std::optional<QDate> dateOfBackupName(const QString &fileName)
+{
+    const QRegularExpressionMatch match = backupNamePattern().match(fileName);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+// Only what import keeps: font, underline, link and strike-through.
+void removeExtraFormatting(RichText &text)
+{
+    text.modifyFormat(0, text.length(), [](RichTextFormat &format) { format.foreground.reset(); });
+}
+
+// Family and size become the default font's; bold and italic stay.
+void changeFontToDefault(RichText &text)
+{
+    text.modifyFormat(0, text.length(), [](RichTextFormat &format) {
+        format.fontFamily.clear();
+        format.fontSize = 0;
+    });
+}
+
+// One line feed, or two when the text has at least two blank-line gaps (paragraphs).
+QString importSeparator(const QString &s)
+{
+    if (s.size() == 1)
+        return QStringLiteral("\n");
+    int gaps = 0;
+    qsizetype i = 0;
+    while (i < s.size() - 1) {
+        if (s.at(i) == u'\n' && s.at(i + 1) == u'\n') {
+            ++gaps;
+            while (i < s.size() && s.at(i) == u'\n')
+                ++i;
+            ++i; // and the character after the run
+        } else {
+            ++i;
+        }
+    }
+    return gaps >= 2 ? QStringLiteral("\n\n") : QStringLiteral("\n");
+}
+
+} // namespace
+
+TodoDataController::TodoDataController(QObject *parent)
+    : QObject(parent)
+    , m_database(std::make_shared<QuiloraData>())
+    , m_preferences(new TodoPreferences(this))
+{
+    if (!s_controller)
+        s_controller = this;
+}
+
+TodoDataController::~TodoDataController()
+{
+    if (s_controller == this)
+        s_controller = nullptr;
+}
+
+TodoDataController *TodoDataController::dataController()
+{
+    return s_controller;
+}
+
+// ---- Files
+
+QString TodoDataController::dataFolder() const
+{
+    return m_dataFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : m_dataFolder;
+}
+
+void TodoDataController::setDataFolder(const QString &folder)
+{
+    m_dataFolder = folder;
+}
+
+QString TodoDataController::databasePath() const
+{
+    return QDir(dataFolder()).filePath(databaseFileName() + QStringLiteral(".qdb"));
+}
+
+QString TodoDataController::databaseFileName()
+{
+    return QStringLiteral("QuiloraDatabase");
+}
+
+bool TodoDataController::isDatabasePath(const QString &path) const
+{
+    return QFileInfo(path).absoluteFilePath() == QFileInfo(databasePath()).absoluteFilePath();
+}
+
+// ---- Saving
+
+void TodoDataController::clearDatabase()
+{
+    while (!m_database->lists().isEmpty())
+        m_database->deleteTodoList(*m_database->lists().last());
+    m_preferences->loadDefaults();
+}
+
+QVariantMap TodoDataController::saveDatabaseToDictionary() const
+{
+    return m_database->saveToDictionary();
+}
+
+bool TodoDataController::moveUnreadableFileAside(QString *error)
+{
+    const QString path = databasePath();
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) { // gone meanwhile: nothing left to protect
+        m_unreadableDatabaseFile = false;
+        return true;
+    }
+    const QString stamp = QLocale::c().toString(Clock::current().now().toLocalTime(), QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base = databaseFileName() + QStringLiteral(".unreadable-") + stamp;
+    QString aside = QDir(dataFolder()).filePath(base + QStringLiteral(".qdb"));
+    for (int n = 2; QFileInfo(aside).exists() || QFileInfo(aside).isSymLink(); ++n)
+        aside = QDir(dataFolder()).filePath(QStringLiteral("%1-%2.qdb").arg(base).arg(n));
+    if (!QFile::rename(path, aside)) {
+        *error = QStringLiteral("cannot move the unreadable database file %1 aside to %2").arg(path, aside);
+        return false;
+    }
+    logLine(QStringLiteral("Warning! The unreadable database file was kept as %1").arg(aside));
+    m_unreadableDatabaseFile = false;
+    return true;
+}
+
+bool TodoDataController::writeDatabaseFile(const QString &path, QString *error)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        *error = QStringLiteral("cannot create the folder %1").arg(folder);
+        return false;
+    }
+    // Serialised first: a database that cannot be written must not cost the unreadable file its
+    // name either.
+    const QByteArray bytes = plist::writeBinary(saveDatabaseToDictionary());
+    if (bytes.isEmpty()) {
+        *error = QStringLiteral("the database could not be serialised");
+        return false;
+    }
+    if (m_unreadableDatabaseFile && isDatabasePath(path) && !moveUnreadableFileAside(error))
+        return false;
+    return writeFileAtomically(path, bytes, error);
+}
+
+void TodoDataController::reportSaveFailure(const QString &error)
+{
+    logLine(QStringLiteral("Error saving database : %1").arg(error));
+}
+
+bool TodoDataController::saveDatabase(const QString &path)
+{
+    const QString target = path.isEmpty() ? databasePath() : path;
+    QString error;
+    if (writeDatabaseFile(target, &error)) {
+        if (isDatabasePath(target))
+            m_saveFailureShown = false;
+        return true;
+    }
+    reportSaveFailure(error);
+    // Once per run of failures: the retry at every change must not bury the user in alerts.
+    if (isDatabasePath(target) && !m_saveFailureShown) {
+        m_saveFailureShown = true;
+        alert::Request request;
+        request.style = alert::Style::Warning;
+        request.message = localized("Cannot save the database");
+        request.informativeText =
+            localized("Your to-dos could not be written to %1 (%2). They are kept in memory, and saving is tried again "
+               "at the next change.")
+                .arg(QDir::toNativeSeparators(target), error);
+        request.buttons = {localized("Ok")};
+        alert::run(request);
+    }
+    return false;
+}
+
+bool TodoDataController::saveSynchronously()
+{
+    Scheduler::instance().cancel(this, kDelayedSaveKey);
+    QString error;
+    if (writeDatabaseFile(databasePath(), &error)) {
+        m_saveFailureShown = false;
+        return true;
+    }
+    reportSaveFailure(error);
+    alert::Request request;
+    request.style = alert::Style::Critical;
+    request.message = localized("Cannot save the database");
+    request.informativeText =
+        localized("Your to-dos could not be written to %1 (%2). Changes since the last successful save will be lost "
+           "if you quit now.")
+            .arg(QDir::toNativeSeparators(databasePath()), error);
+    // The first button, the one taken without a choice, keeps the application and its data.
+    request.buttons = {localized("Don't Quit"), localized("Quit Anyway")};
+    return alert::run(request).code == alert::SecondButton;
+}
+
+void TodoDataController::saveDatabaseDelayed()
+{
+    Scheduler::instance().schedule(this, kDelayedSaveKey, kDelayedSaveMs, [this] {
+        saveDatabase();
+        emit delayedSaveEnded();
+    });
+}
+
+bool TodoDataController::isDelayedSavePending() const
+{
+    return Scheduler::instance().isPending(this, kDelayedSaveKey);
+}
+
+void TodoDataController::markListChanged(TodoListData &list)
+{
+    Q_UNUSED(list)
+    saveDatabaseDelayed();
+}
+
+void TodoDataController::markTodoChanged(TodoData &todo)
+{
+    Q_UNUSED(todo)
+    saveDatabaseDelayed();
+}
+
+// ---- Loading
+
+void TodoDataController::loadTutorial()
+{
+    if (const auto list = importListFromFile(m_tutorialPath)) {
+        list->setTitle(localized("Quilora 2 Tutorial"));
+        list->setLastUsedFrame(QRectF(50, 50, 250, 500));
+        return;
+    }
+    logLine(QStringLiteral("Fatal error : cannot read tutorial.rtf. Path: %1").arg(m_tutorialPath));
+    // Without the tutorial the first window is an empty list rather than none at all.
+    const auto list = m_database->createNewTodoList();
+    list->setTitle(localized("To-do List #%1").arg(1));
+    list->setLastUsedFrame(QRectF(50, 50, 250, 500));
+}
+
+void TodoDataController::loadDatabase(const QString &path)
+{
+    clearDatabase();
+    const bool databaseFile = path.isEmpty();
+    const QString source = databaseFile ? databasePath() : path;
+    if (databaseFile) {
+        m_unreadableDatabaseFile = false;
+        const QFileInfo info(source);
+        if (!info.exists() && !info.isSymLink()) {
+            loadTutorial();
+            saveDatabase();
+            return;
+        }
+    }
+    QString error;
+    if (const auto dictionary = readDictionaryFile(source, &error)) {
+        m_database->loadFromDictionary(*dictionary);
+        saveBackupIfNeeded();
+        return;
+    }
+    if (databaseFile) {
+        // Left where it is until the first save moves it aside; it may be repairable.
+        m_unreadableDatabaseFile = true;
+        showInformationalAlert(localized("Fatal error"),
+                               localized("Cannot read database contents. Please exit application and try to repair file "
+                                  "permissions, or load from backup."));
+    }
+    Q_UNUSED(error)
+    logLine(QStringLiteral("Fatal error : cannot read database contents. Database path: %1").arg(source));
+}
+
+bool TodoDataController::loadDatabaseBackup(const QString &path)
+{
+    QString error;
+    const auto dictionary = readDictionaryFile(path, &error);
+    if (!dictionary) {
+        logLine(QStringLiteral("Error loading backup %1 : %2").arg(path, error));
+        alert::Request request;
+        request.style = alert::Style::Warning;
+        request.message = localized("Failed to load data!");
+        request.informativeText = localized("Cannot load tasks data from designated file. Please choose another one.");
+        request.buttons = {localized("Ok")};
+        alert::run(request);
+        return false;
+    }
+    clearDatabase();
+    m_database->loadFromDictionary(*dictionary);
+    saveBackupIfNeeded();
+    return true;
+}
+
+// ---- Backups
+
+QString TodoDataController::backupFileNameForDate(const QDate &date)
+{
+    // QLocale::c() formats in the Gregorian calendar with ASCII digits, whatever the user's
+    // locale and calendar: the names must sort and parse the same everywhere.
+    return QStringLiteral("%1_%2.qdb").arg(databaseFileName(), QLocale::c().toString(date, QStringLiteral("yyyy_MM_dd")));
+}
+
+bool TodoDataController::isBackupFileName(const QString &fileName)
+{
+    return dateOfBackupName(fileName).has_value();
+}
+
+QDateTime TodoDataController::fileDateForPath(const QString &fileName)
+{
+    const auto date = dateOfBackupName(QFileInfo(fileName).fileName());
+    return date ? date->startOfDay() : plist::distantPast();
+}
+
+void TodoDataController::saveBackupIfNeeded()
+{
+    const QVariant stored = TodoPreferences::getDefaultsValueForKey(kLastBackupTimeKey);
+    const QDateTime last = stored.metaType().id() == QMetaType::QDateTime && stored.toDateTime().isValid()
+        ? stored.toDateTime()
+        : plist::distantPast();
+    const QDateTime now = Clock::current().now();
+    if (now.toMSecsSinceEpoch() - last.toMSecsSinceEpoch() > kBackupIntervalMs) {
+        const QString path = QDir(dataFolder()).filePath(backupFileNameForDate(now.toLocalTime().date()));
+        QString error;
+        if (writeFileAtomically(path, plist::writeBinary(saveDatabaseToDictionary()), &error)) {
+            TodoPreferences::setDefaultsValue(now, kLastBackupTimeKey);
+            emit backupWritten(path);
+            deleteOldBackupsIfNeeded();
+        } else {
+            logLine(QStringLiteral("Error saving backup to file %1 : %2").arg(path, error));
+        }
+    }
+    Scheduler::instance().schedule(this, kBackupCheckKey, kBackupCheckIntervalMs, [this] { saveBackupIfNeeded(); });
+}
+
+void TodoDataController::deleteOldBackupsIfNeeded()
+{
+    const QDir folder(dataFolder());
+    QStringList backups;
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort))
+        if (isBackupFileName(name))
+            backups.append(name);
+    if (backups.size() <= kBackupsKept)
+        return;
+    // Newest first; names differ exactly when their dates do.
+    std::sort(backups.begin(), backups.end(),
+              [](const QString &a, const QString &b) { return fileDateForPath(a) > fileDateForPath(b); });
+    for (qsizetype i = kBackupsKept; i < backups.size(); ++i) {
+        const QString path = folder.filePath(backups.at(i));
+        if (QFile::remove(path))
+            emit backupRemoved(path);
+        else
+            logLine(QStringLiteral("Warning! Cannot remove old backup: %1").arg(backups.at(i)));
+    }
+}
+
+// ---- Import
+
+std::shared_ptr<TodoListData> TodoDataController::importListFromFile(const QString &path)
+{
+    RichText text;
+    QFile file(path);
+    if (QFileInfo(path).suffix() == QLatin1String("rtf")) {
+        QByteArray bytes;
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        else
+            logLine(QStringLiteral("Cannot load data for importing from file %1").arg(path));
+        const auto read = bytes.isEmpty() ? std::nullopt : rtf::read(bytes);
+        if (!read) {
+            logLine(QStringLiteral("Cannot load RTF from file %1").arg(path));
+            return nullptr;
+        }
+        text = *read;
+    } else {
+        if (!file.open(QIODevice::ReadOnly)) {
+            logLine(QStringLiteral("Error loading file: %1").arg(file.errorString()));
+            return nullptr;
+        }
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString plain = decoder.decode(file.readAll());
+        if (decoder.hasError()) {
+            logLine(QStringLiteral("Error loading file: %1 is not UTF-8 text").arg(path));
+            return nullptr;
+        }
+        text = RichText(plain);
+    }
+    if (text.isEmpty())
+        return nullptr;
+    const auto list = m_database->createNewTodoList();
+    list->setTitle(QFileInfo(path).fileName());
+    importTasks(text, *list);
+    return list;
+}
+
+TodoData::List TodoDataController::importTasks(const RichText &text, TodoListData &list)
+{
+    TodoData::List added;
+    const QString &s = text.text();
+    const QString separator = importSeparator(s);
+    qsizetype start = 0;
+    while (start <= s.size()) {
+        qsizetype end = s.indexOf(separator, start);
+        if (end < 0)
+            end = s.size();
+        if (end > start) {
+            RichText piece = text.mid(start, end - start);
+            removeExtraFormatting(piece);
+            changeFontToDefault(piece);
+            const auto todo = m_database->createNewTodo();
+            todo->setText(piece);
+            todo->setList(list.shared_from_this());
+            list.mutableRootTodos().append(todo);
+            added.append(todo);
+        }
+        start = end + separator.size();
+    }
+    return added;
+}

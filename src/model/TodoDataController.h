@@ -1,0 +1,123 @@
+#pragma once
+
+#include "TodoData.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+
+class QuiloraData;
+class RichText;
+class TodoListData;
+class TodoPreferences;
+
+// The single data controller: owns the database and the preferences object and is the only code
+// that reads and writes the database file "QuiloraDatabase.qdb" in the application data folder.
+// It writes the file at once or 5 seconds after the last change, reads it at start (with the
+// tutorial list on a first start), replaces the database from a backup, and keeps daily backups
+// "QuiloraDatabase_yyyy_MM_dd.qdb" beside it, the 10 newest.
+//
+// Data safety: every write is atomic; a file that cannot be read at start is never overwritten
+// (it is moved aside before the first save); a failed save is reported, never taken for success.
+class TodoDataController : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr qint64 kDelayedSaveMs = 5000;
+    static constexpr qint64 kBackupCheckIntervalMs = 3600 * 1000;
+    static constexpr qint64 kBackupIntervalMs = 86400 * 1000;
+    static constexpr int kBackupsKept = 10;
+
+    // The application creates the one controller; it is reachable through dataController() while
+    // it lives. Creating it creates the database and the process-wide preferences object.
+    explicit TodoDataController(QObject *parent = nullptr);
+    ~TodoDataController() override;
+    static TodoDataController *dataController();
+
+    std::shared_ptr<QuiloraData> database() const { return m_database; }
+    TodoPreferences *preferences() const { return m_preferences; }
+
+    // ---- Files
+    // The folder of the database and its backups: the application data folder unless set.
+    QString dataFolder() const;
+    void setDataFolder(const QString &folder); // empty restores the standard folder
+    QString databasePath() const;
+    static QString databaseFileName(); // "QuiloraDatabase"
+    // The resource read as the tutorial on a first start (":/tutorial.rtf" unless set).
+    QString tutorialPath() const { return m_tutorialPath; }
+    void setTutorialPath(const QString &path) { m_tutorialPath = path; }
+
+    // ---- Saving
+    // All lists deleted, the preferences back to their defaults.
+    void clearDatabase();
+    QVariantMap saveDatabaseToDictionary() const;
+    // Writes the database now to the path (empty: the database file). False when the file could
+    // not be written; the failure is logged, and the first failure of the database file since its
+    // last good save is also shown in an alert. The model is never changed.
+    bool saveDatabase(const QString &path = QString());
+    // The save at quit: writes the database file now, cancelling the delayed save. When the write
+    // fails, asks whether to quit anyway. True when the application may quit.
+    bool saveSynchronously();
+    // (Re)arms the save 5 seconds from now; a burst of changes gives one write after the last.
+    void saveDatabaseDelayed();
+    bool isDelayedSavePending() const;
+    void markListChanged(TodoListData &list);
+    void markTodoChanged(TodoData &todo);
+
+    // ---- Loading
+    // Replaces the database with the file's content (empty path: the database file). With no
+    // database file, the tutorial becomes the only list and the file is written at once. A database
+    // file that cannot be read shows an alert and leaves the database empty; the file stays on disk.
+    void loadDatabase(const QString &path = QString());
+    // Replaces the database with a backup's content. False, with an alert, when the file cannot
+    // be read; the current database is then untouched. The database file is not written here.
+    bool loadDatabaseBackup(const QString &path);
+    // Whether the database file could not be read at start and still waits to be moved aside.
+    bool hasUnreadableDatabaseFile() const { return m_unreadableDatabaseFile; }
+
+    // ---- Backups
+    // Writes today's backup when the last one ("LastBackupTime") is more than 86400 seconds old,
+    // then checks again an hour later.
+    void saveBackupIfNeeded();
+    // Deletes all but the 10 newest backups. Only names of the exact backup form are touched.
+    void deleteOldBackupsIfNeeded();
+    // "QuiloraDatabase_yyyy_MM_dd.qdb" for the day, in one fixed form whatever the user's locale.
+    static QString backupFileNameForDate(const QDate &date);
+    // Whether the bare file name is of that exact form with a real date.
+    static bool isBackupFileName(const QString &fileName);
+    // Local midnight of the date in a backup's name, or the distant past when it is not one.
+    static QDateTime fileDateForPath(const QString &fileName);
+
+    // ---- Import
+    // A new list from an RTF file (extension "rtf") or a UTF-8 text file, one todo per line or per
+    // paragraph, titled with the file's name; none when the file gives no text.
+    std::shared_ptr<TodoListData> importListFromFile(const QString &path);
+    // Appends one top-level todo per line or paragraph of the text to the list; returns them.
+    TodoData::List importTasks(const RichText &text, TodoListData &list);
+
+signals:
+    // The delayed save has run (whether or not the write succeeded): the badge is recomputed.
+    void delayedSaveEnded();
+    // A daily backup was written, or an old one deleted: the recent backups follow.
+    void backupWritten(const QString &path);
+    void backupRemoved(const QString &path);
+
+private:
+    bool writeDatabaseFile(const QString &path, QString *error);
+    bool moveUnreadableFileAside(QString *error);
+    bool isDatabasePath(const QString &path) const;
+    void reportSaveFailure(const QString &error);
+    void loadTutorial();
+
+    std::shared_ptr<QuiloraData> m_database;
+    TodoPreferences *m_preferences = nullptr;
+    QString m_dataFolder;
+    QString m_tutorialPath = QStringLiteral(":/tutorial.rtf");
+    bool m_unreadableDatabaseFile = false;
+    bool m_saveFailureShown = false;
+};

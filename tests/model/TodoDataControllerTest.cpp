@@ -1,0 +1,573 @@
+#include "model/TodoDataController.h"
+
+#include "RecordTestSupport.h"
+#include "model/QuiloraData.h"
+#include "model/TodoListData.h"
+#include "model/TodoPreferences.h"
+#include "platform/Alert.h"
+#include "platform/Plist.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace recordtest;
+
+// Lists of names compared as one readable text.
+static std::string joined(const QStringList &names)
+{
+    return names.join(" | ").toStdString();
+}
+
+namespace {
+
+// Answers every alert at once with a chosen button and keeps what was asked.
+struct AlertResponder {
+    AlertResponder()
+    {
+        alert::setPresenter([this](const alert::Request &request) {
+            requests.append(request);
+            return alert::Response{answer, false};
+        });
+    }
+    ~AlertResponder() { alert::setPresenter({}); }
+    QStringList messages() const
+    {
+        QStringList result;
+        for (const auto &r : requests)
+            result << r.message;
+        return result;
+    }
+    QList<alert::Request> requests;
+    int answer = alert::FirstButton;
+};
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList listTitles(const QuiloraData &db)
+{
+    QStringList titles;
+    for (const auto &list : db.lists())
+        titles << list->title();
+    return titles;
+}
+
+// Titles of the lists stored in a database file; empty when it cannot be read.
+QStringList storedTitles(const QString &path)
+{
+    const auto root = plist::read(readBytes(path));
+    if (!root)
+        return {QStringLiteral("<unreadable>")};
+    const QVariantMap d = root->toMap();
+    QStringList titles;
+    for (qint64 i = 0; i < d.value("window_count").toLongLong(); ++i)
+        titles << d.value(QStringLiteral("window_%1").arg(i)).toMap().value("title").toString();
+    return titles;
+}
+
+bool runningAsRoot() { return ::geteuid() == 0; }
+
+class TodoDataControllerTest : public ::testing::Test
+{
+public: // the case tables below reach into the fixture
+    ScopedTimeZone zone{"UTC"};
+    ScopedManualClock time; // 2026-01-15 12:00:00 UTC
+    QTemporaryDir dir;
+    AlertResponder alerts;
+    TodoDataController controller;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        TodoPreferences::setUserDefaultsFilePath(dir.filePath("defaults.plist"));
+        controller.setDataFolder(dir.path());
+        controller.setTutorialPath(QStringLiteral(QUILORA_SOURCE_DIR "/resources/tutorial.rtf"));
+    }
+    void TearDown() override
+    {
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        TodoPreferences::setUserDefaultsFilePath(QString());
+    }
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QString databasePath() const { return controller.databasePath(); }
+    QuiloraData &db() { return *controller.database(); }
+
+    std::shared_ptr<TodoListData> addList(const QString &title, int todos = 2)
+    {
+        auto list = db().createNewTodoList();
+        list->setTitle(title);
+        for (int i = 0; i < todos; ++i) {
+            auto todo = db().createNewTodo();
+            todo->setTextAsString(QStringLiteral("%1 todo %2").arg(title).arg(i));
+            todo->setList(list);
+            list->mutableRootTodos().append(todo);
+        }
+        return list;
+    }
+
+    // A database file holding the given lists, written through a second database.
+    void writeDatabaseFile(const QStringList &titles)
+    {
+        for (const QString &title : titles)
+            addList(title);
+        ASSERT_TRUE(controller.saveDatabase());
+        controller.clearDatabase();
+    }
+
+    QStringList backupNames() const
+    {
+        QStringList names;
+        for (const QString &name : QDir(dir.path()).entryList(QDir::Files, QDir::Name))
+            if (TodoDataController::isBackupFileName(name))
+                names << name;
+        return names;
+    }
+
+    QStringList namesWithPrefix(const QString &prefix) const
+    {
+        return QDir(dir.path()).entryList({prefix + "*"}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    }
+};
+
+TEST_F(TodoDataControllerTest, DatabaseLivesInTheApplicationDataFolder)
+{
+    TodoDataController standard;
+    EXPECT_TRUE(standard.databasePath().endsWith("/Quilora/QuiloraDatabase.qdb")) << qPrintable(standard.databasePath());
+    EXPECT_EQ(TodoDataController::databaseFileName(), QString("QuiloraDatabase"));
+    EXPECT_EQ(databasePath(), path("QuiloraDatabase.qdb"));
+    EXPECT_EQ(TodoDataController::dataController(), &controller); // the first one made
+}
+
+// A burst of ten changes within 5 seconds is written once, 5 seconds after the last of them.
+TEST_F(TodoDataControllerTest, ChangesAreCoalescedIntoOneDelayedWrite)
+{
+    int delayedSaves = 0;
+    QObject::connect(&controller, &TodoDataController::delayedSaveEnded, [&] { ++delayedSaves; });
+    auto list = addList("Errands");
+    for (int i = 0; i < 10; ++i) {
+        if (i % 2)
+            controller.markListChanged(*list);
+        else
+            controller.markTodoChanged(*list->rootTodos().first());
+        time.clock.advance(400);
+        ASSERT_FALSE(QFile::exists(databasePath())) << "written after change " << i;
+    }
+    // The last change was 400 ms ago.
+    time.clock.advance(4599);
+    EXPECT_FALSE(QFile::exists(databasePath()));
+    EXPECT_TRUE(controller.isDelayedSavePending());
+    time.clock.advance(1);
+    ASSERT_TRUE(QFile::exists(databasePath()));
+    EXPECT_EQ(joined(storedTitles(databasePath())), joined(QStringList{"Errands"}));
+    EXPECT_EQ(delayedSaves, 1);
+
+    QFile::remove(databasePath());
+    time.clock.advanceSeconds(60);
+    EXPECT_FALSE(QFile::exists(databasePath())) << "a second write";
+    EXPECT_EQ(delayedSaves, 1);
+    EXPECT_TRUE(alerts.requests.isEmpty());
+}
+
+TEST_F(TodoDataControllerTest, SavedDatabaseReadsBack)
+{
+    addList("Home", 3);
+    addList("Work", 1);
+    db().setDefaultList(db().lists().at(1));
+    ASSERT_TRUE(controller.saveDatabase());
+    controller.loadDatabase();
+    EXPECT_EQ(joined(listTitles(db())), joined(QStringList{"Home", "Work"}));
+    EXPECT_EQ(db().lists().at(0)->allTodos().size(), 3);
+    EXPECT_EQ(db().defaultList(), db().lists().at(1));
+    EXPECT_TRUE(alerts.requests.isEmpty());
+}
+
+// A first start writes the database at once: the tutorial list, or an empty list without it.
+TEST_F(TodoDataControllerTest, FirstStartWritesTheTutorialDatabaseAtOnce)
+{
+    const struct {
+        const char *what;
+        QString tutorial;
+        QString title;
+        bool hasTodos;
+        int fatalLogs;
+    } cases[] = {
+        {"tutorial available", QStringLiteral(QUILORA_SOURCE_DIR "/resources/tutorial.rtf"), "Quilora 2 Tutorial", true, 0},
+        {"tutorial missing", path("nowhere/tutorial.rtf"), "To-do List #1", false, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(databasePath());
+        controller.setTutorialPath(c.tutorial);
+        LogCapture log;
+        controller.loadDatabase();
+
+        ASSERT_EQ(db().lists().size(), 1);
+        const auto list = db().lists().first();
+        EXPECT_EQ(list->title(), c.title);
+        EXPECT_EQ(list->lastUsedFrame(), QRectF(50, 50, 250, 500));
+        EXPECT_EQ(list->allTodos().size() > 3, c.hasTodos);
+        EXPECT_EQ(db().defaultList(), list);
+        // Written without any time passing, and no backup on a first start.
+        EXPECT_EQ(joined(storedTitles(databasePath())), joined(QStringList{c.title}));
+        EXPECT_TRUE(backupNames().isEmpty());
+        EXPECT_FALSE(TodoPreferences::getDefaultsValueForKey("LastBackupTime").isValid());
+        EXPECT_EQ(log.count("Fatal error : cannot read tutorial.rtf. Path: " + c.tutorial), c.fatalLogs);
+        EXPECT_TRUE(alerts.requests.isEmpty());
+    }
+}
+
+TEST_F(TodoDataControllerTest, TutorialTodosAreParagraphsInTheDefaultFont)
+{
+    controller.loadDatabase();
+    ASSERT_EQ(db().lists().size(), 1);
+    for (const auto &todo : db().lists().first()->allTodos()) {
+        EXPECT_FALSE(todo->textAsString().isEmpty());
+        EXPECT_FALSE(todo->textAsString().contains("\n\n"));
+        for (const auto &run : todo->text().runs()) {
+            EXPECT_TRUE(run.format.fontFamily.isEmpty());
+            EXPECT_FALSE(run.format.foreground.has_value());
+        }
+    }
+}
+
+// A database file that cannot be read is reported, kept as it is while the application runs
+// with an empty database, and moved aside, never overwritten, by the next save.
+TEST_F(TodoDataControllerTest, UnreadableDatabaseFileSurvivesTheNextSave)
+{
+    const struct {
+        const char *what;
+        QByteArray content;
+    } cases[] = {
+        {"array at the root", plist::writeBinary(QVariantList{QVariantMap{{"title", "x"}}})},
+        {"not a property list", QByteArray("these are not the bytes of a property list\n")},
+        {"truncated", plist::writeBinary(QVariantMap{{"window_count", qint64(1)}}).left(20)},
+        {"empty file", QByteArray()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString &name : QDir(dir.path()).entryList({"QuiloraDatabase*"}, QDir::Files))
+            QFile::remove(path(name));
+        ASSERT_TRUE(writeBytes(databasePath(), c.content));
+        alerts.requests.clear();
+
+        LogCapture log;
+        controller.loadDatabase();
+        EXPECT_TRUE(db().lists().isEmpty());
+        EXPECT_EQ(joined(alerts.messages()), joined(QStringList{"Fatal error"}));
+        EXPECT_EQ(alerts.requests.value(0).informativeText,
+                  QString("Cannot read database contents. Please exit application and try to repair file permissions, "
+                          "or load from backup."));
+        EXPECT_EQ(log.count("Fatal error : cannot read database contents. Database path: " + databasePath()), 1);
+        EXPECT_TRUE(controller.hasUnreadableDatabaseFile());
+        EXPECT_EQ(readBytes(databasePath()), c.content);
+        EXPECT_TRUE(backupNames().isEmpty());
+
+        // The user works on; the next save keeps the old file beside the new one.
+        auto list = addList("After the damage");
+        controller.markListChanged(*list);
+        time.clock.advanceSeconds(5);
+        const QStringList aside = namesWithPrefix("QuiloraDatabase.unreadable-");
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_TRUE(aside.first().startsWith("QuiloraDatabase.unreadable-20260115-12"));
+        EXPECT_TRUE(aside.first().endsWith(".qdb"));
+        EXPECT_EQ(readBytes(path(aside.first())), c.content);
+        EXPECT_EQ(log.count("Warning! The unreadable database file was kept as " + path(aside.first())), 1);
+        EXPECT_EQ(joined(storedTitles(databasePath())), joined(QStringList{"After the damage"}));
+        EXPECT_FALSE(controller.hasUnreadableDatabaseFile());
+
+        // Later saves write the database file as usual.
+        ASSERT_TRUE(controller.saveDatabase());
+        EXPECT_EQ(joined(namesWithPrefix("QuiloraDatabase.unreadable-")), joined(aside));
+        EXPECT_EQ(joined(alerts.messages()), joined(QStringList{"Fatal error"}));
+        controller.clearDatabase();
+    }
+}
+
+// A second unreadable start within the same second keeps both old files.
+TEST_F(TodoDataControllerTest, FilesMovedAsideNeverReplaceEachOther)
+{
+    for (const QByteArray &content : {QByteArray("first damage"), QByteArray("second damage")}) {
+        ASSERT_TRUE(writeBytes(databasePath(), content));
+        controller.loadDatabase();
+        ASSERT_TRUE(controller.saveDatabase());
+    }
+    const QStringList aside = namesWithPrefix("QuiloraDatabase.unreadable-");
+    ASSERT_EQ(aside.size(), 2);
+    QList<QByteArray> kept;
+    for (const QString &name : aside)
+        kept << readBytes(path(name));
+    EXPECT_TRUE(kept.contains("first damage"));
+    EXPECT_TRUE(kept.contains("second damage"));
+}
+
+TEST_F(TodoDataControllerTest, UnreadableBackupLeavesEveryListInPlace)
+{
+    addList("Home");
+    addList("Work");
+    const auto lists = db().lists();
+    ASSERT_TRUE(writeBytes(path("damaged.qdb"), "{\\rtf1 not a database}"));
+    ASSERT_TRUE(writeBytes(path("array.qdb"), plist::writeXml(QVariantList{1, 2})));
+
+    for (const QString &backup : {path("damaged.qdb"), path("array.qdb"), path("missing.qdb")}) {
+        SCOPED_TRACE(qPrintable(backup));
+        alerts.requests.clear();
+        EXPECT_FALSE(controller.loadDatabaseBackup(backup));
+        EXPECT_EQ(db().lists(), lists);
+        EXPECT_EQ(joined(listTitles(db())), joined(QStringList{"Home", "Work"}));
+        ASSERT_EQ(joined(alerts.messages()), joined(QStringList{"Failed to load data!"}));
+        EXPECT_EQ(alerts.requests.first().informativeText,
+                  QString("Cannot load tasks data from designated file. Please choose another one."));
+        EXPECT_EQ(alerts.requests.first().style, alert::Style::Warning);
+    }
+    EXPECT_FALSE(QFile::exists(databasePath()));
+}
+
+// A readable backup replaces the lists (XML or binary); the database file waits for the next save.
+TEST_F(TodoDataControllerTest, ReadableBackupReplacesTheDatabase)
+{
+    writeDatabaseFile({"On disk"});
+    const QByteArray onDisk = readBytes(databasePath());
+    addList("Old one");
+    addList("Old two");
+    const QVariantMap backup = controller.saveDatabaseToDictionary();
+    ASSERT_TRUE(writeBytes(path("saved.qdb"), plist::writeXml(backup)));
+    controller.clearDatabase();
+    addList("Current");
+
+    EXPECT_TRUE(controller.loadDatabaseBackup(path("saved.qdb")));
+    EXPECT_EQ(joined(listTitles(db())), joined(QStringList{"Old one", "Old two"}));
+    EXPECT_EQ(readBytes(databasePath()), onDisk);
+    EXPECT_TRUE(alerts.requests.isEmpty());
+}
+
+// A backup is written when the last one is more than 86400 seconds old, checked hourly, from the
+// database in memory.
+TEST_F(TodoDataControllerTest, BackupEveryDayCheckedEveryHour)
+{
+    writeDatabaseFile({"Saved"});
+    QStringList written;
+    QObject::connect(&controller, &TodoDataController::backupWritten, [&](const QString &p) { written << p; });
+    const QDateTime start = time.clock.now();
+    TodoPreferences::setDefaultsValue(start.addSecs(-86400), "LastBackupTime");
+
+    controller.loadDatabase(); // exactly 86400 s: not yet
+    EXPECT_TRUE(backupNames().isEmpty());
+    addList("Only in memory");
+
+    time.clock.advanceSeconds(3600); // the next hourly check
+    EXPECT_EQ(joined(backupNames()), joined(QStringList{"QuiloraDatabase_2026_01_15.qdb"}));
+    EXPECT_EQ(joined(written), joined(QStringList{path("QuiloraDatabase_2026_01_15.qdb")}));
+    EXPECT_EQ(joined(storedTitles(path("QuiloraDatabase_2026_01_15.qdb"))), joined(QStringList{"Saved", "Only in memory"}));
+    const QDateTime backupTime = TodoPreferences::getDefaultsValueForKey("LastBackupTime").toDateTime();
+    EXPECT_EQ(backupTime, start.addSecs(3600));
+
+    time.clock.advanceSeconds(24 * 3600); // 86400 s after the backup: still not more
+    EXPECT_EQ(backupNames().size(), 1);
+    time.clock.advanceSeconds(3600);
+    EXPECT_EQ(joined(backupNames()), joined(QStringList{"QuiloraDatabase_2026_01_15.qdb", "QuiloraDatabase_2026_01_16.qdb"}));
+    EXPECT_EQ(written.size(), 2);
+}
+
+// A backup that cannot be written keeps the old backup time, so the next hourly check tries again.
+TEST_F(TodoDataControllerTest, FailedBackupIsRetriedAtTheNextCheck)
+{
+    writeDatabaseFile({"Saved"});
+    ASSERT_TRUE(QDir(dir.path()).mkdir("QuiloraDatabase_2026_01_15.qdb")); // in the backup's way
+    LogCapture log;
+    controller.loadDatabase();
+    EXPECT_EQ(log.count("Error saving backup to file " + path("QuiloraDatabase_2026_01_15.qdb") + " : "), 1);
+    EXPECT_FALSE(TodoPreferences::getDefaultsValueForKey("LastBackupTime").isValid());
+
+    QDir(dir.path()).rmdir("QuiloraDatabase_2026_01_15.qdb");
+    time.clock.advanceSeconds(3600);
+    EXPECT_EQ(joined(backupNames()), joined(QStringList{"QuiloraDatabase_2026_01_15.qdb"}));
+    EXPECT_TRUE(TodoPreferences::getDefaultsValueForKey("LastBackupTime").isValid());
+}
+
+// Pruning keeps the 10 newest backups and never touches the database or any other name, however
+// much it looks like a backup.
+TEST_F(TodoDataControllerTest, PruningKeepsTheTenNewestBackupsAndNothingElse)
+{
+    const QStringList foreign = {
+        "QuiloraDatabase.qdb",
+        "QuiloraDatabase.unreadable-20200101-000000.qdb",
+        "QuiloraDatabase_notes.qdb",
+        "QuiloraDatabase_.qdb",
+        "QuiloraDatabase_2001_1_1.qdb",
+        "QuiloraDatabase_2001_02_30.qdb",
+        "QuiloraDatabase_2001_01_01.qdb.bak",
+        "QuiloraDatabase_2001_01_01 copy.qdb",
+        QString::fromUtf8("QuiloraDatabase_\u0662\u0660\u0660\u0661_01_01.qdb"), // Arabic-Indic digits
+        "quiloradatabase_2001_01_01.qdb",
+        "Other_2001_01_01.qdb",
+    };
+    const struct {
+        const char *what;
+        int backups;
+        int removed;
+    } cases[] = {{"twelve", 12, 2}, {"eleven", 11, 1}, {"ten", 10, 0}, {"none", 0, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        for (const QString &name : foreign)
+            ASSERT_TRUE(writeBytes(path(name), name.toUtf8()));
+        // Dates across month and year ends, written out of order.
+        QStringList backups;
+        for (int i = 0; i < c.backups; ++i)
+            backups << TodoDataController::backupFileNameForDate(QDate(2025, 12, 27).addDays((i * 7) % c.backups));
+        for (const QString &name : backups)
+            ASSERT_TRUE(writeBytes(path(name), "backup"));
+        QStringList removed;
+        auto connection = QObject::connect(&controller, &TodoDataController::backupRemoved,
+                                           [&](const QString &p) { removed << QFileInfo(p).fileName(); });
+
+        controller.deleteOldBackupsIfNeeded();
+        QObject::disconnect(connection);
+
+        std::sort(backups.begin(), backups.end());
+        const QStringList expectedRemoved = backups.mid(0, c.removed);
+        removed.sort();
+        EXPECT_EQ(joined(removed), joined(expectedRemoved));
+        EXPECT_EQ(joined(backupNames()), joined(backups.mid(c.removed)));
+        for (const QString &name : foreign)
+            EXPECT_EQ(readBytes(path(name)), name.toUtf8()) << qPrintable(name);
+    }
+}
+
+// Names are written and read in one fixed form, whatever the user's locale.
+TEST_F(TodoDataControllerTest, BackupNamesIgnoreTheUserLocale)
+{
+    const QLocale previous;
+    for (const char *locale : {"ar_EG", "fa_IR", "th_TH", "de_DE"}) {
+        SCOPED_TRACE(locale);
+        QLocale::setDefault(QLocale(locale));
+        const QDate date(2026, 3, 7);
+        const QString name = TodoDataController::backupFileNameForDate(date);
+        EXPECT_EQ(name, QString("QuiloraDatabase_2026_03_07.qdb"));
+        EXPECT_EQ(TodoDataController::fileDateForPath(name), date.startOfDay());
+        EXPECT_EQ(TodoDataController::fileDateForPath(path(name)), date.startOfDay());
+    }
+    QLocale::setDefault(previous);
+    EXPECT_EQ(TodoDataController::fileDateForPath("QuiloraDatabase_notes.qdb"), plist::distantPast());
+    EXPECT_EQ(TodoDataController::fileDateForPath("QuiloraDatabase_2026_02_29.qdb"), plist::distantPast());
+}
+
+// Two ways the database file cannot be written: each fails visibly, alerts once per run of
+// failures, keeps every list in memory and succeeds again once the obstacle is gone.
+TEST_F(TodoDataControllerTest, FailedSaveIsReportedAndLosesNothing)
+{
+    const struct {
+        const char *what;
+        std::function<void(TodoDataControllerTest &)> obstruct;
+        std::function<void(TodoDataControllerTest &)> clear;
+        bool needsUnprivilegedUser;
+    } cases[] = {
+        {"a folder where the file should be",
+         [](TodoDataControllerTest &t) {
+             QFile::remove(t.databasePath());
+             QDir().mkdir(t.databasePath());
+         },
+         [](TodoDataControllerTest &t) { QDir().rmdir(t.databasePath()); }, false},
+        {"read-only folder",
+         [](TodoDataControllerTest &t) { QFile::setPermissions(t.dir.path(), QFile::ReadOwner | QFile::ExeOwner); },
+         [](TodoDataControllerTest &t) {
+             QFile::setPermissions(t.dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+         },
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsUnprivilegedUser && runningAsRoot()) {
+            std::cout << "[  SKIPPED ] " << c.what << ": the superuser writes into read-only folders\n";
+            continue;
+        }
+        controller.clearDatabase();
+        writeDatabaseFile({"Kept"});
+        controller.loadDatabase();
+        alerts.requests.clear();
+        auto list = addList("New work");
+        c.obstruct(*this);
+
+        LogCapture log;
+        controller.markListChanged(*list);
+        time.clock.advanceSeconds(5);
+        EXPECT_EQ(log.count("Error saving database : "), 1);
+        ASSERT_EQ(joined(alerts.messages()), joined(QStringList{"Cannot save the database"}));
+        EXPECT_TRUE(alerts.requests.first().informativeText.contains(databasePath()));
+        EXPECT_EQ(joined(listTitles(db())), joined(QStringList{"Kept", "New work"}));
+
+        // Every further change retries; the user has been told already.
+        EXPECT_FALSE(controller.saveDatabase());
+        controller.markTodoChanged(*list->rootTodos().first());
+        time.clock.advanceSeconds(5);
+        EXPECT_EQ(log.count("Error saving database : "), 3);
+        EXPECT_EQ(alerts.requests.size(), 1);
+
+        c.clear(*this);
+        controller.markListChanged(*list);
+        time.clock.advanceSeconds(5);
+        EXPECT_EQ(joined(storedTitles(databasePath())), joined(QStringList{"Kept", "New work"}));
+
+        // A new failure after a good save is reported again.
+        c.obstruct(*this);
+        EXPECT_FALSE(controller.saveDatabase());
+        EXPECT_EQ(alerts.requests.size(), 2);
+        c.clear(*this);
+    }
+}
+
+// At quit a failed save asks; only an explicit choice quits without the data.
+TEST_F(TodoDataControllerTest, SaveAtQuitAsksWhenItFails)
+{
+    const struct {
+        const char *what;
+        bool obstructed;
+        int answer;
+        bool mayQuit;
+        int questions;
+    } cases[] = {
+        {"saved", false, alert::FirstButton, true, 0},
+        {"failed, stay", true, alert::FirstButton, false, 1},
+        {"failed, quit anyway", true, alert::SecondButton, true, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir().rmdir(databasePath());
+        QFile::remove(databasePath());
+        controller.clearDatabase();
+        auto list = addList("Unsaved");
+        controller.markListChanged(*list);
+        if (c.obstructed)
+            QDir().mkdir(databasePath());
+        alerts.requests.clear();
+        alerts.answer = c.answer;
+
+        EXPECT_EQ(controller.saveSynchronously(), c.mayQuit);
+        EXPECT_FALSE(controller.isDelayedSavePending());
+        ASSERT_EQ(alerts.requests.size(), c.questions);
+        if (c.questions) {
+            EXPECT_EQ(joined(alerts.requests.first().buttons), joined(QStringList{"Don't Quit", "Quit Anyway"}));
+            EXPECT_EQ(joined(listTitles(db())), joined(QStringList{"Unsaved"}));
+        } else {
+            EXPECT_EQ(joined(storedTitles(databasePath())), joined(QStringList{"Unsaved"}));
+        }
+    }
+}
+
+} // namespace
