@@ -11,6 +11,9 @@ class QMenu;
 // List, Open Recent, status, Dock, todo context, list context and list-settings menus); then, in
 // every menu that enables its items automatically, validateMenuItem decides each command item's
 // enabled state (it may also tick the item).
+//
+// A command that is not overridden calls commandNotImplemented, which logs that the command is
+// not available yet.
 class MenuCommandTarget
 {
 public:
@@ -87,6 +90,5 @@ public:
     virtual void printTodosMenuItemSelected(QAction *sender);
 
 protected:
-    // The log line of a command that has no implementation yet.
-    static void notAvailable(const char *command);
+    virtual void commandNotImplemented(const char *command, QAction *sender);
 };

@@ -1,0 +1,37 @@
+#include "platform/FileDialogs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FileDialogsTest, WithoutPresenterEveryDialogIsCancelled)
+{
+    EXPECT_FALSE(filedialog::openFile({QStringLiteral("qdb")}).has_value());
+    EXPECT_FALSE(filedialog::saveFile({QStringLiteral("rtf")}, QStringLiteral("List.rtf")).has_value());
+}
+
+TEST(FileDialogsTest, ThePresenterSeesTheRequestAndChooses)
+{
+    QList<filedialog::Request> seen;
+    filedialog::setPresenter([&](const filedialog::Request &request) -> std::optional<QString> {
+        seen.append(request);
+        if (request.kind == filedialog::Kind::Open)
+            return std::nullopt;
+        return QStringLiteral("/tmp/chosen.rtf");
+    });
+    const auto opened = filedialog::openFile({QStringLiteral("rtf"), QStringLiteral("txt")});
+    const auto saved = filedialog::saveFile({QStringLiteral("rtf"), QStringLiteral("txt")}, QStringLiteral("List.rtf"));
+    filedialog::setPresenter({});
+
+    EXPECT_FALSE(opened.has_value());
+    EXPECT_EQ(saved, QStringLiteral("/tmp/chosen.rtf"));
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0].kind, filedialog::Kind::Open);
+    EXPECT_EQ(seen[0].allowedTypes, (QStringList{QStringLiteral("rtf"), QStringLiteral("txt")}));
+    EXPECT_TRUE(seen[0].allowsOtherTypes);
+    EXPECT_EQ(seen[1].kind, filedialog::Kind::Save);
+    EXPECT_EQ(seen[1].proposedName, QStringLiteral("List.rtf"));
+    EXPECT_FALSE(filedialog::openFile({}).has_value()); // presenter removed
+}
+
+} // namespace
