@@ -1,8 +1,11 @@
 #include "model/QuiloraData.h"
 
 #include "RecordTestSupport.h"
+#include "TreeTestSupport.h"
 #include "model/TodoCustomDictionary.h"
 #include "model/TodoPreferences.h"
+#include "model/TodoAttributedString.h"
+#include "model/TodoCustomAdditions.h"
 #include "platform/Plist.h"
 
 #include <gtest/gtest.h>
@@ -288,6 +291,218 @@ TEST_F(DatabaseTest, DuplicateListGuidsStillLoadEveryList)
     EXPECT_EQ(db->todoListWithGuid(second->guid()), second);
     EXPECT_EQ(db->todoWithGuid("T2")->list(), second);
     EXPECT_EQ(texts(second->allTodos()), QStringList{"two"});
+}
+
+// ---- Registries
+
+TEST_F(DatabaseTest, ObjectsByGuid)
+{
+    treetest::TreeFixture t;
+    auto list = t.makeList("L", "A(B) C");
+    auto other = t.makeList("M", "D");
+    auto sameGuid = t.db->createTodo("L"); // a todo under a list's GUID
+    EXPECT_EQ(t.db->objectWithGUID("L").list, list);
+    EXPECT_EQ(t.db->objectWithGUID("L").todo, nullptr);
+    EXPECT_EQ(t.db->objectWithGUID("B").todo, t["B"]);
+    EXPECT_EQ(t.db->objectWithGUID("B").list, nullptr);
+    EXPECT_EQ(t.db->objectWithGUID("nothing").todo, nullptr);
+    EXPECT_EQ(treetest::texts(t.db->todos()), "A B C D");
+
+    EXPECT_FALSE(t.db->needsSave());
+    t.db->deleteAllQuilora();
+    EXPECT_TRUE(t.db->lists().isEmpty());
+    EXPECT_EQ(t.db->defaultList(), nullptr);
+    EXPECT_EQ(t.db->todoWithGuid("A"), nullptr);
+    EXPECT_EQ(t.db->todoWithGuid("D"), nullptr);
+    EXPECT_EQ(t.db->todoWithGuid("L"), sameGuid); // in no list, so not the lists' to remove
+}
+
+// ---- Duplication
+
+TEST_F(DatabaseTest, TitlesOfDuplicates)
+{
+    const struct {
+        const char *title;
+        const char *expected;
+    } cases[] = {
+        {"Shopping", "Shopping (copy)"},
+        {"Shopping (copy)", "Shopping (copy 2)"},
+        {"Shopping (copy 2)", "Shopping (copy 3)"},
+        {"Shopping (copy 9) (copy 4)", "Shopping (copy 10)"}, // built from the first occurrence
+        {"Shopping (copy x)", "Shopping (copy 2)"},
+        {"Shopping (copy  7)", "Shopping (copy 8)"},
+        {"Shopping (copy -1)", "Shopping (copy 0)"},
+        {"Shopping (copy 2147483647)", "Shopping (copy 2147483648)"},
+        {"Shopping (copy 99999999999999999999)", "Shopping (copy 2147483648)"},
+        {"Shopping (copy", "Shopping (copy 2)"},
+        {"Shopping (copyright)", "Shopping (copy 2)"},
+        {"", " (copy)"},
+        {" (copy)", " (copy 2)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(QuiloraData::newTitleForDuplicatedListTitle(c.title), c.expected);
+    }
+}
+
+// Reopens a todo as the interface controller does, and records which todos it was asked about.
+class ReopeningDelegate : public RecordingDelegate
+{
+public:
+    void changeCompletionForTodo(TodoData &todo) override
+    {
+        reopened << todo.textAsString();
+        todo.setIsCompleted(!todo.isCompleted());
+        todo.setCompletionDate(noDate());
+        RichText text = todo.text();
+        TodoAttributedString::removeStrikeThrough(text);
+        todo.setText(text);
+    }
+    QStringList reopened;
+};
+
+TEST_F(DatabaseTest, DuplicatingAList)
+{
+    ReopeningDelegate delegate;
+    treetest::TreeFixture t;
+    auto list = t.makeList("Shopping", "A(A1(A1a) A2) B");
+    auto other = t.makeList("M", "X");
+    list->setLastUsedFrame(QRectF(100, 200, 300, 400));
+    list->setLastUsedScreen("2");
+    QVariantMap screenEntry;
+    TCD::setRect(screenEntry, QRectF(0, 0, 1280, 1024), "screen");
+    TCD::setRect(screenEntry, QRectF(40, 60, 300, 400), "window"); // relative to the screen
+    list->mutableKnownScreenFrames().insert("2", screenEntry);
+    list->setIsSearching(true);
+    RecordingView window, row;
+    list->setGuiObject(&window);
+    t["A1"]->setGuiObject(&row);
+    t["A1"]->setIsCompleted(true);
+    t["A1a"]->setRememberedNeighbours({"", "A2"}); // not siblings, but named in the list
+    t["A2"]->setRememberedNeighbours({"A1", ""});
+    t["A2"]->setRepeatingParentGuid("B");
+    t["B"]->setRepeatingParentGuid("X"); // outside the list: kept
+    t["B"]->setShouldForceInsert(true);
+    t["B"]->setIsFound(true);
+    time.clock.advance(3600);
+
+    auto copy = t.db->duplicateList(*list);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(t.db->lists().last(), copy);
+    EXPECT_EQ(t.db->todoListWithGuid(copy->guid()), copy);
+    EXPECT_EQ(copy->guid().size(), 36);
+    EXPECT_EQ(copy->title(), "Shopping (copy)");
+    EXPECT_EQ(copy->lastUsedFrame(), QRectF(122, 178, 300, 400));
+    EXPECT_EQ(copy->creationDate(), time.clock.now());
+    EXPECT_FALSE(copy->isSearching());
+    EXPECT_EQ(copy->guiObject(), nullptr);
+    const QVariantMap entry = copy->knownScreenFrames().value("2").toMap();
+    EXPECT_EQ(TCD::rectForBaseKey(entry, "screen"), QRectF(0, 0, 1280, 1024));
+    EXPECT_EQ(TCD::rectForBaseKey(entry, "window"), QRectF(62, 38, 300, 400));
+    EXPECT_EQ(TCD::rectForBaseKey(list->knownScreenFrames().value("2").toMap(), "window"), QRectF(40, 60, 300, 400));
+
+    EXPECT_EQ(treetest::describe(*copy), "A(A1(A1a) A2) B");
+    EXPECT_EQ(treetest::describe(*list), "A(A1(A1a) A2) B");
+    EXPECT_EQ(treetest::checkConsistency(*t.db, *copy), "");
+    EXPECT_EQ(treetest::checkConsistency(*t.db, *list), "");
+    QHash<QString, std::shared_ptr<TodoData>> byText;
+    for (const auto &todo : copy->allTodos()) {
+        SCOPED_TRACE(todo->textAsString().toStdString());
+        byText.insert(todo->textAsString(), todo);
+        EXPECT_EQ(todo->guid().size(), 36);
+        EXPECT_FALSE(todo->isCompleted());
+        EXPECT_FALSE(todo->isFound() || todo->isChildFound() || todo->shouldForceInsert());
+        EXPECT_EQ(todo->creationDate(), time.clock.now());
+        EXPECT_EQ(todo->guiObject(), nullptr);
+        EXPECT_TRUE(todo->lastState().has_value());
+    }
+    EXPECT_EQ(delegate.reopened, QStringList{"A1"});
+    EXPECT_TRUE(t["A1"]->isCompleted()); // the original is untouched
+    EXPECT_EQ(t["A1"]->guiObject(), &row);
+    EXPECT_EQ(byText["A1a"]->rememberedNeighbours(), (QStringList{"", byText["A2"]->guid()}));
+    EXPECT_EQ(byText["A2"]->rememberedNeighbours(), (QStringList{byText["A1"]->guid(), ""}));
+    EXPECT_EQ(byText["A2"]->repeatingParent(), byText["B"]);
+    EXPECT_EQ(byText["A2"]->repeatingParentGuid(), byText["B"]->guid());
+    EXPECT_EQ(byText["B"]->repeatingParent(), t["X"]);
+    EXPECT_EQ(t["A2"]->repeatingParentGuid(), "B");
+
+    auto again = t.db->duplicateList(*copy);
+    EXPECT_EQ(again->title(), "Shopping (copy 2)");
+    EXPECT_EQ(t.db->todos().size(), 16);
+}
+
+TEST_F(DatabaseTest, DuplicateOfARolledUpListIsAWholeWindow)
+{
+    auto list = db->createNewTodoList();
+    // Rolled up to its title bar, top edge at 600; unrolled it is 300 x 400.
+    list->setLastUsedFrame(QRectF(100, 578, 300, 22));
+    list->setUnrolledSize(QSizeF(300, 400));
+    list->setIsRolledUp(true);
+    auto copy = db->duplicateList(*list);
+    EXPECT_FALSE(copy->isRolledUp());
+    EXPECT_EQ(copy->lastUsedFrame(), QRectF(122, 178, 300, 400)); // top edge 600 - 22
+    const QVariantMap entry = copy->knownScreenFrames().value("").toMap();
+    EXPECT_EQ(TCD::rectForBaseKey(entry, "screen"), QRectF());   // no entry: a zero rectangle
+    EXPECT_EQ(TCD::rectForBaseKey(entry, "window"), QRectF(122, 178, 300, 400));
+}
+
+// ---- Repeating copies
+
+TEST_F(DatabaseTest, RepeatingCopy)
+{
+    ScopedTimeZone zone("Europe/Berlin");
+    treetest::TreeFixture t;
+    auto list = t.makeList("L", "P(S1 R S2) Q");
+    auto r = t["R"];
+    r->setIsRepeating(true);
+    r->setText(RichText("water plants"));
+    r->setComments(RichText("the big ones"));
+    r->setFontColor(0x336699);
+    r->setPriority(10);
+    r->setReminderDaysBeforeDue(2);
+    r->setIsReminderEnabled(true);
+    r->setHasDueDate(true);
+    r->setShowBeforeDue(3600);
+    r->setIsCollapsed(true);
+    r->setIsCompleted(true);
+
+    // Noon on 31 March, the day summer time starts: two days of 86400 seconds earlier is 11:00.
+    const QDateTime due = QDateTime(QDate(2024, 3, 31), QTime(12, 0)).toUTC();
+    auto o = t.db->createRepeatingCopy(*r, due);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(t.db->todoWithGuid(o->guid()), o);
+    EXPECT_EQ(o->parent(), t["P"]);
+    EXPECT_EQ(t["P"]->subtodos().first(), o); // first among its siblings
+    EXPECT_EQ(o->textAsString(), "water plants");
+    EXPECT_EQ(o->comments().text(), "the big ones");
+    EXPECT_EQ(o->fontColor(), ColorInt(0x336699));
+    EXPECT_TRUE(o->isUrgent());
+    EXPECT_TRUE(o->hasDueDate());
+    EXPECT_EQ(o->showBeforeDue(), 3600);
+    EXPECT_TRUE(o->isCollapsed());
+    EXPECT_FALSE(o->isCompleted());
+    EXPECT_FALSE(o->isRepeating());
+    EXPECT_EQ(o->dueDate(), due);
+    EXPECT_EQ(o->reminderTime(), due.addSecs(-2 * 86400));
+    EXPECT_EQ(o->reminderTime().toLocalTime().time(), QTime(11, 0));
+    EXPECT_TRUE(o->isReminderEnabled());
+    EXPECT_EQ(o->repeatingParentGuid(), "R");
+    EXPECT_EQ(o->repeatingParent(), r);
+    EXPECT_EQ(o->creationDate(), time.clock.now());
+
+    // No reminder days: the repeating todo's reminder time, switched off.
+    r->setReminderDaysBeforeDue(-1);
+    const QDateTime reminder = due.addDays(-5);
+    r->setReminderTime(reminder);
+    auto top = t.db->createRepeatingCopy(*t["Q"], due);
+    EXPECT_EQ(list->rootTodos().first(), top); // a top-level todo's occurrence goes first
+    EXPECT_EQ(treetest::texts(list->rootTodos()), "Q P Q");
+    auto o2 = t.db->createRepeatingCopy(*r, due);
+    EXPECT_EQ(o2->reminderTime(), reminder);
+    EXPECT_FALSE(o2->isReminderEnabled());
+
+    auto detached = t.db->createTodo("loose");
+    EXPECT_EQ(t.db->createRepeatingCopy(*detached, due), nullptr);
 }
 
 } // namespace
