@@ -28,7 +28,10 @@ constexpr qsizetype MaximumRecentBackups = 20;
 
 void storeRecentBackups(const QStringList &paths)
 {
-    TodoPreferences::setDefaultsValue(paths, RecentBackupsKey);
+    QVariantList entries;
+    for (const QString &path : paths)
+        entries.append(path);
+    TodoPreferences::setDefaultsValue(entries, RecentBackupsKey);
 }
 
 } // namespace

@@ -41,6 +41,8 @@ public:
     HotKeyService *hotKeyService() const { return m_hotKeys; }
     void setHotKeyService(HotKeyService *service) { m_hotKeys = service; }
     void setLoginItem(const LoginItem &item) { m_loginItem = item; }
+    // The source of wake notifications; start-up makes one on the system bus when none is set.
+    void setWakeMonitor(WakeMonitor *monitor) { m_wakeMonitor = monitor; }
 
     QMenu *mainMenu() const { return m_mainMenu; }
     void setMainMenu(QMenu *menu) { m_mainMenu = menu; }

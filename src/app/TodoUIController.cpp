@@ -11,6 +11,7 @@
 #include "model/TodoPreferences.h"
 #include "platform/Alert.h"
 #include "platform/Plist.h"
+#include "platform/RichText.h"
 #include "platform/ScreenInfo.h"
 #include "platform/UndoManager.h"
 
@@ -196,7 +197,9 @@ void TodoUIController::sortTodosInListWindow(TodoListWindow *window)
 {
     if (!window)
         return;
-    // The automatic sort of the list joins here once the database offers it.
+    const auto list = window->data();
+    if (const auto db = database(); db && list)
+        db->autoSortTodosInList(*list);
     window->layoutItems();
 }
 
@@ -677,7 +680,8 @@ void TodoUIController::putDatabaseIntoWindows()
     // A copy: creating windows must not trip over changes to the database's array.
     const auto lists = db->lists();
     for (const auto &list : lists) {
-        // Depth limit and automatic sort of the list join here once the database offers them.
+        db->limitParentsInListIfNeeded(*list);
+        db->autoSortTodosInList(*list);
         createListWindow(list);
     }
 }
@@ -691,6 +695,8 @@ std::shared_ptr<TodoListData> TodoUIController::newListFromDictionary(const QVar
     const auto list = db->createTodoList(guid.typeId() == QMetaType::QString ? guid.toString()
                                                                               : QString());
     list->loadFromDictionary(dictionary);
+    db->limitParentsInListIfNeeded(*list);
+    db->autoSortTodosInList(*list);
     TodoListWindow *window = createListWindow(list);
     updateUpcomingEvents();
     if (window && list->isVisible())
@@ -702,8 +708,23 @@ std::shared_ptr<TodoListData> TodoUIController::newListFromDictionary(const QVar
 
 void TodoUIController::userPasteTasks(const QMimeData &data, TodoListWindow *window)
 {
-    Q_UNUSED(data);
-    Q_UNUSED(window);
+    const auto list = window ? window->data() : nullptr;
+    if (!list || !data.hasText())
+        return;
+    RichTextFormat format;
+    if (const TodoPreferences *prefs = preferences(); prefs && prefs->userDefinedDefaultFont()) {
+        format.fontFamily = prefs->userDefinedDefaultFont()->family();
+        format.fontSize = prefs->userDefinedDefaultFont()->pointSizeF();
+    }
+    if (list->fontColor() != 0 && list->fontColor() != kColorNotSet)
+        format.foreground = colorFromInt(list->fontColor());
+    const auto todo = list->addNewSubtodo(nullptr, nullptr);
+    todo->setText(RichText(data.text(), format));
+    markTodoChanged(*todo);
+    markListChanged(*list);
+    window->reloadTodoData();
+    window->scrollToItem(0);
+    window->activateWindow(true);
 }
 
 void TodoUIController::registerUndoWithPatch(const std::shared_ptr<QuiloraPatch> &patch)

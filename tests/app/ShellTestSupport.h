@@ -1,0 +1,316 @@
+#pragma once
+
+#include "app/QuiloraAppDelegate.h"
+#include "app/TodoItemRow.h"
+#include "app/TodoListWindow.h"
+#include "app/TodoUIController.h"
+#include "model/QuiloraData.h"
+#include "model/TodoData.h"
+#include "model/TodoDataController.h"
+#include "model/TodoListData.h"
+#include "model/TodoPreferences.h"
+#include "platform/Alert.h"
+#include "platform/Clock.h"
+#include "platform/HotKeyService.h"
+#include "platform/Plist.h"
+#include "platform/WakeMonitor.h"
+
+#include <QDBusConnection>
+#include <QFile>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+
+namespace shelltest {
+
+// A list window that only records what it was asked to do.
+class FakeListWindow : public QObject, public TodoListWindow
+{
+public:
+    explicit FakeListWindow(const std::shared_ptr<TodoListData> &list) { setData(list); }
+
+    QObject *object() override { return this; }
+    std::shared_ptr<TodoListData> data() const override { return m_list.lock(); }
+    void setData(const std::shared_ptr<TodoListData> &list) override
+    {
+        m_list = list;
+        if (list)
+            list->setGuiObject(this);
+    }
+    void closeWindow() override
+    {
+        onScreen = false;
+        ++closes;
+    }
+    bool isKeyWindow() const override { return keyWindow == this; }
+    void makeKeyAndOrderFront() override
+    {
+        keyWindow = this;
+        ++keys;
+    }
+    void activateWindow(bool unroll) override
+    {
+        ++activations;
+        if (const auto list = data()) {
+            list->setIsVisible(true);
+            if (unroll)
+                list->setIsRolledUp(false);
+        }
+        show();
+        makeKeyAndOrderFront();
+    }
+    void display() override { ++displays; }
+    qsizetype rowCount() const override
+    {
+        const auto list = data();
+        return list ? list->allTodos().size() : 0;
+    }
+    void scrollToItem(qsizetype index) override { scrolledTo = index; }
+    void saveScreenAndFrame() override { ++frameSaves; }
+    bool hasRow(const QObject *row) const override { return rows.contains(row); }
+    void selectSingleItem(QObject *row) override
+    {
+        ++selections;
+        selectedRow = row;
+    }
+    void setFirstKeyShiftSelectedIndex(qsizetype index) override { anchor = index; }
+    void endEditing() override { ++editsEnded; }
+
+    void show() override
+    {
+        if (const auto list = data())
+            list->setIsVisible(true);
+        onScreen = true;
+        ++shows;
+    }
+    void hide() override
+    {
+        if (const auto list = data())
+            list->setIsVisible(false);
+        closeWindow();
+    }
+    void pickupPosition() override { ++pickups; }
+    void layoutItems() override { ++layouts; }
+    void setupOpacity() override { ++opacities; }
+    void reloadTodoData() override { ++reloads; }
+
+    QString title() const
+    {
+        const auto list = data();
+        return list ? list->title() : QString();
+    }
+
+    static inline FakeListWindow *keyWindow = nullptr;
+
+    bool onScreen = false;
+    int shows = 0, closes = 0, keys = 0, activations = 0, displays = 0, frameSaves = 0;
+    int selections = 0, editsEnded = 0, pickups = 0, layouts = 0, opacities = 0, reloads = 0;
+    qsizetype scrolledTo = -1;
+    qsizetype anchor = 12345;
+    QObject *selectedRow = nullptr;
+    QList<const QObject *> rows;
+
+private:
+    std::weak_ptr<TodoListData> m_list;
+};
+
+// A todo row that belongs to a fake window.
+class FakeRow : public QObject, public TodoItemRow
+{
+public:
+    FakeRow(const std::shared_ptr<TodoData> &todo, FakeListWindow *window)
+        : m_todo(todo)
+        , m_window(window)
+    {
+        window->rows.append(this);
+    }
+    std::shared_ptr<TodoData> data() const override { return m_todo.lock(); }
+    TodoListWindow *listWindow() const override { return m_window; }
+    bool isTextEditorFirstResponder() const override { return editing; }
+
+    bool editing = false;
+
+private:
+    std::weak_ptr<TodoData> m_todo;
+    FakeListWindow *m_window;
+};
+
+// Records registrations; pressing a shortcut is calling press(id).
+class FakeHotKeyService : public HotKeyService
+{
+public:
+    bool registerHotKey(const QString &id, const Shortcut &shortcut, std::function<void()> action) override
+    {
+        registered[id] = {shortcut, std::move(action)};
+        return true;
+    }
+    void unregisterHotKey(const QString &id) override { registered.remove(id); }
+    void unregisterAll() override
+    {
+        registered.clear();
+        ++unregisterAllCalls;
+    }
+    bool isAvailable() const override { return true; }
+    void press(const QString &id) { registered.value(id).action(); }
+
+    struct Entry {
+        Shortcut shortcut;
+        std::function<void()> action;
+    };
+    QHash<QString, Entry> registered;
+    int unregisterAllCalls = 0;
+};
+
+// The bytes of a database file holding one list per title, each with one todo; the list at
+// defaultIndex is the default list.
+inline QByteArray databaseBytes(const QStringList &titles, int defaultIndex = 0)
+{
+    auto db = std::make_shared<QuiloraData>();
+    for (const QString &title : titles) {
+        const auto list = db->createNewTodoList();
+        list->setTitle(title);
+        list->addNewSubtodo(nullptr, nullptr)->setTextAsString(title + QStringLiteral(" todo"));
+    }
+    if (defaultIndex >= 0 && defaultIndex < db->lists().size())
+        db->setDefaultList(db->lists().at(defaultIndex));
+    return plist::writeBinary(db->saveToDictionary());
+}
+
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The list titles of a database file, in order; none when it cannot be read.
+inline std::optional<QStringList> titlesInDatabaseFile(const QString &path)
+{
+    const auto value = plist::read(readFile(path));
+    if (!value || value->typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    auto db = std::make_shared<QuiloraData>();
+    db->loadFromDictionary(value->toMap());
+    QStringList titles;
+    for (const auto &list : db->lists())
+        titles.append(list->title());
+    return titles;
+}
+
+// The shell with fakes around it: a data controller on a temporary folder, the interface
+// controller making fake windows, the application delegate, a manual clock and an alert responder
+// that records every alert and answers from a queue (the first button when the queue is empty).
+class ShellTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        TodoPreferences::setUserDefaultsFilePath(dir.filePath(QStringLiteral("defaults.plist")));
+        Clock::setCurrent(&clock);
+        FakeListWindow::keyWindow = nullptr;
+
+        data = std::make_unique<TodoDataController>();
+        data->setDataFolder(dir.filePath(QStringLiteral("data")));
+        data->setTutorialPath(dir.filePath(QStringLiteral("no-tutorial.rtf")));
+        ui = std::make_unique<TodoUIController>();
+        ui->setWindowFactory([this](const std::shared_ptr<TodoListData> &list) {
+            auto window = std::make_unique<FakeListWindow>(list);
+            made.append(window.get());
+            return std::unique_ptr<TodoListWindow>(std::move(window));
+        });
+        ui->setActivation({[this] { return active; },
+                           [this] {
+                               ++appActivations;
+                               active = true;
+                           }});
+        delegate = std::make_unique<QuiloraAppDelegate>();
+        delegate->setDataController(data.get());
+        delegate->setUIController(ui.get());
+        delegate->setHotKeyService(&hotKeys);
+        // A bus that is not connected: no wake notifications, no system bus needed.
+        wake = std::make_unique<WakeMonitor>(QDBusConnection(QStringLiteral("none")));
+        delegate->setWakeMonitor(wake.get());
+
+        alert::setPresenter([this](const alert::Request &request) {
+            alerts.append(request.message);
+            startingDuringAlerts.append(delegate && delegate->starting());
+            if (onAlert)
+                onAlert(request);
+            return alert::Response{answers.isEmpty() ? alert::FirstButton : answers.takeFirst(), false};
+        });
+    }
+
+    void TearDown() override
+    {
+        alert::setPresenter({});
+        delegate.reset();
+        ui.reset();
+        data.reset();
+        wake.reset();
+        Clock::setCurrent(nullptr);
+        TodoPreferences::setUserDefaultsFilePath(QString());
+    }
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QString databasePath() const { return data->databasePath(); }
+    void writeDatabase(const QStringList &titles, int defaultIndex = 0)
+    {
+        QDir().mkpath(data->dataFolder());
+        ASSERT_TRUE(writeFile(databasePath(), databaseBytes(titles, defaultIndex)));
+    }
+    // Titles of the registered windows' lists, in registry order.
+    QStringList windowTitles() const
+    {
+        QStringList titles;
+        for (TodoListWindow *window : ui->listWindows())
+            titles.append(window->data() ? window->data()->title() : QStringLiteral("<none>"));
+        return titles;
+    }
+    FakeListWindow *fake(qsizetype index) const
+    {
+        return static_cast<FakeListWindow *>(ui->listWindow(index));
+    }
+    FakeListWindow *windowTitled(const QString &title) const
+    {
+        for (TodoListWindow *window : ui->listWindows())
+            if (window->data() && window->data()->title() == title)
+                return static_cast<FakeListWindow *>(window);
+        return nullptr;
+    }
+    // Start-up as the application runs it, optionally with a file handed over first.
+    void start(const std::optional<QString> &handedOver = std::nullopt)
+    {
+        ASSERT_TRUE(delegate->applicationWillFinishLaunching());
+        if (handedOver)
+            delegate->applicationOpenFile(*handedOver);
+        delegate->applicationDidFinishLaunching();
+    }
+
+    QTemporaryDir dir;
+    ManualClock clock;
+    std::unique_ptr<TodoDataController> data;
+    std::unique_ptr<TodoUIController> ui;
+    std::unique_ptr<QuiloraAppDelegate> delegate;
+    std::unique_ptr<WakeMonitor> wake;
+    FakeHotKeyService hotKeys;
+    QList<FakeListWindow *> made;
+    bool active = true;
+    int appActivations = 0;
+
+    QStringList alerts;
+    QList<bool> startingDuringAlerts;
+    QList<int> answers;
+    std::function<void(const alert::Request &)> onAlert;
+};
+
+} // namespace shelltest
