@@ -1,6 +1,9 @@
+#include "app/MainInterface.h"
+#include "app/PlaceholderListWindow.h"
 #include "app/QuiloraAppDelegate.h"
 #include "app/TodoApplication.h"
 #include "app/TodoUIController.h"
+#include "app/WidgetPresenters.h"
 #include "model/TodoDataController.h"
 #include "platform/HotKeyService.h"
 #include "platform/SingleInstance.h"
@@ -70,8 +73,16 @@ int main(int argc, char *argv[])
     const std::unique_ptr<HotKeyService> hotKeys = HotKeyService::create();
     delegate.setHotKeyService(hotKeys.get());
 
-    // Hook: the main interface (menus, tray icon, alert presenter, file dialogs) is installed here
-    // once it exists; until then alerts are logged and answered with their first button.
+    // Alerts and file dialogs as real dialogs; the menus with the delegate as their target, their
+    // key equivalents working in every list window.
+    installWidgetPresenters();
+    MainInterface mainInterface(&delegate);
+    delegate.setMenus(mainInterface.menus());
+    uiController.setWindowFactory([&mainInterface](const std::shared_ptr<TodoListData> &list) {
+        auto window = std::make_unique<PlaceholderListWindow>(list);
+        mainInterface.attachKeyEquivalents(window.get());
+        return std::unique_ptr<TodoListWindow>(std::move(window));
+    });
 
     delegate.connectApplicationSignals();
     QObject::connect(&instance, &SingleInstance::requestReceived, &delegate,

@@ -1,5 +1,6 @@
 #include "QuiloraAppDelegate.h"
 
+#include "MainInterface.h"
 #include "TodoUIController.h"
 #include "model/TodoDataController.h"
 #include "model/TodoListData.h"
@@ -18,6 +19,7 @@
 #include <QSessionManager>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QWidgetAction>
 
 namespace {
 
@@ -77,6 +79,26 @@ void QuiloraAppDelegate::setDataController(TodoDataController *controller)
     }
 }
 
+void QuiloraAppDelegate::setMenus(const MainMenus &menus)
+{
+    m_mainMenu = menus.mainMenu;
+    m_mainMenuFormatFont = menus.mainMenuFormatFont;
+    m_mainMenuWindow = menus.mainMenuWindow;
+    m_mainMenuTodo = menus.mainMenuTodo;
+    m_mainMenuList = menus.mainMenuList;
+    m_mainMenuFileOpenRecent = menus.mainMenuFileOpenRecent;
+    m_mainMenuQuilora = menus.mainMenuQuilora;
+    m_statusMenu = menus.statusMenu;
+    m_dockMenu = menus.dockMenu;
+    m_todoPopupMenu = menus.todoPopupMenu;
+    m_todoListPopupMenu = menus.todoListPopupMenu;
+    m_todoListSettingsMenu = menus.todoListSettingsMenu;
+    m_menuItemTodoTextColorSelect = menus.menuItemTodoTextColorSelect;
+    m_menuItemListTextColorSelect = menus.menuItemListTextColorSelect;
+    m_menuItemMainTodoTextColorSelect = menus.menuItemMainTodoTextColorSelect;
+    m_menuItemMainListTextColorSelect = menus.menuItemMainListTextColorSelect;
+}
+
 // ---- The data folder
 
 QString QuiloraAppDelegate::quiloraDir()
@@ -124,7 +146,11 @@ void QuiloraAppDelegate::applicationDidFinishLaunching()
     // The font panel is the list windows' own font dialog; nothing to connect here.
     step(QStringLiteral("fontPanel"));
 
-    // Menus validate themselves when they open and the Services entry arrives as a request.
+    // The menu bar's own items stay enabled; the Window menu and the others are refreshed and
+    // validated by the menus themselves when they open, and the Services entry arrives as a
+    // request of another launch.
+    if (m_mainMenu)
+        MainInterface::setAutoenablesItems(m_mainMenu, false);
     step(QStringLiteral("menus"));
 
     if (m_uiController) {
@@ -342,7 +368,12 @@ void QuiloraAppDelegate::setRunsOnStartup(bool runs)
         qWarning("Warning! SMLoginItemSetEnabled call failed!");
 }
 
-void QuiloraAppDelegate::quickAddTodoMenuItemSelected()
+void QuiloraAppDelegate::quitMenuItemSelected(QAction *)
+{
+    terminate();
+}
+
+void QuiloraAppDelegate::quickAddTodoMenuItemSelected(QAction *)
 {
     if (!m_uiController)
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MenuCommandTarget.h"
 #include "TodoUIController.h"
 #include "model/TodoDataController.h"
 #include "platform/HotKeyService.h"
@@ -19,11 +20,13 @@
 #include <optional>
 
 class QSessionManager;
+struct MainMenus;
 
 // The application delegate: starts the application in a fixed order, reacts while it runs
 // (activation, a second launch, screen changes, wake, files and text handed over) and saves on
-// every way out. Every part of the program reaches it through appDelegate().
-class QuiloraAppDelegate : public QObject
+// every way out. Every part of the program reaches it through appDelegate(). It is the target of
+// the menus' commands.
+class QuiloraAppDelegate : public QObject, public MenuCommandTarget
 {
     Q_OBJECT
 public:
@@ -44,6 +47,8 @@ public:
     // The source of wake notifications; start-up makes one on the system bus when none is set.
     void setWakeMonitor(WakeMonitor *monitor) { m_wakeMonitor = monitor; }
 
+    // Takes every menu outlet from the built menus.
+    void setMenus(const MainMenus &menus);
     QMenu *mainMenu() const { return m_mainMenu; }
     void setMainMenu(QMenu *menu) { m_mainMenu = menu; }
     QMenu *mainMenuFormatFont() const { return m_mainMenuFormatFont; }
@@ -128,9 +133,10 @@ public:
     void setupStatusMenu() {}
     void setupMenuImages() {}
 
-    // ---- Commands used by the shortcuts
+    // ---- Commands
     // Picks the list for new todos and brings its window to the front.
-    void quickAddTodoMenuItemSelected();
+    void quickAddTodoMenuItemSelected(QAction *sender = nullptr) override;
+    void quitMenuItemSelected(QAction *sender) override;
 
     // ---- Recent backups ("Quilora_recentBackups", newest first, at most 20)
     void addBackupFileToRecent(const QString &path);

@@ -179,13 +179,14 @@ protected:
         search.waitForFinished(15000);
         return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     }
-    void key(const QString &keys)
+    void run(const QStringList &xdotoolArguments)
     {
         QProcess xdotool;
         xdotool.setProcessEnvironment(env);
-        xdotool.start(QStringLiteral("xdotool"), {"key", keys});
+        xdotool.start(QStringLiteral("xdotool"), xdotoolArguments);
         ASSERT_TRUE(xdotool.waitForFinished(15000));
     }
+    void key(const QString &keys) { run({"key", keys}); }
     int terminateProgram()
     {
         m_program.terminate(); // SIGTERM
@@ -246,19 +247,15 @@ TEST_F(X11ProgramTest, FileHandedOverAtStartAndLaterLaunchesHandOver)
     ASSERT_TRUE(writeFile(backup, databaseBytes({"From backup"})));
     const QByteArray backupBytes = readFile(backup);
 
-    // Without a presenter the question is answered with its first button ("Yes").
     QProcess first;
-    m_output.clear();
-    {
-        QProcess &program = first;
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(Program, {backup});
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            m_output += QString::fromUtf8(program.readAll());
-            return m_output.contains(QStringLiteral("Quilora started")) || program.state() == QProcess::NotRunning;
-        }, 30000));
-    }
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(Program, {backup});
+    // "Are you sure?" comes as a message box titled with the program's name; Return takes its
+    // first button, "Yes".
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindowNames("^Quilora$").size() == 1; }, 30000));
+    run({"search", "--onlyvisible", "--name", "^Quilora$", "windowfocus", "--sync"});
+    key(QStringLiteral("Return"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return visibleWindowNames("^From backup$").size() == 1; }, 15000));
     EXPECT_TRUE(visibleWindowNames("^Work$").isEmpty());
 
