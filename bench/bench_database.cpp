@@ -1,0 +1,262 @@
+// Times the database file on a generated database of 100 lists x 1,000 todos (three levels deep,
+// formatted texts with links, due dates, reminders, repeat rules): writing the model to the file,
+// reading the file into the model, the change digest of one todo, peak memory, and Python's
+// plistlib loading and dumping the same file for comparison.
+
+#include "model/QuiloraData.h"
+#include "model/TodoData.h"
+#include "model/TodoDataController.h"
+#include "model/TodoHelpers.h"
+#include "model/TodoListData.h"
+#include "model/TodoPreferences.h"
+#include "platform/Clock.h"
+#include "platform/Plist.h"
+#include "platform/RichText.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+constexpr int kLists = 100;
+constexpr int kTopLevel = 100; // each with 3 sub-todos, each of those with 2: 1,000 todos a list
+constexpr int kRuns = 5;
+
+RichText formattedText(int list, int index)
+{
+    RichTextFormat plain;
+    RichTextFormat bold = plain;
+    bold.bold = true;
+    RichTextFormat link = plain;
+    link.link = QStringLiteral("https://example.org/lists/%1/items/%2").arg(list).arg(index);
+    link.underline = true;
+    RichTextFormat coloured = plain;
+    coloured.foreground = QColor::fromRgb(0xCC2424);
+    coloured.italic = true;
+    coloured.fontFamily = QStringLiteral("Helvetica");
+    coloured.fontSize = 13;
+
+    RichText text;
+    text.append(QStringLiteral("Item %1 of list %2: ").arg(index).arg(list), bold);
+    text.append(QStringLiteral("call the plumber about the kitchen tap, then write down the quote "), plain);
+    if (index % 3 == 0)
+        text.append(QStringLiteral("see the booking page"), link);
+    if (index % 4 == 1)
+        text.append(QStringLiteral(" before Friday, caf\u00e9 receipts in the drawer"), coloured);
+    return text;
+}
+
+void fillTodo(TodoData &todo, int list, int index, const QDateTime &base)
+{
+    todo.setText(formattedText(list, index));
+    const QDateTime created = base.addSecs(qint64(list) * 86400 + index * 61);
+    todo.setCreationDate(created);
+    todo.setLastModified(created.addSecs(600));
+    if (index % 5 == 0) {
+        todo.setHasDueDate(true);
+        todo.setDueDate(created.addDays(7));
+    }
+    if (index % 7 == 0) {
+        todo.setIsReminderEnabled(true);
+        todo.setReminderTime(created.addDays(6));
+        todo.setReminderDaysBeforeDue(1);
+    }
+    if (index % 11 == 0) {
+        todo.setIsRepeating(true);
+        todo.setRepeatRule(TodoRepeatRule(index % 2 ? QStringLiteral("d7") : QStringLiteral("m1")));
+        todo.setRepeatingStartDate(created);
+        todo.setRepeatingCount(12);
+    }
+    if (index % 3 == 2) {
+        todo.setIsCompleted(true);
+        todo.setCompletionDate(created.addSecs(7200));
+    }
+    if (index % 13 == 0)
+        todo.setPriority(10);
+    if (index % 17 == 0)
+        todo.setComments(RichText(QStringLiteral("Comment on item %1").arg(index)));
+}
+
+void generate(QuiloraData &db)
+{
+    const QDateTime base(QDate(2025, 1, 6), QTime(9, 0), Qt::UTC);
+    for (int l = 0; l < kLists; ++l) {
+        auto list = db.createNewTodoList();
+        list->setTitle(QStringLiteral("List %1").arg(l));
+        list->setLastUsedFrame(QRectF(40 + l, 60 + l, 260, 480));
+        list->setBackgroundColor(0xFDF498);
+        int index = 0;
+        const auto make = [&](const std::shared_ptr<TodoData> &parent) {
+            auto todo = db.createNewTodo();
+            fillTodo(*todo, l, index++, base);
+            todo->setList(list);
+            if (parent) {
+                todo->setParent(parent);
+                todo->setParentGuid(parent->guid());
+                parent->mutableSubtodos().append(todo);
+            } else {
+                list->mutableRootTodos().append(todo);
+            }
+            return todo;
+        };
+        for (int t = 0; t < kTopLevel; ++t) {
+            auto top = make(nullptr);
+            for (int s = 0; s < 3; ++s) {
+                auto sub = make(top);
+                for (int g = 0; g < 2; ++g)
+                    make(sub);
+            }
+        }
+    }
+}
+
+double medianMs(int runs, const std::function<void()> &work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+long peakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+QString ratio(double ours, double theirs)
+{
+    return theirs > 0 ? QStringLiteral("%1x plistlib").arg(ours / theirs, 0, 'f', 2) : QStringLiteral("n/a");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+    // A recent backup time keeps the daily backup out of the load timings.
+    TodoPreferences::setUserDefaultsFilePath(dir.filePath(QStringLiteral("defaults.plist")));
+    TodoPreferences::setDefaultsValue(Clock::current().now(), QStringLiteral("LastBackupTime"));
+
+    TodoDataController controller;
+    controller.setDataFolder(dir.path());
+    generate(*controller.database());
+    qsizetype todoCount = 0;
+    for (const auto &list : controller.database()->lists())
+        todoCount += list->allTodos().size();
+    std::printf("database: %lld lists, %lld todos (three levels), peak RSS %ld MB after generating\n",
+                qint64(controller.database()->lists().size()), qint64(todoCount), peakRssMb());
+
+    // The two paths the program runs, end to end.
+    bool saved = true;
+    const double saveMs = medianMs(kRuns, [&] { saved = saved && controller.saveDatabase(); });
+    if (!saved) {
+        std::fprintf(stderr, "bench_database: the database could not be written\n");
+        return 1;
+    }
+    const QString path = controller.databasePath();
+    const qint64 fileSize = QFileInfo(path).size();
+    const double loadMs = medianMs(kRuns, [&] { controller.loadDatabase(); });
+    qsizetype loadedTodos = 0;
+    for (const auto &list : controller.database()->lists())
+        loadedTodos += list->allTodos().size();
+    if (loadedTodos != todoCount || controller.database()->lists().size() != kLists) {
+        std::fprintf(stderr, "bench_database: read back %lld todos\n", qint64(loadedTodos));
+        return 1;
+    }
+    const long peakAfterPaths = peakRssMb();
+
+    // The change digest of one todo: what every snapshot comparison computes twice.
+    const auto todo = controller.database()->lists().at(42)->allTodos().at(421);
+    const double digestUs = medianMs(kRuns, [&] {
+        for (int i = 0; i < 1000; ++i)
+            propertyListDigest(todo->saveToDictionary());
+    }); // ms per 1,000 = us per digest
+
+    // Where the time goes: each step alone, with the previous result released outside the timing.
+    QVariantMap dictionary;
+    QByteArray bytes;
+    std::optional<QVariant> decoded;
+    const auto step = [](const std::function<void()> &prepare, const std::function<void()> &work) {
+        std::vector<double> times;
+        for (int i = 0; i < kRuns; ++i) {
+            prepare();
+            QElapsedTimer timer;
+            timer.start();
+            work();
+            times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    const double toDictionaryMs =
+        step([&] { dictionary = {}; }, [&] { dictionary = controller.saveDatabaseToDictionary(); });
+    const double encodeMs = step([&] { bytes = {}; }, [&] { bytes = plist::writeBinary(dictionary); });
+    const double releaseDictionaryMs =
+        step([&] { dictionary = controller.saveDatabaseToDictionary(); }, [&] { dictionary = {}; });
+    QByteArray fileBytes;
+    const double readFileMs = step([&] { fileBytes = {}; }, [&] {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            fileBytes = file.readAll();
+    });
+    const double decodeMs = step([&] { decoded.reset(); }, [&] { decoded = plist::read(fileBytes); });
+    const double fromDictionaryMs =
+        step([&] { controller.clearDatabase(); }, [&] { controller.database()->loadFromDictionary(decoded->toMap()); });
+    const double clearMs = step([&] { controller.database()->loadFromDictionary(decoded->toMap()); },
+                                [&] { controller.clearDatabase(); });
+
+    std::printf("  file: %.2f MB (%lld bytes, %.0f bytes a todo)\n", double(fileSize) / 1e6, fileSize,
+                double(fileSize) / double(todoCount));
+    std::printf("  write model to file: %.0f ms\n", saveMs);
+    std::printf("    records %.0f ms, binary encoding %.0f ms, releasing the records %.0f ms\n", toDictionaryMs,
+                encodeMs, releaseDictionaryMs);
+    std::printf("  read file into model: %.0f ms\n", loadMs);
+    std::printf("    reading the file %.0f ms, binary decoding %.0f ms, records %.0f ms, clearing the old model %.0f ms\n",
+                readFileMs, decodeMs, fromDictionaryMs, clearMs);
+    std::printf("  change digest of one todo: %.1f us\n", digestUs);
+    std::printf("  peak RSS: %ld MB after the write and read paths\n", peakAfterPaths);
+
+    // The same file through Python's plistlib, timed inside Python so its start-up does not count.
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import plistlib, sys, time\n"
+                                 "data = open(sys.argv[1], 'rb').read()\n"
+                                 "t = time.perf_counter(); v = plistlib.loads(data); r = time.perf_counter() - t\n"
+                                 "t = time.perf_counter(); plistlib.dumps(v, fmt=plistlib.FMT_BINARY); "
+                                 "w = time.perf_counter() - t\n"
+                                 "print('%.3f %.3f' % (r * 1000, w * 1000))\n"),
+                  path});
+    const bool ran = python.waitForFinished(600000) && python.exitCode() == 0;
+    const QStringList figures = ran ? QString::fromLatin1(python.readAllStandardOutput()).split(
+                                          QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
+                                    : QStringList();
+    if (figures.size() == 2) {
+        const double pyRead = figures[0].toDouble();
+        const double pyWrite = figures[1].toDouble();
+        std::printf("  plistlib: load %.0f ms, dump %.0f ms\n", pyRead, pyWrite);
+        std::printf("  ours vs plistlib: read file into model %s, write model to file %s\n",
+                    qPrintable(ratio(loadMs, pyRead)), qPrintable(ratio(saveMs, pyWrite)));
+    } else {
+        std::printf("  plistlib: not available (%s)\n", qPrintable(python.errorString()));
+    }
+    return 0;
+}
