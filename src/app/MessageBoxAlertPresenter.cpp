@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -33,9 +34,12 @@ alert::Response MessageBoxAlertPresenter::present(const alert::Request &request)
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setIcon(iconForStyle(request.style));
     box.setWindowTitle(QCoreApplication::applicationName());
+    // Texts carry user data (list titles, file names): never read them as markup or links.
+    box.setTextFormat(Qt::PlainText);
     box.setText(request.message);
     box.setInformativeText(request.informativeText);
-    box.setTextFormat(Qt::PlainText);
+    if (auto *informative = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
 
     QStringList titles = request.buttons;
     if (titles.isEmpty())

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -133,6 +134,24 @@ TEST(MessageBoxAlertPresenter, StylesBecomeIconsAndTheBoxStaysOnTop)
             box.buttons().first()->click();
         });
     }
+}
+
+TEST(MessageBoxAlertPresenter, TextsAreNeverReadAsMarkup)
+{
+    alert::Request request;
+    request.message = QStringLiteral("<b>List</b>");
+    request.informativeText = QStringLiteral("<a href=\"file:///etc/passwd\">open</a>");
+    presentAndAct(request, [](QMessageBox &box) {
+        int plainLabels = 0;
+        for (QLabel *label : box.findChildren<QLabel *>()) {
+            if (label->text() == QStringLiteral("<b>List</b>") || label->text().startsWith(QStringLiteral("<a href"))) {
+                EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+                ++plainLabels;
+            }
+        }
+        EXPECT_EQ(plainLabels, 2);
+        box.buttons().first()->click();
+    });
 }
 
 TEST(MessageBoxAlertPresenter, InstallRoutesAlertsToTheMessageBox)
