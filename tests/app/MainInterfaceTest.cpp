@@ -456,6 +456,17 @@ TEST_F(MainInterfaceTest, OpeningAMenuRefreshesThenValidates)
     EXPECT_FALSE(MainInterface::actionWithTag(m.mainMenuWindow, 80)->isEnabled());
 }
 
+TEST_F(MainInterfaceTest, PoppingUpAContextMenuRefreshesIt)
+{
+    MainInterface::setMenuItemView(m.menuItemTodoTextColorSelect, new QWidget);
+    target.refused = {QStringLiteral("removeTaskMenuItemSelected")};
+    m.todoPopupMenu->popup(QPoint(10, 10));
+    EXPECT_TRUE(m.todoPopupMenu->isVisible());
+    m.todoPopupMenu->close();
+    EXPECT_EQ(target.refreshed, QList<QMenu *>{m.todoPopupMenu});
+    EXPECT_FALSE(MainInterface::actionWithTag(m.todoPopupMenu, 102)->isEnabled());
+}
+
 TEST_F(MainInterfaceTest, UpdatingTheMainMenusReenablesKeyEquivalents)
 {
     target.refused = {QStringLiteral("hideWindowMenuItemSelected"), QStringLiteral("moveUpTaskMenuItemSelected")};
