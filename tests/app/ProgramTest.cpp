@@ -23,6 +23,10 @@ QProcessEnvironment userEnvironment(const QString &home)
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
     env.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
     QDir().mkpath(home + QStringLiteral("/run"));
+    // Under the leak sanitizer: the xcb platform's D-Bus thread keeps a libdbus buffer at exit.
+    const QString suppressions = home + QStringLiteral("/lsan.supp");
+    writeFile(suppressions, "leak:libdbus-1.so\n");
+    env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + suppressions);
     QFile::setPermissions(home + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return env;
 }

@@ -78,7 +78,12 @@ public:
         selectedRow = row;
     }
     void setFirstKeyShiftSelectedIndex(qsizetype index) override { anchor = index; }
-    void endEditing() override { ++editsEnded; }
+    void endEditing() override
+    {
+        ++editsEnded;
+        if (editsEndedSink)
+            ++*editsEndedSink;
+    }
 
     void show() override
     {
@@ -112,6 +117,7 @@ public:
     qsizetype scrolledTo = -1;
     qsizetype anchor = 12345;
     QObject *selectedRow = nullptr;
+    int *editsEndedSink = nullptr; // counts on after the window is gone
     QList<const QObject *> rows;
 
 private:

@@ -136,6 +136,8 @@ TEST_F(RegistryTest, DeletingTheCurrentListLeavesNoCurrentWindowAndEndsEditing)
     const auto list = alpha->data();
     FakeRow row(list->allTodos().first(), alpha);
     row.editing = true;
+    int editsEnded = 0;
+    alpha->editsEndedSink = &editsEnded;
     ui->setCurrentWindow(alpha);
     ui->setCurrentTodoItem(&row);
     ui->hideAllListWindows(true); // remembers alpha as the window to bring back
@@ -145,7 +147,7 @@ TEST_F(RegistryTest, DeletingTheCurrentListLeavesNoCurrentWindowAndEndsEditing)
     EXPECT_EQ(ui->currentWindow(), nullptr);
     EXPECT_EQ(ui->lastCurrentWindow(), nullptr);
     EXPECT_EQ(ui->currentTodoItem(), nullptr);
-    EXPECT_EQ(alpha->editsEnded, 1);
+    EXPECT_EQ(editsEnded, 1);
     EXPECT_EQ(windowTitles(), (QStringList{"beta", "gamma"}));
     EXPECT_EQ(data->database()->todoListWithGuid(list->guid()), nullptr);
     EXPECT_TRUE(data->isDelayedSavePending());
