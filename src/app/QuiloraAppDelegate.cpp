@@ -162,6 +162,7 @@ void QuiloraAppDelegate::applicationDidFinishLaunching()
             m_uiController->load(QString(), false);
         }
     }
+    m_databaseLoaded = true;
     step(QStringLiteral("load"));
 
     if (m_uiController) {
@@ -226,6 +227,10 @@ void QuiloraAppDelegate::applicationDidChangeScreenParameters()
 bool QuiloraAppDelegate::saveForQuit(bool mayAsk)
 {
     if (m_savedForQuit || !m_dataController)
+        return true;
+    // Quitting while the start-up still asks about a file: the empty database in memory must not
+    // replace the user's file.
+    if (!m_databaseLoaded)
         return true;
     if (mayAsk) {
         if (!m_dataController->saveSynchronously())
@@ -317,7 +322,7 @@ void QuiloraAppDelegate::terminateFromSignal()
 
 void QuiloraAppDelegate::commitData(QSessionManager &manager)
 {
-    if (!m_dataController)
+    if (!m_dataController || !m_databaseLoaded)
         return;
     // The session may still go on, so this save does not count as the save for quitting.
     if (manager.allowsInteraction()) {

@@ -160,6 +160,7 @@ private:
     bool m_applicationFinishedLaunching = false;
     bool m_starting = false;
     bool m_savedForQuit = false;
+    bool m_databaseLoaded = false; // until then the database in memory is not the user's data
     QStringList m_startupSteps;
     QList<SingleInstance::Request> m_pendingRequests;
 

@@ -224,6 +224,19 @@ TEST_F(ShellTest, AFailedSaveAtQuitAsksWhetherToQuit)
     EXPECT_EQ(alerts.size(), 2);
 }
 
+TEST_F(ShellTest, QuittingWhileStartUpAsksLeavesTheDatabaseFileAlone)
+{
+    writeDatabase({"one", "two"});
+    const QByteArray before = readFile(databasePath());
+    const QString handed = path(QStringLiteral("handed.qdb"));
+    ASSERT_TRUE(writeFile(handed, databaseBytes({"handed"})));
+    // The session ends (or SIGTERM arrives) while "Are you sure?" is open.
+    onAlert = [&](const alert::Request &) { delegate->applicationWillTerminate(); };
+    answers = {alert::SecondButton};
+    start(handed);
+    EXPECT_EQ(readFile(databasePath()), before);
+}
+
 TEST_F(ShellTest, EndOfTheEventLoopSavesWhenNothingElseDid)
 {
     writeDatabase({"one"});
