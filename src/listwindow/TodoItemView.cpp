@@ -1,0 +1,721 @@
+#include "TodoItemView.h"
+
+#include "TodoImages.h"
+#include "TodoItemViewHost.h"
+#include "TodoTextDocument.h"
+#include "TodoTextEditing.h"
+#include "model/ColorToIntAdditions.h"
+#include "model/TodoAttributedString.h"
+#include "model/TodoCustomAdditions.h"
+#include "model/TodoData.h"
+#include "model/TodoHelpers.h"
+#include "model/TodoListData.h"
+#include "model/TodoModelDelegate.h"
+#include "model/TodoPreferences.h"
+#include "platform/Clock.h"
+#include "platform/FlippedGeometry.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <cmath>
+
+namespace {
+
+using namespace TodoItemGeometry;
+
+QString title(const char *text)
+{
+    return QCoreApplication::translate("TodoItemView", text);
+}
+
+QFont badgeFont()
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(9);
+    return font;
+}
+
+// The size a borderless label takes for its text.
+QSizeF fittedTextSize(const QString &text)
+{
+    const QFontMetricsF metrics(badgeFont());
+    return {std::ceil(metrics.horizontalAdvance(text)) + 4, std::ceil(metrics.height()) + 1};
+}
+
+bool preference(bool (TodoPreferences::*getter)() const, bool fallback)
+{
+    const TodoPreferences *prefs = TodoPreferences::prefs();
+    return prefs ? (prefs->*getter)() : fallback;
+}
+
+double verticalSpacing()
+{
+    const TodoPreferences *prefs = TodoPreferences::prefs();
+    return prefs ? prefs->verticalSpacing() : 3.0;
+}
+
+QString plainTextOf(const QTextDocument &document)
+{
+    QString text = document.toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+void drawImage(QPainter &painter, const QString &name, const QRectF &rect)
+{
+    const QIcon icon = TodoImages::image(name);
+    if (icon.isNull() || rect.isEmpty())
+        return;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap pixmap = icon.pixmap(QSize(int(std::ceil(rect.width())), int(std::ceil(rect.height()))), ratio);
+    painter.drawPixmap(rect, pixmap, QRectF(QPointF(0, 0), pixmap.deviceIndependentSize()));
+}
+
+} // namespace
+
+TodoItemView::TodoItemView(const std::shared_ptr<TodoData> &todo, double width, TodoItemViewHost *host)
+    : m_host(host)
+{
+    m_frame = QRectF(0, 0, width, 40);
+    setData(todo);
+    if (todo)
+        todo->setGuiObject(this);
+    m_ignoreTextChanges = true;
+    m_selected = false;
+    m_selectedParent = false;
+    m_showSubtodos = true;
+
+    m_document = new QTextDocument(this);
+    const auto list = todo ? todo->list() : nullptr;
+    TodoTextDocument::prepareDocument(*m_document, list ? list->currentFont() : QApplication::font());
+    connect(m_document, &QTextDocument::contentsChanged, this, &TodoItemView::textDidChange);
+    // The text is laid out once, at the width it will be shown at.
+    m_editorWidth = textWidth(width, childLevel(), false);
+
+    setupSpellchecking();
+    setupFromData();
+}
+
+TodoItemView::~TodoItemView()
+{
+    // The document goes with the row; nothing may react to its last signals.
+    if (m_document)
+        disconnect(m_document, nullptr, this, nullptr);
+}
+
+// ---- Binding
+
+void TodoItemView::setData(const std::shared_ptr<TodoData> &todo)
+{
+    m_data = todo;
+    m_dataGuid = todo ? todo->guid() : QString();
+}
+
+TodoItemViewHost *TodoItemView::owningWindow() const
+{
+    if (m_host)
+        return m_host;
+    if (const auto todo = data())
+        if (const auto list = todo->list())
+            return dynamic_cast<TodoItemViewHost *>(list->guiObject());
+    return nullptr;
+}
+
+TodoItemView *TodoItemView::parentView() const
+{
+    const auto todo = data();
+    const auto parent = todo ? todo->parent() : nullptr;
+    return parent ? qobject_cast<TodoItemView *>(parent->guiObject()) : nullptr;
+}
+
+qsizetype TodoItemView::indexInList() const
+{
+    const TodoItemViewHost *window = owningWindow();
+    return window ? window->indexOfRow(this) : -1;
+}
+
+bool TodoItemView::lastInList() const
+{
+    const TodoItemViewHost *window = owningWindow();
+    if (!window)
+        return false;
+    const qsizetype index = window->indexOfRow(this);
+    return index >= 0 && index == window->rowCount() - 1;
+}
+
+int TodoItemView::childLevel() const
+{
+    const auto todo = data();
+    return todo ? todo->todoLevel() : 0;
+}
+
+void TodoItemView::setSelected(bool selected)
+{
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    needsDisplay();
+}
+
+void TodoItemView::setSelectedParent(bool selectedParent)
+{
+    if (m_selectedParent == selectedParent)
+        return;
+    m_selectedParent = selectedParent;
+    needsDisplay();
+}
+
+// ---- Geometry
+
+void TodoItemView::setWidth(double width)
+{
+    if (m_frame.width() == width)
+        return;
+    m_frame.setWidth(width);
+    layout();
+}
+
+int TodoItemView::contentHeight() const
+{
+    // The fitted height, not the frame's: a frame cut to whole points by a fractional spacing
+    // would make every further layout shrink the row.
+    return TodoItemGeometry::contentHeight(m_editorHeight, verticalSpacing());
+}
+
+TodoItemGeometry::RowInput TodoItemView::layoutInput() const
+{
+    RowInput in;
+    const auto todo = data();
+    const TodoItemViewHost *window = owningWindow();
+    in.level = childLevel();
+    in.width = m_frame.width();
+    in.scrollerShown = window && window->scrollerNeeded();
+    in.verticalSpacing = verticalSpacing();
+    in.editorHeight = m_editorHeight;
+    const QFontMetricsF metrics(textFont());
+    in.lineHeight = metrics.height();
+    in.descender = -metrics.descent();
+    if (todo) {
+        in.hasSubtodos = !todo->subtodos().isEmpty();
+        in.hasComments = !todo->comments().isEmpty();
+        in.repeats = todo->isRepeating();
+        in.reminderOn = todo->isReminderEnabled();
+        in.hasDueDate = todo->hasDueDate();
+    }
+    in.reminderTextShown = m_reminderTextShown;
+    in.reminderTextSize = m_reminderTextSize;
+    in.dueTextSize = m_dueTextSize;
+    in.noteImageSize = TodoImages::imageSize(m_noteImage);
+    in.reminderImageSize = TodoImages::imageSize(m_reminderImage);
+    in.dueImageSize = TodoImages::imageSize(m_dueIcon);
+    in.repeatImageSize = TodoImages::imageSize(m_repeatImage);
+    in.optionsImageSize = TodoImages::imageSize(m_optionsImage);
+    return in;
+}
+
+void TodoItemView::layout()
+{
+    const TodoItemViewHost *window = owningWindow();
+    const double width = textWidth(m_frame.width(), childLevel(), window && window->scrollerNeeded());
+    if (int(width) != int(m_editorWidth)) {
+        m_editorWidth = width;
+        sizeToFit();
+    }
+    m_frames = layoutRow(layoutInput());
+    m_frame.setHeight(m_frames.height);
+    const auto todo = data();
+    m_disclosureOn = todo && !todo->isCollapsed();
+    needsDisplay();
+}
+
+void TodoItemView::sizeToFit()
+{
+    m_document->setTextWidth(qMax(1.0, m_editorWidth));
+    m_editorHeight = qMax(kMinimumEditorSize, m_document->size().height());
+}
+
+double TodoItemView::firstLineBaselineY() const
+{
+    const QFontMetricsF metrics(textFont());
+    return TodoItemGeometry::firstLineBaselineY(m_frames.editor, metrics.height(), -metrics.descent());
+}
+
+// ---- Text
+
+QFont TodoItemView::textFont() const
+{
+    return m_document->defaultFont();
+}
+
+QColor TodoItemView::defaultTextColor() const
+{
+    const auto todo = data();
+    return todo ? TodoModelDelegate::current().defaultTextColorForTodo(*todo) : QColor(Qt::black);
+}
+
+QColor TodoItemView::colorContrastToBackground() const
+{
+    const TodoItemViewHost *window = owningWindow();
+    return (window && window->useWhiteIcons()) ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+RichText TodoItemView::taskTextToPrint() const
+{
+    const auto todo = data();
+    if (!todo)
+        return {};
+    if (todo->isCompleted())
+        return todo->text();
+    RichText text = todo->text();
+    const auto list = todo->list();
+    if (list && isColorDark(list->backgroundColor()) && list->fontColor() == 0xFFFFFF) {
+        const ColorInt listColor = list->fontColor();
+        text.modifyFormat(0, -1, [listColor](RichTextFormat &f) {
+            if (f.foreground && intRepresentation(*f.foreground) == listColor)
+                f.foreground = QColor(Qt::black);
+        });
+    }
+    return text;
+}
+
+void TodoItemView::textDidChange()
+{
+    if (m_loadingText || m_ignoreTextChanges)
+        return;
+    setTextFromTextView();
+    addCustomAttributes();
+    sizeToFit();
+    layout();
+    if (TodoItemViewHost *window = owningWindow())
+        window->layoutItems();
+}
+
+void TodoItemView::setTextFromTextView()
+{
+    const auto todo = data();
+    if (!todo)
+        return;
+    RichText copy = TodoTextDecorations::withDetectedLinks(TodoTextDocument::richText(*m_document));
+    // A strike-out value is a display mark and never part of a todo's text.
+    const QString strikeOut = strikeOutLinkValue();
+    copy.modifyFormat(0, -1, [&strikeOut](RichTextFormat &f) {
+        if (f.link == strikeOut)
+            f.link.clear();
+    });
+    if (copy == todo->text())
+        return;
+    todo->setText(copy);
+    TodoModelDelegate::current().markTodoChanged(*todo);
+}
+
+void TodoItemView::addCustomAttributes()
+{
+    const QString text = plainTextOf(*m_document);
+    m_dashRanges = TodoTextDecorations::strikeOutDashRanges(text);
+
+    // Links stored with the text, then the addresses automatic detection finds.
+    m_linkRanges.clear();
+    const QString strikeOut = strikeOutLinkValue();
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!format.isAnchor() || format.anchorHref().isEmpty() || format.anchorHref() == strikeOut)
+                continue;
+            auto &ranges = m_linkRanges;
+            if (!ranges.isEmpty() && ranges.last().first + ranges.last().second == fragment.position())
+                ranges.last().second += fragment.length();
+            else
+                ranges.append({fragment.position(), fragment.length()});
+        }
+    }
+    for (const auto &range : TodoTextDecorations::detectedLinkRanges(text)) {
+        bool covered = false;
+        for (qsizetype i = range.first; i < range.first + range.second && !covered; ++i)
+            covered = TodoTextDecorations::contains(m_linkRanges, i);
+        if (!covered)
+            m_linkRanges.append(range);
+    }
+    std::sort(m_linkRanges.begin(), m_linkRanges.end());
+    needsDisplay();
+}
+
+QList<QAbstractTextDocumentLayout::Selection> TodoItemView::textDecorations() const
+{
+    QList<QAbstractTextDocumentLayout::Selection> selections;
+    auto add = [&](qsizetype start, qsizetype length, const QTextCharFormat &format) {
+        QTextCursor cursor(m_document);
+        cursor.setPosition(int(start));
+        cursor.setPosition(int(start + length), QTextCursor::KeepAnchor);
+        selections.append({cursor, format});
+    };
+    const int length = TodoTextEditing::textLength(*m_document);
+    QTextCharFormat link;
+    link.setForeground(QColor(Qt::blue));
+    link.setFontUnderline(true);
+    for (const auto &range : m_linkRanges)
+        if (range.first + range.second <= length)
+            add(range.first, range.second, link);
+    for (const QTextLayout::FormatRange &range : m_search.formats(length))
+        add(range.start, range.length, range.format);
+    return selections;
+}
+
+// ---- Refreshing from the todo
+
+void TodoItemView::setupFromData()
+{
+    m_ignoreTextChanges = true;
+    setupTodoText();
+    setupCheckbox();
+    setupAllIcons();
+    setupFontColor();
+    setupDueDate();
+    setupReminder();
+    setupComments();
+    setupRepeating();
+    layout();
+    m_ignoreTextChanges = false;
+}
+
+void TodoItemView::setupTodoText()
+{
+    const auto todo = data();
+    if (!todo)
+        return;
+    RichText shown = todo->text();
+    if (preference(&TodoPreferences::markCompletedTaskStrikeout, true) && todo->isCompleted()
+        && !TodoAttributedString::isStrikeThrough(shown))
+        TodoAttributedString::addStrikeThrough(shown);
+    m_loadingText = true;
+    TodoTextDocument::setRichText(*m_document, shown);
+    // Replacing the whole text is no edit: nothing of it can be undone in the editor.
+    m_document->clearUndoRedoStacks();
+    m_loadingText = false;
+    addCustomAttributes();
+    sizeToFit();
+}
+
+void TodoItemView::setupCheckbox()
+{
+    const auto todo = data();
+    m_checkBoxOn = todo && todo->isCompleted();
+    needsDisplay();
+}
+
+void TodoItemView::setupCheckboxImages()
+{
+    const TodoItemViewHost *window = owningWindow();
+    const QString shade = (window && window->useWhiteIcons()) ? QStringLiteral("light") : QStringLiteral("dark");
+    const QString size = parentView() ? QStringLiteral("small") : QStringLiteral("regular");
+    m_checkBoxNormal = QStringLiteral("checkBox_unchckd_%1_%2").arg(shade, size);
+    m_checkBoxAlternate = QStringLiteral("checkBox_chckd_%1_%2").arg(shade, size);
+    needsDisplay();
+}
+
+void TodoItemView::setupDisclosureButton()
+{
+    const TodoItemViewHost *window = owningWindow();
+    const QString shade = (window && window->useWhiteIcons()) ? QStringLiteral("light") : QStringLiteral("dark");
+    const QString size = parentView() ? QStringLiteral("small") : QStringLiteral("regular");
+    m_disclosureNormal = QStringLiteral("disclosure_%1_off_%2").arg(shade, size);
+    m_disclosureAlternate = QStringLiteral("disclosure_%1_on_%2").arg(shade, size);
+    needsDisplay();
+}
+
+void TodoItemView::setupButtonsImages()
+{
+    setupDueIcon();
+    const TodoItemViewHost *window = owningWindow();
+    const QString shade = (window && window->useWhiteIcons()) ? QStringLiteral("white") : QStringLiteral("black");
+    m_optionsImage = QStringLiteral("btn_item_options_") + shade;
+    m_repeatImage = QStringLiteral("btn_repeat_") + shade;
+    m_noteImage = QStringLiteral("btn_note_") + shade;
+    m_reminderImage = QStringLiteral("btn_reminder_") + shade;
+    needsDisplay();
+}
+
+void TodoItemView::setupDueIcon()
+{
+    const auto todo = data();
+    const TodoItemViewHost *window = owningWindow();
+    if (todo && todo->dueDate() < Clock::current().now())
+        m_dueIcon = QStringLiteral("btn_overdue");
+    else
+        m_dueIcon = (window && window->useWhiteIcons()) ? QStringLiteral("btn_due_white")
+                                                        : QStringLiteral("btn_due_black");
+}
+
+void TodoItemView::setupDueTextColor()
+{
+    const auto todo = data();
+    m_dueTextColor = (todo && todo->dueDate() < Clock::current().now()) ? QColor(Qt::red)
+                                                                         : colorContrastToBackground();
+}
+
+void TodoItemView::setupInfoTextColor()
+{
+    setupDueTextColor();
+    m_reminderTextColor = colorContrastToBackground();
+}
+
+void TodoItemView::setupAllIcons()
+{
+    setupCheckboxImages();
+    setupButtonsImages();
+    setupInfoTextColor();
+    setupDisclosureButton();
+}
+
+void TodoItemView::setupFontColor()
+{
+    if (const auto todo = data())
+        todo->setupFontColor();
+}
+
+void TodoItemView::setupDueDate()
+{
+    const auto todo = data();
+    if (todo && !todo->isRepeating() && todo->hasDueDate()) {
+        m_dueText = humanReadableDate(todo->dueDate());
+        m_dueTextSize = fittedTextSize(m_dueText);
+        setupDueTextColor();
+        setupDueIcon();
+        m_dueShown = true;
+    } else {
+        m_dueShown = false;
+    }
+    needsDisplay();
+}
+
+void TodoItemView::setupReminder()
+{
+    const auto todo = data();
+    if (todo && !todo->isRepeating() && todo->isReminderEnabled()) {
+        m_reminderIconShown = true;
+        const qint64 ahead = Clock::current().now().secsTo(todo->reminderTime());
+        m_reminderTextShown = ahead > 0 && ahead < 86400;
+        if (m_reminderTextShown) {
+            m_reminderText = humanReadableTime(todo->reminderTime());
+            m_reminderTextSize = fittedTextSize(m_reminderText);
+        }
+    } else {
+        m_reminderIconShown = false;
+        m_reminderTextShown = false;
+    }
+    needsDisplay();
+}
+
+void TodoItemView::setupRepeating()
+{
+    setupDueDate();
+    setupReminder();
+    const auto todo = data();
+    m_repeatShown = todo && todo->isRepeating();
+}
+
+void TodoItemView::setupComments()
+{
+    const auto todo = data();
+    m_commentsShown = todo && !todo->comments().isEmpty();
+    needsDisplay();
+}
+
+void TodoItemView::setupSpellchecking()
+{
+    m_spellChecking = !preference(&TodoPreferences::disableSpellchecking, false);
+}
+
+void TodoItemView::changeFontTo(const std::optional<QFont> &font)
+{
+    // The change of the document writes the text back, as typing would.
+    TodoTextEditing::changeFontTo(*m_document, font);
+}
+
+void TodoItemView::recolorText(const QColor &color)
+{
+    TodoTextEditing::changeTextColor(*m_document, color);
+    addCustomAttributes();
+}
+
+TodoAnimatedButton *TodoItemView::settingsButton()
+{
+    if (!m_settingsButton) {
+        m_settingsButton = new TodoAnimatedButton(this);
+        m_settingsButton->setDelegate(this);
+        connect(m_settingsButton, &TodoAnimatedButton::changed, this, &TodoItemView::needsDisplay);
+    }
+    return m_settingsButton;
+}
+
+void TodoItemView::needsDisplay()
+{
+    if (TodoItemViewHost *window = owningWindow(); window && window->indexOfRow(this) >= 0)
+        window->rowNeedsDisplay(this);
+}
+
+// ---- Drawing and the pointer
+
+QRectF TodoItemView::yDown(const QRectF &rowRect) const
+{
+    return FlippedGeometry::localToYDown(rowRect, m_frame.height());
+}
+
+void TodoItemView::paint(QPainter &painter) const
+{
+    const double w = m_frame.width();
+    const double h = m_frame.height();
+    const QRectF bounds(0, 0, w, h);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    QPainterPath parentPath;
+    if (m_selectedParent) {
+        parentPath.addRoundedRect(bounds.adjusted(1, 1, -2, -1), 5, 5);
+        painter.fillPath(parentPath, QColor::fromRgbF(0, 0.75f, 1.0f, 0.5f));
+    } else if (m_selected) {
+        painter.fillRect(bounds, QColor::fromRgbF(0, 0.75f, 1.0f, 0.3f));
+    }
+
+    const auto todo = data();
+    const auto list = todo ? todo->list() : nullptr;
+    if (list && preference(&TodoPreferences::drawHorizontalTodoSeparatorLines, true)) {
+        painter.setPen(QPen(horizontalLinesColor(colorFromInt(list->backgroundColor())), 1));
+        const double y = yDown(QRectF(0, 0.5, 0, 0)).y();
+        painter.drawLine(QPointF(1, y), QPointF(w - 1, y));
+    }
+
+    drawImage(painter, checkBoxImage(), yDown(m_frames.checkBox));
+
+    const TodoItemViewHost *window = owningWindow();
+    if (!(window && window->isEditingRow(this))) {
+        painter.save();
+        painter.translate(yDown(m_frames.editor).topLeft());
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette.setColor(QPalette::Text, defaultTextColor());
+        context.selections = textDecorations();
+        m_document->documentLayout()->draw(&painter, context);
+        painter.restore();
+    }
+
+    if (m_frames.disclosureShown)
+        drawImage(painter, disclosureImage(), yDown(m_frames.disclosure));
+
+    painter.setFont(badgeFont());
+    auto drawText = [&](const QString &text, const QRectF &rect, const QColor &color) {
+        painter.setPen(color);
+        painter.drawText(yDown(rect).adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+    };
+    if (m_dueShown && m_frames.dueText) {
+        drawText(m_dueText, *m_frames.dueText, m_dueTextColor);
+        drawImage(painter, m_dueIcon, yDown(*m_frames.dueIcon));
+    }
+    if (m_reminderIconShown && m_frames.reminderIcon) {
+        if (m_reminderTextShown && m_frames.reminderText)
+            drawText(m_reminderText, *m_frames.reminderText, m_reminderTextColor);
+        drawImage(painter, m_reminderImage, yDown(*m_frames.reminderIcon));
+    }
+    if (m_commentsShown && m_frames.note)
+        drawImage(painter, m_noteImage, yDown(*m_frames.note));
+    if (m_repeatShown && m_frames.repeatIcon)
+        drawImage(painter, m_repeatImage, yDown(*m_frames.repeatIcon));
+    if (m_settingsButton && !m_settingsButton->isHidden()) {
+        painter.save();
+        painter.setOpacity(m_settingsButton->alphaValue());
+        drawImage(painter, m_optionsImage, yDown(m_frames.options));
+        painter.restore();
+    }
+
+    if (m_selectedParent) {
+        painter.setPen(QPen(QColor::fromRgbF(0, 0, 1.0f, 0.75f), 2));
+        painter.drawPath(parentPath);
+    }
+    painter.restore();
+}
+
+TodoItemView::Part TodoItemView::partAt(const QPointF &p) const
+{
+    if (m_settingsButton && !m_settingsButton->isHidden() && m_frames.options.contains(p))
+        return Part::Options;
+    if (m_frames.checkBox.contains(p))
+        return Part::CheckBox;
+    if (m_frames.disclosureShown && m_frames.disclosure.contains(p))
+        return Part::Disclosure;
+    if (m_dueShown && m_frames.dueIcon && m_frames.dueIcon->contains(p))
+        return Part::DueDate;
+    if (m_reminderIconShown && m_frames.reminderIcon && m_frames.reminderIcon->contains(p))
+        return Part::Reminder;
+    if (m_commentsShown && m_frames.note && m_frames.note->contains(p))
+        return Part::Comments;
+    if (m_repeatShown && m_frames.repeatIcon && m_frames.repeatIcon->contains(p))
+        return Part::Repeat;
+    if (m_frames.editor.contains(p))
+        return Part::Text;
+    if (QRectF(0, 0, m_frame.width(), m_frame.height()).contains(p))
+        return Part::Row;
+    return Part::None;
+}
+
+QString TodoItemView::toolTipAt(const QPointF &point) const
+{
+    switch (partAt(point)) {
+    case Part::CheckBox:
+        return title("Mark To-do as completed");
+    case Part::Disclosure:
+        return title("Expand/collapse subtasks");
+    case Part::DueDate:
+        return title("Edit due date");
+    case Part::Reminder:
+        return title("Reminder");
+    case Part::Comments:
+        return title("Comment");
+    case Part::Options:
+        return title("To-do Options\u2026");
+    default:
+        return {};
+    }
+}
+
+QPointF TodoItemView::textPoint(const QPointF &rowPoint) const
+{
+    const QRectF editor = m_frames.editor;
+    return {rowPoint.x() - editor.x(), editor.y() + editor.height() - rowPoint.y()};
+}
+
+// ---- Search
+
+void TodoItemView::clearSearchHighlight()
+{
+    m_search.clearSearchHighlight();
+    needsDisplay();
+}
+
+void TodoItemView::highlightSearchString(const QString &query)
+{
+    m_search.highlightString(plainTextOf(*m_document), query);
+    needsDisplay();
+}
+
+void TodoItemView::greyOutForSearch()
+{
+    m_search.grayOut();
+    needsDisplay();
+}
+
+// ---- Options button
+
+bool TodoItemView::shouldDisplayButton()
+{
+    return m_selected;
+}
+
+void TodoItemView::buttonWillAppear(TodoAnimatedButton *button)
+{
+    if (TodoItemViewHost *window = owningWindow())
+        window->hideAllTodoSettingsButtonsButOne(button);
+}

@@ -1,0 +1,154 @@
+#include "listwindow/TodoWindowLayout.h"
+
+#include <gtest/gtest.h>
+#include <numeric>
+
+namespace {
+
+using namespace TodoWindowLayout;
+
+// Rows of fixed heights; a forced measure with the other width could change them.
+struct Rows {
+    explicit Rows(QList<int> rowHeights) : heights(std::move(rowHeights)) {}
+    QList<int> heights;
+    int calls = 0;
+    int forced = 0;
+    MeasureRows measure()
+    {
+        return [this](int width, bool force) {
+            ++calls;
+            forced += force ? 1 : 0;
+            Q_UNUSED(width);
+            return 8.0 + std::accumulate(heights.begin(), heights.end(), 0);
+        };
+    }
+};
+
+struct HeightCase {
+    const char *name;
+    QRectF frame;
+    bool automatic;
+    std::optional<double> screen;
+    QList<int> rows;
+    QRectF expectedFrame;
+    double area;
+    QRectF itemsArea;
+    QRectF placeholder;
+    bool scroller;
+};
+
+class LayoutHeights : public ::testing::TestWithParam<HeightCase> {};
+
+TEST_P(LayoutHeights, PlaceAreaPlaceholderAndFrame)
+{
+    const HeightCase c = GetParam();
+    Rows rows(c.rows);
+    Input in;
+    in.frame = c.frame;
+    in.automaticHeight = c.automatic;
+    in.screenVisibleHeight = c.screen;
+    const Result r = layoutItemsForFrame(in, rows.measure());
+    EXPECT_EQ(r.frame, c.expectedFrame);
+    EXPECT_EQ(r.areaHeight, c.area);
+    EXPECT_EQ(r.itemsArea, c.itemsArea);
+    EXPECT_EQ(r.placeholder, c.placeholder);
+    EXPECT_EQ(r.scrollerNeeded, c.scroller);
+    EXPECT_EQ(r.rowWidth, int(c.frame.width()) - 4);
+    // The bars keep their places whatever the height.
+    EXPECT_EQ(r.bottomBar, QRectF(2, 2, c.frame.width() - 4, 25));
+    EXPECT_EQ(r.titleBar, QRectF(2, r.frame.height() - 24, c.frame.width() - 4, 22));
+    EXPECT_EQ(r.corner, QRectF(c.frame.width() - 17, 2, 15, 15));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LayoutHeights,
+    ::testing::Values(
+        // Empty list, automatic height: document 8, area 8, window 59, top edge kept (500).
+        HeightCase{"EmptyAutomatic", {100, 200, 250, 300}, true, 800.0, {},
+                   {100, 441, 250, 59}, 8, {2, 27, 246, 8}, {}, false},
+        // Taller than the screen: area M - 47, window M + 4, top edge kept.
+        HeightCase{"OverflowAutomatic", {100, 200, 250, 300}, true, 400.0, QList<int>(30, 25),
+                   {100, 96, 250, 404}, 353, {2, 27, 246, 353}, {}, true},
+        // On no screen the maximum is 500.
+        HeightCase{"OverflowNoScreen", {0, 0, 200, 100}, true, std::nullopt, QList<int>(30, 25),
+                   {0, -404, 200, 504}, 453, {2, 27, 196, 453}, {}, true},
+        // Fixed height 300, three rows of 25: D 83, area at 193, placeholder fills the gap.
+        HeightCase{"FixedThreeRows", {10, 10, 240, 300}, false, 800.0, {25, 25, 25},
+                   {10, 10, 240, 300}, 83, {2, 193, 236, 83}, {2, 27, 236, 166}, false},
+        // Fixed height, rows overflow: the area fills the window between the bars.
+        HeightCase{"FixedOverflow", {10, 10, 240, 300}, false, 800.0, QList<int>(20, 25),
+                   {10, 10, 240, 300}, 249, {2, 27, 236, 249}, {}, true},
+        // Exactly fitting rows need no scroller (D + 47 == M).
+        HeightCase{"FixedExactFit", {0, 0, 200, 300}, false, 800.0, {241},
+                   {0, 0, 200, 300}, 249, {2, 27, 196, 249}, {}, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TodoWindowLayoutTest, RolledUpKeepsTheTopEdgeAndLaysOutOnlyTheTitleBar)
+{
+    Rows rows({25});
+    Input in;
+    in.frame = QRectF(100, 200, 250, 300);
+    in.rolledUp = true;
+    const Result r = layoutItemsForFrame(in, rows.measure());
+    EXPECT_TRUE(r.rolledUp);
+    EXPECT_EQ(r.frame, QRectF(100, 474, 250, 26));
+    EXPECT_EQ(r.titleBar, QRectF(2, 2, 246, 22));
+    EXPECT_EQ(rows.calls, 0);
+}
+
+// When the scroller appears the rows must really lay out again: the same width given a second
+// time would change nothing, and the text would run under the scroller.
+TEST(TodoWindowLayoutTest, AWrongScrollerEstimateMeasuresTheRowsAgainForcibly)
+{
+    Rows rows(QList<int>(20, 25));
+    Input in;
+    in.frame = QRectF(0, 0, 200, 300);
+    in.currentDocumentHeight = 100; // fitted before: no scroller expected
+    in.currentClipHeight = 200;
+    Result r = layoutItemsForFrame(in, rows.measure());
+    EXPECT_TRUE(r.scrollerNeeded);
+    EXPECT_TRUE(r.scrollerChanged);
+    EXPECT_EQ(rows.calls, 2);
+    EXPECT_EQ(rows.forced, 1);
+
+    rows = Rows(QList<int>(20, 25));
+    in.currentDocumentHeight = 508; // the estimate holds
+    in.currentClipHeight = 249;
+    r = layoutItemsForFrame(in, rows.measure());
+    EXPECT_FALSE(r.scrollerChanged);
+    EXPECT_EQ(rows.calls, 1);
+    EXPECT_EQ(rows.forced, 0);
+}
+
+TEST(TodoWindowLayoutTest, KeepsTheTopRowWhereItWas)
+{
+    Rows rows(QList<int>(20, 25)); // D = 508
+    Input in;
+    in.frame = QRectF(0, 0, 200, 300); // area 249
+    in.currentDocumentHeight = 508;
+    in.currentClipHeight = 249;
+    // The third row (origin 504 - 75 = 429) stuck out 5 points above the visible top.
+    in.topRow = TopRow{429, 25, 5};
+    Result r = layoutItemsForFrame(in, rows.measure());
+    ASSERT_TRUE(r.scrollTo);
+    EXPECT_EQ(*r.scrollTo, 429 + 25 - 5 - 249);
+    // A row near the start of the rows scrolls to the very top, never beyond.
+    in.topRow = TopRow{479, 25, -4};
+    r = layoutItemsForFrame(in, rows.measure());
+    EXPECT_EQ(*r.scrollTo, 259);
+    in.topRow = TopRow{10, 25, 40}; // an offset larger than the row: its own origin
+    r = layoutItemsForFrame(in, rows.measure());
+    EXPECT_EQ(*r.scrollTo, 0);
+    // Rows that fit do not scroll.
+    Rows few({25});
+    in.topRow = TopRow{479, 25, 0};
+    EXPECT_FALSE(layoutItemsForFrame(in, few.measure()).scrollTo);
+}
+
+TEST(TodoWindowLayoutTest, RowsStackFromTheTop)
+{
+    EXPECT_EQ(stackRows({25, 30, 25}, 88), (QList<double>{59, 29, 4}));
+    EXPECT_TRUE(stackRows({}, 8).isEmpty());
+}
+
+} // namespace
