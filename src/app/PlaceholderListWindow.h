@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TodoListWindow.h"
+#include "listwindow/TodoListWindow.h"
 
 #include <QWidget>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "PlaceholderListWindow.h"
 #include "QuiloraAppDelegate.h"
-#include "TodoItemRow.h"
+#include "listwindow/TodoItemRow.h"
 #include "model/QuiloraData.h"
 #include "model/QuiloraPatch.h"
 #include "model/TodoData.h"

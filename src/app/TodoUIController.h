@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TodoListWindow.h"
+#include "listwindow/TodoListWindow.h"
 #include "model/ColorToIntAdditions.h"
 #include "model/TodoDataController.h"
 #include "model/TodoModelDelegate.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/QuiloraAppDelegate.h"
-#include "app/TodoItemRow.h"
-#include "app/TodoListWindow.h"
+#include "listwindow/TodoItemRow.h"
+#include "listwindow/TodoListWindow.h"
 #include "app/TodoUIController.h"
 #include "model/QuiloraData.h"
 #include "model/TodoData.h"
