@@ -452,26 +452,38 @@ QuiloraData::TodoList QuiloraData::limitParentsInList(TodoListData &list, int ma
 
 // ---- Visibility
 
-bool QuiloraData::isTodoVisible(const TodoData &todo)
+namespace {
+// The list's filters: completed todos hidden when asked, repeating ones shown only when asked.
+bool passesListFilters(const TodoData &todo, const TodoListData *list)
+{
+    if (!list)
+        return true;
+    if (list->hideCompleted() && todo.isCompleted())
+        return false;
+    return todo.isRepeating() ? list->showRepeating() : true;
+}
+} // namespace
+
+bool QuiloraData::isTodoVisibleUnderVisibleParent(const TodoData &todo)
 {
     const auto list = todo.list();
-    auto passesFilters = [&list](const TodoData &t) {
-        if (!list)
-            return true;
-        if (list->hideCompleted() && t.isCompleted())
-            return false;
-        return t.isRepeating() ? list->showRepeating() : true;
-    };
     if (list && list->isSearching())
-        return todo.isFound() ? passesFilters(todo) : todo.isChildFound();
+        return todo.isFound() ? passesListFilters(todo, list.get()) : todo.isChildFound();
+    const auto parent = todo.parent();
+    return passesListFilters(todo, list.get()) && !(parent && parent->isCollapsed());
+}
 
-    // A sub-todo needs every ancestor shown and none of them collapsed.
-    QSet<const TodoData *> passed{&todo};
-    if (!passesFilters(todo))
+bool QuiloraData::isTodoVisible(const TodoData &todo)
+{
+    if (!isTodoVisibleUnderVisibleParent(todo))
         return false;
+    const auto list = todo.list();
+    if (list && list->isSearching())
+        return true;
+    QSet<const TodoData *> passed{&todo};
     for (auto parent = todo.parent(); parent && !passed.contains(parent.get()); parent = parent->parent()) {
         passed.insert(parent.get());
-        if (parent->isCollapsed() || !passesFilters(*parent))
+        if (!isTodoVisibleUnderVisibleParent(*parent))
             return false;
     }
     return true;

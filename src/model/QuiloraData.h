@@ -96,6 +96,8 @@ public:
     // The visibility rule: the list's filters (completed hidden, repeating shown), the search,
     // collapsed parents.
     static bool isTodoVisible(const TodoData &todo);
+    // The same rule for a todo whose parent is visible (or which has none): no walk upwards.
+    static bool isTodoVisibleUnderVisibleParent(const TodoData &todo);
 
     // ---- The whole-database dictionary (the content of the database file)
     // "Quilora_version", "window_count", "defaultWindow", the "window_%d" entries and

@@ -113,7 +113,20 @@ TodoData::TodoData()
 {
 }
 
-std::shared_ptr<TodoData> TodoData::copy() const
+TodoData::~TodoData()
+{
+    // Sub-todos are released one at a time rather than each destroying its own subtree in turn,
+    // so that a very deep tree cannot exhaust the stack. A sub-todo someone else still holds
+    // keeps its subtree.
+    List pending = std::move(m_subtodos);
+    while (!pending.isEmpty()) {
+        std::shared_ptr<TodoData> todo = pending.takeLast();
+        if (todo.use_count() == 1)
+            pending.append(std::move(todo->m_subtodos));
+    }
+}
+
+std::shared_ptr<TodoData> TodoData::copyWithoutSubtodos() const
 {
     auto c = std::make_shared<TodoData>();
     c->m_isCompleted = m_isCompleted;
@@ -134,8 +147,6 @@ std::shared_ptr<TodoData> TodoData::copy() const
     c->m_originalOrder = m_originalOrder;
     c->m_database = m_database;
     c->m_list = m_list;
-    for (const auto &sub : m_subtodos)
-        c->m_subtodos.append(sub->copy());
     c->m_lastState = m_lastState;
     c->m_text = m_text;
     c->m_comments = m_comments;
@@ -157,6 +168,26 @@ std::shared_ptr<TodoData> TodoData::copy() const
     c->m_guiObject = m_guiObject;
     c->m_rememberedNeighbours = m_rememberedNeighbours;
     return c;
+}
+
+std::shared_ptr<TodoData> TodoData::copy() const
+{
+    // Level by level rather than by recursion, so a very deep tree cannot exhaust the stack.
+    auto top = copyWithoutSubtodos();
+    QList<std::pair<const TodoData *, TodoData *>> pending{{this, top.get()}};
+    QSet<const TodoData *> passed{this};
+    while (!pending.isEmpty()) {
+        const auto [original, c] = pending.takeLast();
+        for (const auto &sub : original->m_subtodos) {
+            if (passed.contains(sub.get()))
+                continue;
+            passed.insert(sub.get());
+            auto subCopy = sub->copyWithoutSubtodos();
+            c->m_subtodos.append(subCopy);
+            pending.append(std::make_pair(sub.get(), subCopy.get()));
+        }
+    }
+    return top;
 }
 
 QString TodoData::description() const
@@ -214,14 +245,20 @@ int TodoData::maxSubtodoLevel() const
 }
 
 namespace {
+// Pre-order without recursion, so a very deep tree from a damaged file cannot exhaust the stack;
+// a todo reached twice is listed once.
 void appendPreOrder(const TodoData::List &todos, TodoData::List &out, QSet<const TodoData *> &passed)
 {
-    for (const auto &todo : todos) {
+    TodoData::List stack(todos.crbegin(), todos.crend());
+    while (!stack.isEmpty()) {
+        auto todo = stack.takeLast();
         if (passed.contains(todo.get()))
             continue;
         passed.insert(todo.get());
         out.append(todo);
-        appendPreOrder(todo->subtodos(), out, passed);
+        const TodoData::List &subs = todo->subtodos();
+        for (auto it = subs.crbegin(); it != subs.crend(); ++it)
+            stack.append(*it);
     }
 }
 } // namespace

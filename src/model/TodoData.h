@@ -30,6 +30,7 @@ public:
     using List = QList<std::shared_ptr<TodoData>>;
 
     TodoData(); // the values at creation; use QuiloraData::createTodo in the program
+    ~TodoData();
     TodoData(const TodoData &) = delete;
     TodoData &operator=(const TodoData &) = delete;
 
@@ -181,6 +182,7 @@ public:
     bool implementChanges(const QVariantMap &changes);
 
 private:
+    std::shared_ptr<TodoData> copyWithoutSubtodos() const;
     enum class KeyGroup { None, Text, Comments, Color, Completed, Priority, Reminder, Due, Repeat, Parent, Collapsed, Neighbours, Other };
     KeyGroup applyRecordKey(const QString &key, const QVariantMap &record);
 

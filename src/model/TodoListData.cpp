@@ -597,13 +597,37 @@ void TodoListData::buildTree(const TodoList &todos, const QHash<QString, std::sh
         }
     }
 
+    // Parent cycles, each broken at the first of its members in the array's order. One walk up
+    // from every todo not yet settled, so the whole pass is linear even for a very deep tree.
+    QHash<const TodoData *, qsizetype> position;
+    for (qsizetype i = 0; i < order.size(); ++i)
+        position.insert(order[i].get(), i);
+    enum class Walk { OnPath, Settled };
+    QHash<const TodoData *, Walk> state;
     for (const auto &todo : order) {
-        if (todo->parent() && todo->isAncestorOf(todo.get())) {
-            warn(QStringLiteral("Warning! Internal inconsistency: circular parent reference for todo %1. Removed.")
-                     .arg(todo->guid()));
-            todo->setParent({});
-            todo->setParentGuid(emptyString());
+        if (state.contains(todo.get()))
+            continue;
+        TodoList path;
+        std::shared_ptr<TodoData> next = todo;
+        while (next && !state.contains(next.get())) {
+            state.insert(next.get(), Walk::OnPath);
+            path.append(next);
+            next = next->parent();
         }
+        if (next && state.value(next.get()) == Walk::OnPath) {
+            const qsizetype start = indexOfTodo(path, next.get());
+            std::shared_ptr<TodoData> first = path[start];
+            for (qsizetype i = start + 1; i < path.size(); ++i)
+                if (position.value(path[i].get()) < position.value(first.get()))
+                    first = path[i];
+            first->isAncestorOf(first.get()); // logs the cycle it walks through
+            warn(QStringLiteral("Warning! Internal inconsistency: circular parent reference for todo %1. Removed.")
+                     .arg(first->guid()));
+            first->setParent({});
+            first->setParentGuid(emptyString());
+        }
+        for (const auto &walked : std::as_const(path))
+            state.insert(walked.get(), Walk::Settled);
     }
 
     for (const auto &todo : order) {
@@ -626,7 +650,7 @@ TodoListData::TodoList TodoListData::visibleTodos() const
 {
     TodoList result;
     for (const auto &todo : m_rootTodos) {
-        if (QuiloraData::isTodoVisible(*todo)) {
+        if (QuiloraData::isTodoVisibleUnderVisibleParent(*todo)) {
             result.append(todo);
             appendVisibleChildTodos(*todo, result);
         }
@@ -641,7 +665,7 @@ void TodoListData::appendVisibleChildTodos(const TodoData &todo, TodoList &array
     TodoList stack(todo.subtodos().crbegin(), todo.subtodos().crend());
     while (!stack.isEmpty()) {
         const auto next = stack.takeLast();
-        if (passed.contains(next.get()) || !QuiloraData::isTodoVisible(*next))
+        if (passed.contains(next.get()) || !QuiloraData::isTodoVisibleUnderVisibleParent(*next))
             continue;
         passed.insert(next.get());
         array.append(next);
@@ -665,10 +689,29 @@ TodoListData::TodoList TodoListData::rootTodosFromArray(const TodoList &todos)
     QSet<const TodoData *> members;
     for (const auto &todo : unique)
         members.insert(todo.get());
+    // Whether a todo has an ancestor in the array, remembered for every todo a walk passes, so
+    // that no ancestor chain is walked twice.
+    QHash<const TodoData *, bool> memberAbove;
     TodoList result;
     for (const auto &todo : unique) {
-        const TodoList ancestors = ancestorsOf(*todo);
-        if (std::none_of(ancestors.cbegin(), ancestors.cend(), [&](const auto &a) { return members.contains(a.get()); }))
+        TodoList walked;
+        bool found = false;
+        QSet<const TodoData *> passed{todo.get()};
+        for (auto p = todo->parent(); p && !passed.contains(p.get()); p = p->parent()) {
+            if (members.contains(p.get())) {
+                found = true;
+                break;
+            }
+            if (const auto known = memberAbove.constFind(p.get()); known != memberAbove.cend()) {
+                found = *known;
+                break;
+            }
+            passed.insert(p.get());
+            walked.append(p);
+        }
+        for (const auto &w : std::as_const(walked))
+            memberAbove.insert(w.get(), found);
+        if (!found)
             result.append(todo);
     }
     return result;

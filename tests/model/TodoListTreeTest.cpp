@@ -5,6 +5,7 @@
 #include "model/QuiloraData.h"
 #include "model/TodoSearchView.h"
 
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace recordtest;
@@ -558,6 +559,65 @@ TEST_F(TodoListTreeTest, VisibilityOfACompletedRepeatingTodo)
     EXPECT_TRUE(QuiloraData::isTodoVisible(*f["R"]));
     list->setHideCompleted(true);
     EXPECT_FALSE(QuiloraData::isTodoVisible(*f["R"]));
+}
+
+} // namespace
+
+namespace {
+
+// A damaged file can hold one very long chain of parents (or a cycle through all of it). Every
+// operation on it must stay linear and must not recurse once per level: the test runs on a
+// thread with a small stack, where recursion through the chain would overflow it.
+void handleADeepChain()
+{
+    constexpr int n = 20000;
+    for (const bool cycle : {false, true}) {
+        SCOPED_TRACE(cycle ? "cycle" : "chain");
+        TreeFixture t;
+        auto list = t.makeList("L", "");
+        TodoData::List flat;
+        for (int i = 0; i < n; ++i) {
+            auto todo = t.db->createTodo(QString::number(i));
+            todo->setTextAsString(QString::number(i));
+            todo->setList(list);
+            todo->setParentGuid(i ? QString::number(i - 1) : (cycle ? QString::number(n - 1) : QString()));
+            flat.append(todo);
+        }
+        LogCapture log;
+        list->setupChildTodos(flat);
+        EXPECT_EQ(log.lines().size(), cycle ? 2 : 0);
+        EXPECT_EQ(list->rootTodos(), TodoData::List{flat[0]}); // a cycle is broken at its first member
+        EXPECT_EQ(list->allTodos().size(), n);
+        EXPECT_EQ(list->visibleTodos().size(), n);
+        EXPECT_TRUE(QuiloraData::isTodoVisible(*flat.last()));
+        EXPECT_EQ(TodoListData::rootTodosFromArray(flat), TodoData::List{flat[0]});
+        EXPECT_EQ(TodoListData::todosWithSubtodos(flat).size(), n);
+        t.db->autoSortTodosInList(*list);
+        list->searchTodosForQueryString(QString::number(n - 1));
+        EXPECT_TRUE(flat[0]->isChildFound());
+        list->endSearching();
+
+        // A deep copy, released intact when the test ends.
+        const auto copy = list->copy();
+        EXPECT_EQ(copy->rootTodos().first()->allSubtodos().size(), n - 1);
+
+        if (cycle) {
+            EXPECT_EQ(QuiloraData::limitParentsInList(*list, 1).size(), n - 2);
+            EXPECT_EQ(treetest::checkConsistency(*t.db, *list), "");
+        }
+        list->deleteTodo(*flat[0]);
+        EXPECT_TRUE(list->rootTodos().isEmpty());
+        EXPECT_EQ(t.db->todoWithGuid(QString::number(n - 1)), nullptr);
+    }
+}
+
+TEST(TodoListDeepTreeTest, AVeryDeepChainIsHandledWholly)
+{
+    ScopedManualClock time;
+    std::unique_ptr<QThread> thread(QThread::create(handleADeepChain));
+    thread->setStackSize(256 * 1024);
+    thread->start();
+    thread->wait();
 }
 
 } // namespace
