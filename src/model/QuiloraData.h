@@ -109,7 +109,9 @@ public:
     // Replaces the whole database: every list is deleted, the preferences read the "preferences"
     // entry, and the "window_%d" entries that are present are read in number order. A record
     // that reuses a GUID already loaded gets a new one (logged), so nothing in the file is lost.
-    // Always returns true.
+    // References by that GUID (default list, parents, repeating parents) resolve to its first
+    // holder, except that a parent reference resolves to the first todo of the same list that
+    // carried the GUID when the first holder lies in another list. Always returns true.
     bool loadFromDictionary(const QVariantMap &dictionary);
 
 private:
