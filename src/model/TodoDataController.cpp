@@ -1,8 +1,13 @@
 #include "TodoDataController.h"
 
 #include "QuiloraData.h"
+#include "TodoCustomAdditions.h"
+#include "TodoDefaultAppearance.h"
+#include "TodoGUIObject.h"
 #include "TodoHelpers.h"
+#include "TodoImportText.h"
 #include "TodoListData.h"
+#include "TodoModelDelegate.h"
 #include "TodoPreferences.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
@@ -19,7 +24,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QStringDecoder>
+#include <QPointer>
 #include <algorithm>
 
 namespace {
@@ -29,6 +34,7 @@ TodoDataController *s_controller = nullptr;
 const QString kDelayedSaveKey = QStringLiteral("saveDatabaseDelayEnded");
 const QString kBackupCheckKey = QStringLiteral("performSaveBackupIfNeeded");
 const QString kLastBackupTimeKey = QStringLiteral("LastBackupTime");
+const QString kRemovalCheckKey = QStringLiteral("checkTodosToRemove");
 
 QString localized(const char *text)
 {
@@ -106,41 +112,6 @@ std::optional<QDate> dateOfBackupName(const QString &fileName)
     if (!date.isValid())
         return std::nullopt;
     return date;
-}
-
-// Only what import keeps: font, underline, link and strike-through.
-void removeExtraFormatting(RichText &text)
-{
-    text.modifyFormat(0, text.length(), [](RichTextFormat &format) { format.foreground.reset(); });
-}
-
-// Family and size become the default font's; bold and italic stay.
-void changeFontToDefault(RichText &text)
-{
-    text.modifyFormat(0, text.length(), [](RichTextFormat &format) {
-        format.fontFamily.clear();
-        format.fontSize = 0;
-    });
-}
-
-// One line feed, or two when the text has at least two blank-line gaps (paragraphs).
-QString importSeparator(const QString &s)
-{
-    if (s.size() == 1)
-        return QStringLiteral("\n");
-    int gaps = 0;
-    qsizetype i = 0;
-    while (i < s.size() - 1) {
-        if (s.at(i) == u'\n' && s.at(i + 1) == u'\n') {
-            ++gaps;
-            while (i < s.size() && s.at(i) == u'\n')
-                ++i;
-            ++i; // and the character after the run
-        } else {
-            ++i;
-        }
-    }
-    return gaps >= 2 ? QStringLiteral("\n\n") : QStringLiteral("\n");
 }
 
 } // namespace
@@ -453,6 +424,99 @@ void TodoDataController::deleteOldBackupsIfNeeded()
     }
 }
 
+// ---- Removal of completed todos
+
+TodoData::List TodoDataController::allTodos() const
+{
+    return m_database->todos();
+}
+
+void TodoDataController::requestRemovalCheck(qint64 delayMs)
+{
+    Scheduler::instance().schedule(this, kRemovalCheckKey, delayMs, [this] { checkTodosToRemove(); });
+}
+
+bool TodoDataController::isRemovalCheckPending() const
+{
+    return Scheduler::instance().isPending(this, kRemovalCheckKey);
+}
+
+void TodoDataController::checkTodosToRemove()
+{
+    Scheduler::instance().cancel(this, kRemovalCheckKey);
+    if (!m_preferences->removeCompletedTasks())
+        return;
+    // Bounded and in 64 bits whatever the preferences record held: a negative or overflowing
+    // delay would otherwise put every completed todo past its time at once.
+    const qint64 delayMs = std::clamp<qint64>(m_preferences->removeCompletedTasksDelay(), 0,
+                                              TodoPreferences::kMaximumRemoveCompletedTasksDelay)
+        * 60 * 1000;
+    const qint64 nowMs = Clock::current().now().toMSecsSinceEpoch();
+    const qint64 thresholdMs = nowMs - delayMs;
+    qint64 earliestMs = nowMs;
+    TodoData::List expired;
+    for (const auto &todo : allTodos()) {
+        if (!todo->isCompleted())
+            continue;
+        const QDateTime completed = todo->completionDate();
+        // A completion date that is not set never expires.
+        if (isDateInDistantFuture(completed))
+            continue;
+        const qint64 completedMs = completed.toMSecsSinceEpoch();
+        if (completedMs <= thresholdMs)
+            expired.append(todo);
+        else
+            earliestMs = std::min(earliestMs, completedMs);
+    }
+    if (!expired.isEmpty())
+        deleteTodos(expired);
+    const qint64 waitMs = earliestMs + delayMs - nowMs;
+    // With a delay of 0 nothing waits, and an immediate re-run would spin; completing a todo runs
+    // the check anyway.
+    requestRemovalCheck(waitMs > 0 ? waitMs : kRemovalRecheckMs);
+}
+
+// ---- Deleting
+
+void TodoDataController::deleteTodos(const TodoData::List &todos)
+{
+    TodoModelDelegate &shell = TodoModelDelegate::current();
+    TodoData::List present;
+    for (const auto &todo : todos)
+        if (todo)
+            present.append(todo);
+    QList<QPointer<QObject>> windows;
+    for (const auto &todo : present) {
+        QObject *row = todo->guiObject();
+        if (!row)
+            continue;
+        if (const auto list = todo->list(); list && list->guiObject()) {
+            QPointer<QObject> window(list->guiObject());
+            if (!windows.contains(window))
+                windows.append(window);
+        }
+        if (shell.currentTodoItem() == row)
+            shell.setCurrentTodoItem(nullptr);
+    }
+    // A todo inside another of the set goes with that one's subtree and is not deleted again.
+    for (const auto &todo : TodoListData::rootTodosFromArray(present)) {
+        const auto list = todo->list();
+        if (!list) // already deleted, or its list is gone
+            continue;
+        list->deleteTodo(*todo);
+        markListChanged(*list);
+    }
+    for (const QPointer<QObject> &window : windows)
+        if (auto *view = dynamic_cast<TodoGUIObject *>(window.data()))
+            view->reloadTodoData();
+    shell.setupBadgeNumber();
+}
+
+void TodoDataController::deleteTodoList(TodoListData &list)
+{
+    m_database->deleteTodoList(list);
+}
+
 // ---- Import
 
 std::shared_ptr<TodoListData> TodoDataController::importListFromFile(const QString &path)
@@ -463,7 +527,7 @@ std::shared_ptr<TodoListData> TodoDataController::importListFromFile(const QStri
         QByteArray bytes;
         if (file.open(QIODevice::ReadOnly))
             bytes = file.readAll();
-        else
+        if (file.error() != QFileDevice::NoError)
             logLine(QStringLiteral("Cannot load data for importing from file %1").arg(path));
         const auto read = bytes.isEmpty() ? std::nullopt : rtf::read(bytes);
         if (!read) {
@@ -472,22 +536,28 @@ std::shared_ptr<TodoListData> TodoDataController::importListFromFile(const QStri
         }
         text = *read;
     } else {
-        if (!file.open(QIODevice::ReadOnly)) {
+        QByteArray bytes;
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
             logLine(QStringLiteral("Error loading file: %1").arg(file.errorString()));
             return nullptr;
         }
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString plain = decoder.decode(file.readAll());
-        if (decoder.hasError()) {
-            logLine(QStringLiteral("Error loading file: %1 is not UTF-8 text").arg(path));
-            return nullptr;
-        }
-        text = RichText(plain);
+        bool invalid = false;
+        text = RichText(TodoImportText::decodeTextFile(bytes, &invalid));
+        if (invalid)
+            logLine(QStringLiteral("Warning! %1 is not valid UTF-8 text; unreadable bytes were replaced").arg(path));
     }
     if (text.isEmpty())
         return nullptr;
+    const TodoModelDelegate &shell = TodoModelDelegate::current();
     const auto list = m_database->createNewTodoList();
     list->setTitle(QFileInfo(path).fileName());
+    list->setLastUsedFrame(shell.frameForNewList());
+    list->setLastUsedScreen(shell.mainScreenIdentifier());
+    const ColorInt background = TodoDefaultAppearance::colorForNewList(m_preferences);
+    list->setBackgroundColor(background);
+    list->setFontColor(TodoDefaultAppearance::textColorForBackground(background));
     importTasks(text, *list);
     return list;
 }
@@ -495,24 +565,42 @@ std::shared_ptr<TodoListData> TodoDataController::importListFromFile(const QStri
 TodoData::List TodoDataController::importTasks(const RichText &text, TodoListData &list)
 {
     TodoData::List added;
-    const QString &s = text.text();
-    const QString separator = importSeparator(s);
-    qsizetype start = 0;
-    while (start <= s.size()) {
-        qsizetype end = s.indexOf(separator, start);
-        if (end < 0)
-            end = s.size();
-        if (end > start) {
-            RichText piece = text.mid(start, end - start);
-            removeExtraFormatting(piece);
-            changeFontToDefault(piece);
-            const auto todo = m_database->createNewTodo();
-            todo->setText(piece);
-            todo->setList(list.shared_from_this());
-            list.mutableRootTodos().append(todo);
-            added.append(todo);
-        }
-        start = end + separator.size();
+    for (const auto &piece : TodoImportText::piecesOf(text.text())) {
+        RichText part = text.mid(piece.start, piece.length);
+        removeExtraFormatting(part);
+        changeFontToDefault(part);
+        const auto last = list.rootTodos().isEmpty() ? nullptr : list.rootTodos().last();
+        const auto todo = list.addNewSubtodo(nullptr, last);
+        todo->setText(part);
+        added.append(todo);
     }
     return added;
+}
+
+// ---- Text for import and export
+
+void TodoDataController::removeExtraFormatting(RichText &text)
+{
+    TodoImportText::removeExtraFormatting(text);
+}
+
+void TodoDataController::changeFontToDefault(RichText &text) const
+{
+    TodoImportText::changeFontKeepingTraits(text, TodoDefaultAppearance::defaultFont(m_preferences));
+}
+
+RichText TodoDataController::exportTasks(const TodoData::List &todos, bool withSubtasks, bool onlyVisible) const
+{
+    const TodoData::List order = withSubtasks ? TodoListData::todosWithSubtodos(todos) : todos;
+    RichText joined;
+    bool first = true;
+    for (const auto &todo : order) {
+        if (!todo || (onlyVisible && !QuiloraData::isTodoVisible(*todo)))
+            continue;
+        if (!first)
+            joined.append(QStringLiteral("\n"));
+        joined.append(todo->text());
+        first = false;
+    }
+    return joined;
 }

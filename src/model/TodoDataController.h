@@ -93,12 +93,44 @@ public:
     // Local midnight of the date in a backup's name, or the distant past when it is not one.
     static QDateTime fileDateForPath(const QString &fileName);
 
+    // ---- Removal of completed todos
+    // A completed todo goes once it has been completed for longer than the preference
+    // removeCompletedTasksDelay (minutes). With nothing due sooner, the check repeats after the
+    // delay; with a delay of 0 and nothing to remove, after this interval.
+    static constexpr qint64 kRemovalRecheckMs = 60 * 1000;
+    // Every todo of every list: list by list in database order, each in pre-order.
+    TodoData::List allTodos() const;
+    // Removes the expired completed todos and arms the next check at the next expiry; with the
+    // removal preference off, only cancels a pending check.
+    void checkTodosToRemove();
+    // Runs the check after the delay, replacing a pending one.
+    void requestRemovalCheck(qint64 delayMs = 0);
+    bool isRemovalCheckPending() const;
+
+    // ---- Deleting
+    // Deletes the todos with their subtrees, marks their lists changed, reloads each window that
+    // showed a row of them (once) and recomputes the badge; no undo. A todo inside another of the
+    // set, or already deleted, is not touched again.
+    void deleteTodos(const TodoData::List &todos);
+    void deleteTodoList(TodoListData &list);
+
     // ---- Import
-    // A new list from an RTF file (extension "rtf") or a UTF-8 text file, one todo per line or per
-    // paragraph, titled with the file's name; none when the file gives no text.
+    // A new list from an RTF file (extension "rtf") or a text file, one todo per line or per
+    // paragraph, titled with the file's name, placed and coloured like a new list; none when the
+    // file gives no text. Neither a window nor a save: the caller does that.
     std::shared_ptr<TodoListData> importListFromFile(const QString &path);
-    // Appends one top-level todo per line or paragraph of the text to the list; returns them.
+    // Appends one top-level todo per line or paragraph of the text to the list, stripped of
+    // colours and in the default font; returns them in order.
     TodoData::List importTasks(const RichText &text, TodoListData &list);
+
+    // ---- Text for import and export
+    // Keeps only font, underline, link and strike-through.
+    static void removeExtraFormatting(RichText &text);
+    // Family and size become the default font's; bold and italic stay.
+    void changeFontToDefault(RichText &text) const;
+    // The todos' texts joined by plain line feeds: with subtasks, each topmost todo followed by its
+    // descendants; only visible, without the todos their lists do not show.
+    RichText exportTasks(const TodoData::List &todos, bool withSubtasks, bool onlyVisible) const;
 
 signals:
     // The delayed save has run (whether or not the write succeeded): the badge is recomputed.

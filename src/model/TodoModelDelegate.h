@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QRectF>
 #include <QString>
 
+class QObject;
 class TodoData;
 class TodoListData;
 
@@ -32,6 +34,17 @@ public:
     // The data controller: re-arm the delayed save of the database.
     virtual void markTodoChanged(TodoData &todo) { Q_UNUSED(todo); }
     virtual void markListChanged(TodoListData &list) { Q_UNUSED(list); }
+
+    // The interface controller's row being edited or last activated (a todo's row view), and
+    // replacing it; a row whose todo is deleted must not stay current.
+    virtual QObject *currentTodoItem() const { return nullptr; }
+    virtual void setCurrentTodoItem(QObject *row) { Q_UNUSED(row); }
+    // Recompute the badge count of the status item and the taskbar entry.
+    virtual void setupBadgeNumber() {}
+    // Where a new list's window goes (global, y-up) and the identifier of the main screen.
+    // Default: a zero frame and no screen.
+    virtual QRectF frameForNewList() const { return QRectF(); }
+    virtual QString mainScreenIdentifier() const { return QString(); }
 
     // The installed delegate, or the default one. Never null.
     static TodoModelDelegate &current();

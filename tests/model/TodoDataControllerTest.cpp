@@ -239,7 +239,8 @@ TEST_F(TodoDataControllerTest, TutorialTodosAreParagraphsInTheDefaultFont)
         EXPECT_FALSE(todo->textAsString().isEmpty());
         EXPECT_FALSE(todo->textAsString().contains("\n\n"));
         for (const auto &run : todo->text().runs()) {
-            EXPECT_TRUE(run.format.fontFamily.isEmpty());
+            EXPECT_EQ(run.format.fontFamily, QString("Helvetica"));
+            EXPECT_EQ(run.format.fontSize, 12);
             EXPECT_FALSE(run.format.foreground.has_value());
         }
     }
