@@ -2,6 +2,7 @@
 
 #include "TodoImages.h"
 #include "TodoItemViewHost.h"
+#include "TodoListWindow.h"
 #include "TodoTextDocument.h"
 #include "TodoTextEditing.h"
 #include "model/ColorToIntAdditions.h"
@@ -95,7 +96,7 @@ TodoItemView::TodoItemView(const std::shared_ptr<TodoData> &todo, double width, 
     TodoTextDocument::prepareDocument(*m_document, list ? list->currentFont() : QApplication::font());
     connect(m_document, &QTextDocument::contentsChanged, this, &TodoItemView::textDidChange);
     // The text is laid out once, at the width it will be shown at.
-    m_editorWidth = textWidth(width, childLevel(), false);
+    m_editorWidth = textWidth(width, childLevel(), host && host->scrollerNeeded());
 
     setupSpellchecking();
     setupFromData();
@@ -124,6 +125,17 @@ TodoItemViewHost *TodoItemView::owningWindow() const
         if (const auto list = todo->list())
             return dynamic_cast<TodoItemViewHost *>(list->guiObject());
     return nullptr;
+}
+
+TodoListWindow *TodoItemView::listWindow() const
+{
+    return dynamic_cast<TodoListWindow *>(owningWindow());
+}
+
+bool TodoItemView::isTextEditorFirstResponder() const
+{
+    const TodoItemViewHost *window = owningWindow();
+    return window && window->isEditingRow(this);
 }
 
 TodoItemView *TodoItemView::parentView() const
@@ -221,7 +233,8 @@ TodoItemGeometry::RowInput TodoItemView::layoutInput() const
 void TodoItemView::layout()
 {
     const TodoItemViewHost *window = owningWindow();
-    const double width = textWidth(m_frame.width(), childLevel(), window && window->scrollerNeeded());
+    m_laidOutWithScroller = window && window->scrollerNeeded();
+    const double width = textWidth(m_frame.width(), childLevel(), m_laidOutWithScroller);
     if (int(width) != int(m_editorWidth)) {
         m_editorWidth = width;
         sizeToFit();
@@ -235,7 +248,8 @@ void TodoItemView::layout()
 
 void TodoItemView::sizeToFit()
 {
-    m_document->setTextWidth(qMax(1.0, m_editorWidth));
+    // Whole points, as the editor that takes the text over is as wide.
+    m_document->setTextWidth(qMax(1, int(m_editorWidth)));
     m_editorHeight = qMax(kMinimumEditorSize, m_document->size().height());
 }
 
@@ -595,7 +609,7 @@ void TodoItemView::paint(QPainter &painter) const
     const TodoItemViewHost *window = owningWindow();
     if (!(window && window->isEditingRow(this))) {
         painter.save();
-        painter.translate(yDown(m_frames.editor).topLeft());
+        painter.translate(textOrigin());
         QAbstractTextDocumentLayout::PaintContext context;
         context.palette.setColor(QPalette::Text, defaultTextColor());
         context.selections = textDecorations();
@@ -681,10 +695,15 @@ QString TodoItemView::toolTipAt(const QPointF &point) const
     }
 }
 
+QPointF TodoItemView::textOrigin() const
+{
+    const QPointF origin = yDown(m_frames.editor).topLeft();
+    return {std::floor(origin.x()), std::floor(origin.y())};
+}
+
 QPointF TodoItemView::textPoint(const QPointF &rowPoint) const
 {
-    const QRectF editor = m_frames.editor;
-    return {rowPoint.x() - editor.x(), editor.y() + editor.height() - rowPoint.y()};
+    return FlippedGeometry::localToYDown(rowPoint, m_frame.height()) - textOrigin();
 }
 
 // ---- Search

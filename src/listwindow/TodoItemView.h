@@ -2,6 +2,7 @@
 
 #include "TodoAnimatedButton.h"
 #include "TodoItemGeometry.h"
+#include "TodoItemRow.h"
 #include "TodoTemporaryAttributes.h"
 #include "TodoTextDecorations.h"
 #include "model/TodoGUIObject.h"
@@ -33,6 +34,7 @@ class TodoItemViewHost;
 // Links to the todo are weak both ways (the todo's guiObject is the row).
 class TodoItemView : public QObject,
                      public TodoGUIObject,
+                     public TodoItemRow,
                      public TodoSearchView,
                      public TodoAnimatedButtonDelegate
 {
@@ -48,13 +50,17 @@ public:
     ~TodoItemView() override;
 
     // ---- Binding
-    std::shared_ptr<TodoData> data() const { return m_data.lock(); }
+    std::shared_ptr<TodoData> data() const override { return m_data.lock(); }
     // Stores the weak link and a copy of the GUID; none clears both.
     void setData(const std::shared_ptr<TodoData> &todo);
     QString dataGuid() const { return m_dataGuid; }
     void setHost(TodoItemViewHost *host) { m_host = host; }
     // The window of the row, else the window of the todo's list.
     TodoItemViewHost *owningWindow() const;
+    // ---- TodoItemRow
+    TodoListWindow *listWindow() const override;
+    bool isTextEditorFirstResponder() const override;
+
     TodoItemView *parentView() const;   // the parent todo's row
     qsizetype indexInList() const;     // -1 when not in a window
     bool lastInList() const;
@@ -84,6 +90,8 @@ public:
     double editorWidth() const { return m_editorWidth; }
     double editorHeight() const { return m_editorHeight; }
     double firstLineBaselineY() const;
+    // Whether the last layout left room for the window's scroller.
+    bool laidOutWithScroller() const { return m_laidOutWithScroller; }
 
     // ---- Text
     QTextDocument *document() const { return m_document; }
@@ -151,7 +159,10 @@ public:
     void paint(QPainter &painter) const;
     Part partAt(const QPointF &point) const;
     QString toolTipAt(const QPointF &point) const;
-    // A point of the row in the coordinates of its text (y down from the text's top).
+    // Where the text's top-left corner lies in the row, y down from the row's top, on whole
+    // points; the text is drawn there and the editor placed there.
+    QPointF textOrigin() const;
+    // A point of the row (y up) in the coordinates of its text (y down from the text's top).
     QPointF textPoint(const QPointF &rowPoint) const;
 
     // ---- TodoSearchView
@@ -163,9 +174,11 @@ public:
     bool shouldDisplayButton() override;
     void buttonWillAppear(TodoAnimatedButton *button) override;
 
+    // Asks the window to draw the row again.
+    void needsDisplay();
+
 private:
     void sizeToFit();
-    void needsDisplay();
     TodoItemGeometry::RowInput layoutInput() const;
     QRectF yDown(const QRectF &rowRect) const;
 
@@ -181,6 +194,7 @@ private:
     bool m_ignoreTextChanges = true;
     bool m_loadingText = false;
     bool m_spellChecking = true;
+    bool m_laidOutWithScroller = false;
 
     QRectF m_frame{0, 0, 100, 40};
     double m_editorWidth = TodoItemGeometry::kMinimumEditorSize;

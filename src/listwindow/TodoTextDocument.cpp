@@ -3,6 +3,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextOption>
 
 namespace TodoTextDocument {
 
@@ -104,6 +105,10 @@ void prepareDocument(QTextDocument &document, const QFont &font)
     document.setDocumentMargin(0);
     document.setDefaultFont(font);
     document.setUndoRedoEnabled(false);
+    // As the editor wraps: at word boundaries, and inside a word longer than the line.
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document.setDefaultTextOption(option);
 }
 
 } // namespace TodoTextDocument

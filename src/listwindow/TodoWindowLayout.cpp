@@ -19,7 +19,7 @@ Result layoutItemsForFrame(const Input &in, const MeasureRows &measureRows)
     const bool estimate = in.currentDocumentHeight > in.currentClipHeight;
     const int w = int(W - 2 * kBorder);
     r.rowWidth = w;
-    double D = measureRows ? measureRows(w, false) : 2 * kRowsMargin;
+    double D = measureRows ? measureRows(w, estimate, false) : 2 * kRowsMargin;
 
     const int M = in.automaticHeight ? (in.screenVisibleHeight ? int(*in.screenVisibleHeight) : int(kNoScreenMaximum))
                                      : int(H - 2 * kBorder);
@@ -27,7 +27,7 @@ Result layoutItemsForFrame(const Input &in, const MeasureRows &measureRows)
     if (r.scrollerNeeded != estimate) {
         r.scrollerChanged = true;
         if (measureRows)
-            D = measureRows(w, true);
+            D = measureRows(w, r.scrollerNeeded, true);
     }
     r.documentHeight = D;
     const double A = (D + kBarsHeight <= M) ? D : M - kBarsHeight;
@@ -46,17 +46,19 @@ Result layoutItemsForFrame(const Input &in, const MeasureRows &measureRows)
         r.frame = in.frame;
     }
 
-    if (A < D && in.topRow) {
-        const TopRow &t = *in.topRow;
-        const double target = t.offset <= t.height ? t.y + t.height - t.offset : t.y;
-        r.scrollTo = std::max(0.0, target - A);
-    }
-
     const double W2 = r.frame.width(), H2 = r.frame.height();
     r.bottomBar = QRectF(kBorder, kBorder, W2 - 2 * kBorder, kBottomBarHeight);
     r.titleBar = QRectF(kBorder, H2 - kBorder - kTitleBarHeight, W2 - 2 * kBorder, kTitleBarHeight);
     r.corner = QRectF(W2 - kCornerSize - kBorder, kBorder, kCornerSize, kCornerSize);
     return r;
+}
+
+std::optional<double> keepTopRow(const TopRow &t, double areaHeight, double documentHeight)
+{
+    if (areaHeight >= documentHeight)
+        return std::nullopt;
+    const double target = t.offset <= t.height ? t.y + t.height - t.offset : t.y;
+    return std::max(0.0, target - areaHeight);
 }
 
 QList<double> stackRows(const QList<int> &heights, double documentHeight)

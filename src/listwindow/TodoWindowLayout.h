@@ -36,7 +36,6 @@ struct Input {
     std::optional<double> screenVisibleHeight; // none when the window is on no screen
     double currentDocumentHeight = 0; // for the first estimate of the scroller
     double currentClipHeight = 0;
-    std::optional<TopRow> topRow;
 };
 
 struct Result {
@@ -54,16 +53,18 @@ struct Result {
     QRectF placeholder;           // empty when there is no gap below the rows
     QRectF bottomBar;
     QRectF corner;
-    // Where the visible part's bottom edge goes in the rows' coordinates, to keep the top row.
-    std::optional<double> scrollTo;
 };
 
-// Gives every row the width and answers the document height (the rows' heights and the two
-// margins). With force, every row lays itself out again even when its width is unchanged: the
-// room the scroller takes from the text changed.
-using MeasureRows = std::function<double(int width, bool force)>;
+// Gives every row the width, with the scroller shown or not, and answers the document height
+// (the rows' heights and the two margins). With force, every row lays itself out again even
+// when its width is unchanged: the room the scroller takes from the text changed.
+using MeasureRows = std::function<double(int width, bool scrollerNeeded, bool force)>;
 
 Result layoutItemsForFrame(const Input &input, const MeasureRows &measureRows);
+
+// Where the visible part's bottom edge goes (in the rows' coordinates) to keep the recorded row
+// at the top, once the rows are stacked; none when the rows fit and nothing scrolls.
+std::optional<double> keepTopRow(const TopRow &row, double areaHeight, double documentHeight);
 
 // The rows' origins from the top down: the first row's top at documentHeight - 4.
 QList<double> stackRows(const QList<int> &heights, double documentHeight);

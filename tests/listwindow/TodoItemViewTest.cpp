@@ -298,9 +298,11 @@ TEST_F(TodoItemViewTest, PartsAnswerThePointer)
     EXPECT_EQ(a->partAt(QPointF(2, 2)), TodoItemView::Part::Row);
     // The options button answers only while it is shown.
     EXPECT_NE(a->partAt(frames.options.center()), TodoItemView::Part::Options);
-    // A point at the text's top left is the text's origin.
+    // The text starts at whole points at the editor's top left; its origin is (0, 0).
     const QRectF e = frames.editor;
-    EXPECT_EQ(a->textPoint(QPointF(e.x(), e.y() + e.height())), QPointF(0, 0));
+    EXPECT_EQ(a->textOrigin(), QPointF(38, std::floor(a->frame().height() - e.y() - e.height())));
+    const QPointF origin(a->textOrigin().x(), a->frame().height() - a->textOrigin().y());
+    EXPECT_EQ(a->textPoint(origin), QPointF(0, 0));
 }
 
 TEST_F(TodoItemViewTest, TheRowFollowsItsTodo)

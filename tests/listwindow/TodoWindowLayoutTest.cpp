@@ -13,11 +13,13 @@ struct Rows {
     QList<int> heights;
     int calls = 0;
     int forced = 0;
+    QList<bool> scrollers; // the scroller state each measure was made with
     MeasureRows measure()
     {
-        return [this](int width, bool force) {
+        return [this](int width, bool scroller, bool force) {
             ++calls;
             forced += force ? 1 : 0;
+            scrollers.append(scroller);
             Q_UNUSED(width);
             return 8.0 + std::accumulate(heights.begin(), heights.end(), 0);
         };
@@ -110,6 +112,7 @@ TEST(TodoWindowLayoutTest, AWrongScrollerEstimateMeasuresTheRowsAgainForcibly)
     EXPECT_TRUE(r.scrollerChanged);
     EXPECT_EQ(rows.calls, 2);
     EXPECT_EQ(rows.forced, 1);
+    EXPECT_EQ(rows.scrollers, (QList<bool>{false, true}));
 
     rows = Rows(QList<int>(20, 25));
     in.currentDocumentHeight = 508; // the estimate holds
@@ -122,27 +125,14 @@ TEST(TodoWindowLayoutTest, AWrongScrollerEstimateMeasuresTheRowsAgainForcibly)
 
 TEST(TodoWindowLayoutTest, KeepsTheTopRowWhereItWas)
 {
-    Rows rows(QList<int>(20, 25)); // D = 508
-    Input in;
-    in.frame = QRectF(0, 0, 200, 300); // area 249
-    in.currentDocumentHeight = 508;
-    in.currentClipHeight = 249;
-    // The third row (origin 504 - 75 = 429) stuck out 5 points above the visible top.
-    in.topRow = TopRow{429, 25, 5};
-    Result r = layoutItemsForFrame(in, rows.measure());
-    ASSERT_TRUE(r.scrollTo);
-    EXPECT_EQ(*r.scrollTo, 429 + 25 - 5 - 249);
+    // 20 rows of 25 (D = 508) in an area of 249. The third row (origin 504 - 75 = 429) stuck
+    // out 5 points above the visible top: its top goes 5 points above the area's top again.
+    EXPECT_EQ(keepTopRow(TopRow{429, 25, 5}, 249, 508), 429 + 25 - 5 - 249);
     // A row near the start of the rows scrolls to the very top, never beyond.
-    in.topRow = TopRow{479, 25, -4};
-    r = layoutItemsForFrame(in, rows.measure());
-    EXPECT_EQ(*r.scrollTo, 259);
-    in.topRow = TopRow{10, 25, 40}; // an offset larger than the row: its own origin
-    r = layoutItemsForFrame(in, rows.measure());
-    EXPECT_EQ(*r.scrollTo, 0);
+    EXPECT_EQ(keepTopRow(TopRow{479, 25, -4}, 249, 508), 259);
+    EXPECT_EQ(keepTopRow(TopRow{10, 25, 40}, 249, 508), 0); // offset beyond the row: its origin
     // Rows that fit do not scroll.
-    Rows few({25});
-    in.topRow = TopRow{479, 25, 0};
-    EXPECT_FALSE(layoutItemsForFrame(in, few.measure()).scrollTo);
+    EXPECT_FALSE(keepTopRow(TopRow{479, 25, 0}, 33, 33));
 }
 
 TEST(TodoWindowLayoutTest, RowsStackFromTheTop)

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class TodoItemView;
+class TodoWindow;
+
+// Draws a list window's rows and turns the pointer into row selection and editing. The rows are
+// no widgets; the window's one text editor is this view's child while a row is edited.
+class TodoItemsView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TodoItemsView(TodoWindow *window);
+
+    // The row under a point of this view, and its rectangle here.
+    TodoItemView *rowAt(const QPoint &point) const;
+    QRectF rowRect(const TodoItemView *row) const;
+    // A point of this view in the row's own coordinates (y up).
+    QPointF rowPoint(const TodoItemView *row, const QPointF &point) const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    TodoWindow *m_window;
+    QPointer<TodoItemView> m_pressedRow;
+    bool m_pressedRowWasSelected = false;
+    bool m_ignoreRelease = false;
+};

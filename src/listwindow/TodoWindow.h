@@ -1,0 +1,168 @@
+#pragma once
+
+#include "TodoItemViewHost.h"
+#include "TodoListWindow.h"
+#include "model/TodoSearchView.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QRectF>
+#include <QSizeF>
+#include <QWidget>
+#include <memory>
+
+class TodoData;
+class TodoItemTextView;
+class TodoItemView;
+class TodoItemsArea;
+class TodoItemsAreaPlaceholder;
+class TodoItemsView;
+class TodoListData;
+class TodoWindowBottomPanel;
+class TodoWindowFrame;
+class TodoWindowTopPanel;
+
+// The window of one list: a frameless, transparent window whose chrome its frame paints, with a
+// title bar, a bottom bar and the rows of the todos the list shows between them. It keeps its
+// rows in step with the list (matched by GUID, keeping the selection), applies the list's
+// appearance and lays itself out (its height following its content when the preference says so).
+//
+// Links to the list are weak both ways: the list's guiObject is the window. Geometry is kept
+// y up: the window's frame in the global y-up space, its parts in window coordinates with the
+// origin at the bottom-left corner.
+class TodoWindow : public QWidget, public TodoListWindow, public TodoItemViewHost, public TodoSearchView
+{
+    Q_OBJECT
+public:
+    explicit TodoWindow(const std::shared_ptr<TodoListData> &list);
+    ~TodoWindow() override;
+
+    // ---- TodoListWindow
+    QObject *object() override { return this; }
+    std::shared_ptr<TodoListData> data() const override { return m_list.lock(); }
+    void setData(const std::shared_ptr<TodoListData> &list) override;
+    void closeWindow() override;
+    bool isKeyWindow() const override;
+    void makeKeyAndOrderFront() override;
+    using QWidget::activateWindow;
+    void activateWindow(bool unroll) override;
+    void display() override;
+    qsizetype rowCount() const override { return m_todoViews.size(); }
+    void scrollToItem(qsizetype index) override;
+    void setDelayLayout(bool delay) override { m_delayLayout = delay; }
+    bool hasRow(const QObject *row) const override;
+    void selectSingleItem(QObject *row) override;
+    void setFirstKeyShiftSelectedIndex(qsizetype index) override { m_firstKeyShiftSelectedIndex = index; }
+    void endEditing() override;
+
+    // ---- TodoGUIObject
+    void setupFromData() override;
+    void setupTitle() override;
+    void setupFloating() override;
+    void setupOpacity() override;
+    void setupRolledUp() override;
+    void setupFontColor() override;
+    void setupBackgroundColor() override;
+    void setupBackgroundImage() override;
+    void pickupPosition() override;
+    void show() override;
+    void hide() override;
+    void reloadTodoData() override;
+    void layoutItems() override;
+
+    // ---- TodoItemViewHost
+    bool useWhiteIcons() const override;
+    bool scrollerNeeded() const override { return m_scrollerNeeded; }
+    qsizetype indexOfRow(const TodoItemView *row) const override;
+    void rowNeedsDisplay(TodoItemView *row) override;
+    void hideAllTodoSettingsButtonsButOne(TodoAnimatedButton *button) override;
+    bool isEditingRow(const TodoItemView *row) const override;
+
+    // ---- TodoSearchView
+    bool shouldBeepIfNothingFound() const override { return m_shouldBeepIfNothingFound; }
+    void setShouldBeepIfNothingFound(bool beep) { m_shouldBeepIfNothingFound = beep; }
+    void beep() override;
+
+    // ---- Rows
+    const QList<TodoItemView *> &todoViews() const { return m_todoViews; }
+    // A row for a todo of this window's list, appended to the rows; none for another list's todo.
+    TodoItemView *createViewForTodoItem(const std::shared_ptr<TodoData> &todo);
+    int indexOfTodoData(const TodoData *todo) const; // -1 for none
+
+    // ---- Selection and focus
+    qsizetype lastSelectedIndex() const { return m_lastSelectedIndex; }
+    void setLastSelectedIndex(qsizetype index) { m_lastSelectedIndex = index; }
+    qsizetype lastShiftSelectedIndex() const { return m_lastShiftSelectedIndex; }
+    qsizetype firstKeyShiftSelectedIndex() const { return m_firstKeyShiftSelectedIndex; }
+    // Selects the row alone, shows it and edits its text.
+    void focusTask(TodoItemView *row);
+    // The row before / after; false when there is none (nothing changes then).
+    bool focusPrevTask(TodoItemView *row);
+    bool focusNextTask(TodoItemView *row);
+    // Selects the rows from the last selected one to this one.
+    void shiftSelectTo(TodoItemView *row);
+    TodoItemTextView *textEditor() const { return m_editor; }
+    // Where the editor lies over a row's text, in the rows view's coordinates.
+    QRect editorRect(const TodoItemView *row) const;
+
+    // ---- Layout
+    // The frame the window takes for a requested frame (y up, global), with every part laid out.
+    QRectF layoutItemsForFrame(const QRectF &frame);
+    // Gives the window a frame (y up, global) through the layout.
+    void setFrame(const QRectF &frame);
+    QRectF frameYUp() const;
+    bool delayLayout() const { return m_delayLayout; }
+    QSizeF unrolledSize() const { return m_unrolledSize; }
+    bool temporaryDerolled() const { return m_temporaryDerolled; }
+    // What the user may shrink the window to by dragging.
+    static constexpr QSize minimumFrameSize() { return {200, 115}; }
+    void setTemporaryDerolled(bool derolled) { m_temporaryDerolled = derolled; }
+
+    // ---- Parts and appearance
+    TodoWindowTopPanel *topPanel() const { return m_topPanel; }
+    TodoWindowBottomPanel *bottomPanel() const { return m_bottomPanel; }
+    TodoItemsArea *todoArea() const { return m_todoArea; }
+    TodoItemsView *itemsView() const;
+    TodoItemsAreaPlaceholder *placeholder() const { return m_placeholder; }
+    const QImage &backgroundImage() const { return m_backgroundImage; }
+    bool isDefault() const;
+    void setupAllIcons();
+    void setupShowOnAllSpaces() override {}
+    void redrawBackground();
+    void showSettingsButton() {}
+    void hideSettingsButton() {}
+    void buttonAddItemPressed();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void rebuildRowIndex();
+    double measureRows(int width, bool scrollerNeeded, bool force);
+    QRect yDown(const QRectF &windowRect) const;
+
+    std::weak_ptr<TodoListData> m_list;
+    QList<TodoItemView *> m_todoViews; // owned (children)
+    QHash<const TodoItemView *, qsizetype> m_rowIndex;
+
+    TodoWindowFrame *m_frame;
+    TodoWindowTopPanel *m_topPanel;
+    TodoWindowBottomPanel *m_bottomPanel;
+    TodoItemsArea *m_todoArea;
+    TodoItemsAreaPlaceholder *m_placeholder;
+    TodoItemTextView *m_editor;
+
+    QImage m_backgroundImage;
+    QSizeF m_unrolledSize;
+    bool m_scrollerNeeded = false;
+    bool m_delayLayout = false;
+    bool m_temporaryDerolled = false;
+    bool m_shouldBeepIfNothingFound = false;
+    bool m_settingFrame = false;
+    qsizetype m_lastSelectedIndex = NotFound;
+    qsizetype m_lastShiftSelectedIndex = NotFound;
+    qsizetype m_firstKeyShiftSelectedIndex = NotFound;
+};

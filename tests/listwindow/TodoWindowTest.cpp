@@ -1,0 +1,590 @@
+#include "ListWindowTestSupport.h"
+
+#include "listwindow/TodoItemTextView.h"
+#include "listwindow/TodoItemsArea.h"
+#include "listwindow/TodoItemsAreaPlaceholder.h"
+#include "listwindow/TodoItemsView.h"
+#include "listwindow/TodoTextEditing.h"
+#include "listwindow/TodoWindow.h"
+#include "listwindow/TodoWindowController.h"
+#include "listwindow/TodoWindowFrame.h"
+#include "listwindow/TodoWindowTopPanel.h"
+#include "model/ColorToIntAdditions.h"
+#include "model/QuiloraPatch.h"
+#include "model/TodoModelDelegate.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace lwtest;
+
+struct RecordingDelegate : TodoModelDelegate {
+    int todosChanged = 0;
+    int listsChanged = 0;
+    void markTodoChanged(TodoData &) override { ++todosChanged; }
+    void markListChanged(TodoListData &) override { ++listsChanged; }
+};
+
+// Adds and deletes todos as the interface controller does, and records what it was asked.
+struct RecordingController : TodoWindowController {
+    QStringList calls;
+    QList<std::shared_ptr<QuiloraPatch>> patches;
+    int denied = 0;
+
+    static QString nameOf(QObject *row)
+    {
+        auto *view = qobject_cast<TodoItemView *>(row);
+        return view ? view->dataGuid() : QStringLiteral("-");
+    }
+    QObject *add(TodoListWindow *window, QObject *item, QObject *parent, bool before)
+    {
+        calls << QStringLiteral("%1 %2 %3").arg(before ? "before" : "after", nameOf(item), nameOf(parent));
+        auto *tw = static_cast<TodoWindow *>(window);
+        auto *itemView = qobject_cast<TodoItemView *>(item);
+        auto *parentView = qobject_cast<TodoItemView *>(parent);
+        const auto list = tw->data();
+        const auto todo = list->addNewSubtodo(parentView ? parentView->data() : nullptr,
+                                              itemView && !before ? itemView->data() : nullptr);
+        tw->reloadTodoData();
+        auto *row = qobject_cast<TodoItemView *>(todo->guiObject());
+        tw->focusTask(row);
+        return row;
+    }
+    QObject *userAddNewTodoAfterItem(TodoListWindow *window, QObject *item, QObject *parent) override
+    {
+        return add(window, item, parent, false);
+    }
+    QObject *userAddNewTodoBeforeItem(TodoListWindow *window, QObject *item, QObject *parent) override
+    {
+        return add(window, item, parent, true);
+    }
+    void userDeleteTodo(QObject *row) override
+    {
+        calls << QStringLiteral("delete %1").arg(nameOf(row));
+        auto *view = qobject_cast<TodoItemView *>(row);
+        auto *window = static_cast<TodoWindow *>(view->listWindow());
+        const qsizetype index = view->indexInList();
+        const auto todo = view->data();
+        todo->list()->deleteTodo(*todo);
+        window->reloadTodoData();
+        if (!window->todoViews().isEmpty())
+            window->focusTask(window->todoViews()[qMax<qsizetype>(0, index - 1)]);
+    }
+    void userDeleteSelectedTodos(TodoListWindow *) override { calls << QStringLiteral("delete selected"); }
+    void registerUndoWithPatch(const std::shared_ptr<QuiloraPatch> &patch) override { patches << patch; }
+    void playDenyingSound() override { ++denied; }
+};
+
+class TodoWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TodoModelDelegate::setCurrent(&delegate);
+        TodoWindowController::setCurrent(&controller);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        TodoWindowController::setCurrent(nullptr);
+        TodoModelDelegate::setCurrent(nullptr);
+    }
+
+    TodoWindow &open(const QString &tree)
+    {
+        f.build(tree);
+        window = std::make_unique<TodoWindow>(f.list);
+        return *window;
+    }
+    QStringList rowNames() const
+    {
+        QStringList names;
+        for (const TodoItemView *row : window->todoViews())
+            names << row->dataGuid();
+        return names;
+    }
+    TodoItemView *rowOf(const QString &name) const
+    {
+        return qobject_cast<TodoItemView *>(f[name]->guiObject());
+    }
+    TodoItemTextView *editor() const { return window->textEditor(); }
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(editor(), k, modifiers);
+    }
+
+    ListFixture f;
+    RecordingDelegate delegate;
+    RecordingController controller;
+    std::unique_ptr<TodoWindow> window;
+};
+
+// ---- Structure and binding
+
+TEST_F(TodoWindowTest, MakesARowForEveryShownTodoLinkedBothWays)
+{
+    f.build(QStringLiteral("A(B C) D(E)"));
+    f[QStringLiteral("D")]->setIsCollapsed(true);
+    window = std::make_unique<TodoWindow>(f.list);
+    EXPECT_EQ(rowNames(), QStringList({"A", "B", "C", "D"}));
+    EXPECT_EQ(f.list->guiObject(), window.get());
+    EXPECT_EQ(rowOf(QStringLiteral("B"))->listWindow(), window.get());
+    EXPECT_EQ(f[QStringLiteral("E")]->guiObject(), nullptr);
+    EXPECT_EQ(window->indexOfTodoData(f[QStringLiteral("C")].get()), 2);
+    EXPECT_EQ(window->indexOfTodoData(f[QStringLiteral("E")].get()), -1);
+    EXPECT_TRUE(window->hasRow(rowOf(QStringLiteral("A"))));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("List"));
+}
+
+TEST_F(TodoWindowTest, ATodoOfAnotherListGetsNoRow)
+{
+    open(QStringLiteral("A"));
+    const auto other = f.db->createTodoList(QStringLiteral("O"));
+    const auto stranger = other->addNewSubtodo(nullptr, nullptr);
+    EXPECT_EQ(window->createViewForTodoItem(stranger), nullptr);
+    EXPECT_EQ(window->rowCount(), 1);
+}
+
+TEST_F(TodoWindowTest, HiddenTodosLoseTheirRowsOnReload)
+{
+    open(QStringLiteral("A(B) C"));
+    f.list->setHideCompleted(true);
+    for (const QString &name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})
+        f[name]->setIsCompleted(true);
+    window->reloadTodoData();
+    EXPECT_EQ(window->rowCount(), 0);
+    for (const QString &name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})
+        EXPECT_EQ(f[name]->guiObject(), nullptr) << qPrintable(name);
+}
+
+TEST_F(TodoWindowTest, ReloadKeepsRowsAndSelectionByGuid)
+{
+    open(QStringLiteral("A B C D"));
+    TodoItemView *b = rowOf(QStringLiteral("B"));
+    TodoItemView *c = rowOf(QStringLiteral("C"));
+    window->selectSingleItem(b);
+    window->shiftSelectTo(c); // B..C selected, anchor B, end C
+    window->setLastSelectedIndex(2);
+
+    // A new todo at the top and D moved to another list.
+    f.list->addNewSubtodo(nullptr, nullptr);
+    const auto other = f.db->createTodoList(QStringLiteral("O"));
+    other->changeListForTodos({f[QStringLiteral("D")]}, nullptr, nullptr);
+    window->reloadTodoData();
+
+    ASSERT_EQ(window->rowCount(), 4);
+    EXPECT_EQ(rowOf(QStringLiteral("B")), b); // the same row objects
+    EXPECT_EQ(rowOf(QStringLiteral("C")), c);
+    EXPECT_FALSE(window->todoViews()[0]->selected()); // the new row
+    EXPECT_TRUE(b->selected());
+    EXPECT_TRUE(c->selected());
+    EXPECT_EQ(window->firstKeyShiftSelectedIndex(), 2);
+    EXPECT_EQ(window->lastShiftSelectedIndex(), 3);
+    EXPECT_EQ(window->lastSelectedIndex(), 3);
+    EXPECT_EQ(window->indexOfTodoData(f[QStringLiteral("D")].get()), -1);
+}
+
+TEST_F(TodoWindowTest, ReloadForgetsASelectionThatMovedAway)
+{
+    open(QStringLiteral("A B"));
+    window->selectSingleItem(rowOf(QStringLiteral("B")));
+    controller.setCurrentTodoItem(rowOf(QStringLiteral("B")));
+    const auto other = f.db->createTodoList(QStringLiteral("O"));
+    other->changeListForTodos({f[QStringLiteral("B")]}, nullptr, nullptr);
+    window->reloadTodoData();
+    EXPECT_EQ(rowNames(), QStringList{"A"});
+    EXPECT_EQ(window->lastSelectedIndex(), TodoListWindow::NotFound);
+    EXPECT_EQ(window->lastShiftSelectedIndex(), TodoListWindow::NotFound);
+    EXPECT_EQ(controller.currentTodoItem(), nullptr);
+    EXPECT_FALSE(window->todoViews()[0]->selected());
+}
+
+// ---- Appearance
+
+TEST_F(TodoWindowTest, TextColourFollowsTheBackground)
+{
+    struct Case {
+        ColorInt background;
+        ColorInt text;
+        ColorInt expected;
+    };
+    const QList<Case> cases{{0x202020, 0x101010, 0xFFFFFF},
+                            {0xFFFFFF, 0xFFFFFF, 0x2B2B2B},
+                            {0xFFF8C0, 0x0000FF, 0x0000FF},
+                            {0x202020, 0xFFCC00, 0xFFCC00}};
+    open(QStringLiteral("A"));
+    for (const Case &c : cases) {
+        f.list->setBackgroundColor(c.background);
+        f.list->setFontColor(c.text);
+        window->setupBackgroundColor();
+        EXPECT_EQ(f.list->fontColor(), c.expected) << std::hex << c.background << " " << c.text;
+        EXPECT_EQ(window->useWhiteIcons(), isColorDark(c.background));
+    }
+}
+
+TEST_F(TodoWindowTest, FloatingAndOpacityFollowTheList)
+{
+    open(QStringLiteral("A"));
+    f.list->setIsFloating(true);
+    window->setupFloating();
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    f.list->setIsFloating(false);
+    window->setupFloating();
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    f.prefs.setInactiveWindowOpacity(0.8);
+    window->setupOpacity();
+    EXPECT_NEAR(window->windowOpacity(), 0.8, 0.01);
+    f.list->setIsTranslucent(true);
+    window->setupOpacity();
+    EXPECT_NEAR(window->windowOpacity(), f.prefs.inactiveTranslucentWindowOpacity(), 0.01);
+}
+
+TEST_F(TodoWindowTest, ShowingAndActivatingKeepTheListsFlags)
+{
+    open(QStringLiteral("A"));
+    f.list->setIsVisible(true);
+    window->show();
+    EXPECT_TRUE(f.list->isVisible());
+    EXPECT_TRUE(window->isVisible());
+    window->activateWindow(false);
+    EXPECT_EQ(delegate.listsChanged, 0);
+
+    window->hide();
+    EXPECT_FALSE(f.list->isVisible());
+    window->activateWindow(false);
+    EXPECT_TRUE(f.list->isVisible());
+    EXPECT_EQ(delegate.listsChanged, 1);
+
+    f.list->setIsRolledUp(true);
+    window->activateWindow(true);
+    EXPECT_FALSE(f.list->isRolledUp());
+    EXPECT_EQ(delegate.listsChanged, 2);
+}
+
+TEST_F(TodoWindowTest, FrameTitleColours)
+{
+    EXPECT_EQ(TodoWindowFrame::titleColor(0xFFFFFF, true), colorFromInt(0xC0DEDE));
+    EXPECT_GT(TodoWindowFrame::titleColor(0xFFFFFF, false).valueF(), colorFromInt(0xC0DEDE).valueF());
+    const QColor grey = QColor::fromHsvF(0, 0, 0.5);
+    const ColorInt greyInt = intRepresentation(grey);
+    EXPECT_NEAR(TodoWindowFrame::titleColor(greyInt, true).valueF(), colorFromInt(greyInt).valueF() - 0.1, 0.01);
+    EXPECT_NEAR(TodoWindowFrame::titleColor(greyInt, false).valueF(), colorFromInt(greyInt).valueF() - 0.05, 0.01);
+    EXPECT_EQ(TodoWindowFrame::imageSourceRect(QSizeF(100, 50), QSizeF(200, 200)), QRectF(25, 0, 50, 50));
+    EXPECT_EQ(TodoWindowFrame::imageSourceRect(QSizeF(50, 100), QSizeF(200, 100)), QRectF(0, 37.5, 50, 25));
+}
+
+TEST_F(TodoWindowTest, PaintsTheListAsANote)
+{
+    open(QStringLiteral("A(B) C"));
+    f[QStringLiteral("A")]->setComments(RichText(QStringLiteral("note")));
+    window->reloadTodoData();
+    window->show();
+    const QImage image = window->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    // The body in the list's colour below the title bar; the corner outside the chrome is clear.
+    const QColor body = image.pixelColor(image.width() / 2, image.height() - 40);
+    EXPECT_EQ(intRepresentation(body), ColorInt(0xFFF8C0));
+}
+
+// ---- Layout
+
+TEST_F(TodoWindowTest, AutomaticHeightFollowsTheRows)
+{
+    f.prefs.setAutomaticHeightCalculation(true);
+    open(QStringLiteral(""));
+    const QRectF empty = window->frameYUp();
+    EXPECT_EQ(empty.height(), 59); // 8 + 51
+    EXPECT_EQ(empty.y() + empty.height(), 400); // the top edge of the list's frame
+    EXPECT_EQ(window->todoArea()->geometry(), QRect(2, 24, 296, 8));
+
+    f.list->addNewSubtodo(nullptr, nullptr);
+    window->reloadTodoData();
+    const QRectF one = window->frameYUp();
+    EXPECT_EQ(one.height(), 59 + window->todoViews()[0]->contentHeight());
+    EXPECT_EQ(one.y() + one.height(), 400);
+}
+
+TEST_F(TodoWindowTest, FixedHeightStacksRowsFromTheTopAboveThePlaceholder)
+{
+    open(QStringLiteral("A B C"));
+    EXPECT_EQ(window->frameYUp(), QRectF(100, 100, 300, 300));
+    double top = window->itemsView()->height() - 4;
+    for (const TodoItemView *row : window->todoViews()) {
+        EXPECT_EQ(row->frame().y() + row->frame().height(), top);
+        EXPECT_EQ(row->frame().width(), 296);
+        top = row->frame().y();
+    }
+    EXPECT_EQ(top, 4);
+    EXPECT_TRUE(window->placeholder()->isVisibleTo(window.get()));
+    EXPECT_EQ(window->placeholder()->geometry().bottom() + 1, 300 - 27);
+    EXPECT_EQ(window->todoArea()->geometry().top(), 24); // right under the title bar
+}
+
+// When the rows stop fitting, the scroller takes room from every row's text; rows whose width did
+// not change must still lay out again.
+TEST_F(TodoWindowTest, RowsLeaveRoomForTheScrollerWhenTheyStopFitting)
+{
+    open(QStringLiteral("A B"));
+    const double wide = window->todoViews()[0]->frames().editor.width();
+    EXPECT_FALSE(window->scrollerNeeded());
+    for (int i = 0; i < 30; ++i)
+        f.list->addNewSubtodo(nullptr, nullptr);
+    window->reloadTodoData();
+    EXPECT_TRUE(window->scrollerNeeded());
+    EXPECT_EQ(rowOf(QStringLiteral("A"))->frames().editor.width(), wide - 6);
+    EXPECT_EQ(rowOf(QStringLiteral("A"))->editorWidth(), wide - 6);
+
+    // And back: the text gets its room again.
+    while (f.list->rootTodos().size() > 2)
+        f.list->deleteTodo(*f.list->rootTodos().first());
+    window->reloadTodoData();
+    EXPECT_FALSE(window->scrollerNeeded());
+    EXPECT_EQ(window->todoViews()[0]->frames().editor.width(), wide);
+}
+
+TEST_F(TodoWindowTest, RolledUpShowsTheTitleBarOnlyAndKeepsTheUnrolledSize)
+{
+    open(QStringLiteral("A"));
+    f.list->setIsRolledUp(true);
+    window->setupRolledUp();
+    EXPECT_EQ(window->frameYUp(), QRectF(100, 374, 300, 26));
+    EXPECT_EQ(window->unrolledSize(), QSizeF(300, 300));
+    EXPECT_FALSE(window->todoArea()->isVisibleTo(window.get()));
+    f.list->setIsRolledUp(false);
+    window->setupRolledUp();
+    EXPECT_EQ(window->frameYUp(), QRectF(100, 100, 300, 300));
+}
+
+TEST_F(TodoWindowTest, DelayedLayoutMovesNothing)
+{
+    open(QStringLiteral("A"));
+    window->setDelayLayout(true);
+    EXPECT_EQ(window->layoutItemsForFrame(QRectF(0, 0, 500, 500)), window->frameYUp());
+    f.list->addNewSubtodo(nullptr, nullptr);
+    window->reloadTodoData();
+    EXPECT_EQ(window->rowCount(), 2);
+    EXPECT_EQ(window->todoViews()[0]->frame().y(), 0); // not stacked yet
+    window->setDelayLayout(false);
+    window->layoutItems();
+    EXPECT_GT(window->todoViews()[0]->frame().y(), 0);
+}
+
+TEST_F(TodoWindowTest, KeepsTheRecordedTopRowInPlace)
+{
+    open(QStringLiteral(""));
+    for (int i = 0; i < 40; ++i)
+        f.list->addNewSubtodo(nullptr, nullptr);
+    window->reloadTodoData();
+    window->show();
+    TodoItemsArea *area = window->todoArea();
+    TodoItemView *tenth = window->todoViews()[10];
+    const QRectF rect = window->itemsView()->rowRect(tenth);
+    area->verticalScrollBar()->setValue(int(rect.top()) + 5);
+    area->setupTopVisibleItemAndOffset();
+    EXPECT_EQ(area->topVisibleItem(), tenth);
+    EXPECT_EQ(area->topVisibleItemOffset(), 5);
+    // A taller window would show more rows above; the tenth row stays at the top, 5 points out.
+    window->setFrame(QRectF(100, 50, 300, 350));
+    EXPECT_EQ(area->verticalScrollBar()->value(), int(window->itemsView()->rowRect(tenth).top()) + 5);
+    EXPECT_EQ(area->topVisibleItem(), nullptr);
+}
+
+// ---- Editing
+
+TEST_F(TodoWindowTest, TheEditorTakesOverTheRowsOwnLayout)
+{
+    open(QStringLiteral("A B"));
+    f[QStringLiteral("A")]->setTextAsString(QStringLiteral("a longer text that wraps in the row at its width, twice or more"));
+    window->reloadTodoData();
+    rowOf(QStringLiteral("A"))->setupTodoText();
+    window->layoutItems();
+    window->show();
+    TodoItemView *a = rowOf(QStringLiteral("A"));
+    const QSizeF painted = a->document()->size();
+    const int height = a->frame().height();
+    window->focusTask(a);
+    EXPECT_EQ(editor()->row(), a);
+    EXPECT_EQ(editor()->document(), a->document());
+    EXPECT_EQ(a->document()->size(), painted);
+    EXPECT_EQ(a->frame().height(), height);
+    EXPECT_EQ(editor()->geometry(), window->editorRect(a));
+    EXPECT_EQ(editor()->viewport()->width(), int(a->editorWidth()));
+    EXPECT_TRUE(a->isTextEditorFirstResponder());
+    EXPECT_EQ(controller.currentTodoItem(), a);
+    EXPECT_TRUE(a->selected());
+}
+
+TEST_F(TodoWindowTest, OneUndoStepForAnEditThatChangedTheText)
+{
+    open(QStringLiteral("A"));
+    window->show();
+    TodoItemView *a = rowOf(QStringLiteral("A"));
+    window->focusTask(a);
+    QTest::keyClicks(editor(), QStringLiteral("pple"));
+    EXPECT_EQ(f[QStringLiteral("A")]->textAsString(), QStringLiteral("Apple")); // at once
+    EXPECT_EQ(delegate.todosChanged, 4);
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(editor()->isEditing());
+    ASSERT_EQ(controller.patches.size(), 1);
+    EXPECT_EQ(controller.patches[0]->title(), QStringLiteral("To-do Text Change"));
+    EXPECT_EQ(controller.patches[0]->operation(), QuiloraPatch::TodoTextChange);
+    EXPECT_FALSE(a->document()->isUndoAvailable()); // the typing steps are gone
+
+    // Typing and undoing it all before the edit ends records nothing.
+    window->focusTask(a);
+    QTest::keyClicks(editor(), QStringLiteral("s"));
+    EXPECT_EQ(f[QStringLiteral("A")]->textAsString(), QStringLiteral("Apples"));
+    editor()->undo();
+    EXPECT_EQ(f[QStringLiteral("A")]->textAsString(), QStringLiteral("Apple"));
+    window->endEditing();
+    EXPECT_EQ(controller.patches.size(), 1);
+}
+
+TEST_F(TodoWindowTest, TypingUndoStaysInTheEditorWhileItHasTheFocus)
+{
+    open(QStringLiteral("A"));
+    int appUndo = 0;
+    auto *undo = new QAction(window.get());
+    undo->setShortcut(QKeySequence::Undo);
+    undo->setShortcutContext(Qt::ApplicationShortcut);
+    QObject::connect(undo, &QAction::triggered, [&appUndo] { ++appUndo; });
+    window->addAction(undo);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    window->focusTask(rowOf(QStringLiteral("A")));
+    QTest::keyClicks(editor(), QStringLiteral("bc"));
+    EXPECT_EQ(f[QStringLiteral("A")]->textAsString(), QStringLiteral("Abc"));
+    QTest::keySequence(editor(), QKeySequence::Undo);
+    EXPECT_EQ(appUndo, 0);
+    EXPECT_EQ(f[QStringLiteral("A")]->textAsString(), QStringLiteral("A"));
+}
+
+TEST_F(TodoWindowTest, ReturnAddsASiblingAndCopiesTheColour)
+{
+    open(QStringLiteral("A(B) C"));
+    window->show();
+    f[QStringLiteral("B")]->setFontColor(0x336699);
+    window->focusTask(rowOf(QStringLiteral("B")));
+    key(Qt::Key_Return);
+    ASSERT_EQ(controller.calls, QStringList{"after B A"});
+    ASSERT_EQ(window->rowCount(), 4);
+    TodoItemView *added = window->todoViews()[2];
+    EXPECT_EQ(added->data()->parent(), f[QStringLiteral("A")]);
+    EXPECT_EQ(added->data()->fontColor(), ColorInt(0x336699));
+    EXPECT_EQ(editor()->row(), added);
+
+    // In an empty todo Right at the end of a row that is not the last moves on.
+    key(Qt::Key_Right);
+    EXPECT_EQ(editor()->row(), rowOf(QStringLiteral("C")));
+    EXPECT_EQ(editor()->textCursor().position(), 0);
+}
+
+TEST_F(TodoWindowTest, ShiftReturnAndTheNestingLimit)
+{
+    open(QStringLiteral("A(B) C"));
+    window->show();
+    window->focusTask(rowOf(QStringLiteral("A")));
+    key(Qt::Key_Return, Qt::ShiftModifier); // A at level 0, its child at 1: allowed
+    window->focusTask(rowOf(QStringLiteral("B")));
+    key(Qt::Key_Return, Qt::ShiftModifier); // B at the limit: a sibling instead
+    EXPECT_EQ(controller.calls, (QStringList{"after A A", "after B A"}));
+
+    f[QStringLiteral("C")]->setIsRepeating(true);
+    window->focusTask(rowOf(QStringLiteral("C")));
+    key(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(controller.denied, 1);
+    EXPECT_EQ(controller.calls.size(), 2);
+}
+
+TEST_F(TodoWindowTest, ArrowsMoveBetweenRowsAndToTheTitle)
+{
+    open(QStringLiteral("Alpha Beta"));
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    TodoItemView *beta = rowOf(QStringLiteral("Beta"));
+    window->focusTask(beta);
+    editor()->setCaret(0);
+    key(Qt::Key_Left);
+    EXPECT_EQ(editor()->row(), rowOf(QStringLiteral("Alpha")));
+    EXPECT_EQ(editor()->textCursor().position(), 5);
+
+    editor()->setCaret(3);
+    key(Qt::Key_Down); // same column in the next row
+    EXPECT_EQ(editor()->row(), beta);
+    EXPECT_EQ(editor()->textCursor().position(), 3);
+
+    key(Qt::Key_Up);
+    key(Qt::Key_Up); // first line of the first row: the title
+    EXPECT_FALSE(editor()->isEditing());
+    EXPECT_TRUE(window->topPanel()->isEditingTitle());
+    EXPECT_EQ(controller.currentTodoItem(), nullptr);
+}
+
+TEST_F(TodoWindowTest, DeleteInAnEmptyTodoDeletesItAndBackspaceKeepsSelections)
+{
+    open(QStringLiteral("A B"));
+    window->show();
+    window->focusTask(rowOf(QStringLiteral("B")));
+    // A selection starting at 0 is deleted like any other, without leaving the row.
+    editor()->selectAllText();
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(editor()->row(), rowOf(QStringLiteral("B")));
+    EXPECT_EQ(f[QStringLiteral("B")]->textAsString(), QString());
+    // Now empty: the todo goes and the neighbour is edited with the caret at its end.
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(controller.calls, QStringList{"delete B"});
+    EXPECT_EQ(rowNames(), QStringList{"A"});
+    EXPECT_EQ(editor()->row(), rowOf(QStringLiteral("A")));
+    EXPECT_EQ(editor()->textCursor().position(), 1);
+}
+
+TEST_F(TodoWindowTest, ClickingADashStrikesOutItsLine)
+{
+    open(QStringLiteral("A"));
+    f[QStringLiteral("A")]->setTextAsString(QStringLiteral("- milk"));
+    window->reloadTodoData();
+    rowOf(QStringLiteral("A"))->setupFromData();
+    window->layoutItems();
+    window->show();
+    TodoItemView *a = rowOf(QStringLiteral("A"));
+    window->focusTask(a);
+    const QRect dash = editor()->cursorRect(QTextCursor(a->document()));
+    QTest::mouseClick(editor()->viewport(), Qt::LeftButton, Qt::NoModifier, dash.center() + QPoint(2, 0));
+    EXPECT_TRUE(f[QStringLiteral("A")]->text().formatAt(3).strikeThrough);
+    QTest::mouseClick(editor()->viewport(), Qt::LeftButton, Qt::NoModifier, dash.center() + QPoint(2, 0));
+    EXPECT_FALSE(f[QStringLiteral("A")]->text().formatAt(3).strikeThrough);
+}
+
+TEST_F(TodoWindowTest, FirstClickSelectsAndTheNextEdits)
+{
+    open(QStringLiteral("Alpha Beta"));
+    window->show();
+    TodoItemView *beta = rowOf(QStringLiteral("Beta"));
+    const QRectF rect = window->itemsView()->rowRect(beta);
+    const QPoint inText = (rect.topLeft() + beta->textOrigin() + QPointF(1, 5)).toPoint();
+    QTest::mouseClick(window->itemsView(), Qt::LeftButton, Qt::NoModifier, inText);
+    EXPECT_TRUE(beta->selected());
+    EXPECT_FALSE(editor()->isEditing());
+    QTest::mouseClick(window->itemsView(), Qt::LeftButton, Qt::NoModifier, inText);
+    EXPECT_EQ(editor()->row(), beta);
+    EXPECT_EQ(editor()->textCursor().position(), 0);
+}
+
+TEST_F(TodoWindowTest, AddButtonAddsAfterTheSelectedRow)
+{
+    open(QStringLiteral("A(B) C"));
+    window->buttonAddItemPressed();
+    window->selectSingleItem(rowOf(QStringLiteral("B")));
+    window->buttonAddItemPressed();
+    EXPECT_EQ(controller.calls, (QStringList{"after - -", "after B A"}));
+}
+
+} // namespace
