@@ -1,9 +1,9 @@
 #include "app/MainInterface.h"
-#include "app/PlaceholderListWindow.h"
 #include "app/QuiloraAppDelegate.h"
 #include "app/TodoApplication.h"
 #include "app/TodoUIController.h"
 #include "app/WidgetPresenters.h"
+#include "listwindow/TodoWindow.h"
 #include "model/TodoDataController.h"
 #include "platform/HotKeyService.h"
 #include "platform/SingleInstance.h"
@@ -79,7 +79,7 @@ int main(int argc, char *argv[])
     MainInterface mainInterface(&delegate);
     delegate.setMenus(mainInterface.menus());
     uiController.setWindowFactory([&mainInterface](const std::shared_ptr<TodoListData> &list) {
-        auto window = std::make_unique<PlaceholderListWindow>(list);
+        auto window = std::make_unique<TodoWindow>(list);
         mainInterface.attachKeyEquivalents(window.get());
         return std::unique_ptr<TodoListWindow>(std::move(window));
     });
