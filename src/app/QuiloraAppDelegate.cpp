@@ -382,8 +382,11 @@ void QuiloraAppDelegate::quickAddTodoMenuItemSelected(QAction *)
 {
     if (!m_uiController)
         return;
-    if (TodoListWindow *window = m_uiController->selectListWindowForNewTask())
+    if (TodoListWindow *window = m_uiController->selectListWindowForNewTask()) {
         window->activateWindow(true);
+        // An empty first todo, focused for typing.
+        m_uiController->userAddNewTodoAfterItem(window, nullptr, nullptr);
+    }
 }
 
 // ---- Recent backups

@@ -134,9 +134,44 @@ public:
     void setupMenuImages() {}
 
     // ---- Commands
-    // Picks the list for new todos and brings its window to the front.
+    // Picks the list for new todos, brings its window to the front and adds an empty first todo.
     void quickAddTodoMenuItemSelected(QAction *sender = nullptr) override;
     void quitMenuItemSelected(QAction *sender) override;
+
+    // ==== BEGIN menu commands handed to the undoable commands (QuiloraAppDelegateCommands.cpp) ====
+    // They act on the interface controller's current window and its selected rows; without them
+    // they do nothing.
+    bool validateMenuItem(QAction *item) override; // Undo and Redo: title and enabled state
+    void undo(QAction *sender) override;
+    void redo(QAction *sender) override;
+    void newWindowMenuItemSelected(QAction *sender) override;
+    void addTodoToListMenuItemSelected(QAction *sender) override;
+    void hideWindowMenuItemSelected(QAction *sender) override;
+    void removeWindowMenuItemSelected(QAction *sender) override;
+    void sortAutomaticallyMenuItemSelected(QAction *sender) override;
+    void sortByTitleMenuItemSelected(QAction *sender) override;
+    void showHideRepeatingTasksMenuItemSelected(QAction *sender) override;
+    void hideCompletedMenuItemSelected(QAction *sender) override;
+    void duplicateListMenuItemSelected(QAction *sender) override;
+    void makeWindowDefaultMenuItemSelected(QAction *sender) override;
+    void translucentWindowMenuItemSelected(QAction *sender) override;
+    void floatingWindowMenuItemSelected(QAction *sender) override;
+    void pasteTodosMenuItemSelected(QAction *sender) override;
+    void addTaskMenuItemSelected(QAction *sender) override;
+    void removeTaskMenuItemSelected(QAction *sender) override;
+    void removeCompletedTasksInCurrentWindowMenuItemSelected(QAction *sender) override;
+    void moveUpTaskMenuItemSelected(QAction *sender) override;
+    void moveDownTaskMenuItemSelected(QAction *sender) override;
+    void moveToTopTaskMenuItemSelected(QAction *sender) override;
+    void moveToBottomTaskMenuItemSelected(QAction *sender) override;
+    void completedTaskMenuItemSelected(QAction *sender) override;
+    void urgentTaskMenuItemSelected(QAction *sender) override;
+    void currentListBackgroundColorSelected(QAction *sender) override;
+    void todoItemTextColorSelected(QAction *sender) override;
+    // Also the list window's key equivalents: each asks first (a switchable warning).
+    void removeWindow();
+    void removeCompletedTasksInCurrentWindow();
+    // ==== END menu commands handed to the undoable commands ====================================
 
     // ---- Recent backups ("Quilora_recentBackups", newest first, at most 20)
     void addBackupFileToRecent(const QString &path);

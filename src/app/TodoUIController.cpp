@@ -708,28 +708,8 @@ std::shared_ptr<TodoListData> TodoUIController::newListFromDictionary(const QVar
 
 void TodoUIController::userPasteTasks(const QMimeData &data, TodoListWindow *window)
 {
-    const auto list = window ? window->data() : nullptr;
-    if (!list || !data.hasText())
-        return;
-    RichTextFormat format;
-    if (const TodoPreferences *prefs = preferences(); prefs && prefs->userDefinedDefaultFont()) {
-        format.fontFamily = prefs->userDefinedDefaultFont()->family();
-        format.fontSize = prefs->userDefinedDefaultFont()->pointSizeF();
-    }
-    if (list->fontColor() != 0 && list->fontColor() != kColorNotSet)
-        format.foreground = colorFromInt(list->fontColor());
-    const auto todo = list->addNewSubtodo(nullptr, nullptr);
-    todo->setText(RichText(data.text(), format));
-    markTodoChanged(*todo);
-    markListChanged(*list);
-    window->reloadTodoData();
-    window->scrollToItem(0);
-    window->activateWindow(true);
-}
-
-void TodoUIController::registerUndoWithPatch(const std::shared_ptr<QuiloraPatch> &patch)
-{
-    Q_UNUSED(patch);
+    // The new todo goes first in the list, recorded like any paste.
+    userPasteTasks(data, window, nullptr, nullptr);
 }
 
 // ---- TodoModelDelegate

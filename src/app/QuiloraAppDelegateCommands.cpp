@@ -1,0 +1,273 @@
+// The menu commands that hand their work to the interface controller's undoable commands.
+
+#include "QuiloraAppDelegate.h"
+
+#include "HVWarnings.h"
+#include "MainInterface.h"
+#include "TodoUIController.h"
+#include "listwindow/TodoWindowRows.h"
+#include "model/TodoData.h"
+#include "model/TodoListData.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <algorithm>
+
+namespace {
+
+// The todos of the current window's selected rows, in display order.
+TodoData::List selectedTodos(TodoUIController *ui)
+{
+    const auto *rows = ui ? dynamic_cast<const TodoWindowRows *>(ui->currentWindow()) : nullptr;
+    return rows ? rows->selectedTodos() : TodoData::List();
+}
+
+// Runs the switchable warning when it is on; true when the command may go on.
+bool confirmWithWarning(const QString &name, const QString &message, const QString &infoFormat)
+{
+    if (!HVWarnings::shouldDisplayWarning(name))
+        return true;
+    const QString info = infoFormat.arg(QuiloraAppDelegate::tr("Cancel"));
+    return HVWarnings::showWarning(HVWarnings::optionsWithMessage(message, info, name, true, true, false)) == 1000;
+}
+
+} // namespace
+
+// ---- Undo and Redo
+
+bool QuiloraAppDelegate::validateMenuItem(QAction *item)
+{
+    const QString command = MainInterface::commandOf(item);
+    const bool isUndo = command == QLatin1String("undo");
+    if (!isUndo && command != QLatin1String("redo"))
+        return MenuCommandTarget::validateMenuItem(item);
+    const UndoManager *manager = undoManager();
+    const bool can = manager && (isUndo ? manager->canUndo() : manager->canRedo());
+    if (can)
+        item->setText(isUndo ? manager->undoMenuItemTitle() : manager->redoMenuItemTitle());
+    else
+        item->setText(isUndo ? tr("Undo") : tr("Redo"));
+    return can;
+}
+
+void QuiloraAppDelegate::undo(QAction *)
+{
+    if (m_undoManager)
+        m_undoManager->undo();
+}
+
+void QuiloraAppDelegate::redo(QAction *)
+{
+    if (m_undoManager)
+        m_undoManager->redo();
+}
+
+// ---- Lists
+
+void QuiloraAppDelegate::newWindowMenuItemSelected(QAction *)
+{
+    if (m_uiController)
+        m_uiController->userAddNewList();
+}
+
+void QuiloraAppDelegate::addTodoToListMenuItemSelected(QAction *sender)
+{
+    if (!m_uiController)
+        return;
+    TodoListWindow *window = m_uiController->listWindow(MainInterface::tagOf(sender) - MainInterface::TagAddToListBase);
+    if (!window)
+        return;
+    if (const auto list = window->data(); list && !list->isVisible())
+        window->show();
+    m_uiController->userAddNewTodoAfterItem(window, nullptr, nullptr);
+}
+
+void QuiloraAppDelegate::hideWindowMenuItemSelected(QAction *)
+{
+    if (m_uiController)
+        m_uiController->userHideTodoList(m_uiController->currentWindow());
+}
+
+void QuiloraAppDelegate::removeWindowMenuItemSelected(QAction *)
+{
+    removeWindow();
+}
+
+void QuiloraAppDelegate::removeWindow()
+{
+    if (!confirmWithWarning(QStringLiteral("deleteListWarning"), tr("Warning: the list will be removed"),
+                            tr("You can undo removal by pressing '%1' button, Cmd-Z or selecting 'Undo' from the Main Menu")))
+        return;
+    if (m_uiController && m_uiController->currentWindow())
+        m_uiController->userDeleteTodoList(m_uiController->currentWindow());
+}
+
+void QuiloraAppDelegate::sortAutomaticallyMenuItemSelected(QAction *)
+{
+    if (m_uiController)
+        m_uiController->userSortListAutomatically(m_uiController->currentWindow());
+}
+
+void QuiloraAppDelegate::sortByTitleMenuItemSelected(QAction *)
+{
+    if (m_uiController)
+        m_uiController->userSortListByTitle(m_uiController->currentWindow());
+}
+
+void QuiloraAppDelegate::showHideRepeatingTasksMenuItemSelected(QAction *)
+{
+    if (m_uiController)
+        m_uiController->switchShowRepeatingForList(m_uiController->currentWindow());
+}
+
+void QuiloraAppDelegate::hideCompletedMenuItemSelected(QAction *)
+{
+    if (m_uiController)
+        m_uiController->switchHideCompletedForList(m_uiController->currentWindow());
+}
+
+void QuiloraAppDelegate::duplicateListMenuItemSelected(QAction *)
+{
+    if (m_uiController)
+        m_uiController->userDuplicateList(m_uiController->currentWindow());
+}
+
+void QuiloraAppDelegate::makeWindowDefaultMenuItemSelected(QAction *)
+{
+    if (m_uiController && m_uiController->currentWindow())
+        m_uiController->userSetDefaultListWindow(m_uiController->currentWindow());
+}
+
+void QuiloraAppDelegate::translucentWindowMenuItemSelected(QAction *)
+{
+    if (m_uiController)
+        m_uiController->switchTranslucentForList(m_uiController->currentWindow());
+}
+
+void QuiloraAppDelegate::floatingWindowMenuItemSelected(QAction *)
+{
+    if (m_uiController)
+        m_uiController->switchFloatingForList(m_uiController->currentWindow());
+}
+
+void QuiloraAppDelegate::pasteTodosMenuItemSelected(QAction *)
+{
+    if (!m_uiController)
+        return;
+    TodoListWindow *window = m_uiController->currentWindow();
+    if (!window)
+        window = m_uiController->defaultListWindow();
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    const QMimeData *data = clipboard ? clipboard->mimeData() : nullptr;
+    if (window && data)
+        m_uiController->userPasteTasks(*data, window, nullptr, nullptr);
+}
+
+// ---- Todos
+
+void QuiloraAppDelegate::addTaskMenuItemSelected(QAction *)
+{
+    if (!m_uiController || !m_uiController->currentWindow())
+        return;
+    const TodoData::List selected = selectedTodos(m_uiController);
+    const auto row = selected.isEmpty() ? nullptr : selected.first();
+    m_uiController->userAddNewTodoAfterItem(m_uiController->currentWindow(), row,
+                                            row ? row->parent() : nullptr);
+}
+
+void QuiloraAppDelegate::removeTaskMenuItemSelected(QAction *)
+{
+    if (m_uiController && m_uiController->currentWindow())
+        m_uiController->userDeleteSelectedTodos(m_uiController->currentWindow());
+}
+
+void QuiloraAppDelegate::removeCompletedTasksInCurrentWindowMenuItemSelected(QAction *)
+{
+    removeCompletedTasksInCurrentWindow();
+}
+
+void QuiloraAppDelegate::removeCompletedTasksInCurrentWindow()
+{
+    if (!confirmWithWarning(QStringLiteral("removeCompletedWarning"), tr("Warning: all completed tasks will be removed"),
+                            tr("You can undo removal by pressing the '%1' button, Cmd-Z or selecting 'Undo' from the Main Menu")))
+        return;
+    TodoListWindow *window = m_uiController ? m_uiController->currentWindow() : nullptr;
+    const auto list = window ? window->data() : nullptr;
+    if (!list)
+        return;
+    TodoData::List completed;
+    for (const auto &todo : list->allTodos())
+        if (todo->isCompleted())
+            completed.append(todo);
+    m_uiController->userDeleteTodos(completed, window);
+}
+
+void QuiloraAppDelegate::moveUpTaskMenuItemSelected(QAction *)
+{
+    if (m_uiController)
+        m_uiController->userMoveTodosUp(selectedTodos(m_uiController), false);
+}
+
+void QuiloraAppDelegate::moveDownTaskMenuItemSelected(QAction *)
+{
+    if (m_uiController)
+        m_uiController->userMoveTodosDown(selectedTodos(m_uiController), false);
+}
+
+void QuiloraAppDelegate::moveToTopTaskMenuItemSelected(QAction *)
+{
+    if (m_uiController)
+        m_uiController->userMoveTodosUp(selectedTodos(m_uiController), true);
+}
+
+void QuiloraAppDelegate::moveToBottomTaskMenuItemSelected(QAction *)
+{
+    if (m_uiController)
+        m_uiController->userMoveTodosDown(selectedTodos(m_uiController), true);
+}
+
+void QuiloraAppDelegate::completedTaskMenuItemSelected(QAction *)
+{
+    const TodoData::List selected = selectedTodos(m_uiController);
+    if (selected.isEmpty())
+        return;
+    // A mixed selection becomes completed; only an all-completed one is reopened.
+    const bool allCompleted = std::all_of(selected.cbegin(), selected.cend(),
+                                          [](const auto &todo) { return todo->isCompleted(); });
+    m_uiController->userCompleteTodos(selected, !allCompleted);
+}
+
+void QuiloraAppDelegate::urgentTaskMenuItemSelected(QAction *)
+{
+    const TodoData::List selected = selectedTodos(m_uiController);
+    if (!selected.isEmpty())
+        m_uiController->userChangeTodosPriority(selected, TodoListData::shouldMarkTodosUrgent(selected));
+}
+
+// ---- Colours
+
+void QuiloraAppDelegate::currentListBackgroundColorSelected(QAction *sender)
+{
+    if (!m_uiController || !m_uiController->currentWindow())
+        return;
+    const int index = MainInterface::tagOf(sender) - MainInterface::TagFirstBackgroundSwatch;
+    if (index < 0 || index >= MainInterface::BackgroundSwatchCount)
+        return;
+    const auto samples = m_uiController->backgroundColorSamples();
+    if (!samples || index >= samples->size())
+        return;
+    m_uiController->userChangeTodoListBackgroundColor(m_uiController->currentWindow(),
+                                                      intRepresentation(samples->at(index)));
+}
+
+void QuiloraAppDelegate::todoItemTextColorSelected(QAction *sender)
+{
+    // The list's colour again for the selected todos; the grid and the colour panel come with
+    // their views.
+    if (MainInterface::tagOf(sender) != MainInterface::TagTodoDefaultTextColor)
+        return;
+    const TodoData::List selected = selectedTodos(m_uiController);
+    if (!selected.isEmpty())
+        m_uiController->userChangeTodosColor(selected, kColorNotSet);
+}

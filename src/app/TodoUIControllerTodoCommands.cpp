@@ -1,0 +1,513 @@
+// The interface controller's undoable commands on the todos of one list window.
+
+#include "TodoUIController.h"
+
+#include "TodoCompletionRules.h"
+#include "TodoPasteConversion.h"
+#include "TodoPlacementRules.h"
+#include "listwindow/TodoItemRow.h"
+#include "listwindow/TodoWindowRows.h"
+#include "model/QuiloraData.h"
+#include "model/QuiloraPatch.h"
+#include "model/TodoAttributedString.h"
+#include "model/TodoCustomAdditions.h"
+#include "model/TodoData.h"
+#include "model/TodoListData.h"
+#include "model/TodoPreferences.h"
+#include "platform/Clock.h"
+
+#include <QCoreApplication>
+#include <QMimeData>
+#include <QSet>
+
+namespace {
+
+const TodoPreferences *preferences()
+{
+    return TodoPreferences::prefs();
+}
+
+QString actionTitle(const char *title)
+{
+    return QString::fromLatin1(title);
+}
+
+// Each todo once, in the order given, without empty entries.
+TodoData::List uniqueTodos(const TodoData::List &todos)
+{
+    TodoData::List result;
+    QSet<const TodoData *> seen;
+    for (const auto &todo : todos)
+        if (todo && !seen.contains(todo.get())) {
+            seen.insert(todo.get());
+            result.append(todo);
+        }
+    return result;
+}
+
+void saveStates(const TodoData::List &todos)
+{
+    for (const auto &todo : todos)
+        todo->saveCurrentState();
+}
+
+void addLastStates(QuiloraPatch &patch, const TodoData::List &todos)
+{
+    for (const auto &todo : todos)
+        if (todo->lastState())
+            patch.modifiedTodos().insert(todo->guid(), *todo->lastState());
+}
+
+void refreshRow(TodoData &todo)
+{
+    if (TodoGUIObject *row = todo.gui())
+        row->setupFromData();
+}
+
+} // namespace
+
+// ---- Shared helpers
+
+TodoListWindow *TodoUIController::windowOfList(const TodoListData *list) const
+{
+    return list ? windowForObject(list->guiObject()) : nullptr;
+}
+
+TodoData::List TodoUIController::todosOfRows(TodoListWindow *window) const
+{
+    if (!window)
+        return {};
+    if (const auto *rows = dynamic_cast<const TodoWindowRows *>(window))
+        return rows->todosOfRows();
+    const auto list = window->data();
+    return list ? list->visibleTodos() : TodoData::List();
+}
+
+void TodoUIController::focusTodoInWindow(TodoListWindow *window, const std::shared_ptr<TodoData> &todo)
+{
+    if (!window || !todo)
+        return;
+    if (auto *rows = dynamic_cast<TodoWindowRows *>(window)) {
+        rows->focusTodo(todo);
+        return;
+    }
+    const qsizetype index = todosOfRows(window).indexOf(todo);
+    if (index >= 0)
+        window->scrollToItem(index);
+}
+
+void TodoUIController::clearCurrentTodoIfAmong(const TodoData::List &todos)
+{
+    const auto *row = dynamic_cast<const TodoItemRow *>(currentTodoItem());
+    const auto shown = row ? row->data() : nullptr;
+    if (shown && todos.contains(shown))
+        setCurrentTodoItem(nullptr);
+}
+
+void TodoUIController::requestRemovalOfCompletedTodos()
+{
+    // The removal of completed todos runs after the current event; the data controller owns it.
+    if (m_dataController)
+        m_dataController->requestRemovalCheck(0);
+}
+
+// ---- Completion
+
+void TodoUIController::changeCompletionForTodo(TodoData &todo)
+{
+    const bool completed = !todo.isCompleted();
+    todo.setIsCompleted(completed);
+    todo.setCompletionDate(completed ? Clock::current().now() : noDate());
+
+    const TodoPreferences *prefs = preferences();
+    RichText text = todo.text();
+    if (completed) {
+        if (!prefs || prefs->markCompletedTaskStrikeout())
+            TodoAttributedString::addStrikeThrough(text);
+        if (!prefs || prefs->makeCompletedTaskGray())
+            TodoAttributedString::changeTextColor(text, QColor(128, 128, 128));
+    } else {
+        TodoAttributedString::removeStrikeThrough(text);
+        TodoAttributedString::changeTextColor(text, defaultTextColorForTodo(todo));
+    }
+    // The row must not write its own copy of the text back while it is replaced.
+    TodoGUIObject *row = todo.gui();
+    if (row)
+        row->setIgnoreTextChanges(true);
+    todo.setText(text);
+    if (TodoGUIObject *stillShown = todo.gui())
+        stillShown->setIgnoreTextChanges(false);
+
+    if (completed) {
+        todo.setIsReminderEnabled(false);
+        if (prefs && prefs->removeCompletedTasks())
+            requestRemovalOfCompletedTodos();
+    }
+}
+
+TodoData::List TodoUIController::updateAutoCompletedTodos(const TodoData::List &todos, bool alreadyParent)
+{
+    return TodoCompletionRules::updateAutoCompleted(todos, alreadyParent, [this](TodoData &node) {
+        changeCompletionForTodo(node);
+        refreshRow(node);
+    });
+}
+
+// ---- Adding
+
+std::shared_ptr<TodoData> TodoUIController::insertNewTodo(TodoListWindow *window,
+                                                          const std::shared_ptr<TodoData> &after,
+                                                          const std::shared_ptr<TodoData> &parent)
+{
+    const auto list = window ? window->data() : nullptr;
+    if (!list)
+        return nullptr;
+    // A parent or anchor of another list (or one already deleted) cannot place the new todo.
+    const auto inList = [&list](const std::shared_ptr<TodoData> &todo) {
+        return todo && todo->list() == list ? todo : nullptr;
+    };
+    return list->addNewSubtodo(inList(parent), inList(after));
+}
+
+std::shared_ptr<TodoData> TodoUIController::userAddNewTodoAfterItem(TodoListWindow *window,
+                                                                    const std::shared_ptr<TodoData> &after,
+                                                                    const std::shared_ptr<TodoData> &parent)
+{
+    const auto list = window ? window->data() : nullptr;
+    const auto db = database();
+    if (!list || !db)
+        return nullptr;
+    if (list->isRolledUp()) {
+        list->setIsRolledUp(false);
+        window->setupRolledUp();
+    }
+
+    list->saveCurrentState();
+    const auto todo = insertNewTodo(window, after, parent);
+    saveStates(list->allTodos());
+    db->limitParentsInListIfNeeded(*list);
+    // A completed parent opens again: its new child is open.
+    updateAutoCompletedTodos({todo}, false);
+
+    const auto patch = QuiloraPatch::patchByDetectingModifications(*list, std::nullopt);
+    patch->addedTodos().insert(todo->guid(), todo->saveToDictionary());
+    patch->setOperation(QuiloraPatch::TodoAddition);
+    patch->setTitle(actionTitle("To-do Addition"));
+    registerUndoWithPatch(patch);
+    markListChanged(*list);
+
+    window->reloadTodoData();
+    focusTodoInWindow(window, todo);
+    return todo;
+}
+
+std::shared_ptr<TodoData> TodoUIController::userAddNewTodoBeforeItem(TodoListWindow *window,
+                                                                     const std::shared_ptr<TodoData> &before,
+                                                                     const std::shared_ptr<TodoData> &parent)
+{
+    if (!window)
+        return nullptr;
+    const auto after = TodoPlacementRules::rowToFollowForAddingBefore(todosOfRows(window), before, parent);
+    return userAddNewTodoAfterItem(window, after, parent);
+}
+
+std::shared_ptr<TodoData> TodoUIController::userPasteTasks(const QMimeData &data, TodoListWindow *window,
+                                                           const std::shared_ptr<TodoData> &after,
+                                                           const std::shared_ptr<TodoData> &parent)
+{
+    const auto list = window ? window->data() : nullptr;
+    if (!list || !database())
+        return nullptr;
+    auto text = TodoPasteConversion::richTextFromMimeData(data);
+    if (!text)
+        return nullptr;
+    const TodoPreferences *prefs = preferences();
+    TodoPasteConversion::applyListStyle(*text, prefs ? prefs->userDefinedDefaultFont() : std::nullopt,
+                                        list->fontColor());
+
+    // The list's state before the insertion, so that undoing names no todo it then deletes.
+    list->saveCurrentState();
+    const auto todo = insertNewTodo(window, after, parent);
+    todo->setText(*text);
+    const TodoData::List ancestors = TodoListData::allParentsOfTodos({todo});
+    saveStates(ancestors);
+    const TodoData::List flipped = updateAutoCompletedTodos({todo}, false);
+
+    const auto patch = QuiloraPatch::patchForTodoAddition(*todo);
+    addLastStates(*patch, flipped);
+    patch->setTitle(actionTitle("To-do Addition"));
+    registerUndoWithPatch(patch);
+    markTodoChanged(*todo);
+    markListChanged(*list);
+
+    window->reloadTodoData();
+    focusTodoInWindow(window, todo);
+    window->activateWindow(true);
+    return todo;
+}
+
+// ---- Deleting
+
+void TodoUIController::userDeleteTodo(const std::shared_ptr<TodoData> &todo)
+{
+    deleteTodo(todo, true);
+}
+
+void TodoUIController::deleteTodo(const std::shared_ptr<TodoData> &todo, bool undo)
+{
+    const auto list = todo ? todo->list() : nullptr;
+    if (!list)
+        return; // no todo, or one already deleted
+    const bool reminderWasOn = todo->isReminderEnabled();
+    TodoListWindow *window = windowOfList(list.get());
+    const TodoData::List deleted = todo->todoWithSubtodos();
+
+    clearCurrentTodoIfAmong(deleted);
+    if (window)
+        focusTodoInWindow(window, TodoPlacementRules::focusAfterDeleting(todosOfRows(window), *todo));
+
+    if (undo) {
+        const TodoData::List ancestors = uniqueTodos(TodoListData::allParentsOfTodos({todo}));
+        saveStates(ancestors);
+        const auto patch = QuiloraPatch::patchForTodoDeletion(todo);
+        list->deleteTodo(*todo);
+        addLastStates(*patch, updateAutoCompletedTodos(ancestors, true));
+        patch->setTitle(actionTitle("To-do Deletion"));
+        registerUndoWithPatch(patch);
+    } else {
+        list->deleteTodo(*todo);
+    }
+
+    markListChanged(*list);
+    if (reminderWasOn)
+        updateUpcomingEvents();
+    if (window)
+        window->reloadTodoData();
+    setupBadgeNumber();
+}
+
+void TodoUIController::userDeleteSelectedTodos(TodoListWindow *window)
+{
+    const auto *rows = dynamic_cast<const TodoWindowRows *>(window);
+    userDeleteTodos(rows ? rows->selectedParentTodos() : TodoData::List(), window);
+}
+
+void TodoUIController::userDeleteTodos(const TodoData::List &todos, TodoListWindow *window)
+{
+    const auto list = window ? window->data() : nullptr;
+    // A todo below another of the set goes with it: only the topmost ones are deleted, and no
+    // todo that the deletion removes is looked at again (nor focused, nor re-marked).
+    TodoData::List roots;
+    if (list)
+        for (const auto &todo : TodoListData::rootTodosFromArray(uniqueTodos(todos)))
+            if (todo->list() == list)
+                roots.append(todo);
+    const TodoData::List deleted = TodoListData::todosWithSubtodos(roots);
+    clearCurrentTodoIfAmong(deleted);
+    const bool reminderWasOn = std::any_of(deleted.cbegin(), deleted.cend(),
+                                           [](const auto &todo) { return todo->isReminderEnabled(); });
+
+    const TodoData::List ancestors = uniqueTodos(TodoListData::allParentsOfTodos(roots));
+    saveStates(ancestors);
+    const auto patch = QuiloraPatch::patchForTodosDeletion(roots);
+    for (const auto &todo : roots)
+        list->deleteTodo(*todo);
+    addLastStates(*patch, updateAutoCompletedTodos(ancestors, true));
+    patch->setTitle(actionTitle("To-do Deletion"));
+    registerUndoWithPatch(patch);
+
+    if (window)
+        window->reloadTodoData();
+    setupBadgeNumber();
+    if (list)
+        markListChanged(*list);
+    if (reminderWasOn)
+        updateUpcomingEvents();
+}
+
+// ---- Moving up and down
+
+namespace {
+
+enum class Direction { Up, Down };
+
+void moveTodosInList(TodoListData &list, const TodoData::List &todos, Direction direction, bool toEnd)
+{
+    if (direction == Direction::Up) {
+        if (toEnd) {
+            // In reverse, so the todos keep their order at the top.
+            for (auto it = todos.crbegin(); it != todos.crend(); ++it)
+                list.moveTodoToTop(**it);
+        } else {
+            for (const auto &todo : todos)
+                list.moveTodoUp(*todo);
+        }
+    } else {
+        if (toEnd) {
+            for (const auto &todo : todos)
+                list.moveTodoToBottom(*todo);
+        } else {
+            for (auto it = todos.crbegin(); it != todos.crend(); ++it)
+                list.moveTodoDown(**it);
+        }
+    }
+}
+
+// The move commands: the todos of the first one's list move, the automatic order may undo what
+// it forbids, and only a change is recorded (and saved); nothing moved is refused with a beep.
+void moveAmongSiblings(TodoUIController &controller, const TodoData::List &todos, Direction direction, bool toEnd)
+{
+    const auto list = todos.isEmpty() ? nullptr : todos.first()->list();
+    const auto db = list ? list->database() : nullptr;
+    if (!list || !db)
+        return;
+    list->saveCurrentState();
+    moveTodosInList(*list, todos, direction, toEnd);
+    db->autoSortTodosInList(*list);
+    if (!list->changedSinceLastState()) {
+        controller.playDenyingSound();
+        return;
+    }
+    const auto patch = QuiloraPatch::patchForTodoListModification(*list, QuiloraPatch::TodoReordering);
+    patch->setTitle(actionTitle("To-do Reordering"));
+    controller.registerUndoWithPatch(patch);
+    controller.markListChanged(*list);
+    if (TodoGUIObject *window = list->gui())
+        window->reloadTodoData();
+}
+
+} // namespace
+
+void TodoUIController::userMoveTodosUp(const TodoData::List &todos, bool toTop)
+{
+    moveAmongSiblings(*this, uniqueTodos(todos), Direction::Up, toTop);
+}
+
+void TodoUIController::userMoveTodosDown(const TodoData::List &todos, bool toBottom)
+{
+    moveAmongSiblings(*this, uniqueTodos(todos), Direction::Down, toBottom);
+}
+
+// ---- Completing
+
+void TodoUIController::userCompleteTodos(const TodoData::List &todos, bool completed)
+{
+    setupCompletedForTodos(completed, todos, true);
+}
+
+void TodoUIController::setupCompletedForTodos(bool completed, const TodoData::List &todos, bool undo)
+{
+    const TodoData::List given = uniqueTodos(todos);
+    const auto first = given.isEmpty() ? nullptr : given.first();
+    const auto list = first ? first->list() : nullptr;
+    if (!list)
+        return;
+    TodoListWindow *window = windowOfList(list.get());
+
+    // The text typed so far goes into its todo before the todo is restyled.
+    if (const auto *row = dynamic_cast<const TodoItemRow *>(currentTodoItem());
+        row && window && row->listWindow() == window && row->isTextEditorFirstResponder())
+        if (auto *rows = dynamic_cast<TodoWindowRows *>(window))
+            rows->commitEditedText();
+
+    const TodoData::List withSubtodos = TodoListData::todosWithSubtodos(given);
+    const TodoData::List touched = uniqueTodos(TodoListData::todosWithAllParents(withSubtodos));
+    list->saveCurrentState();
+    first->saveCurrentState();
+    saveStates(touched);
+
+    for (const auto &todo : withSubtodos) {
+        if (todo->isCompleted() == completed)
+            continue;
+        changeCompletionForTodo(*todo);
+        refreshRow(*todo);
+    }
+    updateAutoCompletedTodos(withSubtodos, false);
+    const TodoPreferences *prefs = preferences();
+    if (prefs && prefs->moveCompletedTaskDown()) {
+        if (window)
+            sortTodosInListWindow(window);
+        else if (const auto db = database())
+            db->autoSortTodosInList(*list);
+    }
+
+    if (undo) {
+        const auto patch = QuiloraPatch::patchByDetectingModifications(*list, touched);
+        patch->setOperation(QuiloraPatch::TodoCompletion);
+        patch->setTitle(actionTitle("To-do Completion"));
+        registerUndoWithPatch(patch);
+    }
+    if (window)
+        window->reloadTodoData();
+    markListChanged(*list);
+    setupBadgeNumber();
+}
+
+// ---- Urgency and colour
+
+void TodoUIController::userChangeTodosPriority(const TodoData::List &todos, bool urgent)
+{
+    setupPriorityForTodos(urgent, todos, true);
+}
+
+void TodoUIController::setupPriorityForTodos(bool urgent, const TodoData::List &todos, bool undo)
+{
+    const TodoData::List given = uniqueTodos(todos);
+    if (given.isEmpty())
+        return;
+    std::shared_ptr<QuiloraPatch> patch;
+    if (undo) {
+        patch = QuiloraPatch::patch();
+        patch->setOperation(QuiloraPatch::TodoPriorityChange);
+        patch->setTitle(actionTitle("To-do Priority Change"));
+    }
+    const auto list = given.last()->list();
+    TodoListWindow *window = windowOfList(list.get());
+
+    for (const auto &todo : given) {
+        const bool changes = todo->isUrgent() != urgent;
+        // The state before the change, taken before the todo remembers its neighbours, so that
+        // undoing gives the todo back exactly as it was.
+        if (changes && patch)
+            patch->modifiedTodos().insert(todo->guid(), todo->saveToDictionary());
+        todo->prepareToChangeUrgentTo(urgent);
+        if (changes) {
+            todo->setIsUrgent(urgent);
+            todo->setupFontColor();
+        }
+    }
+    const TodoPreferences *prefs = preferences();
+    if (list && prefs && prefs->moveUrgentTaskUp()) {
+        if (patch)
+            patch->modifiedLists().insert(list->guid(), list->saveToDictionaryForPatch());
+        if (const auto db = database())
+            db->autoSortTodosInList(*list);
+        if (window)
+            window->reloadTodoData();
+    }
+    if (patch)
+        registerUndoWithPatch(patch);
+    if (list)
+        markListChanged(*list);
+    setupBadgeNumber();
+}
+
+void TodoUIController::userChangeTodosColor(const TodoData::List &todos, ColorInt color)
+{
+    const TodoData::List given = uniqueTodos(todos);
+    if (given.isEmpty())
+        return;
+    const auto patch = QuiloraPatch::patch();
+    patch->setOperation(QuiloraPatch::TodoColorChange);
+    patch->setTitle(actionTitle("To-do Color Change"));
+    for (const auto &todo : given) {
+        if (todo->fontColor() == color)
+            continue;
+        patch->modifiedTodos().insert(todo->guid(), todo->saveToDictionary());
+        todo->setFontColor(color);
+        todo->setupFontColor();
+    }
+    for (const auto &todo : given)
+        markTodoChanged(*todo);
+    registerUndoWithPatch(patch);
+}

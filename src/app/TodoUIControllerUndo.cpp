@@ -1,0 +1,496 @@
+// Undo registration and the replay of undo records: every replay registers the record of the
+// opposite step before it puts the recorded states back, so undo and redo alternate forever.
+
+#include "TodoUIController.h"
+
+#include "QuiloraAppDelegate.h"
+#include "model/QuiloraData.h"
+#include "model/QuiloraPatch.h"
+#include "model/TodoCustomDictionary.h"
+#include "model/TodoData.h"
+#include "model/TodoListData.h"
+#include "platform/Plist.h"
+#include "platform/UndoManager.h"
+
+#include <QCoreApplication>
+
+namespace TCD = TodoCustomDictionary;
+
+namespace {
+
+const QString GuidKey = QStringLiteral("guid");
+const QString ListGuidKey = QStringLiteral("listGuid");
+const QString ParentGuidKey = QStringLiteral("parentGuid");
+const QString TasksKey = QStringLiteral("tasks");
+
+QStringList recordedOrder(const QVariantMap &listState)
+{
+    QStringList guids;
+    if (const auto tasks = TCD::arrayForKey(listState, TasksKey))
+        for (const QVariant &guid : *tasks)
+            if (guid.typeId() == QMetaType::QString)
+                guids.append(guid.toString());
+    return guids;
+}
+
+// The list takes the recorded order, which rebuilds its tree; its window shows it.
+void takeOrder(TodoListData &list, const QStringList &guids)
+{
+    list.changeTodoOrderTo(guids);
+    if (TodoGUIObject *window = list.gui())
+        window->reloadTodoData();
+}
+
+void restoreTodo(TodoData &todo, const QVariantMap &state)
+{
+    todo.loadFromDictionary(state);
+    if (TodoGUIObject *row = todo.gui())
+        row->setupFromData();
+}
+
+// The first entry of a map, if any.
+std::optional<std::pair<QString, QVariantMap>> firstEntry(const QVariantMap &map)
+{
+    if (map.isEmpty())
+        return std::nullopt;
+    return std::make_pair(map.firstKey(), map.first().toMap());
+}
+
+void inverseTakesTitle(QuiloraPatch &inverse, const QuiloraPatch &record, qint32 operation)
+{
+    inverse.setOperation(operation);
+    inverse.setTitle(record.title());
+}
+
+} // namespace
+
+// ---- Registration
+
+UndoManager *TodoUIController::undoManager() const
+{
+    const QuiloraAppDelegate *delegate = QuiloraAppDelegate::appDelegate();
+    return delegate ? delegate->undoManager() : nullptr;
+}
+
+void TodoUIController::registerUndoWithPatch(const std::shared_ptr<QuiloraPatch> &patch)
+{
+    UndoManager *manager = undoManager();
+    if (!patch || !manager)
+        return;
+    manager->registerUndo(this, [this, patch] { undoTodoChanges(patch); });
+    const QByteArray title = patch->title().toUtf8();
+    manager->setActionName(QCoreApplication::translate("TodoUIController", title.constData()));
+}
+
+void TodoUIController::saveLater()
+{
+    if (m_dataController)
+        m_dataController->saveDatabaseDelayed();
+}
+
+// ---- Replay
+
+void TodoUIController::undoTodoChanges(const std::shared_ptr<QuiloraPatch> &patch)
+{
+    if (patch && database()) {
+        const QuiloraPatch &record = *patch;
+        switch (record.operation()) {
+        case QuiloraPatch::TodoTextChange: replayTodoTextChange(record); break;
+        case QuiloraPatch::TodoDeletion:
+        case QuiloraPatch::TodoAdditionUndone:
+        case QuiloraPatch::TodoCloningUndone: replayRecreateDeletedTodos(record); break;
+        case QuiloraPatch::TodoDeletionUndone:
+        case QuiloraPatch::TodoAddition:
+        case QuiloraPatch::TodoCloning: replayDeleteAddedTodos(record); break;
+        case QuiloraPatch::TodoReordering: replayReorder(record); break;
+        case QuiloraPatch::TodoMoving: replayMoveBetweenLists(record); break;
+        case QuiloraPatch::TodoPriorityChange:
+        case QuiloraPatch::TodoColorChange:
+        case QuiloraPatch::TodoChanges:
+        case QuiloraPatch::TodoCompletion: replayTodoStates(record); break;
+        case QuiloraPatch::ListClosing: replayListVisibility(record); break;
+        case QuiloraPatch::ListDeletion:
+        case QuiloraPatch::ListAdditionUndone: replayRecreateDeletedList(record); break;
+        case QuiloraPatch::ListDeletionUndone:
+        case QuiloraPatch::ListAddition: replayDeleteAddedList(record); break;
+        case QuiloraPatch::ListFloatingChange:
+        case QuiloraPatch::ListOpacityChange:
+        case QuiloraPatch::ListHideCompletedChange:
+        case QuiloraPatch::ListShowRepeatingChange: replayListSwitch(record); break;
+        case QuiloraPatch::ListBackgroundChange:
+        case QuiloraPatch::ListTextColorChange:
+        case QuiloraPatch::ListFontChange: replayListAppearance(record); break;
+        default: break; // 0 and unknown codes: only the common end
+        }
+    }
+    updateUpcomingEvents();
+    setupBadgeNumber();
+}
+
+void TodoUIController::replayTodoTextChange(const QuiloraPatch &record)
+{
+    const auto entry = firstEntry(record.modifiedTodos());
+    if (!entry)
+        return;
+    const auto todo = database()->todoWithGuid(entry->first);
+    if (!todo) {
+        qWarning("Warning: cannot find todo with guid %s for undo.", qUtf8Printable(entry->first));
+        return;
+    }
+    todo->saveCurrentState();
+    const auto inverse = QuiloraPatch::patchForTodoModification(*todo, QuiloraPatch::TodoTextChange);
+    inverse->setTitle(record.title());
+    registerUndoWithPatch(inverse);
+
+    todo->loadFromDictionary(entry->second);
+    if (QObject *row = todo->guiObject()) {
+        if (TodoGUIObject *view = todo->gui())
+            view->setupTodoText();
+        if (TodoGUIObject *window = todo->list() ? todo->list()->gui() : nullptr)
+            window->layoutItems();
+        setCurrentTodoItem(row);
+    }
+    markTodoChanged(*todo);
+}
+
+void TodoUIController::replayRecreateDeletedTodos(const QuiloraPatch &record)
+{
+    const auto db = database();
+    const auto inverse = QuiloraPatch::patch();
+    for (auto it = record.deletedTodos().cbegin(); it != record.deletedTodos().cend(); ++it) {
+        const QVariantMap state = it.value().toMap();
+        const QString guid = TCD::stringForKey(state, GuidKey, it.key());
+        const auto list = db->todoListWithGuid(TCD::stringForKey(state, ListGuidKey, QString()));
+        if (list && !db->todoWithGuid(guid)) {
+            const auto todo = db->createTodo(guid);
+            todo->loadFromDictionary(state);
+            todo->setList(list);
+        }
+        inverse->addedTodos().insert(guid, plist::null());
+    }
+    for (auto it = record.modifiedTodos().cbegin(); it != record.modifiedTodos().cend(); ++it) {
+        if (const auto todo = db->todoWithGuid(it.key())) {
+            inverse->modifiedTodos().insert(it.key(), todo->saveToDictionary());
+            restoreTodo(*todo, it.value().toMap());
+        }
+    }
+    // The recorded orders also hang the re-created todos back into their trees.
+    for (auto it = record.modifiedLists().cbegin(); it != record.modifiedLists().cend(); ++it) {
+        const QVariantMap state = it.value().toMap();
+        if (const auto list = db->todoListWithGuid(TCD::stringForKey(state, GuidKey, it.key()))) {
+            inverse->modifiedLists().insert(list->guid(), list->saveToDictionaryForPatch());
+            takeOrder(*list, recordedOrder(state));
+        }
+    }
+    const qint32 opposite = record.operation() == QuiloraPatch::TodoDeletion ? QuiloraPatch::TodoDeletionUndone
+        : record.operation() == QuiloraPatch::TodoAdditionUndone           ? QuiloraPatch::TodoAddition
+                                                                           : QuiloraPatch::TodoCloning;
+    inverseTakesTitle(*inverse, record, opposite);
+    registerUndoWithPatch(inverse);
+    saveLater();
+}
+
+void TodoUIController::replayDeleteAddedTodos(const QuiloraPatch &record)
+{
+    const auto db = database();
+    const auto inverse = QuiloraPatch::patch();
+    QList<std::shared_ptr<TodoListData>> lists;
+    TodoData::List deleted;
+    for (auto it = record.addedTodos().cbegin(); it != record.addedTodos().cend(); ++it) {
+        const auto todo = db->todoWithGuid(it.key());
+        if (!todo)
+            continue;
+        inverse->deletedTodos().insert(it.key(), todo->saveToDictionary());
+        if (const auto list = todo->list(); list && !inverse->modifiedLists().contains(list->guid())) {
+            inverse->modifiedLists().insert(list->guid(), list->saveToDictionaryForPatch());
+            lists.append(list);
+        }
+        deleted.append(todo);
+    }
+    clearCurrentTodoIfAmong(deleted);
+    // Out of the registry; the lists' new orders below take them out of the trees.
+    for (const auto &todo : std::as_const(deleted))
+        db->deleteTodo(*todo);
+
+    for (auto it = record.modifiedTodos().cbegin(); it != record.modifiedTodos().cend(); ++it) {
+        if (const auto todo = db->todoWithGuid(it.key())) {
+            inverse->modifiedTodos().insert(it.key(), todo->saveToDictionary());
+            restoreTodo(*todo, it.value().toMap());
+        }
+    }
+    for (const auto &list : std::as_const(lists)) {
+        const QVariant recorded = record.modifiedLists().value(list->guid());
+        if (recorded.isValid()) {
+            takeOrder(*list, recordedOrder(recorded.toMap()));
+        } else {
+            // Without a recorded order the list keeps its own, but the deleted todos must leave
+            // its tree: a todo in a tree and out of the registry would come back with the next load.
+            takeOrder(*list, list->allTodosGUIDs());
+        }
+    }
+    const qint32 opposite = record.operation() == QuiloraPatch::TodoDeletionUndone ? QuiloraPatch::TodoDeletion
+        : record.operation() == QuiloraPatch::TodoAddition                       ? QuiloraPatch::TodoAdditionUndone
+                                                                                 : QuiloraPatch::TodoCloningUndone;
+    inverseTakesTitle(*inverse, record, opposite);
+    registerUndoWithPatch(inverse);
+    saveLater();
+}
+
+void TodoUIController::replayReorder(const QuiloraPatch &record)
+{
+    const auto db = database();
+    TodoData::List collected;
+    QList<QVariantMap> states;
+    for (auto it = record.modifiedTodos().cbegin(); it != record.modifiedTodos().cend(); ++it)
+        if (const auto todo = db->todoWithGuid(it.key())) {
+            collected.append(todo);
+            states.append(it.value().toMap());
+        }
+    const auto inverse = QuiloraPatch::patchForTodosReordering(collected);
+    for (auto it = record.modifiedLists().cbegin(); it != record.modifiedLists().cend(); ++it) {
+        const auto list = db->todoListWithGuid(it.key());
+        if (list && !inverse->modifiedLists().contains(list->guid()))
+            inverse->modifiedLists().insert(list->guid(), list->saveToDictionaryForPatch());
+    }
+
+    QList<std::shared_ptr<TodoListData>> noted;
+    for (const auto &todo : std::as_const(collected))
+        if (const auto list = todo->list(); list && !noted.contains(list))
+            noted.append(list);
+    for (qsizetype i = 0; i < collected.size(); ++i)
+        restoreTodo(*collected[i], states[i]);
+    for (auto it = record.modifiedLists().cbegin(); it != record.modifiedLists().cend(); ++it) {
+        if (const auto list = db->todoListWithGuid(it.key())) {
+            noted.removeAll(list);
+            takeOrder(*list, recordedOrder(it.value().toMap()));
+        }
+    }
+    for (const auto &list : std::as_const(noted))
+        if (list->lastState())
+            takeOrder(*list, recordedOrder(*list->lastState()));
+
+    inverse->setTitle(record.title());
+    registerUndoWithPatch(inverse);
+    saveLater();
+}
+
+void TodoUIController::replayMoveBetweenLists(const QuiloraPatch &record)
+{
+    const auto db = database();
+    const auto inverse = QuiloraPatch::patch();
+    inverseTakesTitle(*inverse, record, QuiloraPatch::TodoMoving);
+    for (auto it = record.modifiedLists().cbegin(); it != record.modifiedLists().cend(); ++it)
+        if (const auto list = db->todoListWithGuid(it.key()))
+            inverse->modifiedLists().insert(it.key(), list->saveToDictionaryForPatch());
+    for (auto it = record.modifiedTodos().cbegin(); it != record.modifiedTodos().cend(); ++it) {
+        const auto todo = db->todoWithGuid(it.key());
+        if (!todo)
+            continue;
+        inverse->modifiedTodos().insert(it.key(), todo->saveToDictionary());
+        const QVariantMap state = it.value().toMap();
+        const auto list = db->todoListWithGuid(TCD::stringForKey(state, ListGuidKey, QString()));
+        if (list && list != todo->list()) {
+            // Back to its old list under its old parent; the orders below rebuild both trees.
+            todo->setList(list);
+            todo->setParentGuid(TCD::stringForKey(state, ParentGuidKey, QString()));
+        } else {
+            restoreTodo(*todo, state);
+        }
+    }
+    for (auto it = record.modifiedLists().cbegin(); it != record.modifiedLists().cend(); ++it)
+        if (const auto list = db->todoListWithGuid(it.key()))
+            takeOrder(*list, recordedOrder(it.value().toMap()));
+    registerUndoWithPatch(inverse);
+    saveLater();
+}
+
+void TodoUIController::replayTodoStates(const QuiloraPatch &record)
+{
+    const auto db = database();
+    const auto inverse = QuiloraPatch::patch();
+    inverseTakesTitle(*inverse, record, record.operation());
+    TodoData::List collected;
+    QList<QVariantMap> states;
+    QList<std::shared_ptr<TodoListData>> noted;
+    for (auto it = record.modifiedTodos().cbegin(); it != record.modifiedTodos().cend(); ++it) {
+        const auto todo = db->todoWithGuid(it.key());
+        if (!todo)
+            continue;
+        collected.append(todo);
+        states.append(it.value().toMap());
+        inverse->modifiedTodos().insert(it.key(), todo->saveToDictionary());
+        if (const auto list = todo->list(); list && !noted.contains(list))
+            noted.append(list);
+    }
+    for (auto it = record.modifiedLists().cbegin(); it != record.modifiedLists().cend(); ++it) {
+        const auto list = db->todoListWithGuid(it.key());
+        if (!list)
+            continue;
+        if (!inverse->modifiedLists().contains(it.key()))
+            inverse->modifiedLists().insert(it.key(), list->saveToDictionaryForPatch());
+        if (!noted.contains(list))
+            noted.append(list);
+    }
+    for (qsizetype i = 0; i < collected.size(); ++i)
+        collected[i]->loadFromDictionary(states[i]);
+    for (auto it = record.modifiedLists().cbegin(); it != record.modifiedLists().cend(); ++it)
+        if (const auto list = db->todoListWithGuid(it.key()))
+            takeOrder(*list, recordedOrder(it.value().toMap()));
+    for (const auto &todo : std::as_const(collected))
+        if (TodoGUIObject *row = todo->gui())
+            row->setupFromData();
+    for (const auto &list : std::as_const(noted))
+        if (TodoGUIObject *window = list->gui())
+            window->layoutItems();
+    registerUndoWithPatch(inverse);
+    saveLater();
+}
+
+void TodoUIController::replayListVisibility(const QuiloraPatch &record)
+{
+    const auto entry = firstEntry(record.modifiedLists());
+    const auto list = entry ? database()->todoListWithGuid(entry->first) : nullptr;
+    if (!list)
+        return;
+    list->saveCurrentState();
+    const auto inverse = QuiloraPatch::patchForTodoListModification(*list, QuiloraPatch::ListClosing);
+    inverse->setTitle(record.title());
+    registerUndoWithPatch(inverse);
+
+    const bool visible = TCD::boolForKey(entry->second, QStringLiteral("visible"), true);
+    list->setIsVisible(visible);
+    if (TodoListWindow *window = windowOfList(list.get())) {
+        if (visible) {
+            window->layoutItems();
+            window->show();
+        } else {
+            window->hide();
+        }
+    }
+    markListChanged(*list);
+}
+
+void TodoUIController::replayRecreateDeletedList(const QuiloraPatch &record)
+{
+    const auto db = database();
+    const auto entry = firstEntry(record.deletedLists());
+    if (entry && !db->todoListWithGuid(entry->first)) {
+        const auto list = db->createTodoList(entry->first);
+        list->loadFromPatchDictionary(entry->second);
+        for (auto it = record.deletedTodos().cbegin(); it != record.deletedTodos().cend(); ++it) {
+            // A GUID taken meanwhile keeps its todo; a second one would push it out of the registry.
+            if (db->todoWithGuid(it.key()))
+                continue;
+            const auto todo = db->createTodo(it.key());
+            todo->setList(list);
+            todo->loadFromDictionary(it.value().toMap());
+        }
+        list->changeTodoOrderTo(recordedOrder(entry->second));
+        TodoListWindow *window = createListWindow(list);
+        if (window && list->isVisible())
+            window->show();
+
+        const auto inverse = QuiloraPatch::patchForTodoListAddition(*list);
+        inverseTakesTitle(*inverse, record,
+                          record.operation() == QuiloraPatch::ListDeletion ? QuiloraPatch::ListDeletionUndone
+                                                                            : QuiloraPatch::ListAddition);
+        registerUndoWithPatch(inverse);
+    }
+    saveLater();
+}
+
+void TodoUIController::replayDeleteAddedList(const QuiloraPatch &record)
+{
+    const auto db = database();
+    const QString guid = record.addedLists().isEmpty() ? QString() : record.addedLists().firstKey();
+    if (const auto list = guid.isEmpty() ? nullptr : db->todoListWithGuid(guid)) {
+        const auto inverse = QuiloraPatch::patchForTodoListDeletion(*list);
+        deleteList(*list, false);
+        inverseTakesTitle(*inverse, record,
+                          record.operation() == QuiloraPatch::ListAddition ? QuiloraPatch::ListAdditionUndone
+                                                                            : QuiloraPatch::ListDeletion);
+        registerUndoWithPatch(inverse);
+    }
+    saveLater();
+}
+
+void TodoUIController::replayListSwitch(const QuiloraPatch &record)
+{
+    const auto entry = firstEntry(record.modifiedLists());
+    const auto list = entry ? database()->todoListWithGuid(entry->first) : nullptr;
+    if (!list)
+        return;
+    const auto inverse = QuiloraPatch::patchForTodoListParamsModification(*list);
+    inverseTakesTitle(*inverse, record, record.operation());
+    registerUndoWithPatch(inverse);
+
+    TodoListWindow *window = windowOfList(list.get());
+    const QVariantMap &state = entry->second;
+    switch (record.operation()) {
+    case QuiloraPatch::ListFloatingChange:
+        list->setIsFloating(TCD::boolForKey(state, QStringLiteral("floating"), false));
+        if (window)
+            window->setupFloating();
+        break;
+    case QuiloraPatch::ListOpacityChange:
+        list->setIsTranslucent(TCD::boolForKey(state, QStringLiteral("translucent"), false));
+        if (window)
+            window->setupOpacity();
+        break;
+    case QuiloraPatch::ListHideCompletedChange:
+        list->setHideCompleted(TCD::boolForKey(state, QStringLiteral("hideCompleted"), false));
+        if (window)
+            window->reloadTodoData();
+        break;
+    case QuiloraPatch::ListShowRepeatingChange:
+        list->setShowRepeating(TCD::boolForKey(state, QStringLiteral("showRepeating"), false));
+        if (window)
+            window->reloadTodoData();
+        break;
+    default:
+        break;
+    }
+    markListChanged(*list);
+}
+
+void TodoUIController::replayListAppearance(const QuiloraPatch &record)
+{
+    const auto db = database();
+    const auto entry = firstEntry(record.modifiedLists());
+    const auto list = entry ? db->todoListWithGuid(entry->first) : nullptr;
+    if (!list)
+        return;
+    const auto inverse = QuiloraPatch::patch();
+    inverseTakesTitle(*inverse, record, record.operation());
+    inverse->modifiedLists().insert(list->guid(), list->saveToDictionaryForPatch());
+    for (auto it = record.modifiedTodos().cbegin(); it != record.modifiedTodos().cend(); ++it) {
+        if (const auto todo = db->todoWithGuid(it.key())) {
+            inverse->modifiedTodos().insert(it.key(), todo->saveToDictionary());
+            restoreTodo(*todo, it.value().toMap());
+        }
+    }
+    registerUndoWithPatch(inverse);
+
+    TodoListWindow *window = windowOfList(list.get());
+    const QVariantMap &state = entry->second;
+    const auto colour = [&state](const QString &key) { return ColorInt(qint64(TCD::intForKey(state, key, -1))); };
+    switch (record.operation()) {
+    case QuiloraPatch::ListBackgroundChange:
+        list->setBackgroundColor(colour(QStringLiteral("backgroundColor")));
+        if (window)
+            window->setupBackgroundColor();
+        break;
+    case QuiloraPatch::ListTextColorChange:
+        list->setFontColor(colour(QStringLiteral("fontColor")));
+        if (window)
+            window->setupFontColor();
+        break;
+    case QuiloraPatch::ListFontChange:
+        // Also without a window: the list's stored font must follow the undo.
+        applyListFont(*list, window, TCD::fontForKey(state, QStringLiteral("customFont"), std::nullopt));
+        break;
+    default:
+        break;
+    }
+    markListChanged(*list);
+}

@@ -1,0 +1,314 @@
+#include "CommandTestSupport.h"
+
+#include "app/MainInterface.h"
+#include "model/TodoCustomAdditions.h"
+#include "platform/Plist.h"
+
+#include <QAction>
+
+#include <QMimeData>
+
+using namespace commandtest;
+
+namespace {
+
+// ---- Every command and every operation code: undo gives the database back bit for bit, redo
+// gives the changed database back bit for bit, and the command asked for the delayed save.
+
+struct UndoCase {
+    const char *name;
+    const char *title; // the Undo item's action name
+    std::function<void(CommandTest &)> run;
+    // The Redo item's action name when it differs: of a group, the name of the step undone last.
+    const char *redoTitle = nullptr;
+};
+
+class UndoTableTest : public CommandTest, public ::testing::WithParamInterface<UndoCase>
+{
+public:
+    // Access for the table's lambdas.
+    using CommandTest::list;
+    using CommandTest::todo;
+    using CommandTest::window;
+    using CommandTest::db;
+    TodoUIController &controller() { return *ui; }
+    ManualClock &manualClock() { return clock; }
+};
+
+// A record made the way another part of the program makes it, registered through the controller.
+void registerRecord(TodoUIController &ui, const std::shared_ptr<QuiloraPatch> &patch, qint32 operation,
+                    const char *title)
+{
+    patch->setOperation(operation);
+    patch->setTitle(QString::fromLatin1(title));
+    ui.registerUndoWithPatch(patch);
+}
+
+#define T (static_cast<UndoTableTest &>(t))
+
+const UndoCase undoCases[] = {
+    // Code 4 and its inverse 5.
+    {"AddTopLevel", "To-do Addition",
+     [](CommandTest &t) { T.controller().userAddNewTodoAfterItem(T.window("Home"), nullptr, nullptr); }},
+    {"AddAfterRowBelowParent", "To-do Addition",
+     [](CommandTest &t) {
+         T.controller().userAddNewTodoAfterItem(T.window("Home"), T.todo("Oat milk"), T.todo("Groceries"));
+     }},
+    {"AddFirstChildOfNestedTodo", "To-do Addition",
+     [](CommandTest &t) { T.controller().userAddNewTodoAfterItem(T.window("Home"), T.todo("Milk"), T.todo("Milk")); }},
+    {"AddUnderCompletedParentReopensIt", "To-do Addition",
+     [](CommandTest &t) { T.controller().userAddNewTodoAfterItem(T.window("Work"), T.todo("Book"), T.todo("Plan")); }},
+    {"AddBeforeFirstRow", "To-do Addition",
+     [](CommandTest &t) {
+         T.controller().userAddNewTodoBeforeItem(T.window("Home"), T.todo("Call mum"), nullptr);
+     }},
+    {"PasteUnderCompletedParent", "To-do Addition",
+     [](CommandTest &t) {
+         QMimeData data;
+         data.setText(QStringLiteral("Pasted"));
+         T.controller().userPasteTasks(data, T.window("Work"), T.todo("Plan"), T.todo("Plan"));
+     }},
+    // Code 2 and its inverse 3.
+    {"DeleteParentWithSubtodos", "To-do Deletion",
+     [](CommandTest &t) { T.controller().userDeleteTodo(T.todo("Groceries")); }},
+    {"DeleteLastOpenChildCompletesParent", "To-do Deletion",
+     [](CommandTest &t) { T.controller().userDeleteTodo(T.todo("Milk")); }},
+    {"DeleteSeveralWithDescendantsInTheSet", "To-do Deletion",
+     [](CommandTest &t) {
+         T.controller().userDeleteTodos({T.todo("Oat milk"), T.todo("Groceries"), T.todo("Milk"), T.todo("Pay rent")},
+                                        T.window("Home"));
+     }},
+    {"DeleteSelected", "To-do Deletion",
+     [](CommandTest &t) {
+         T.window("Work")->selection = {T.todo("Report"), T.todo("Draft"), T.todo("Email")};
+         T.controller().userDeleteSelectedTodos(T.window("Work"));
+     }},
+    // Code 6.
+    {"MoveUp", "To-do Reordering", [](CommandTest &t) { T.controller().userMoveTodosUp({T.todo("Pay rent")}, false); }},
+    {"MoveSubtodoToTop", "To-do Reordering", [](CommandTest &t) { T.controller().userMoveTodosUp({T.todo("Draft")}, true); }},
+    {"MoveDown", "To-do Reordering", [](CommandTest &t) { T.controller().userMoveTodosDown({T.todo("Groceries")}, false); }},
+    {"MoveTwoToBottom", "To-do Reordering",
+     [](CommandTest &t) { T.controller().userMoveTodosDown({T.todo("Groceries"), T.todo("Pay rent")}, true); }},
+    {"MoveUnderNewParent", "To-do Reordering",
+     [](CommandTest &t) { T.controller().moveTodos({T.todo("Pay rent")}, T.todo("Bread"), T.todo("Milk"), true); }},
+    {"MoveOpenTodoUnderCompletedParent", "To-do Reordering",
+     [](CommandTest &t) { T.controller().moveTodos({T.todo("Email")}, T.todo("Plan"), T.todo("Plan"), true); }},
+    {"MoveParentToTopLevelAfterAnother", "To-do Reordering",
+     [](CommandTest &t) { T.controller().moveTodos({T.todo("Milk")}, T.todo("Pay rent"), nullptr, true); }},
+    {"SortByTitle", "To-do Sorting", [](CommandTest &t) { T.controller().userSortListByTitle(T.window("Home")); }},
+    {"SortAutomatically", "To-do Sorting", [](CommandTest &t) { T.controller().userSortListAutomatically(T.window("Work")); }},
+    // Code 13.
+    {"CompleteParent", "To-do Completion", [](CommandTest &t) { T.controller().userCompleteTodos({T.todo("Groceries")}, true); }},
+    {"CompleteLastOpenSubtodos", "To-do Completion",
+     [](CommandTest &t) { T.controller().userCompleteTodos({T.todo("Review"), T.todo("Draft")}, true); }},
+    {"ReopenChildOfCompletedParent", "To-do Completion",
+     [](CommandTest &t) { T.controller().userCompleteTodos({T.todo("Book")}, false); }},
+    // Code 8.
+    {"MarkUrgent", "To-do Priority Change",
+     [](CommandTest &t) { T.controller().userChangeTodosPriority({T.todo("Water plants"), T.todo("Call mum")}, true); }},
+    {"UnmarkUrgent", "To-do Priority Change", [](CommandTest &t) { T.controller().userChangeTodosPriority({T.todo("Call mum")}, false); }},
+    // Code 9.
+    {"TodoColour", "To-do Color Change",
+     [](CommandTest &t) { T.controller().userChangeTodosColor({T.todo("Pay rent"), T.todo("Milk")}, 0x0B24FB); }},
+    // Codes 14, 15 (inverse 16), 17 (inverse 18).
+    {"CloseList", "List Closing", [](CommandTest &t) { T.controller().userCloseTodoList(T.window("Work")); }},
+    {"HideList", "To-do List Closing", [](CommandTest &t) { T.controller().userHideTodoList(T.window("Home")); }},
+    {"DeleteLastList", "To-do List Deletion", [](CommandTest &t) { T.controller().userDeleteTodoList(T.window("Errands")); }},
+    {"NewList", "To-do List Addition", [](CommandTest &t) { T.controller().userAddNewList(); }},
+    {"DuplicateList", "To-do List Addition", [](CommandTest &t) { T.controller().userDuplicateList(T.window("Work")); }},
+    // Codes 19 to 25.
+    {"Floating", "To-do List Floating Change", [](CommandTest &t) { T.controller().switchFloatingForList(T.window("Home")); }},
+    {"Translucent", "To-do List Opacity Change", [](CommandTest &t) { T.controller().switchTranslucentForList(T.window("Home")); }},
+    {"BackgroundColour", "To-do List Background Change",
+     [](CommandTest &t) { T.controller().userChangeTodoListBackgroundColor(T.window("Home"), 0x262626); }},
+    {"ListTextColour", "To-do List Text Color Change",
+     [](CommandTest &t) { T.controller().userChangeTodoListTextColor(T.window("Work"), 0xFFFFFF); }},
+    {"ListFont", "To-do List Font Change",
+     [](CommandTest &t) { T.controller().userChangeFont(QFont(QStringLiteral("Courier"), 15), T.window("Home")); }},
+    {"HideCompleted", "To-do Filter Change", [](CommandTest &t) { T.controller().switchHideCompletedForList(T.window("Home")); }},
+    {"ShowRepeating", "To-do Filter Change", [](CommandTest &t) { T.controller().switchShowRepeatingForList(T.window("Work")); }},
+    // Records that other parts make: code 1 (text editor), 7 and 11 (drops from another list),
+    // 10 (options panel and snoozing).
+    {"TextChange_Code1", "To-do Text Change",
+     [](CommandTest &t) {
+         const auto todo = T.todo("Pay rent");
+         todo->saveCurrentState();
+         todo->setText(RichText(QStringLiteral("Pay the rent today")));
+         T.controller().markTodoChanged(*todo);
+         registerRecord(T.controller(), QuiloraPatch::patchForTodoModification(*todo, QuiloraPatch::TodoTextChange),
+                        QuiloraPatch::TodoTextChange, "To-do Text Change");
+     }},
+    {"MoveToAnotherList_Code7", "To-do Moving",
+     [](CommandTest &t) {
+         const TodoData::List moved{T.todo("Milk"), T.todo("Pay rent")};
+         const auto target = T.list("Work");
+         const auto patch = QuiloraPatch::patchForMovingTodos(moved, *target);
+         target->changeListForTodos(moved, T.todo("Report"), T.todo("Draft"));
+         T.controller().markListChanged(*target);
+         registerRecord(T.controller(), patch, QuiloraPatch::TodoMoving, "To-do Moving");
+     }},
+    {"OptionsPanelChanges_Code10", "To-do Changes",
+     [](CommandTest &t) {
+         const auto todo = T.todo("Water plants");
+         T.list("Home")->saveCurrentState();
+         todo->saveCurrentState();
+         todo->setHasDueDate(true);
+         todo->setDueDate(T.manualClock().now().addDays(2));
+         todo->setIsReminderEnabled(true);
+         todo->setReminderTime(T.manualClock().now().addDays(1));
+         T.controller().markTodoChanged(*todo);
+         registerRecord(T.controller(), QuiloraPatch::patchByDetectingModifications(*T.list("Home"), TodoData::List{todo}),
+                        QuiloraPatch::TodoChanges, "To-do Changes");
+     }},
+    {"CopyToAnotherList_Code11", "To-do Cloning",
+     [](CommandTest &t) {
+         const auto target = T.list("Errands");
+         target->saveCurrentState();
+         const TodoData::List copies = target->copyTodos({T.todo("Report")}, nullptr, T.todo("Bank"));
+         T.controller().markListChanged(*target);
+         TodoData::List all;
+         for (const auto &copy : copies)
+             all += copy->todoWithSubtodos();
+         const auto patch = QuiloraPatch::patchForTodoListModification(*target, QuiloraPatch::TodoCloning);
+         for (const auto &copy : all)
+             patch->addedTodos().insert(copy->guid(), plist::null());
+         registerRecord(T.controller(), patch, QuiloraPatch::TodoCloning, "To-do Cloning");
+     }},
+    // Several steps in one turn of the event loop: one undo step.
+    {"GroupedInOneTurn", "To-do Completion",
+     [](CommandTest &t) {
+         const auto added = T.controller().userAddNewTodoAfterItem(T.window("Home"), T.todo("Pay rent"), nullptr);
+         T.controller().userChangeTodosColor({added, T.todo("Milk")}, 0xFC0D1B);
+         T.controller().switchFloatingForList(T.window("Work"));
+         T.controller().userCompleteTodos({T.todo("Milk")}, true);
+     },
+     "To-do Addition"},
+};
+
+#undef T
+
+TEST_P(UndoTableTest, UndoAndRedoGiveTheDatabaseBackExactly)
+{
+    buildFixture();
+    const UndoCase &c = GetParam();
+    ASSERT_FALSE(data->isDelayedSavePending());
+    const QByteArray before = digest();
+    const QVariantMap beforeDictionary = db()->saveToDictionary();
+
+    c.run(*this);
+    undo()->closeTurnGroup();
+    const QByteArray after = digest();
+    const QVariantMap afterDictionary = db()->saveToDictionary();
+    EXPECT_NE(after, before) << "the command changed nothing";
+    EXPECT_TRUE(data->isDelayedSavePending()) << "the change would be lost if the program were killed now";
+    ASSERT_TRUE(undo()->canUndo());
+    EXPECT_EQ(undo()->undoActionName(), QString::fromLatin1(c.title));
+    expectConsistent();
+
+    undo()->undo();
+    EXPECT_EQ(digest(), before) << "undo\n" << differences(beforeDictionary, db()->saveToDictionary()).toStdString();
+    expectConsistent();
+    ASSERT_TRUE(undo()->canRedo());
+    EXPECT_EQ(undo()->redoActionName(), QString::fromLatin1(c.redoTitle ? c.redoTitle : c.title));
+    EXPECT_FALSE(undo()->canUndo());
+
+    undo()->redo();
+    EXPECT_EQ(digest(), after) << "redo\n" << differences(afterDictionary, db()->saveToDictionary()).toStdString();
+    expectConsistent();
+    EXPECT_EQ(undo()->undoActionName(), QString::fromLatin1(c.title));
+
+    undo()->undo();
+    EXPECT_EQ(digest(), before) << "undo after redo";
+    expectConsistent();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCommand, UndoTableTest, ::testing::ValuesIn(undoCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---- Codes without a replay of their own, and records whose objects are gone
+
+TEST_F(CommandTest, CodesWithoutReplayOnlyEndCommonly)
+{
+    buildFixture();
+    const QByteArray before = digest();
+    for (const qint32 code : {0, 26, -3}) {
+        const auto patch = QuiloraPatch::patch();
+        patch->setOperation(code);
+        patch->modifiedTodos().insert(todo("Milk")->guid(), QVariantMap{{QStringLiteral("text"), QStringLiteral("x")}});
+        ui->undoTodoChanges(patch);
+    }
+    EXPECT_EQ(digest(), before);
+    EXPECT_FALSE(undo()->canUndo()) << "nothing to undo, so nothing registered";
+}
+
+TEST_F(CommandTest, ReplayOfARecordWhoseListWasDeletedChangesNothing)
+{
+    buildFixture();
+    ui->userChangeTodoListBackgroundColor(window("Errands"), 0x262626);
+    ui->userAddNewTodoAfterItem(window("Errands"), nullptr, nullptr);
+    undo()->closeTurnGroup();
+    ui->deleteList(*list("Errands"), false);
+    undo()->closeTurnGroup();
+    const QByteArray before = digest();
+    undo()->undo();
+    EXPECT_EQ(digest(), before);
+    expectConsistent();
+}
+
+TEST_F(CommandTest, TextChangeReplayMakesTheRowCurrentAndLogsAMissingTodo)
+{
+    buildFixture();
+    const auto todo = this->todo("Pay rent");
+    const auto patch = QuiloraPatch::patch();
+    patch->setOperation(QuiloraPatch::TodoTextChange);
+    patch->modifiedTodos().insert(QStringLiteral("00000000-0000-0000-0000-000000000000"), QVariantMap());
+    ui->undoTodoChanges(patch);
+    EXPECT_FALSE(undo()->canUndo()) << "a missing todo registers no opposite step";
+
+    shelltest::FakeRow row(todo, window("Home"));
+    todo->setGuiObject(&row);
+    todo->saveCurrentState();
+    todo->setText(RichText(QStringLiteral("changed")));
+    const auto record = QuiloraPatch::patchForTodoModification(*todo, QuiloraPatch::TodoTextChange);
+    record->setTitle(QStringLiteral("To-do Text Change"));
+    ui->registerUndoWithPatch(record);
+    undo()->undo();
+    EXPECT_EQ(todo->textAsString(), QStringLiteral("Pay rent"));
+    EXPECT_EQ(ui->currentTodoItem(), &row);
+}
+
+// ---- The Undo and Redo menu items
+
+TEST_F(CommandTest, UndoAndRedoItemsFollowTheUndoManager)
+{
+    buildFixture();
+    const MainInterface menus(delegate.get());
+    QAction *undoAction = nullptr;
+    QAction *redoAction = nullptr;
+    for (QAction *item : menus.menus().mainMenuEdit->actions()) {
+        if (MainInterface::commandOf(item) == QLatin1String("undo"))
+            undoAction = item;
+        else if (MainInterface::commandOf(item) == QLatin1String("redo"))
+            redoAction = item;
+    }
+    ASSERT_TRUE(undoAction && redoAction);
+    QAction &undoItem = *undoAction;
+    QAction &redoItem = *redoAction;
+
+    EXPECT_FALSE(delegate->validateMenuItem(&undoItem));
+    EXPECT_EQ(undoItem.text(), QStringLiteral("Undo"));
+    ui->userAddNewTodoAfterItem(window("Home"), nullptr, nullptr);
+    undo()->closeTurnGroup();
+    EXPECT_TRUE(delegate->validateMenuItem(&undoItem));
+    EXPECT_EQ(undoItem.text(), QStringLiteral("Undo To-do Addition"));
+    EXPECT_FALSE(delegate->validateMenuItem(&redoItem));
+    EXPECT_EQ(redoItem.text(), QStringLiteral("Redo"));
+
+    delegate->undo(&undoItem);
+    EXPECT_TRUE(delegate->validateMenuItem(&redoItem));
+    EXPECT_EQ(redoItem.text(), QStringLiteral("Redo To-do Addition"));
+    delegate->redo(&redoItem);
+    EXPECT_EQ(list("Home")->allTodos().size(), 9);
+}
+
+} // namespace
