@@ -178,6 +178,8 @@ void QuiloraAppDelegate::applicationDidFinishLaunching()
     step(QStringLiteral("globalShortcutsMenuImagesStatusMenu"));
 
     // The removal of completed todos runs on the next turn of the event loop.
+    if (m_dataController)
+        m_dataController->requestRemovalCheck(0);
     step(QStringLiteral("checkTodosToRemoveQueued"));
 
     if (!m_wakeMonitor)

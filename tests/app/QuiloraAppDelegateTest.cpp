@@ -68,6 +68,7 @@ TEST_F(ShellTest, StartUpRunsItsStepsInOrder)
     EXPECT_TRUE(startingDuringLoad);
     EXPECT_FALSE(shortcutsDuringLoad) << "shortcuts come after the data";
     EXPECT_TRUE(hotKeys.registered.contains(QStringLiteral("shortcutShowHideLists")));
+    EXPECT_TRUE(data->isRemovalCheckPending()) << "queued for the next turn";
     EXPECT_TRUE(delegate->applicationFinishedLaunching());
     EXPECT_FALSE(delegate->starting());
     EXPECT_TRUE(fake(0)->onScreen);
