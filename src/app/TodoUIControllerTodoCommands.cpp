@@ -166,7 +166,9 @@ std::shared_ptr<TodoData> TodoUIController::insertNewTodo(TodoListWindow *window
     const auto inList = [&list](const std::shared_ptr<TodoData> &todo) {
         return todo && todo->list() == list ? todo : nullptr;
     };
-    return list->addNewSubtodo(inList(parent), inList(after));
+    // Following the parent itself means coming first among its children, at every depth.
+    const auto anchor = after == parent ? nullptr : inList(after);
+    return list->addNewSubtodo(inList(parent), anchor);
 }
 
 std::shared_ptr<TodoData> TodoUIController::userAddNewTodoAfterItem(TodoListWindow *window,

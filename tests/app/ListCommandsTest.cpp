@@ -1,0 +1,313 @@
+#include "CommandTestSupport.h"
+
+#include "app/HVWarnings.h"
+#include "app/MainInterface.h"
+#include "app/TodoListNaming.h"
+
+#include <QAction>
+
+using namespace commandtest;
+
+namespace {
+
+// ---- Naming new lists
+
+struct NamingCase {
+    const char *name;
+    QStringList taken;
+    const char *expected;
+};
+
+class NewListTitleTest : public ::testing::TestWithParam<NamingCase>
+{
+};
+
+TEST_P(NewListTitleTest, SmallestFreeNumber)
+{
+    EXPECT_EQ(TodoListNaming::newListTitle(GetParam().taken), QString::fromLatin1(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, NewListTitleTest,
+    ::testing::Values(NamingCase{"NoLists", {}, "To-do List #1"},
+                      NamingCase{"GapIsFilled", {"To-do List #1", "To-do List #3"}, "To-do List #2"},
+                      NamingCase{"AfterTheLast", {"To-do List #2", "To-do List #1", "To-do List #3"}, "To-do List #4"},
+                      NamingCase{"ComparedCaseSensitively", {"to-do list #1"}, "To-do List #1"},
+                      NamingCase{"ComparedExactly", {"To-do List #1 ", "To-do List #01", ""}, "To-do List #1"},
+                      NamingCase{"OtherTitlesDoNotCount", {"Home", "Work"}, "To-do List #1"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- New list
+
+TEST_F(CommandTest, NewListsTakeTheNextFreeTitleAndAColourReadableOnTheirBackground)
+{
+    buildFixture();
+    list("Home")->setTitle(QStringLiteral("To-do List #1"));
+    list("Work")->setTitle(QStringLiteral("To-do List #3"));
+    prefs()->setBackgroundColorsMode(6);
+
+    struct Case {
+        ColorInt background;
+        const char *title;
+        ColorInt text;
+    };
+    const Case cases[] = {{0x262626, "To-do List #2", 0xFFFFFF}, {0xFFF2D3, "To-do List #4", 0x2B2B2B}};
+    for (const Case &c : cases) {
+        prefs()->setUserBackgroundColor(c.background);
+        const int slot = ui->newListWindowsCreated();
+        const QRectF frame = ui->frameForNewList();
+        auto *made = dynamic_cast<RowsListWindow *>(ui->userAddNewList());
+        ASSERT_NE(made, nullptr);
+        const auto l = made->data();
+        EXPECT_EQ(l->title(), QString::fromLatin1(c.title));
+        EXPECT_EQ(l->backgroundColor(), c.background);
+        EXPECT_EQ(l->fontColor(), c.text);
+        EXPECT_EQ(l->lastUsedFrame(), frame);
+        EXPECT_EQ(ui->newListWindowsCreated(), slot + 1);
+        ASSERT_EQ(l->allTodos().size(), 1);
+        EXPECT_EQ(made->activations, 1);
+        EXPECT_EQ(made->focused, l->allTodos().first()) << "ready for typing";
+        EXPECT_EQ(undo()->undoActionName(), QStringLiteral("To-do List Addition"));
+        undo()->closeTurnGroup();
+    }
+}
+
+// ---- Closing
+
+TEST_F(CommandTest, ClosingShowsItsWarningOnceAndUndoBringsTheListBack)
+{
+    buildFixture();
+    ui->userCloseTodoList(window("Work"));
+    EXPECT_FALSE(list("Work")->isVisible());
+    EXPECT_FALSE(window("Work")->onScreen);
+    EXPECT_TRUE(data->isDelayedSavePending());
+    undo()->undo();
+    EXPECT_TRUE(list("Work")->isVisible());
+    EXPECT_TRUE(window("Work")->onScreen);
+    undo()->redo();
+    EXPECT_FALSE(window("Work")->onScreen);
+    ui->userCloseTodoList(window("Home"));
+    EXPECT_EQ(alerts.count(QStringLiteral("Your list is closed")), 1);
+    EXPECT_EQ(ui->listWindowCount(), 3) << "closed lists keep their windows";
+}
+
+// ---- Sorting
+
+TEST_F(CommandTest, SortingAnOrderedListRecordsNothing)
+{
+    buildFixture();
+    ui->userSortListByTitle(window("Home"));
+    undo()->closeTurnGroup();
+    ASSERT_EQ(undo()->undoActionName(), QStringLiteral("To-do Sorting"));
+    data->saveSynchronously();
+    ui->userSortListByTitle(window("Home"));
+    undo()->closeTurnGroup();
+    EXPECT_FALSE(data->isDelayedSavePending());
+    undo()->undo();
+    EXPECT_FALSE(undo()->canUndo()) << "the second sort recorded a step";
+}
+
+// ---- Appearance
+
+TEST_F(CommandTest, UndoingTheFirstFontChangeLeavesTheListWithoutAFontOfItsOwn)
+{
+    buildFixture();
+    const QFont courier(QStringLiteral("Courier"), 15);
+    ui->userChangeFont(courier, window("Home"));
+    ASSERT_TRUE(list("Home")->customFont().has_value());
+    EXPECT_EQ(todo("Milk")->text().formatAt(0).fontFamily, QStringLiteral("Courier"));
+    undo()->undo();
+    EXPECT_FALSE(list("Home")->customFont().has_value());
+    EXPECT_EQ(todo("Milk")->text().formatAt(0).fontFamily, QStringLiteral("Helvetica")) << "the default font";
+    undo()->redo();
+    EXPECT_EQ(list("Home")->customFont()->family(), QStringLiteral("Courier"));
+}
+
+TEST_F(CommandTest, ColourCommandsRecordAStepEvenWhenNothingChanged)
+{
+    buildFixture();
+    const QByteArray before = digest();
+    ui->userChangeTodoListBackgroundColor(window("Home"), list("Home")->backgroundColor());
+    EXPECT_EQ(window("Home")->backgroundColors, 1);
+    EXPECT_EQ(undo()->undoActionName(), QStringLiteral("To-do List Background Change"));
+    undo()->undo();
+    EXPECT_EQ(digest(), before);
+
+    ui->userChangeTodoListTextColor(window("Home"), 0xFFFFFF);
+    EXPECT_EQ(window("Home")->fontColors, 1);
+    EXPECT_EQ(todo("Milk")->defaultTextColor(), QColor(Qt::white)) << "todos without a colour follow the list";
+}
+
+// ---- Switches
+
+TEST_F(CommandTest, SwitchingTwiceAndUndoingOnceLeavesTheFirstSwitch)
+{
+    buildFixture();
+    ui->switchHideCompletedForList(window("Home"));
+    undo()->closeTurnGroup();
+    ui->switchHideCompletedForList(window("Home"));
+    undo()->closeTurnGroup();
+    undo()->undo();
+    EXPECT_TRUE(list("Home")->hideCompleted());
+
+    ui->switchTranslucentForList(window("Work"));
+    undo()->closeTurnGroup();
+    ui->switchTranslucentForList(window("Work"));
+    undo()->closeTurnGroup();
+    undo()->undo();
+    undo()->undo();
+    EXPECT_FALSE(list("Work")->isTranslucent());
+    EXPECT_EQ(undo()->redoActionName(), QStringLiteral("To-do List Opacity Change"));
+    EXPECT_GE(window("Work")->opacities, 4);
+}
+
+// ---- Commands without an undo step still reach the file
+
+TEST_F(CommandTest, DefaultListAndRenamingScheduleTheSave)
+{
+    buildFixture();
+    ui->userSetDefaultListWindow(window("Work"));
+    EXPECT_EQ(db()->defaultList(), list("Work"));
+    EXPECT_TRUE(data->isDelayedSavePending());
+
+    data->saveSynchronously();
+    ui->userSetDefaultListWindow(nullptr);
+    EXPECT_EQ(db()->defaultList(), nullptr);
+    EXPECT_TRUE(data->isDelayedSavePending());
+
+    data->saveSynchronously();
+    ui->userRenameList(window("Work"), QStringLiteral("Office"));
+    EXPECT_EQ(list("Work")->title(), QStringLiteral("Office"));
+    EXPECT_EQ(window("Work")->titles, 1);
+    EXPECT_TRUE(data->isDelayedSavePending());
+    EXPECT_FALSE(undo()->canUndo());
+}
+
+// ---- Menu commands
+
+class MenuCommandsTest : public CommandTest
+{
+protected:
+    void SetUp() override
+    {
+        CommandTest::SetUp();
+        buildFixture();
+        ui->setCurrentWindow(window("Home"));
+    }
+    QAction *item(int tag)
+    {
+        auto *action = new QAction(&owner);
+        action->setData(tag);
+        return action;
+    }
+    QObject owner;
+};
+
+TEST_F(MenuCommandsTest, CompletedTogglesByTheSelection)
+{
+    window("Home")->selection = {todo("Pay rent"), todo("Old task")};
+    delegate->completedTaskMenuItemSelected(nullptr);
+    EXPECT_TRUE(todo("Pay rent")->isCompleted()) << "a mixed selection becomes completed";
+    delegate->completedTaskMenuItemSelected(nullptr);
+    EXPECT_FALSE(todo("Pay rent")->isCompleted());
+    EXPECT_FALSE(todo("Old task")->isCompleted()) << "an all-completed selection is reopened";
+}
+
+TEST_F(MenuCommandsTest, UrgentAndMovesActOnTheSelection)
+{
+    window("Home")->selection = {todo("Call mum"), todo("Pay rent")};
+    delegate->urgentTaskMenuItemSelected(nullptr);
+    EXPECT_TRUE(todo("Pay rent")->isUrgent());
+    delegate->urgentTaskMenuItemSelected(nullptr);
+    EXPECT_FALSE(todo("Call mum")->isUrgent());
+
+    window("Home")->selection = {todo("Pay rent")};
+    delegate->moveToTopTaskMenuItemSelected(nullptr);
+    EXPECT_EQ(list("Home")->rootTodos().first(), todo("Pay rent"));
+    delegate->moveDownTaskMenuItemSelected(nullptr);
+    EXPECT_EQ(list("Home")->rootTodos().at(1), todo("Pay rent"));
+}
+
+TEST_F(MenuCommandsTest, AddTaskFollowsTheFirstSelectedRowUnderItsParent)
+{
+    window("Home")->selection = {todo("Milk"), todo("Water plants")};
+    delegate->addTaskMenuItemSelected(nullptr);
+    const auto &children = todo("Groceries")->subtodos();
+    ASSERT_EQ(children.size(), 3);
+    EXPECT_EQ(children.at(0), todo("Milk"));
+    EXPECT_EQ(window("Home")->focused, children.at(1));
+
+    delegate->addTodoToListMenuItemSelected(item(MainInterface::TagAddToListBase + 2));
+    EXPECT_EQ(list("Errands")->rootTodos().size(), 3);
+}
+
+TEST_F(MenuCommandsTest, RemovingCompletedTodosAsksFirstAndIsOneStep)
+{
+    answers = {alert::FirstButton + 1}; // Cancel
+    delegate->removeCompletedTasksInCurrentWindow();
+    EXPECT_EQ(alerts, QStringList{"Warning: all completed tasks will be removed"});
+    EXPECT_NE(todo("Old task")->list(), nullptr);
+
+    const QByteArray before = digest();
+    delegate->removeCompletedTasksInCurrentWindowMenuItemSelected(nullptr);
+    EXPECT_EQ(todo("Old task")->list(), nullptr);
+    EXPECT_EQ(todo("Bread")->list(), nullptr);
+    EXPECT_EQ(outline("Home"), (QStringList{"Call mum", "Groceries", "  Milk", "    Oat milk", "Water plants", "Pay rent"}));
+    undo()->undo();
+    EXPECT_EQ(digest(), before);
+}
+
+TEST_F(MenuCommandsTest, RemovingTheListAsksUnlessSwitchedOff)
+{
+    answers = {alert::FirstButton + 1};
+    delegate->removeWindowMenuItemSelected(nullptr);
+    EXPECT_EQ(ui->listWindowCount(), 3);
+    HVWarnings::disableWarning(QStringLiteral("deleteListWarning"));
+    alerts.clear();
+    delegate->removeWindow();
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_EQ(ui->listWindowCount(), 2);
+    EXPECT_EQ(ui->currentWindow(), nullptr);
+    EXPECT_EQ(undo()->undoActionName(), QStringLiteral("To-do List Deletion"));
+}
+
+TEST_F(MenuCommandsTest, SwatchesAndTheListsColourForTodos)
+{
+    const auto samples = ui->backgroundColorSamples();
+    ASSERT_TRUE(samples && samples->size() >= 2);
+    delegate->currentListBackgroundColorSelected(item(MainInterface::TagFirstBackgroundSwatch + 1));
+    EXPECT_EQ(list("Home")->backgroundColor(), intRepresentation(samples->at(1)));
+    delegate->currentListBackgroundColorSelected(item(MainInterface::TagFirstBackgroundSwatch + 9));
+    EXPECT_EQ(list("Home")->backgroundColor(), intRepresentation(samples->at(1)));
+
+    ui->userChangeTodosColor({todo("Milk")}, 0xFC0D1B);
+    window("Home")->selection = {todo("Milk")};
+    delegate->todoItemTextColorSelected(item(MainInterface::TagTodoDefaultTextColor));
+    EXPECT_EQ(todo("Milk")->fontColor(), kColorNotSet);
+}
+
+TEST_F(MenuCommandsTest, ListTogglesActOnTheCurrentWindow)
+{
+    delegate->floatingWindowMenuItemSelected(nullptr);
+    delegate->translucentWindowMenuItemSelected(nullptr);
+    delegate->hideCompletedMenuItemSelected(nullptr);
+    delegate->showHideRepeatingTasksMenuItemSelected(nullptr);
+    EXPECT_TRUE(list("Home")->isFloating());
+    EXPECT_TRUE(list("Home")->isTranslucent());
+    EXPECT_TRUE(list("Home")->hideCompleted());
+    EXPECT_TRUE(list("Home")->showRepeating());
+    delegate->makeWindowDefaultMenuItemSelected(nullptr);
+    EXPECT_EQ(db()->defaultList(), list("Home"));
+    delegate->hideWindowMenuItemSelected(nullptr);
+    EXPECT_FALSE(list("Home")->isVisible());
+    EXPECT_EQ(undo()->undoActionName(), QStringLiteral("To-do List Closing"));
+
+    ui->setCurrentWindow(nullptr);
+    const QByteArray before = digest();
+    delegate->sortByTitleMenuItemSelected(nullptr);
+    delegate->floatingWindowMenuItemSelected(nullptr);
+    delegate->removeTaskMenuItemSelected(nullptr);
+    EXPECT_EQ(digest(), before) << "no current window: nothing happens";
+}
+
+} // namespace
