@@ -523,7 +523,8 @@ std::shared_ptr<TodoListData> TodoDataController::importListFromFile(const QStri
 {
     RichText text;
     QFile file(path);
-    if (QFileInfo(path).suffix() == QLatin1String("rtf")) {
+    // "NOTES.RTF" is RTF too: read as text it would give todos full of control words.
+    if (QFileInfo(path).suffix().compare(QLatin1String("rtf"), Qt::CaseInsensitive) == 0) {
         QByteArray bytes;
         if (file.open(QIODevice::ReadOnly))
             bytes = file.readAll();

@@ -115,9 +115,9 @@ public:
     void deleteTodoList(TodoListData &list);
 
     // ---- Import
-    // A new list from an RTF file (extension "rtf") or a text file, one todo per line or per
-    // paragraph, titled with the file's name, placed and coloured like a new list; none when the
-    // file gives no text. Neither a window nor a save: the caller does that.
+    // A new list from an RTF file (extension "rtf", any case) or a text file, one todo per line or
+    // per paragraph, titled with the file's name, placed and coloured like a new list; none when
+    // the file gives no text. Neither a window nor a save: the caller does that.
     std::shared_ptr<TodoListData> importListFromFile(const QString &path);
     // Appends one top-level todo per line or paragraph of the text to the list, stripped of
     // colours and in the default font; returns them in order.

@@ -7,7 +7,9 @@ namespace TodoImportText {
 QString decodeTextFile(const QByteArray &bytes, bool *hadInvalidBytes)
 {
     const auto encoding = QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8);
-    QStringDecoder decoder(encoding); // skips the byte order mark, replaces invalid sequences
+    // Stateless, so a sequence cut off at the end of the file is replaced rather than held back
+    // for bytes that never come. The byte order mark is skipped, invalid sequences replaced.
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (hadInvalidBytes)
         *hadInvalidBytes = decoder.hasError();
