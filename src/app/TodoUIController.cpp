@@ -230,8 +230,8 @@ void TodoUIController::deleteList(TodoListData &list, bool undo)
             m_lastCurrentWindow = nullptr;
     }
 
-    if (const auto db = database())
-        db->deleteTodoList(list);
+    if (m_dataController)
+        m_dataController->deleteTodoList(list);
 
     if (window) {
         window->setData(nullptr);
