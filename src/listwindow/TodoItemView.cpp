@@ -34,10 +34,11 @@ QString title(const char *text)
     return QCoreApplication::translate("TodoItemView", text);
 }
 
+// The badge texts are part of the row's chrome, sized in points of its geometry.
 QFont badgeFont()
 {
     QFont font = QApplication::font();
-    font.setPointSizeF(9);
+    font.setPixelSize(9);
     return font;
 }
 

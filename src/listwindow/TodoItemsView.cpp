@@ -10,6 +10,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QHelpEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextDocument>
@@ -121,6 +123,21 @@ void TodoItemsView::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     }
     TodoWindowController::current().showTaskEditWindowForItem(row);
+}
+
+void TodoItemsView::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The row becomes current, its window the current one; an unselected row is selected alone.
+    TodoWindowController &controller = TodoWindowController::current();
+    TodoItemView *row = rowAt(event->pos());
+    if (row)
+        controller.setCurrentTodoItem(row);
+    controller.changeCurrentWindow(m_window);
+    if (row && !row->selected())
+        m_window->selectSingleItem(row);
+    QMenu *menu = row ? controller.todoPopupMenu() : controller.todoListPopupMenu();
+    if (menu)
+        menu->popup(event->globalPos());
 }
 
 bool TodoItemsView::event(QEvent *event)

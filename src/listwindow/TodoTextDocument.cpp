@@ -3,6 +3,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextOption>
 
 namespace TodoTextDocument {
@@ -52,9 +53,23 @@ RichTextFormat richTextFormat(const QTextCharFormat &c)
     return f;
 }
 
+namespace {
+void applyPadding(QTextDocument &document)
+{
+    QTextFrameFormat format = document.rootFrame()->frameFormat();
+    format.setMargin(0);
+    format.setLeftMargin(kLineFragmentPadding);
+    format.setRightMargin(kLineFragmentPadding);
+    document.rootFrame()->setFrameFormat(format);
+}
+} // namespace
+
 void setRichText(QTextDocument &document, const RichText &text)
 {
     document.clear();
+    // Clearing the document gives it a new root frame; a row's document keeps its padding.
+    if (document.documentMargin() == 0)
+        applyPadding(document);
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     // The first block's own format is not part of the text; give it the first run's.
@@ -103,6 +118,7 @@ RichText richText(const QTextDocument &document)
 void prepareDocument(QTextDocument &document, const QFont &font)
 {
     document.setDocumentMargin(0);
+    applyPadding(document);
     document.setDefaultFont(font);
     document.setUndoRedoEnabled(false);
     // As the editor wraps: at word boundaries, and inside a word longer than the line.

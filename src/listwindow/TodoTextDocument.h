@@ -23,7 +23,11 @@ RichTextFormat richTextFormat(const QTextCharFormat &format);
 void setRichText(QTextDocument &document, const RichText &text);
 RichText richText(const QTextDocument &document);
 
-// A fresh document for a row: no margin, the font given, its own undo off until editing.
+// Room left of and right of the text inside its frame, as the other platform's text views keep.
+inline constexpr double kLineFragmentPadding = 5;
+
+// A fresh document for a row: no margin above or below the text, the padding beside it, the
+// font given, its own undo off until editing.
 void prepareDocument(QTextDocument &document, const QFont &font);
 
 } // namespace TodoTextDocument

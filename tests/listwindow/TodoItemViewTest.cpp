@@ -78,6 +78,20 @@ TEST_F(TodoItemViewTest, HeightFollowsTheFittedTextAndTheSpacing)
     EXPECT_EQ(b->frame().height(), 29);
 }
 
+// A spacing with a fraction makes the editor's frame a fraction shorter than its text; later
+// layouts must not take that frame as the text's height and shrink the row a point each time.
+TEST_F(TodoItemViewTest, RepeatedLayoutsKeepTheHeightWithAFractionalSpacing)
+{
+    f.prefs.setVerticalSpacing(3.5);
+    f.build(QStringLiteral("A"));
+    const auto a = row(QStringLiteral("A"));
+    const double height = a->frame().height();
+    for (int i = 0; i < 5; ++i)
+        a->layout();
+    EXPECT_EQ(a->frame().height(), height);
+    EXPECT_EQ(height, TodoItemGeometry::contentHeight(a->editorHeight(), 3.5));
+}
+
 TEST_F(TodoItemViewTest, WidthChangesLayTheTextOutAgainOnlyWhenTheyMatter)
 {
     f.build(QStringLiteral("A"));

@@ -14,6 +14,8 @@
 #include "model/TodoModelDelegate.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -78,6 +80,10 @@ struct RecordingController : TodoWindowController {
             window->focusTask(window->todoViews()[qMax<qsizetype>(0, index - 1)]);
     }
     void userDeleteSelectedTodos(TodoListWindow *) override { calls << QStringLiteral("delete selected"); }
+    void changeCurrentWindow(TodoListWindow *window) override { currentWindow = window; }
+    QMenu *todoPopupMenu() const override { return menu; }
+    TodoListWindow *currentWindow = nullptr;
+    QMenu *menu = nullptr;
     void registerUndoWithPatch(const std::shared_ptr<QuiloraPatch> &patch) override { patches << patch; }
     void playDenyingSound() override { ++denied; }
 };
@@ -576,6 +582,26 @@ TEST_F(TodoWindowTest, FirstClickSelectsAndTheNextEdits)
     QTest::mouseClick(window->itemsView(), Qt::LeftButton, Qt::NoModifier, inText);
     EXPECT_EQ(editor()->row(), beta);
     EXPECT_EQ(editor()->textCursor().position(), 0);
+}
+
+TEST_F(TodoWindowTest, ARightClickOnARowSelectsItAndOpensTheTodoMenu)
+{
+    open(QStringLiteral("A B"));
+    window->show();
+    QMenu menu;
+    menu.addAction(QStringLiteral("Completed"));
+    controller.menu = &menu;
+    window->selectSingleItem(rowOf(QStringLiteral("A")));
+    TodoItemView *b = rowOf(QStringLiteral("B"));
+    const QPoint at = window->itemsView()->rowRect(b).center().toPoint();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, window->itemsView()->mapToGlobal(at));
+    QApplication::sendEvent(window->itemsView(), &event);
+    EXPECT_TRUE(b->selected());
+    EXPECT_FALSE(rowOf(QStringLiteral("A"))->selected());
+    EXPECT_EQ(controller.currentTodoItem(), b);
+    EXPECT_EQ(controller.currentWindow, window.get());
+    EXPECT_TRUE(menu.isVisible());
+    menu.hide();
 }
 
 TEST_F(TodoWindowTest, AddButtonAddsAfterTheSelectedRow)
