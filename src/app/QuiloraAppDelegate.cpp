@@ -141,6 +141,7 @@ void QuiloraAppDelegate::applicationDidFinishLaunching()
     step(QStringLiteral("starting"));
 
     m_undoManager = std::make_unique<UndoManager>();
+    connect(m_undoManager.get(), &UndoManager::stateChanged, this, &QuiloraAppDelegate::refreshUndoMenuItems);
     step(QStringLiteral("undoManager"));
 
     // The font panel is the list windows' own font dialog; nothing to connect here.

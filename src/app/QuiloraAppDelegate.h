@@ -171,6 +171,9 @@ public:
     // Also the list window's key equivalents: each asks first (a switchable warning).
     void removeWindow();
     void removeCompletedTasksInCurrentWindow();
+    // Validates the main menu's Undo and Redo items again, so that their key equivalents follow
+    // the undo manager without waiting for the Edit menu to be opened.
+    void refreshUndoMenuItems();
     // ==== END menu commands handed to the undoable commands ====================================
 
     // ---- Recent backups ("Quilora_recentBackups", newest first, at most 20)

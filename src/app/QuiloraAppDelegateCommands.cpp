@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
 #include <algorithm>
 
 namespace {
@@ -49,6 +50,19 @@ bool QuiloraAppDelegate::validateMenuItem(QAction *item)
     else
         item->setText(isUndo ? tr("Undo") : tr("Redo"));
     return can;
+}
+
+void QuiloraAppDelegate::refreshUndoMenuItems()
+{
+    if (!m_mainMenu)
+        return;
+    for (QMenu *menu : m_mainMenu->findChildren<QMenu *>()) {
+        for (QAction *item : menu->actions()) {
+            const QString command = MainInterface::commandOf(item);
+            if (command == QLatin1String("undo") || command == QLatin1String("redo"))
+                item->setEnabled(validateMenuItem(item));
+        }
+    }
 }
 
 void QuiloraAppDelegate::undo(QAction *)

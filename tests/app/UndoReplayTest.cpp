@@ -294,6 +294,7 @@ TEST_F(CommandTest, UndoAndRedoItemsFollowTheUndoManager)
     ASSERT_TRUE(undoAction && redoAction);
     QAction &undoItem = *undoAction;
     QAction &redoItem = *redoAction;
+    delegate->setMenus(menus.menus());
 
     EXPECT_FALSE(delegate->validateMenuItem(&undoItem));
     EXPECT_EQ(undoItem.text(), QStringLiteral("Undo"));
@@ -304,11 +305,16 @@ TEST_F(CommandTest, UndoAndRedoItemsFollowTheUndoManager)
     EXPECT_FALSE(delegate->validateMenuItem(&redoItem));
     EXPECT_EQ(redoItem.text(), QStringLiteral("Redo"));
 
+    // The key equivalents follow without the Edit menu being opened.
+    EXPECT_TRUE(undoItem.isEnabled());
     delegate->undo(&undoItem);
+    EXPECT_FALSE(undoItem.isEnabled());
+    EXPECT_TRUE(redoItem.isEnabled());
     EXPECT_TRUE(delegate->validateMenuItem(&redoItem));
     EXPECT_EQ(redoItem.text(), QStringLiteral("Redo To-do Addition"));
     delegate->redo(&redoItem);
     EXPECT_EQ(list("Home")->allTodos().size(), 9);
+    delegate->setMenus(MainMenus());
 }
 
 } // namespace
