@@ -318,3 +318,52 @@ TEST_F(CommandTest, UndoAndRedoItemsFollowTheUndoManager)
 }
 
 } // namespace
+
+namespace {
+
+// A day's work, one step per turn: undoing every step walks back through every earlier state of
+// the database, and redoing them walks forward again.
+TEST_F(CommandTest, UndoingAndRedoingASequenceRetracesEveryState)
+{
+    buildFixture();
+    const std::function<void()> steps[] = {
+        [&] { ui->userAddNewTodoAfterItem(window("Home"), todo("Milk"), todo("Groceries")); },
+        [&] { ui->userCompleteTodos({todo("Oat milk")}, true); },
+        [&] { ui->moveTodos({todo("Pay rent")}, todo("Oat milk"), todo("Milk"), true); },
+        [&] { ui->userChangeTodosPriority({todo("Water plants")}, true); },
+        [&] { ui->userDeleteTodo(todo("Milk")); },
+        // The last list, since an undone deletion puts the list back at the end of the database.
+        [&] { ui->userDeleteTodoList(window("Errands")); },
+        [&] { ui->userChangeTodoListBackgroundColor(window("Work"), 0x2B2645); },
+        [&] { ui->userAddNewList(); },
+        [&] { ui->userMoveTodosUp({todo("Email")}, true); },
+        [&] { ui->userChangeFont(QFont(QStringLiteral("Courier"), 13), window("Work")); },
+        [&] { ui->userCompleteTodos({todo("Groceries")}, true); },
+        [&] { ui->userCloseTodoList(window("Home")); },
+        [&] { ui->userDeleteTodos({todo("Report"), todo("Plan")}, window("Work")); },
+    };
+    QList<QByteArray> states{digest()};
+    QList<QVariantMap> dictionaries{db()->saveToDictionary()};
+    for (const auto &step : steps) {
+        step();
+        undo()->closeTurnGroup();
+        states.append(digest());
+        dictionaries.append(db()->saveToDictionary());
+        ASSERT_NE(states.last(), states.at(states.size() - 2));
+    }
+    for (qsizetype i = states.size() - 2; i >= 0; --i) {
+        undo()->undo();
+        EXPECT_EQ(digest(), states.at(i))
+            << "undo back to state " << i << "\n" << differences(dictionaries.at(i), db()->saveToDictionary()).toStdString();
+        expectConsistent();
+    }
+    EXPECT_FALSE(undo()->canUndo());
+    for (qsizetype i = 1; i < states.size(); ++i) {
+        undo()->redo();
+        EXPECT_EQ(digest(), states.at(i)) << "redo to state " << i;
+    }
+    expectConsistent();
+    EXPECT_FALSE(undo()->canRedo());
+}
+
+} // namespace
