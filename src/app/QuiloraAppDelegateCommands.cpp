@@ -8,6 +8,7 @@
 #include "listwindow/TodoWindowRows.h"
 #include "model/TodoData.h"
 #include "model/TodoListData.h"
+#include "platform/Alert.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -30,7 +31,8 @@ bool confirmWithWarning(const QString &name, const QString &message, const QStri
     if (!HVWarnings::shouldDisplayWarning(name))
         return true;
     const QString info = infoFormat.arg(QuiloraAppDelegate::tr("Cancel"));
-    return HVWarnings::showWarning(HVWarnings::optionsWithMessage(message, info, name, true, true, false)) == 1000;
+    return HVWarnings::showWarning(HVWarnings::optionsWithMessage(message, info, name, true, true, false))
+        == alert::FirstButton;
 }
 
 } // namespace

@@ -27,6 +27,7 @@ const TodoPreferences *preferences()
     return TodoPreferences::prefs();
 }
 
+// The English action title; the undo manager shows it translated.
 QString actionTitle(const char *title)
 {
     return QString::fromLatin1(title);
