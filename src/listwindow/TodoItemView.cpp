@@ -386,6 +386,8 @@ QList<QAbstractTextDocumentLayout::Selection> TodoItemView::textDecorations() co
 void TodoItemView::setupFromData()
 {
     m_ignoreTextChanges = true;
+    // The text is fitted once, after it has its colours.
+    m_deferFit = true;
     setupTodoText();
     setupCheckbox();
     setupAllIcons();
@@ -394,6 +396,8 @@ void TodoItemView::setupFromData()
     setupReminder();
     setupComments();
     setupRepeating();
+    m_deferFit = false;
+    sizeToFit();
     layout();
     m_ignoreTextChanges = false;
 }
@@ -413,7 +417,8 @@ void TodoItemView::setupTodoText()
     m_document->clearUndoRedoStacks();
     m_loadingText = false;
     addCustomAttributes();
-    sizeToFit();
+    if (!m_deferFit)
+        sizeToFit();
 }
 
 void TodoItemView::setupCheckbox()

@@ -193,6 +193,7 @@ private:
     bool m_showSubtodos = true;
     bool m_ignoreTextChanges = true;
     bool m_loadingText = false;
+    bool m_deferFit = false;
     bool m_spellChecking = true;
     bool m_laidOutWithScroller = false;
 

@@ -58,6 +58,19 @@ int textLength(const QTextDocument &document)
 
 void changeTextColor(QTextDocument &document, const QColor &color)
 {
+    // A text that has the colour throughout is left alone: changing it would lay it out again.
+    bool done = true;
+    for (QTextBlock block = document.begin(); block.isValid() && done; block = block.next()) {
+        if (block != document.begin() && block.charFormat().foreground().color() != color)
+            done = false;
+        for (auto it = block.begin(); !it.atEnd() && done; ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            done = f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() == Qt::SolidPattern
+                   && f.foreground().color() == color;
+        }
+    }
+    if (done && !document.isEmpty())
+        return;
     QTextCharFormat format;
     format.setForeground(color);
     mergeOverAll(document, format);
