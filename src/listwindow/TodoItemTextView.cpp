@@ -283,7 +283,7 @@ bool TodoItemTextView::perform(const Decision &decision)
 
     case Action::DeleteTodo: {
         const qsizetype index = row->indexInList();
-        controller.userDeleteTodo(row);
+        controller.userDeleteTodo(row->data());
         if (controller.currentTodoItem() && m_row && m_row != row)
             setCaret(index == 0 ? 0 : TodoTextEditing::textLength(*document()));
         return true;
@@ -299,36 +299,37 @@ bool TodoItemTextView::perform(const Decision &decision)
 void TodoItemTextView::addTodo(Action action, bool copyColor)
 {
     QPointer<TodoItemView> row = m_row;
-    TodoItemView *parent = row->parentView();
+    const TodoItemView *parentRow = row->parentView();
     const auto todo = row->data();
+    const auto parent = parentRow ? parentRow->data() : nullptr;
     TodoWindowController &controller = TodoWindowController::current();
-    QObject *added = nullptr;
+    std::shared_ptr<TodoData> added;
     switch (action) {
     case Action::AddAfterUnderParent:
-        added = controller.userAddNewTodoAfterItem(m_window, row, parent);
+        added = controller.userAddNewTodoAfterItem(m_window, todo, parent);
         break;
     case Action::AddBeforeUnderParent:
-        added = controller.userAddNewTodoBeforeItem(m_window, row, parent);
+        added = controller.userAddNewTodoBeforeItem(m_window, todo, parent);
         break;
     case Action::AddSubtodo:
-        added = controller.userAddNewTodoAfterItem(m_window, row, row);
+        added = controller.userAddNewTodoAfterItem(m_window, todo, todo);
         break;
     case Action::AddTopLevelAfter:
-        added = controller.userAddNewTodoAfterItem(m_window, row, nullptr);
+        added = controller.userAddNewTodoAfterItem(m_window, todo, nullptr);
         break;
-    case Action::AddOneLevelUp:
-        added = controller.userAddNewTodoAfterItem(m_window, row, parent ? parent->parentView() : nullptr);
+    case Action::AddOneLevelUp: {
+        const TodoItemView *grandparentRow = parentRow ? parentRow->parentView() : nullptr;
+        added = controller.userAddNewTodoAfterItem(m_window, todo, grandparentRow ? grandparentRow->data() : nullptr);
         break;
+    }
     default:
         return;
     }
-    auto *newRow = qobject_cast<TodoItemView *>(added);
-    if (!copyColor || !newRow || !todo || todo->fontColor() == kColorNotSet)
+    if (!copyColor || !added || !todo || todo->fontColor() == kColorNotSet)
         return;
-    if (const auto newTodo = newRow->data()) {
-        newTodo->setFontColor(todo->fontColor());
+    added->setFontColor(todo->fontColor());
+    if (auto *newRow = qobject_cast<TodoItemView *>(added->guiObject()))
         newRow->setupFontColor();
-    }
 }
 
 void TodoItemTextView::focusOutEvent(QFocusEvent *event)

@@ -694,8 +694,57 @@ void TodoWindow::buttonAddItemPressed()
             selected = row;
             break;
         }
-    TodoWindowController::current().userAddNewTodoAfterItem(this, selected,
-                                                            selected ? selected->parentView() : nullptr);
+    const TodoItemView *parentRow = selected ? selected->parentView() : nullptr;
+    TodoWindowController::current().userAddNewTodoAfterItem(this, selected ? selected->data() : nullptr,
+                                                            parentRow ? parentRow->data() : nullptr);
+}
+
+// ---- TodoWindowRows
+
+TodoData::List TodoWindow::todosOfRows() const
+{
+    TodoData::List todos;
+    todos.reserve(m_todoViews.size());
+    for (const TodoItemView *row : m_todoViews)
+        if (const auto todo = row->data())
+            todos.append(todo);
+    return todos;
+}
+
+TodoData::List TodoWindow::selectedTodos() const
+{
+    TodoData::List todos;
+    for (const TodoItemView *row : m_todoViews)
+        if (const auto todo = row->data(); todo && row->selected())
+            todos.append(todo);
+    return todos;
+}
+
+TodoData::List TodoWindow::selectedParentTodos() const
+{
+    TodoData::List todos;
+    for (const TodoItemView *row : m_todoViews) {
+        const TodoItemView *parent = row->parentView();
+        if (const auto todo = row->data(); todo && row->selected() && !(parent && parent->selected()))
+            todos.append(todo);
+    }
+    return todos;
+}
+
+void TodoWindow::focusTodo(const std::shared_ptr<TodoData> &todo)
+{
+    auto *row = todo ? qobject_cast<TodoItemView *>(todo->guiObject()) : nullptr;
+    if (!row || !m_rowIndex.contains(row))
+        return;
+    if (isVisible())
+        QWidget::activateWindow();
+    focusTask(row);
+}
+
+void TodoWindow::commitEditedText()
+{
+    if (TodoItemView *row = m_editor->row())
+        row->setTextFromTextView();
 }
 
 void TodoWindow::beep()

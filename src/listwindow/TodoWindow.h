@@ -2,6 +2,7 @@
 
 #include "TodoItemViewHost.h"
 #include "TodoListWindow.h"
+#include "TodoWindowRows.h"
 #include "model/TodoSearchView.h"
 
 #include <QHash>
@@ -13,7 +14,6 @@
 #include <QWidget>
 #include <memory>
 
-class TodoData;
 class TodoItemTextView;
 class TodoItemView;
 class TodoItemsArea;
@@ -32,7 +32,11 @@ class TodoWindowTopPanel;
 // Links to the list are weak both ways: the list's guiObject is the window. Geometry is kept
 // y up: the window's frame in the global y-up space, its parts in window coordinates with the
 // origin at the bottom-left corner.
-class TodoWindow : public QWidget, public TodoListWindow, public TodoItemViewHost, public TodoSearchView
+class TodoWindow : public QWidget,
+                   public TodoListWindow,
+                   public TodoWindowRows,
+                   public TodoItemViewHost,
+                   public TodoSearchView
 {
     Q_OBJECT
 public:
@@ -79,6 +83,13 @@ public:
     void rowNeedsDisplay(TodoItemView *row) override;
     void hideAllTodoSettingsButtonsButOne(TodoAnimatedButton *button) override;
     bool isEditingRow(const TodoItemView *row) const override;
+
+    // ---- TodoWindowRows
+    TodoData::List todosOfRows() const override;
+    TodoData::List selectedTodos() const override;
+    TodoData::List selectedParentTodos() const override;
+    void focusTodo(const std::shared_ptr<TodoData> &todo) override;
+    void commitEditedText() override;
 
     // ---- TodoSearchView
     bool shouldBeepIfNothingFound() const override { return m_shouldBeepIfNothingFound; }

@@ -6,12 +6,14 @@
 
 class QMenu;
 class QuiloraPatch;
+class TodoData;
 class TodoListWindow;
 
 // What the list windows and their rows ask of the interface controller: the current todo row
 // and window, the deny sound, undo registration, the user commands that add and delete todos,
 // the options panel and the context menus. Rows are the QObjects of TodoItemRow, windows are
-// TodoListWindow, so the interface controller implements this with the operations it already has.
+// TodoListWindow and todos are passed as model objects, as the interface controller's own
+// operations take them, so it implements this by declaring them overrides.
 //
 // The interface controller installs itself with setCurrent. Until one is installed (and in
 // tests that install none) a default answers: it keeps the current row, beeps for the deny
@@ -31,20 +33,25 @@ public:
     virtual void playDenyingSound();
     virtual void registerUndoWithPatch(const std::shared_ptr<QuiloraPatch> &patch) { Q_UNUSED(patch); }
 
-    // A new todo after (before) the row, under the parent row or at top level without one; after
-    // no row means first among its siblings. Answers the new todo's row, none when refused.
-    virtual QObject *userAddNewTodoAfterItem(TodoListWindow *window, QObject *item, QObject *parent)
+    // A new todo after (before) a todo, under the parent (none: top level); after none, or after
+    // the parent itself, it becomes the parent's first child. The new todo's row gets the focus.
+    // Answers the new todo, none when refused.
+    virtual std::shared_ptr<TodoData> userAddNewTodoAfterItem(TodoListWindow *window,
+                                                              const std::shared_ptr<TodoData> &after,
+                                                              const std::shared_ptr<TodoData> &parent)
     {
-        Q_UNUSED(window); Q_UNUSED(item); Q_UNUSED(parent);
+        Q_UNUSED(window); Q_UNUSED(after); Q_UNUSED(parent);
         return nullptr;
     }
-    virtual QObject *userAddNewTodoBeforeItem(TodoListWindow *window, QObject *item, QObject *parent)
+    virtual std::shared_ptr<TodoData> userAddNewTodoBeforeItem(TodoListWindow *window,
+                                                               const std::shared_ptr<TodoData> &before,
+                                                               const std::shared_ptr<TodoData> &parent)
     {
-        Q_UNUSED(window); Q_UNUSED(item); Q_UNUSED(parent);
+        Q_UNUSED(window); Q_UNUSED(before); Q_UNUSED(parent);
         return nullptr;
     }
-    // Deletes the row's todo and moves the focus to a neighbour.
-    virtual void userDeleteTodo(QObject *row) { Q_UNUSED(row); }
+    // Deletes the todo and moves the focus to a neighbour.
+    virtual void userDeleteTodo(const std::shared_ptr<TodoData> &todo) { Q_UNUSED(todo); }
     virtual void userDeleteSelectedTodos(TodoListWindow *window) { Q_UNUSED(window); }
     // Opens the todo's options panel at its row.
     virtual void showTaskEditWindowForItem(QObject *row) { Q_UNUSED(row); }

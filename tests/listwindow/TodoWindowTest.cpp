@@ -40,40 +40,33 @@ struct RecordingController : TodoWindowController {
     QList<std::shared_ptr<QuiloraPatch>> patches;
     int denied = 0;
 
-    static QString nameOf(QObject *row)
-    {
-        auto *view = qobject_cast<TodoItemView *>(row);
-        return view ? view->dataGuid() : QStringLiteral("-");
-    }
-    QObject *add(TodoListWindow *window, QObject *item, QObject *parent, bool before)
+    static QString nameOf(const std::shared_ptr<TodoData> &todo) { return todo ? todo->guid() : QStringLiteral("-"); }
+    std::shared_ptr<TodoData> add(TodoListWindow *window, const std::shared_ptr<TodoData> &item,
+                                  const std::shared_ptr<TodoData> &parent, bool before)
     {
         calls << QStringLiteral("%1 %2 %3").arg(before ? "before" : "after", nameOf(item), nameOf(parent));
         auto *tw = static_cast<TodoWindow *>(window);
-        auto *itemView = qobject_cast<TodoItemView *>(item);
-        auto *parentView = qobject_cast<TodoItemView *>(parent);
-        const auto list = tw->data();
-        const auto todo = list->addNewSubtodo(parentView ? parentView->data() : nullptr,
-                                              itemView && !before ? itemView->data() : nullptr);
+        const auto todo = tw->data()->addNewSubtodo(parent, before ? nullptr : item);
         tw->reloadTodoData();
-        auto *row = qobject_cast<TodoItemView *>(todo->guiObject());
-        tw->focusTask(row);
-        return row;
+        tw->focusTodo(todo);
+        return todo;
     }
-    QObject *userAddNewTodoAfterItem(TodoListWindow *window, QObject *item, QObject *parent) override
+    std::shared_ptr<TodoData> userAddNewTodoAfterItem(TodoListWindow *window, const std::shared_ptr<TodoData> &item,
+                                                      const std::shared_ptr<TodoData> &parent) override
     {
         return add(window, item, parent, false);
     }
-    QObject *userAddNewTodoBeforeItem(TodoListWindow *window, QObject *item, QObject *parent) override
+    std::shared_ptr<TodoData> userAddNewTodoBeforeItem(TodoListWindow *window, const std::shared_ptr<TodoData> &item,
+                                                       const std::shared_ptr<TodoData> &parent) override
     {
         return add(window, item, parent, true);
     }
-    void userDeleteTodo(QObject *row) override
+    void userDeleteTodo(const std::shared_ptr<TodoData> &todo) override
     {
-        calls << QStringLiteral("delete %1").arg(nameOf(row));
-        auto *view = qobject_cast<TodoItemView *>(row);
+        calls << QStringLiteral("delete %1").arg(nameOf(todo));
+        auto *view = qobject_cast<TodoItemView *>(todo->guiObject());
         auto *window = static_cast<TodoWindow *>(view->listWindow());
         const qsizetype index = view->indexInList();
-        const auto todo = view->data();
         todo->list()->deleteTodo(*todo);
         window->reloadTodoData();
         if (!window->todoViews().isEmpty())
@@ -602,6 +595,30 @@ TEST_F(TodoWindowTest, ARightClickOnARowSelectsItAndOpensTheTodoMenu)
     EXPECT_EQ(controller.currentWindow, window.get());
     EXPECT_TRUE(menu.isVisible());
     menu.hide();
+}
+
+TEST_F(TodoWindowTest, RowsAnswerTheCommandsInTermsOfTodos)
+{
+    open(QStringLiteral("A(B C) D"));
+    window->show();
+    window->selectSingleItem(rowOf(QStringLiteral("A")));
+    window->shiftSelectTo(rowOf(QStringLiteral("C")));
+    auto names = [](const TodoData::List &todos) {
+        QStringList result;
+        for (const auto &todo : todos)
+            result << todo->guid();
+        return result;
+    };
+    EXPECT_EQ(names(window->todosOfRows()), QStringList({"A", "B", "C", "D"}));
+    EXPECT_EQ(names(window->selectedTodos()), QStringList({"A", "B", "C"}));
+    EXPECT_EQ(names(window->selectedParentTodos()), QStringList{"A"});
+
+    window->focusTodo(f[QStringLiteral("D")]);
+    EXPECT_EQ(editor()->row(), rowOf(QStringLiteral("D")));
+    QTest::keyClicks(editor(), QStringLiteral("!"));
+    window->commitEditedText();
+    EXPECT_EQ(f[QStringLiteral("D")]->textAsString(), QStringLiteral("D!"));
+    EXPECT_TRUE(editor()->isEditing()); // the edit goes on
 }
 
 TEST_F(TodoWindowTest, AddButtonAddsAfterTheSelectedRow)
