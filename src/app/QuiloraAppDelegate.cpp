@@ -61,6 +61,7 @@ void QuiloraAppDelegate::setUIController(TodoUIController *controller)
     if (controller) {
         controller->setDataController(m_dataController);
         TodoModelDelegate::setCurrent(controller);
+        TodoWindowController::setCurrent(controller);
     }
 }
 

@@ -58,6 +58,8 @@ TodoUIController::~TodoUIController()
 {
     if (&TodoModelDelegate::current() == this)
         TodoModelDelegate::setCurrent(nullptr);
+    if (&TodoWindowController::current() == this)
+        TodoWindowController::setCurrent(nullptr);
     // Windows go before the lists they point to may go.
     m_currentWindow = nullptr;
     m_lastCurrentWindow = nullptr;
@@ -724,4 +726,16 @@ void TodoUIController::markListChanged(TodoListData &list)
 {
     if (m_dataController)
         m_dataController->markListChanged(list);
+}
+
+QMenu *TodoUIController::todoPopupMenu() const
+{
+    auto *delegate = QuiloraAppDelegate::appDelegate();
+    return delegate ? delegate->todoPopupMenu() : nullptr;
+}
+
+QMenu *TodoUIController::todoListPopupMenu() const
+{
+    auto *delegate = QuiloraAppDelegate::appDelegate();
+    return delegate ? delegate->todoListPopupMenu() : nullptr;
 }

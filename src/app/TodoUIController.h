@@ -1,6 +1,7 @@
 #pragma once
 
 #include "listwindow/TodoListWindow.h"
+#include "listwindow/TodoWindowController.h"
 #include "model/ColorToIntAdditions.h"
 #include "model/TodoDataController.h"
 #include "model/TodoModelDelegate.h"
@@ -29,7 +30,7 @@ class UndoManager; // for the undoable commands block below
 // commands act on and the row being edited, where new lists go, hiding and showing all lists,
 // turning a database into windows, and the small services other parts ask of it.
 // Main thread only.
-class TodoUIController : public QObject, public TodoModelDelegate
+class TodoUIController : public QObject, public TodoModelDelegate, public TodoWindowController
 {
     Q_OBJECT
 public:
@@ -99,9 +100,12 @@ public:
     TodoListWindow *lastCurrentWindow() const;
     void setLastCurrentWindow(TodoListWindow *window);
     // The row being edited or last activated (a QObject implementing TodoItemRow).
-    QObject *currentTodoItem() const { return m_currentTodoItem.data(); }
-    void setCurrentTodoItem(QObject *row);
-    void deactivateCurrentItem() { setCurrentTodoItem(nullptr); }
+    QObject *currentTodoItem() const override { return m_currentTodoItem.data(); }
+    void setCurrentTodoItem(QObject *row) override;
+    void deactivateCurrentItem() override { setCurrentTodoItem(nullptr); }
+    // The context menus the windows pop up, kept by the application delegate.
+    QMenu *todoPopupMenu() const override;
+    QMenu *todoListPopupMenu() const override;
 
     // ---- All lists at once
     void hideAllListWindows(bool includingFloating);
