@@ -53,6 +53,15 @@ bool isFraction(const QVariant &v)
 // fractions truncated towards zero and saturated; NaN is 0. No conversion here is undefined.
 qint64 int64Of(const QVariant &v)
 {
+    // What records hold, read without the general conversion.
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        return *static_cast<const qlonglong *>(v.constData());
+    case QMetaType::Bool:
+        return *static_cast<const bool *>(v.constData()) ? 1 : 0;
+    default:
+        break;
+    }
     if (isFraction(v)) {
         const double x = v.toDouble();
         if (std::isnan(x))
@@ -68,21 +77,34 @@ qint64 int64Of(const QVariant &v)
     return v.toLongLong();
 }
 
-std::optional<QVariant> numberAt(const QVariantMap &d, const QString &key)
+const QVariant *entryAt(const QVariantMap &d, const QString &key)
 {
     const auto it = d.constFind(key);
-    if (it == d.constEnd() || !isNumber(*it))
+    return it == d.constEnd() ? nullptr : &*it;
+}
+
+const QVariant *numberOf(const QVariant *v)
+{
+    return v && isNumber(*v) ? v : nullptr;
+}
+
+const QVariant *numberAt(const QVariantMap &d, const QString &key)
+{
+    return numberOf(entryAt(d, key));
+}
+
+template <typename T>
+std::optional<T> valueOfType(const QVariant *v)
+{
+    if (!v || v->typeId() != qMetaTypeId<T>())
         return std::nullopt;
-    return *it;
+    return v->value<T>();
 }
 
 template <typename T>
 std::optional<T> valueOfType(const QVariantMap &d, const QString &key)
 {
-    const auto it = d.constFind(key);
-    if (it == d.constEnd() || it->typeId() != qMetaTypeId<T>())
-        return std::nullopt;
-    return it->value<T>();
+    return valueOfType<T>(entryAt(d, key));
 }
 
 double systemFontSize()
@@ -96,7 +118,12 @@ double systemFontSize()
 
 bool boolForKey(const QVariantMap &d, const QString &key, bool defValue)
 {
-    const auto v = numberAt(d, key);
+    return boolOf(entryAt(d, key), defValue);
+}
+
+bool boolOf(const QVariant *entry, bool defValue)
+{
+    const auto v = numberOf(entry);
     if (!v)
         return defValue;
     if (isFraction(*v))
@@ -106,7 +133,12 @@ bool boolForKey(const QVariantMap &d, const QString &key, bool defValue)
 
 int intForKey(const QVariantMap &d, const QString &key, int defValue)
 {
-    const auto v = numberAt(d, key);
+    return intOf(entryAt(d, key), defValue);
+}
+
+int intOf(const QVariant *entry, int defValue)
+{
+    const auto v = numberOf(entry);
     if (!v)
         return defValue;
     const qint64 whole = int64Of(*v);
@@ -137,17 +169,32 @@ float floatForKey(const QVariantMap &d, const QString &key, float defValue)
 
 QString stringForKey(const QVariantMap &d, const QString &key, const QString &defValue)
 {
-    return valueOfType<QString>(d, key).value_or(defValue);
+    return stringOf(entryAt(d, key), defValue);
+}
+
+QString stringOf(const QVariant *v, const QString &defValue)
+{
+    return valueOfType<QString>(v).value_or(defValue);
 }
 
 QDateTime dateForKey(const QVariantMap &d, const QString &key, const QDateTime &defValue)
 {
-    return valueOfType<QDateTime>(d, key).value_or(defValue);
+    return dateOf(entryAt(d, key), defValue);
+}
+
+QDateTime dateOf(const QVariant *v, const QDateTime &defValue)
+{
+    return valueOfType<QDateTime>(v).value_or(defValue);
 }
 
 std::optional<QByteArray> dataForKey(const QVariantMap &d, const QString &key)
 {
-    return valueOfType<QByteArray>(d, key);
+    return dataOf(entryAt(d, key));
+}
+
+std::optional<QByteArray> dataOf(const QVariant *v)
+{
+    return valueOfType<QByteArray>(v);
 }
 
 std::optional<QVariantMap> dictionaryForKey(const QVariantMap &d, const QString &key)
@@ -157,7 +204,12 @@ std::optional<QVariantMap> dictionaryForKey(const QVariantMap &d, const QString 
 
 std::optional<QVariantList> arrayForKey(const QVariantMap &d, const QString &key)
 {
-    return valueOfType<QVariantList>(d, key);
+    return arrayOf(entryAt(d, key));
+}
+
+std::optional<QVariantList> arrayOf(const QVariant *v)
+{
+    return valueOfType<QVariantList>(v);
 }
 
 QRectF rectForBaseKey(const QVariantMap &d, const QString &baseKey)

@@ -23,6 +23,14 @@ QDateTime dateForKey(const QVariantMap &d, const QString &key, const QDateTime &
 std::optional<QByteArray> dataForKey(const QVariantMap &d, const QString &key);
 std::optional<QVariantMap> dictionaryForKey(const QVariantMap &d, const QString &key);
 std::optional<QVariantList> arrayForKey(const QVariantMap &d, const QString &key);
+// The same readings of one value (nullptr for a missing entry), for a caller that has already
+// found its entries.
+bool boolOf(const QVariant *v, bool defValue);
+int intOf(const QVariant *v, int defValue);
+QString stringOf(const QVariant *v, const QString &defValue = QString());
+QDateTime dateOf(const QVariant *v, const QDateTime &defValue);
+std::optional<QByteArray> dataOf(const QVariant *v);
+std::optional<QVariantList> arrayOf(const QVariant *v);
 // Four floats under base+"_x", "_y", "_w", "_h"; each 0 when missing.
 QRectF rectForBaseKey(const QVariantMap &d, const QString &baseKey);
 // The font of the stored family, traits, weight and size, or the default when the entry is not a

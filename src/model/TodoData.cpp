@@ -12,8 +12,13 @@
 #include "platform/Clock.h"
 #include "platform/Rtf.h"
 
+#include <QHash>
 #include <QSet>
 #include <QtDebug>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
 
 namespace TCD = TodoCustomDictionary;
 
@@ -61,22 +66,29 @@ RichText richTextFromData(const QByteArray &data)
 }
 
 // A date entry in UTC; an invalid date (a damaged file) reads as the default like a wrong class.
-QDateTime dateFromRecord(const QVariantMap &record, const QString &key, const QDateTime &defValue)
+QDateTime dateFromRecord(const QVariant *value, const QDateTime &defValue)
 {
-    const QDateTime date = TCD::dateForKey(record, key, defValue);
+    const QDateTime date = TCD::dateOf(value, defValue);
     return date.isValid() ? date.toUTC() : defValue;
 }
 
-// A stored 32-bit colour widened with its sign, so -1 is "not set" (all ones).
-ColorInt colorFromRecord(const QVariantMap &record, const QString &key)
+// The same with the current time as the default, read from the clock only when it is needed.
+QDateTime dateFromRecordOrNow(const QVariant *value)
 {
-    return ColorInt(qint64(TCD::intForKey(record, key, -1)));
+    const QDateTime date = TCD::dateOf(value, QDateTime());
+    return date.isValid() ? date.toUTC() : dateFromRecord(value, now());
 }
 
-QStringList neighboursFromRecord(const QVariantMap &record)
+// A stored 32-bit colour widened with its sign, so -1 is "not set" (all ones).
+ColorInt colorFromRecord(const QVariant *value)
+{
+    return ColorInt(qint64(TCD::intOf(value, -1)));
+}
+
+QStringList neighboursFromRecord(const QVariant *value)
 {
     QStringList result;
-    const auto array = TCD::arrayForKey(record, Key::rememberedNeighbours);
+    const auto array = TCD::arrayOf(value);
     if (!array)
         return result;
     for (const QVariant &entry : *array)
@@ -310,6 +322,61 @@ bool TodoData::canBeNeighbourOfTodo(const TodoData *todo) const
 
 // ---- Record
 
+namespace {
+
+// The fields of the record, numbered by their place in recordKeys().
+enum Field : int {
+    FText, FComments, FCustomTextColor, FCompleted, FPriority, FReminderEnabled, FReminderTime,
+    FReminderDaysBeforeDue, FCompletionDate, FCreationDate, FDueDate, FHasDueDate, FLastModified,
+    FGuid, FListGuid, FParentGuid, FRepeating, FRepeatingParentGuid, FShowBeforeDue,
+    FRepeatingEndDate, FRepeatingStartDate, FRepeatingCount, FRepeatEndsByOccurences,
+    FRepeatingCreated, FRepeatForever, FRepeatLastOccurenceCreated, FRepeatRule, FCollapsed,
+    FRememberedNeighbours, FieldCount
+};
+
+// The field of a record key, or -1 for a key the record does not have.
+int fieldOfKey(const QString &key)
+{
+    static const QHash<QString, int> fields = [] {
+        QHash<QString, int> result;
+        const QStringList &keys = TodoData::recordKeys();
+        for (int i = 0; i < keys.size(); ++i)
+            result.insert(keys[i], i);
+        return result;
+    }();
+    return fields.value(key, -1);
+}
+
+// The fields in the sorted order of their keys, the order in which a dictionary holds them.
+struct KeyOrder
+{
+    std::array<int, FieldCount> fieldAt; // by rank
+    std::array<int, FieldCount> rankOf;  // by field
+};
+
+const KeyOrder &keyOrder()
+{
+    static const KeyOrder order = [] {
+        KeyOrder result;
+        for (int i = 0; i < FieldCount; ++i)
+            result.fieldAt[i] = i;
+        const QStringList &keys = TodoData::recordKeys();
+        std::sort(result.fieldAt.begin(), result.fieldAt.end(), [&keys](int a, int b) { return keys[a] < keys[b]; });
+        for (int rank = 0; rank < FieldCount; ++rank)
+            result.rankOf[result.fieldAt[rank]] = rank;
+        return result;
+    }();
+    return order;
+}
+
+// Plain code-unit equality, inline: keys read from a file never share the constants' data.
+bool sameKey(const QString &a, const QString &b)
+{
+    return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0;
+}
+
+} // namespace
+
 const QStringList &TodoData::recordKeys()
 {
     static const QStringList keys{
@@ -321,174 +388,177 @@ const QStringList &TodoData::recordKeys()
         Key::repeatEndsByOccurences, Key::repeatingCreated, Key::repeatForever,
         Key::repeatLastOccurenceCreated, Key::repeatRule, Key::collapsed, Key::rememberedNeighbours,
     };
+    Q_ASSERT(keys.size() == FieldCount);
     return keys;
 }
 
-// Reads one key of the record into its field with the reading default, and says which group of
-// fields it belongs to. "guid" and "listGuid" are written only and read nothing.
-TodoData::KeyGroup TodoData::applyRecordKey(const QString &key, const QVariantMap &r)
+// Says which group of fields the field belongs to. "guid" and "listGuid" are written only and
+// read nothing.
+TodoData::KeyGroup TodoData::applyRecordField(int field, const QVariant *v, const QVariantMap &r)
 {
-    if (key == Key::text) {
-        const auto data = TCD::dataForKey(r, Key::text);
-        if (data && !data->isEmpty())
+    switch (Field(field)) {
+    case FText:
+        if (const auto data = TCD::dataOf(v); data && !data->isEmpty())
             m_text = richTextFromData(*data);
         else
             m_text = RichText(TCD::stringForKey(r, Key::rawText, QLatin1String("")));
         return KeyGroup::Text;
-    }
-    if (key == Key::comments) {
-        if (const auto data = TCD::dataForKey(r, Key::comments); data && !data->isEmpty())
+    case FComments:
+        if (const auto data = TCD::dataOf(v); data && !data->isEmpty())
             m_comments = richTextFromData(*data);
         return KeyGroup::Comments;
-    }
-    if (key == Key::customTextColor) {
-        m_fontColor = colorFromRecord(r, key);
+    case FCustomTextColor:
+        m_fontColor = colorFromRecord(v);
         return KeyGroup::Color;
-    }
-    if (key == Key::completed) {
-        m_isCompleted = TCD::boolForKey(r, key, false);
+    case FCompleted:
+        m_isCompleted = TCD::boolOf(v, false);
         return KeyGroup::Completed;
-    }
-    if (key == Key::priority) {
-        m_priority = TCD::intForKey(r, key, 0);
+    case FPriority:
+        m_priority = TCD::intOf(v, 0);
         return KeyGroup::Priority;
-    }
-    if (key == Key::reminderEnabled) {
-        m_isReminderEnabled = TCD::boolForKey(r, key, false);
+    case FReminderEnabled:
+        m_isReminderEnabled = TCD::boolOf(v, false);
         return KeyGroup::Reminder;
-    }
-    if (key == Key::reminderTime) {
-        m_reminderTime = dateFromRecord(r, key, noDate());
+    case FReminderTime:
+        m_reminderTime = dateFromRecord(v, noDate());
         return KeyGroup::Reminder;
-    }
-    if (key == Key::reminderDaysBeforeDue) {
-        m_reminderDaysBeforeDue = TCD::intForKey(r, key, -1);
+    case FReminderDaysBeforeDue:
+        m_reminderDaysBeforeDue = TCD::intOf(v, -1);
         return KeyGroup::Reminder;
-    }
-    if (key == Key::completionDate) {
-        m_completionDate = dateFromRecord(r, key, noDate());
+    case FCompletionDate:
+        m_completionDate = dateFromRecord(v, noDate());
         return KeyGroup::Other;
-    }
-    if (key == Key::creationDate) {
-        m_creationDate = dateFromRecord(r, key, now());
+    case FCreationDate:
+        m_creationDate = dateFromRecordOrNow(v);
         return KeyGroup::Other;
-    }
-    if (key == Key::dueDate) {
-        m_dueDate = dateFromRecord(r, key, noDate());
+    case FDueDate:
+        m_dueDate = dateFromRecord(v, noDate());
         return KeyGroup::Due;
-    }
-    if (key == Key::hasDueDate) {
-        m_hasDueDate = TCD::boolForKey(r, key, false);
+    case FHasDueDate:
+        m_hasDueDate = TCD::boolOf(v, false);
         return KeyGroup::Due;
-    }
-    if (key == Key::lastModified) {
-        m_lastModified = dateFromRecord(r, key, now());
+    case FLastModified:
+        m_lastModified = dateFromRecordOrNow(v);
         return KeyGroup::Other;
-    }
-    if (key == Key::parentGuid) {
-        m_parentGuid = TCD::stringForKey(r, key, QLatin1String(""));
+    case FParentGuid:
+        m_parentGuid = TCD::stringOf(v, QLatin1String(""));
         return KeyGroup::Parent;
-    }
-    if (key == Key::repeating) {
-        m_isRepeating = TCD::boolForKey(r, key, false);
+    case FRepeating:
+        m_isRepeating = TCD::boolOf(v, false);
         return KeyGroup::Repeat;
-    }
-    if (key == Key::repeatingParentGuid) {
-        m_repeatingParentGuid = TCD::stringForKey(r, key, QLatin1String(""));
+    case FRepeatingParentGuid:
+        m_repeatingParentGuid = TCD::stringOf(v, QLatin1String(""));
         return KeyGroup::Repeat;
-    }
-    if (key == Key::showBeforeDue) {
-        m_showBeforeDue = TCD::intForKey(r, key, 0);
+    case FShowBeforeDue:
+        m_showBeforeDue = TCD::intOf(v, 0);
         return KeyGroup::Repeat;
-    }
-    if (key == Key::repeatingEndDate) {
-        m_repeatingEndDate = dateFromRecord(r, key, noDate());
+    case FRepeatingEndDate:
+        m_repeatingEndDate = dateFromRecord(v, noDate());
         return KeyGroup::Repeat;
-    }
-    if (key == Key::repeatingStartDate) {
-        m_repeatingStartDate = dateFromRecord(r, key, noDate());
+    case FRepeatingStartDate:
+        m_repeatingStartDate = dateFromRecord(v, noDate());
         return KeyGroup::Repeat;
-    }
-    if (key == Key::repeatingCount) {
-        m_repeatingCount = TCD::intForKey(r, key, 0);
+    case FRepeatingCount:
+        m_repeatingCount = TCD::intOf(v, 0);
         return KeyGroup::Repeat;
-    }
-    if (key == Key::repeatEndsByOccurences) {
-        m_repeatEndsByOccurences = TCD::boolForKey(r, key, false);
+    case FRepeatEndsByOccurences:
+        m_repeatEndsByOccurences = TCD::boolOf(v, false);
         return KeyGroup::Repeat;
-    }
-    if (key == Key::repeatingCreated) {
-        m_repeatingCreated = qMax(0, TCD::intForKey(r, key, 0));
+    case FRepeatingCreated:
+        m_repeatingCreated = qMax(0, TCD::intOf(v, 0));
         return KeyGroup::Repeat;
-    }
-    if (key == Key::repeatForever) {
-        m_repeatForever = TCD::boolForKey(r, key, true);
+    case FRepeatForever:
+        m_repeatForever = TCD::boolOf(v, true);
         return KeyGroup::Repeat;
-    }
-    if (key == Key::repeatLastOccurenceCreated) {
-        m_repeatLastOccurenceCreated = dateFromRecord(r, key, now());
+    case FRepeatLastOccurenceCreated:
+        m_repeatLastOccurenceCreated = dateFromRecordOrNow(v);
         return KeyGroup::Repeat;
-    }
-    if (key == Key::repeatRule) {
-        m_repeatRule.loadFromString(TCD::stringForKey(r, key, QLatin1String("")));
+    case FRepeatRule:
+        m_repeatRule.loadFromString(TCD::stringOf(v, QLatin1String("")));
         return KeyGroup::Repeat;
-    }
-    if (key == Key::collapsed) {
-        m_isCollapsed = TCD::boolForKey(r, key, false);
+    case FCollapsed:
+        m_isCollapsed = TCD::boolOf(v, false);
         return KeyGroup::Collapsed;
-    }
-    if (key == Key::rememberedNeighbours) {
-        m_rememberedNeighbours = neighboursFromRecord(r);
+    case FRememberedNeighbours:
+        m_rememberedNeighbours = neighboursFromRecord(v);
         return KeyGroup::Neighbours;
+    case FGuid:
+    case FListGuid:
+    case FieldCount:
+        break;
     }
     return KeyGroup::None;
 }
 
 bool TodoData::loadFromDictionary(const QVariantMap &record)
 {
-    for (const QString &key : recordKeys())
-        applyRecordKey(key, record);
+    // One pass over the record finds every field's entry; then each field is read in the order
+    // of recordKeys(), a missing one with its default. A record usually holds exactly the keys
+    // written, in key order, so each entry is first compared with the key expected next.
+    std::array<const QVariant *, FieldCount> values{};
+    const KeyOrder &order = keyOrder();
+    const QStringList &keys = recordKeys();
+    int rank = 0;
+    for (auto it = record.cbegin(); it != record.cend(); ++it) {
+        int field = rank < FieldCount ? order.fieldAt[rank] : -1;
+        if (field < 0 || !sameKey(it.key(), keys[field])) {
+            field = fieldOfKey(it.key());
+            if (field < 0)
+                continue;
+        }
+        values[field] = &it.value();
+        rank = order.rankOf[field] + 1;
+    }
+    for (int field = 0; field < FieldCount; ++field)
+        applyRecordField(field, values[field], record);
     m_lastState.reset();
     return true;
 }
 
 QVariantMap TodoData::saveToDictionary() const
 {
-    QVariantMap d;
-    d.insert(Key::text, rtf::write(m_text));
-    d.insert(Key::comments, rtf::write(m_comments));
-    TCD::setInt(d, Key::customTextColor, qint64(m_fontColor));
-    TCD::setBool(d, Key::completed, m_isCompleted);
-    TCD::setInt(d, Key::priority, m_priority);
-    TCD::setBool(d, Key::reminderEnabled, m_isReminderEnabled);
-    d.insert(Key::reminderTime, m_reminderTime);
-    TCD::setInt(d, Key::reminderDaysBeforeDue, m_reminderDaysBeforeDue);
-    d.insert(Key::completionDate, m_completionDate);
-    d.insert(Key::creationDate, m_creationDate);
-    d.insert(Key::dueDate, m_dueDate);
-    TCD::setBool(d, Key::hasDueDate, m_hasDueDate);
-    d.insert(Key::lastModified, m_lastModified);
-    d.insert(Key::guid, m_guid);
+    // Added in the sorted order of the keys, each entry is appended without a search (an entry
+    // out of order would still go to its place).
+    std::map<QString, QVariant> d;
+    const auto add = [&d](const QString &key, QVariant value) { d.emplace_hint(d.cend(), key, std::move(value)); };
+    add(Key::collapsed, m_isCollapsed);
+    add(Key::comments, rtf::write(m_comments));
+    add(Key::completed, m_isCompleted);
+    add(Key::completionDate, m_completionDate);
+    add(Key::creationDate, m_creationDate);
+    add(Key::customTextColor, qint64(m_fontColor));
+    add(Key::dueDate, m_dueDate);
+    add(Key::guid, m_guid);
+    add(Key::hasDueDate, m_hasDueDate);
+    add(Key::lastModified, m_lastModified);
     const auto owner = list();
-    d.insert(Key::listGuid, owner ? owner->guid() : QString(QLatin1String("")));
-    d.insert(Key::parentGuid, m_parentGuid);
-    TCD::setBool(d, Key::repeating, m_isRepeating);
-    d.insert(Key::repeatingParentGuid, m_repeatingParentGuid);
-    TCD::setInt(d, Key::showBeforeDue, m_showBeforeDue);
-    d.insert(Key::repeatingEndDate, m_repeatingEndDate);
-    d.insert(Key::repeatingStartDate, m_repeatingStartDate);
-    TCD::setInt(d, Key::repeatingCount, m_repeatingCount);
-    TCD::setBool(d, Key::repeatEndsByOccurences, m_repeatEndsByOccurences);
-    TCD::setInt(d, Key::repeatingCreated, m_repeatingCreated);
-    TCD::setBool(d, Key::repeatForever, m_repeatForever);
-    d.insert(Key::repeatLastOccurenceCreated, m_repeatLastOccurenceCreated);
-    d.insert(Key::repeatRule, m_repeatRule.saveToString());
-    TCD::setBool(d, Key::collapsed, m_isCollapsed);
+    add(Key::listGuid, owner ? owner->guid() : QString(QLatin1String("")));
+    add(Key::parentGuid, m_parentGuid);
+    add(Key::priority, qint64(m_priority));
     QVariantList neighbours;
-    for (const QString &guid : m_rememberedNeighbours)
-        neighbours.append(guid);
-    d.insert(Key::rememberedNeighbours, neighbours);
-    return d;
+    if (!m_rememberedNeighbours.isEmpty()) {
+        neighbours.reserve(m_rememberedNeighbours.size());
+        for (const QString &guid : m_rememberedNeighbours)
+            neighbours.append(guid);
+    }
+    add(Key::rememberedNeighbours, std::move(neighbours));
+    add(Key::reminderDaysBeforeDue, qint64(m_reminderDaysBeforeDue));
+    add(Key::reminderEnabled, m_isReminderEnabled);
+    add(Key::reminderTime, m_reminderTime);
+    add(Key::repeatEndsByOccurences, m_repeatEndsByOccurences);
+    add(Key::repeatForever, m_repeatForever);
+    add(Key::repeatLastOccurenceCreated, m_repeatLastOccurenceCreated);
+    add(Key::repeatRule, m_repeatRule.saveToString());
+    add(Key::repeating, m_isRepeating);
+    add(Key::repeatingCount, qint64(m_repeatingCount));
+    add(Key::repeatingCreated, qint64(m_repeatingCreated));
+    add(Key::repeatingEndDate, m_repeatingEndDate);
+    add(Key::repeatingParentGuid, m_repeatingParentGuid);
+    add(Key::repeatingStartDate, m_repeatingStartDate);
+    add(Key::showBeforeDue, qint64(m_showBeforeDue));
+    add(Key::text, rtf::write(m_text));
+    Q_ASSERT(d.size() == size_t(FieldCount));
+    return QVariantMap(std::move(d));
 }
 
 // ---- Snapshot
@@ -558,7 +628,7 @@ bool TodoData::implementChanges(const QVariantMap &changes)
             allApplied = false;
             continue;
         }
-        const KeyGroup group = applyRecordKey(key, changes);
+        const KeyGroup group = applyRecordField(fieldOfKey(key), &it.value(), changes);
         TodoGUIObject *view = gui();
         switch (group) {
         case KeyGroup::None:

@@ -184,7 +184,9 @@ public:
 private:
     std::shared_ptr<TodoData> copyWithoutSubtodos() const;
     enum class KeyGroup { None, Text, Comments, Color, Completed, Priority, Reminder, Due, Repeat, Parent, Collapsed, Neighbours, Other };
-    KeyGroup applyRecordKey(const QString &key, const QVariantMap &record);
+    // Reads one field (its index in recordKeys()) from its entry in the record, nullptr when
+    // missing, with the reading default.
+    KeyGroup applyRecordField(int field, const QVariant *value, const QVariantMap &record);
 
     bool m_isCompleted = false;
     bool m_isCollapsed = false;

@@ -55,19 +55,23 @@ std::optional<QVariant> read(const QByteArray &bytes, QString *error)
     return std::nullopt;
 }
 
+// Made once: records read and written ask for these for every date field.
 QDateTime referenceDate()
 {
-    return QDateTime::fromMSecsSinceEpoch(kReferenceMSecs, Qt::UTC);
+    static const QDateTime date = QDateTime::fromMSecsSinceEpoch(kReferenceMSecs, Qt::UTC);
+    return date;
 }
 
 QDateTime distantFuture()
 {
-    return QDateTime(QDate(4001, 1, 1), QTime(0, 0), Qt::UTC);
+    static const QDateTime date(QDate(4001, 1, 1), QTime(0, 0), Qt::UTC);
+    return date;
 }
 
 QDateTime distantPast()
 {
-    return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    static const QDateTime date(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    return date;
 }
 
 double secondsSinceReference(const QDateTime &date)

@@ -9,7 +9,8 @@ namespace {
 
 const QString defaultFamily = QStringLiteral("Helvetica");
 
-bool isPrintableAscii(char16_t c) { return c >= 0x20 && c < 0x7F; }
+// Printable ASCII other than the characters RTF escapes: written as it is.
+bool isPlain(char16_t c) { return c >= 0x20 && c < 0x7F && c != u'\\' && c != u'{' && c != u'}'; }
 
 } // namespace
 
@@ -39,7 +40,7 @@ RtfWriter::RtfWriter(const RichText &text)
 
 QByteArray RtfWriter::write()
 {
-    m_out.reserve(m_text.length() + 160);
+    m_out.reserve(size_t(m_text.length()) + 160);
     writeHeader();
     writeWord("pard");
     const QList<RichText::Run> &runs = m_text.runs();
@@ -66,20 +67,20 @@ QByteArray RtfWriter::write()
         m_state = outside;
     }
     writeRaw("}");
-    return m_out;
+    return QByteArray(m_out.data(), qsizetype(m_out.size()));
 }
 
 void RtfWriter::writeHeader()
 {
     writeRaw("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl");
-    const QStringList families = m_families.isEmpty() ? QStringList{defaultFamily} : m_families;
-    for (qsizetype i = 0; i < families.size(); ++i) {
+    const qsizetype familyCount = qMax<qsizetype>(m_families.size(), 1);
+    for (qsizetype i = 0; i < familyCount; ++i) {
         writeRaw("{");
         writeWord("f", int(i));
         writeWord("fnil");
         writeWord("fcharset", 0);
         m_state.noFallback = false;
-        writeText(families.at(i));
+        writeText(m_families.isEmpty() ? defaultFamily : m_families.at(i));
         writeRaw(";}");
     }
     writeRaw("}\n{\\colortbl;");
@@ -131,16 +132,26 @@ void RtfWriter::writeText(QStringView text)
     const char16_t *p = text.utf16();
     const char16_t *end = p + text.size();
     while (p < end) {
-        const char16_t c = *p++;
-        if (c == u'\\' || c == u'{' || c == u'}') {
-            const char symbol[] = {'\\', char(c), 0};
-            writeRaw(symbol);
-        } else if (isPrintableAscii(c)) {
+        // A stretch of plain characters goes out at once.
+        const char16_t *stretch = p;
+        while (p < end && isPlain(*p))
+            ++p;
+        if (p > stretch) {
             // A space ends the control word before, so that the text is not read as part of it.
             if (m_needsDelimiter)
                 m_out += ' ';
             m_needsDelimiter = false;
-            m_out += char(c);
+            const size_t start = m_out.size();
+            m_out.resize(start + size_t(p - stretch));
+            char *out = m_out.data() + start;
+            for (const char16_t *q = stretch; q < p; ++q)
+                *out++ = char(*q);
+            continue;
+        }
+        const char16_t c = *p++;
+        if (c == u'\\' || c == u'{' || c == u'}') {
+            const char symbol[] = {'\\', char(c), 0};
+            writeRaw(symbol);
         } else if (c == u'\n') {
             writeRaw("\\\n");
         } else if (c == u'\t') {
@@ -188,7 +199,7 @@ void RtfWriter::writeWord(const char *word, int parameter)
     writeWord(word);
     char buffer[16];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, parameter);
-    m_out.append(buffer, result.ptr - buffer);
+    m_out.append(buffer, size_t(result.ptr - buffer));
 }
 
 RtfWriter::State RtfWriter::stateFor(const RichTextFormat &format) const

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QRgb>
 #include <QStringList>
+#include <string>
 
 // Writes rich text as RTF that word processors and the other desktop platform's text system read:
 // a "{\rtf1\ansi\ansicpg1252" header, a font table of the families used (Helvetica when none is),
@@ -64,6 +65,6 @@ private:
     QList<QRgb> m_colors;
     QHash<QRgb, int> m_colorIndex; // 1-based, 0 being the automatic colour
     State m_state;
-    QByteArray m_out;
+    std::string m_out; // appends inline; copied out once at the end
     bool m_needsDelimiter = false; // the output ends with a control word
 };
