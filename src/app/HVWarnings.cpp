@@ -1,5 +1,7 @@
 #include "HVWarnings.h"
 
+#include "model/TodoCustomDictionary.h"
+
 #include "model/TodoPreferences.h"
 #include "platform/Alert.h"
 
@@ -19,18 +21,7 @@ const QString kDisplayOnce = QStringLiteral("displayOnce");
 // Only numbers count as flags, so a damaged entry reads as "not set".
 bool flagValue(const QVariant &value)
 {
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return value.toBool();
-    default:
-        return false;
-    }
+    return TodoCustomDictionary::isNumber(value) && value.toBool();
 }
 
 QString stringValue(const QVariant &value)

@@ -2,18 +2,6 @@
 
 #include <QSet>
 
-namespace {
-
-qsizetype indexIn(const TodoData::List &todos, const TodoData *todo)
-{
-    for (qsizetype i = 0; i < todos.size(); ++i)
-        if (todos[i].get() == todo)
-            return i;
-    return -1;
-}
-
-} // namespace
-
 bool TodoNestingRules::canBeParent(const TodoData *candidate, const TodoData::List &dragged, int maximumLevel)
 {
     if (!candidate)
@@ -39,7 +27,7 @@ TodoData::List TodoNestingRules::possibleParents(const TodoData::List &rows, con
         if (todo)
             draggedSet.insert(todo.get());
 
-    const qsizetype afterIndex = indexIn(rows, after.get());
+    const qsizetype afterIndex = TodoData::indexIn(rows, after.get());
     // Dropping a dragged row right above another dragged row would put it next to itself.
     if (draggedSet.contains(after.get()) && afterIndex >= 0 && afterIndex + 1 < rows.size()
         && draggedSet.contains(rows[afterIndex + 1].get()))

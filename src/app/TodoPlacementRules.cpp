@@ -2,18 +2,6 @@
 
 #include <QSet>
 
-namespace {
-
-qsizetype indexIn(const TodoData::List &todos, const TodoData *todo)
-{
-    for (qsizetype i = 0; i < todos.size(); ++i)
-        if (todos[i].get() == todo)
-            return i;
-    return -1;
-}
-
-} // namespace
-
 std::shared_ptr<TodoData> TodoPlacementRules::rowToFollowForAddingBefore(const TodoData::List &rows,
                                                                          const std::shared_ptr<TodoData> &before,
                                                                          const std::shared_ptr<TodoData> &parent)
@@ -27,7 +15,7 @@ std::shared_ptr<TodoData> TodoPlacementRules::rowToFollowForAddingBefore(const T
             passed.insert(holder.get());
             holder = holder->parent();
         }
-        const qsizetype at = indexIn(rows, holder.get());
+        const qsizetype at = TodoData::indexIn(rows, holder.get());
         if (at >= 0)
             insertion = at;
     }
@@ -41,7 +29,7 @@ std::shared_ptr<TodoData> TodoPlacementRules::rowToFollowForAddingBefore(const T
 
 std::shared_ptr<TodoData> TodoPlacementRules::focusAfterDeleting(const TodoData::List &rows, const TodoData &todo)
 {
-    const qsizetype at = indexIn(rows, &todo);
+    const qsizetype at = TodoData::indexIn(rows, &todo);
     if (at < 0)
         return nullptr;
     if (at > 0)

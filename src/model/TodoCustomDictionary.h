@@ -12,6 +12,10 @@
 // as the caller's default, so a damaged file still loads.
 namespace TodoCustomDictionary {
 
+// Whether a value is a number of any kind (bool, signed, unsigned, float, double): only those
+// count where a record expects a number.
+bool isNumber(const QVariant &value);
+
 // Getters. The number getters accept any number (bool, signed, unsigned, float, double).
 bool boolForKey(const QVariantMap &d, const QString &key, bool defValue);
 // The 32-bit value of the number: integers keep their low 32 bits (so a stored all-ones colour

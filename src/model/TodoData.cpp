@@ -691,3 +691,11 @@ bool TodoData::implementChanges(const QVariantMap &changes)
     delegate.markTodoChanged(*this);
     return allApplied;
 }
+
+qsizetype TodoData::indexIn(const List &todos, const TodoData *todo)
+{
+    for (qsizetype i = 0; i < todos.size(); ++i)
+        if (todos[i].get() == todo)
+            return i;
+    return -1;
+}

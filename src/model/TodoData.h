@@ -28,6 +28,8 @@ class TodoData : public std::enable_shared_from_this<TodoData>
 {
 public:
     using List = QList<std::shared_ptr<TodoData>>;
+    // Position of a todo in an array of todos (by identity), -1 when absent.
+    static qsizetype indexIn(const List &todos, const TodoData *todo);
 
     TodoData(); // the values at creation; use QuiloraData::createTodo in the program
     ~TodoData();

@@ -31,21 +31,6 @@ const QStringList &legacyShortcutKeys()
     return keys;
 }
 
-bool isNumber(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // The whole-number value of a number: unsigned values keep their bits, floating-point values are
 // truncated and saturated (a NaN gives nothing), so no conversion is undefined.
@@ -385,7 +370,7 @@ bool TodoPreferences::isTextColorsArrayCustom(const std::optional<QVariantList> 
         return true;
     for (qsizetype i = 0; i < legacy.size(); ++i) {
         const QVariant &element = array->at(i);
-        if (!isNumber(element) || element.toDouble() != double(legacy.at(i)))
+        if (!TodoCustomDictionary::isNumber(element) || element.toDouble() != double(legacy.at(i)))
             return true;
     }
     return false;
@@ -482,7 +467,7 @@ QVariant TodoPreferences::getDefaultsValueForKey(const QString &key, const QVari
 bool TodoPreferences::getDefaultsBoolForKey(const QString &key, bool defValue)
 {
     const QVariant value = getDefaultsValueForKey(key);
-    if (!isNumber(value))
+    if (!TodoCustomDictionary::isNumber(value))
         return defValue;
     if (value.metaType().id() == QMetaType::Float || value.metaType().id() == QMetaType::Double)
         return value.toDouble() != 0.0;
