@@ -55,6 +55,29 @@ std::optional<QVariant> read(const QByteArray &bytes, QString *error)
     return std::nullopt;
 }
 
+void DeferredDictionary::insert(const QString &key, const QVariant &value)
+{
+    m_entries.insert_or_assign(key, Entry{value, Maker()});
+}
+
+void DeferredDictionary::insertDeferred(const QString &key, Maker make)
+{
+    m_entries.insert_or_assign(key, Entry{QVariant(), std::move(make)});
+}
+
+QVariantMap DeferredDictionary::toMap() const
+{
+    std::map<QString, QVariant> result;
+    for (const auto &[key, entry] : m_entries) {
+        if (!entry.make) {
+            result.emplace_hint(result.cend(), key, entry.value);
+        } else if (auto made = entry.make()) {
+            result.emplace_hint(result.cend(), key, QVariant(std::move(*made)));
+        }
+    }
+    return QVariantMap(std::move(result));
+}
+
 // Made once: records read and written ask for these for every date field.
 QDateTime referenceDate()
 {

@@ -4,6 +4,9 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 // Property-list values are QVariants: QVariantMap (keys kept in sorted order, so output is
@@ -40,6 +43,33 @@ QByteArray writeBinary(const QVariant &value);
 QByteArray writeXml(const QVariant &value);
 QByteArray write(const QVariant &value, Format format);
 
+// A dictionary to write whose large values are dictionaries made only when the writer reaches
+// them and released once written, so that a large document is never held in memory whole.
+class DeferredDictionary
+{
+public:
+    // Makes a dictionary, or nothing when it cannot be made.
+    using Maker = std::function<std::optional<QVariantMap>()>;
+    struct Entry
+    {
+        QVariant value;
+        Maker make; // set for a deferred value
+    };
+
+    void insert(const QString &key, const QVariant &value);
+    void insertDeferred(const QString &key, Maker make);
+    const std::map<QString, Entry> &entries() const { return m_entries; }
+    // The dictionary with every value made; a value that cannot be made is left out.
+    QVariantMap toMap() const;
+
+private:
+    std::map<QString, Entry> m_entries; // in the order of QVariantMap
+};
+
+// The bytes writeBinary() gives for toMap(), each deferred value made in turn and released once
+// written. Empty when a value cannot be made: a document is never written without a part.
+QByteArray writeBinary(const DeferredDictionary &dictionary);
+
 // Reads a binary ("bplist00") or XML property list, detected from its first bytes. Damaged input
 // gives std::nullopt and a one-line reason in *error; it never crashes, hangs or allocates
 // more than a fixed multiple of the input size (counts are checked against the bytes that are
@@ -48,6 +78,34 @@ QByteArray write(const QVariant &value, Format format);
 std::optional<QVariant> read(const QByteArray &bytes, QString *error = nullptr);
 std::optional<QVariant> readBinary(const QByteArray &bytes, QString *error = nullptr);
 std::optional<QVariant> readXml(const QByteArray &bytes, QString *error = nullptr);
+
+// A property list with a dictionary at its root, read so that each dictionary among the root's
+// values is read only when asked for and is not kept, so that a large document is never held in
+// memory whole. The binary form is read that way; the XML form is read whole at open().
+class DeferredReader
+{
+public:
+    DeferredReader();
+    ~DeferredReader();
+    DeferredReader(const DeferredReader &) = delete;
+    DeferredReader &operator=(const DeferredReader &) = delete;
+
+    // Reads the root (the reader keeps the bytes). False, with the reason, when the data is not
+    // a readable property list with a dictionary at its root.
+    bool open(const QByteArray &bytes, QString *error = nullptr);
+    // The root's entries; a dictionary among them may appear empty until read by dictionaryAt().
+    const QVariantMap &entries() const;
+    // The dictionary under a key of the root, read now. Nothing when the root has no dictionary
+    // there, and nothing when it is damaged, which also makes failed() true.
+    std::optional<QVariantMap> dictionaryAt(const QString &key);
+    // Whether a dictionary could not be read, with the first reason.
+    bool failed() const;
+    QString error() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
 
 // The deepest nesting of containers that is read or written (the root container is level 1).
 constexpr int maxDepth() { return 512; }

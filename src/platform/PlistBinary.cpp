@@ -59,8 +59,8 @@ int bytesFor(quint64 limit)
 // ---------------------------------------------------------------------------------------------
 // Writer
 
-// One object of the output. Scalars point into the value being written, which outlives the
-// writer; containers name their run of element references.
+// One object of the output. Strings and data are held by the writer, since a deferred part of
+// the value is released once flattened; containers name their run of element references.
 struct Entry
 {
     explicit Entry(Kind k, quint32 n = 0) : kind(k), count(n), bigUnsigned(0) {}
@@ -69,8 +69,7 @@ struct Entry
     bool ascii = false; // strings
     quint32 count;      // containers
     union {
-        const QString *string;
-        const QByteArray *data;
+        size_t held;    // strings and data: index among the writer's own references
         qint64 integer;
         quint64 bigUnsigned;
         float real32;
@@ -116,6 +115,27 @@ public:
             m_p[i] = char(value & 0xFF);
         m_p += size;
     }
+    // A run of references, each of the same size.
+    void references(const quint32 *refs, size_t n, int size)
+    {
+        switch (size) {
+        case 1:
+            for (size_t i = 0; i < n; ++i)
+                *m_p++ = char(refs[i]);
+            return;
+        case 2:
+            for (size_t i = 0; i < n; ++i, m_p += 2)
+                qToBigEndian(quint16(refs[i]), m_p);
+            return;
+        case 4:
+            for (size_t i = 0; i < n; ++i, m_p += 4)
+                qToBigEndian(refs[i], m_p);
+            return;
+        default:
+            for (size_t i = 0; i < n; ++i)
+                bigEndian(refs[i], size);
+        }
+    }
     void bytes(const void *source, qsizetype n)
     {
         if (n > 0)
@@ -151,20 +171,25 @@ class BinaryWriter
 {
 public:
     QByteArray write(const QVariant &root);
+    QByteArray write(const DeferredDictionary &root);
 
 private:
     quint32 add(const Entry &entry);
     quint32 flatten(const QVariant &value, Kind kind, int level);
     quint32 flattenString(const QString &string);
+    quint32 flattenData(const QByteArray &data);
     quint32 flattenInteger(qint64 value);
     template <typename Key>
     quint32 unique(QHash<Key, quint32> &table, const Key &key, const Entry &entry);
+    void forgetAddresses();
+    QByteArray output();
     qsizetype sizeOf(const Entry &entry) const;
     void put(Output &out, const Entry &entry) const;
 
     // Keys repeat in every record and usually share their character data, so a small cache by
     // data address saves most of the hashing. Equal address and length mean equal text while the
-    // value being written is alive and unchanged.
+    // value being written is alive and unchanged; the cache is emptied whenever a part of the
+    // value is released.
     struct CachedString
     {
         const QChar *data = nullptr;
@@ -175,6 +200,8 @@ private:
 
     std::vector<Entry> m_entries;
     std::vector<quint32> m_refs;
+    std::vector<QString> m_heldStrings;
+    std::vector<QByteArray> m_heldData;
     QHash<QString, quint32> m_strings;
     QHash<qint64, quint32> m_integers;
     QHash<quint64, quint32> m_bigUnsigned;
@@ -217,12 +244,26 @@ quint32 BinaryWriter::flattenString(const QString &string)
         index = *it;
     } else {
         Entry e{Kind::String};
-        e.string = &string;
+        e.held = m_heldStrings.size();
         e.ascii = isAscii(string);
+        m_heldStrings.push_back(string);
         index = add(e);
         m_strings.insert(string, index);
     }
     cached = {data, string.size(), index};
+    return index;
+}
+
+quint32 BinaryWriter::flattenData(const QByteArray &data)
+{
+    const auto it = m_data.constFind(data);
+    if (it != m_data.cend())
+        return *it;
+    Entry e{Kind::Data};
+    e.held = m_heldData.size();
+    m_heldData.push_back(data);
+    const quint32 index = add(e);
+    m_data.insert(data, index);
     return index;
 }
 
@@ -231,6 +272,11 @@ quint32 BinaryWriter::flattenInteger(qint64 value)
     Entry e{Kind::Integer};
     e.integer = value;
     return unique(m_integers, value, e);
+}
+
+void BinaryWriter::forgetAddresses()
+{
+    m_stringCache.fill(CachedString());
 }
 
 // Gives objects their indices in the order other writers use: a container, then its keys, then
@@ -256,7 +302,7 @@ quint32 BinaryWriter::flatten(const QVariant &value, Kind kind, int level)
         return quint32(slot);
     }
     case Kind::Integer:
-        return flattenInteger(value.toLongLong());
+        return flattenInteger(value.typeId() == QMetaType::LongLong ? payload<qlonglong>(value) : value.toLongLong());
     case Kind::Unsigned: {
         const quint64 u = value.toULongLong();
         if (u <= quint64(std::numeric_limits<qint64>::max()))
@@ -282,11 +328,8 @@ quint32 BinaryWriter::flatten(const QVariant &value, Kind kind, int level)
     }
     case Kind::String:
         return flattenString(payload<QString>(value));
-    case Kind::Data: {
-        Entry e{Kind::Data};
-        e.data = &payload<QByteArray>(value);
-        return unique(m_data, *e.data, e);
-    }
+    case Kind::Data:
+        return flattenData(payload<QByteArray>(value));
     case Kind::Array: {
         const QVariantList &list = payload<QVariantList>(value);
         QVarLengthArray<Kind, 64> kinds;
@@ -350,11 +393,13 @@ qsizetype BinaryWriter::sizeOf(const Entry &e) const
     case Kind::Date:
         return 9;
     case Kind::String: {
-        const qsizetype n = e.string->size();
+        const qsizetype n = m_heldStrings[e.held].size();
         return headerSize(quint64(n)) + (e.ascii ? n : 2 * n);
     }
-    case Kind::Data:
-        return headerSize(quint64(e.data->size())) + e.data->size();
+    case Kind::Data: {
+        const qsizetype n = m_heldData[e.held].size();
+        return headerSize(quint64(n)) + n;
+    }
     case Kind::Array:
         return headerSize(e.count) + qsizetype(e.count) * m_refSize;
     case Kind::Dictionary:
@@ -395,7 +440,7 @@ void BinaryWriter::put(Output &out, const Entry &e) const
         out.bigEndian(std::bit_cast<quint64>(e.real64), 8);
         return;
     case Kind::String: {
-        const QString &string = *e.string;
+        const QString &string = m_heldStrings[e.held];
         const qsizetype n = string.size();
         if (e.ascii) {
             out.header(kAsciiString, quint64(n));
@@ -412,17 +457,17 @@ void BinaryWriter::put(Output &out, const Entry &e) const
         out.advance(2 * n);
         return;
     }
-    case Kind::Data:
-        out.header(kData, quint64(e.data->size()));
-        out.bytes(e.data->constData(), e.data->size());
+    case Kind::Data: {
+        const QByteArray &data = m_heldData[e.held];
+        out.header(kData, quint64(data.size()));
+        out.bytes(data.constData(), data.size());
         return;
+    }
     case Kind::Array:
     case Kind::Dictionary: {
         const bool dict = e.kind == Kind::Dictionary;
         out.header(dict ? kDictionary : kArray, e.count);
-        const size_t refs = dict ? 2 * size_t(e.count) : e.count;
-        for (size_t i = 0; i < refs; ++i)
-            out.bigEndian(m_refs[e.firstRef + i], m_refSize);
+        out.references(m_refs.data() + e.firstRef, dict ? 2 * size_t(e.count) : e.count, m_refSize);
         return;
     }
     }
@@ -437,7 +482,48 @@ QByteArray BinaryWriter::write(const QVariant &root)
         return {};
     }
     flatten(root, rootKind, 0);
+    return output();
+}
 
+// As flatten() for a dictionary at the root, making each deferred value when its turn comes.
+QByteArray BinaryWriter::write(const DeferredDictionary &root)
+{
+    const auto &entries = root.entries();
+    Entry e{Kind::Dictionary};
+    e.firstRef = 0;
+    add(e);
+    m_refs.resize(2 * entries.size());
+    QVarLengthArray<std::pair<const DeferredDictionary::Entry *, Kind>, 64> elements;
+    for (const auto &[key, entry] : entries) {
+        // A made value is a dictionary at the first level, which is always writable.
+        const Kind kind = entry.make ? Kind::Dictionary : detail::writableKind(entry.value, 1);
+        if (kind == Kind::Unsupported)
+            continue;
+        m_refs[size_t(elements.size())] = flattenString(key);
+        elements.append({&entry, kind});
+    }
+    const quint32 count = quint32(elements.size());
+    m_entries[0].count = count;
+    for (quint32 i = 0; i < count; ++i) {
+        const DeferredDictionary::Entry &entry = *elements[i].first;
+        if (!entry.make) {
+            m_refs[count + i] = flatten(entry.value, elements[i].second, 1);
+            continue;
+        }
+        std::optional<QVariantMap> made = entry.make();
+        if (!made) {
+            qWarning("plist: a part of the dictionary could not be made; nothing is written");
+            return {};
+        }
+        const QVariant value(std::move(*made));
+        m_refs[count + i] = flatten(value, Kind::Dictionary, 1);
+        forgetAddresses();
+    }
+    return output();
+}
+
+QByteArray BinaryWriter::output()
+{
     // Sizes first, so the output is allocated once and the smallest offset size is known.
     const size_t count = m_entries.size();
     m_refSize = bytesFor(count);
@@ -479,6 +565,11 @@ public:
     }
 
     std::optional<QVariant> read(QString *error);
+    // Reads the root dictionary without the dictionaries among its values, which are named by
+    // their objects instead, to be read by object() one at a time.
+    bool readDeferred(QVariantMap *root, std::map<QString, quint64> *deferred, QString *error);
+    bool object(quint64 index, int depth, QVariant *out);
+    QString error() const { return m_error; }
 
 private:
     enum State : quint8 { Unread, Reading, Done };
@@ -486,7 +577,12 @@ private:
     bool fail(const QString &reason);
     bool readTrailer();
     quint64 bigEndian(quint64 pos, int size) const;
-    bool object(quint64 index, int depth, QVariant *out);
+    quint64 offsetOf(quint64 index) const;
+    bool isDictionary(quint64 index) const;
+    void keepSharedObjectsOnly();
+    QVariant *kept(quint64 index);
+    void prepare();
+    std::optional<quint64> sameBytesAs(quint64 index, quint64 offset);
     bool parse(quint64 index, int depth, QVariant *out);
     bool readCount(quint64 *pos, quint8 marker, quint64 *count);
     bool needBytes(quint64 pos, quint64 count, quint64 unit, const char *what);
@@ -500,10 +596,128 @@ private:
     quint64 m_objectCount = 0;
     quint64 m_root = 0;
     quint64 m_tableOffset = 0;
+    // The objects read so far, for those referenced again: every object in a whole read; in a
+    // deferred read only the objects referenced more than once (m_slot gives 1 + their place),
+    // so that a part is released once its reader lets it go.
+    bool m_keepAll = true;
     std::vector<QVariant> m_values;
+    std::vector<quint32> m_slot;
     std::vector<quint8> m_state;
+    // Containers by their bytes, when the table gives some objects the same bytes: those are one
+    // value, read once, or a file of a few kilobytes could expand to gigabytes.
+    bool m_mayShareBytes = false;
+    QHash<quint64, quint64> m_containerAt;
     QString m_error;
 };
+
+// Other writers put each object after the one before, which rules out objects sharing bytes.
+void BinaryReader::prepare()
+{
+    m_state.assign(m_objectCount, Unread);
+    m_mayShareBytes = false;
+    quint64 previous = 0;
+    for (quint64 i = 0; i < m_objectCount; ++i) {
+        const quint64 offset = offsetOf(i);
+        if (i > 0 && offset <= previous) {
+            m_mayShareBytes = true;
+            return;
+        }
+        previous = offset;
+    }
+}
+
+// The object first read from the same bytes as this container, if another.
+std::optional<quint64> BinaryReader::sameBytesAs(quint64 index, quint64 offset)
+{
+    if (!m_mayShareBytes)
+        return std::nullopt;
+    const auto it = m_containerAt.constFind(offset);
+    if (it == m_containerAt.cend()) {
+        m_containerAt.insert(offset, index);
+        return std::nullopt;
+    }
+    if (*it == index)
+        return std::nullopt;
+    if (!m_keepAll && !m_slot[*it]) {
+        m_values.emplace_back();
+        m_slot[*it] = quint32(m_values.size());
+    }
+    return *it;
+}
+
+quint64 BinaryReader::offsetOf(quint64 index) const
+{
+    return bigEndian(m_tableOffset + index * quint64(m_offsetSize), m_offsetSize);
+}
+
+QVariant *BinaryReader::kept(quint64 index)
+{
+    if (m_keepAll)
+        return &m_values[index];
+    const quint32 slot = m_slot[index];
+    return slot ? &m_values[slot - 1] : nullptr;
+}
+
+bool BinaryReader::isDictionary(quint64 index) const
+{
+    if (index >= m_objectCount)
+        return false;
+    const quint64 offset = offsetOf(index);
+    return offset >= quint64(kMagicSize) && offset < m_tableOffset && (m_bytes[offset] & 0xF0) == kDictionary;
+}
+
+// Counts the references to each object (up to two) from every container in the table, quietly:
+// objects nothing reaches are never reported. Containers of other writers may share their bytes;
+// when the references add up to more than the data could hold apart, everything is kept, which
+// keeps the reading linear.
+void BinaryReader::keepSharedObjectsOnly()
+{
+    std::vector<quint8> counts(m_objectCount, 0);
+    const quint64 budget = m_tableOffset / quint64(m_refSize) + 1;
+    quint64 scanned = 0;
+    for (quint64 i = 0; i < m_objectCount; ++i) {
+        const quint64 offset = offsetOf(i);
+        if (offset < quint64(kMagicSize) || offset >= m_tableOffset)
+            continue;
+        const quint8 marker = m_bytes[offset];
+        const quint8 type = marker & 0xF0;
+        if (type != kArray && type != kSet && type != kDictionary)
+            continue;
+        quint64 pos = offset + 1;
+        quint64 count = marker & 0x0F;
+        if (count == 0x0F) {
+            if (pos >= m_tableOffset || (m_bytes[pos] & 0xF0) != kInteger || (m_bytes[pos] & 0x0F) > 3)
+                continue;
+            const int size = 1 << (m_bytes[pos] & 0x0F);
+            if (quint64(size) > m_tableOffset - pos - 1)
+                continue;
+            count = bigEndian(pos + 1, size);
+            pos += 1 + quint64(size);
+        }
+        const quint64 perEntry = (type == kDictionary ? 2 : 1) * quint64(m_refSize);
+        if (pos > m_tableOffset || count > (m_tableOffset - pos) / perEntry)
+            continue;
+        const quint64 refs = type == kDictionary ? 2 * count : count;
+        scanned += refs;
+        if (scanned > budget) {
+            m_values.resize(m_objectCount); // everything is kept
+            return;
+        }
+        for (quint64 r = 0; r < refs; ++r) {
+            const quint64 ref = bigEndian(pos + r * quint64(m_refSize), m_refSize);
+            if (ref < m_objectCount && counts[ref] < 2)
+                ++counts[ref];
+        }
+    }
+    m_keepAll = false;
+    m_slot.assign(m_objectCount, 0);
+    for (quint64 i = 0; i < m_objectCount; ++i) {
+        if (counts[i] > 1) {
+            m_values.emplace_back();
+            m_slot[i] = quint32(m_values.size());
+        }
+    }
+}
 
 bool BinaryReader::fail(const QString &reason)
 {
@@ -651,7 +865,7 @@ bool BinaryReader::object(quint64 index, int depth, QVariant *out)
         return fail(QStringLiteral("object reference out of range"));
     switch (m_state[index]) {
     case Done:
-        *out = m_values[index];
+        *out = *kept(index);
         return true;
     case Reading:
         return fail(QStringLiteral("object %1 contains itself").arg(index));
@@ -661,14 +875,18 @@ bool BinaryReader::object(quint64 index, int depth, QVariant *out)
     m_state[index] = Reading;
     if (!parse(index, depth, out))
         return false;
-    m_values[index] = *out;
-    m_state[index] = Done;
+    if (QVariant *slot = kept(index)) {
+        *slot = *out;
+        m_state[index] = Done;
+    } else {
+        m_state[index] = Unread; // referenced once: never asked for again
+    }
     return true;
 }
 
 bool BinaryReader::parse(quint64 index, int depth, QVariant *out)
 {
-    const quint64 offset = bigEndian(m_tableOffset + index * quint64(m_offsetSize), m_offsetSize);
+    const quint64 offset = offsetOf(index);
     if (offset < quint64(kMagicSize) || offset >= m_tableOffset)
         return fail(QStringLiteral("object offset out of range"));
     const quint8 marker = m_bytes[offset];
@@ -743,13 +961,12 @@ bool BinaryReader::parse(quint64 index, int depth, QVariant *out)
     }
     case kArray:
     case kSet:
-        if (!readCount(&pos, marker, &count))
-            return false;
-        return readContainer(pos, count, false, depth + 1, out);
     case kDictionary:
+        if (const auto same = sameBytesAs(index, offset))
+            return object(*same, depth, out);
         if (!readCount(&pos, marker, &count))
             return false;
-        return readContainer(pos, count, true, depth + 1, out);
+        return readContainer(pos, count, (marker & 0xF0) == kDictionary, depth + 1, out);
     default:
         return fail(QStringLiteral("unknown object type 0x%1").arg(marker, 2, 16, QLatin1Char('0')));
     }
@@ -759,8 +976,8 @@ std::optional<QVariant> BinaryReader::read(QString *error)
 {
     std::optional<QVariant> result;
     if (readTrailer()) {
+        prepare();
         m_values.resize(m_objectCount);
-        m_state.assign(m_objectCount, Unread);
         QVariant root;
         if (object(m_root, 0, &root))
             result = std::move(root);
@@ -770,11 +987,137 @@ std::optional<QVariant> BinaryReader::read(QString *error)
     return result;
 }
 
+bool BinaryReader::readDeferred(QVariantMap *root, std::map<QString, quint64> *deferred, QString *error)
+{
+    const auto finish = [&](bool ok) {
+        if (error)
+            *error = ok ? QString() : m_error;
+        return ok;
+    };
+    if (!readTrailer())
+        return finish(false);
+    prepare();
+    keepSharedObjectsOnly();
+    if (!isDictionary(m_root)) {
+        // Read whole, for the reason a whole read would give when it is damaged.
+        QVariant value;
+        if (object(m_root, 0, &value) && m_error.isEmpty())
+            m_error = QStringLiteral("the root of the property list is not a dictionary");
+        return finish(false);
+    }
+    // As parse() and readContainer() read the root, leaving out its dictionaries.
+    const quint64 offset = offsetOf(m_root);
+    quint64 pos = offset + 1;
+    quint64 count = 0;
+    if (!readCount(&pos, m_bytes[offset], &count) || !needBytes(pos, count, 2 * quint64(m_refSize), "container"))
+        return finish(false);
+    m_state[m_root] = Reading;
+    for (quint64 i = 0; i < count; ++i) {
+        QVariant key;
+        if (!object(bigEndian(pos + i * quint64(m_refSize), m_refSize), 1, &key))
+            return finish(false);
+        if (key.typeId() != QMetaType::QString)
+            return finish(fail(QStringLiteral("dictionary key is not a string")));
+        const QString &name = payload<QString>(key);
+        const quint64 valueIndex = bigEndian(pos + (count + i) * quint64(m_refSize), m_refSize);
+        if (isDictionary(valueIndex)) {
+            (*deferred)[name] = valueIndex;
+            root->insert(name, QVariantMap());
+            continue;
+        }
+        QVariant value;
+        if (!object(valueIndex, 1, &value))
+            return finish(false);
+        deferred->erase(name); // a repeated key keeps its last value
+        root->insert(name, std::move(value));
+    }
+    m_state[m_root] = Unread;
+    return finish(true);
+}
+
 } // namespace
+
+struct DeferredReader::Private
+{
+    QByteArray bytes; // what the binary reader reads from
+    std::optional<BinaryReader> binary;
+    QVariantMap entries;
+    std::map<QString, quint64> deferred; // objects of the dictionaries left unread
+    QString error;
+};
+
+DeferredReader::DeferredReader() : d(std::make_unique<Private>()) {}
+
+DeferredReader::~DeferredReader() = default;
+
+bool DeferredReader::open(const QByteArray &bytes, QString *error)
+{
+    d = std::make_unique<Private>();
+    if (!bytes.startsWith("bplist")) {
+        QString reason;
+        const auto root = read(bytes, &reason);
+        if (root && root->typeId() == QMetaType::QVariantMap) {
+            d->entries = root->toMap();
+            return true;
+        }
+        if (root)
+            reason = QStringLiteral("the root of the property list is not a dictionary");
+        if (error)
+            *error = reason;
+        return false;
+    }
+    d->bytes = bytes;
+    d->binary.emplace(d->bytes);
+    if (d->binary->readDeferred(&d->entries, &d->deferred, error))
+        return true;
+    d->binary.reset();
+    d->entries.clear();
+    d->deferred.clear();
+    return false;
+}
+
+const QVariantMap &DeferredReader::entries() const
+{
+    return d->entries;
+}
+
+std::optional<QVariantMap> DeferredReader::dictionaryAt(const QString &key)
+{
+    if (failed())
+        return std::nullopt;
+    const auto it = d->deferred.find(key);
+    if (it == d->deferred.end()) {
+        const auto entry = d->entries.constFind(key);
+        if (entry == d->entries.cend() || entry->typeId() != QMetaType::QVariantMap)
+            return std::nullopt;
+        return entry->toMap();
+    }
+    QVariant value;
+    if (!d->binary->object(it->second, 1, &value)) {
+        d->error = d->binary->error();
+        return std::nullopt;
+    }
+    return value.toMap();
+}
+
+bool DeferredReader::failed() const
+{
+    return !d->error.isEmpty();
+}
+
+QString DeferredReader::error() const
+{
+    return d->error;
+}
 
 QByteArray writeBinary(const QVariant &value)
 {
     return BinaryWriter().write(value);
+}
+
+QByteArray writeBinary(const DeferredDictionary &dictionary)
+{
+    return BinaryWriter().write(dictionary);
 }
 
 std::optional<QVariant> readBinary(const QByteArray &bytes, QString *error)

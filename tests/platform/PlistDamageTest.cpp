@@ -181,6 +181,47 @@ TEST(PlistDamage, SharedObjectsAreReadOnce)
     EXPECT_EQ(show(level), show(qint64(7)));
 }
 
+// A root array of `n` objects whose table entries all give the bytes of one array of `n`
+// elements: some kilobytes that would expand to n * n values if each object were read apart.
+QByteArray objectsSharingBytes(quint64 n)
+{
+    Bplist b;
+    b.refSize = 4;
+    b.offsetSize = 4;
+    QByteArray root = QByteArray("\xAF\x12") + Bplist::bigEndian(n, 4);
+    QByteArray shared = root;
+    for (quint64 i = 0; i < n; ++i) {
+        root += Bplist::bigEndian(i + 1, 4);
+        shared += Bplist::bigEndian(n + 1, 4);
+    }
+    b.objects = {root};
+    for (quint64 i = 1; i < n; ++i)
+        b.objects.push_back({}); // no bytes of its own: the offset of the next object
+    b.objects.push_back(shared);
+    b.objects.push_back("\x09");
+    return b.bytes();
+}
+
+TEST(PlistDamage, ObjectsSharingBytesAreReadOnce)
+{
+    constexpr quint64 n = 3000;
+    const std::optional<QVariant> value = plist::read(objectsSharingBytes(n));
+    ASSERT_TRUE(value);
+    const QVariantList outer = value->toList();
+    ASSERT_EQ(outer.size(), qsizetype(n));
+    const QVariantList first = outer.first().toList();
+    ASSERT_EQ(first.size(), qsizetype(n));
+    EXPECT_EQ(show(first.last()), show(true));
+    // One value for the shared bytes, not n copies.
+    EXPECT_TRUE(outer.last().toList().isSharedWith(first));
+
+    // A container whose table entry gives the bytes of the one that holds it contains itself.
+    Bplist cycle{{{}, raw("\xA1\x01", 2)}};
+    QString error;
+    EXPECT_FALSE(plist::read(cycle.bytes(), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("contains itself"))) << error.toStdString();
+}
+
 TEST(PlistDamage, DamagedXmlInputGivesAnErrorNotACrash)
 {
     struct Case { const char *name; QByteArray bytes; };

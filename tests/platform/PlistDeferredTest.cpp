@@ -1,0 +1,199 @@
+#include "PlistTestSupport.h"
+
+#include <QPointF>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace plisttest;
+
+namespace {
+
+// A record of the kind a database holds, with its strings made afresh for every call, so parts
+// made one after the other can reuse the memory of the parts released before them.
+QVariantMap record(int part, int n)
+{
+    return QVariantMap{
+        {QStringLiteral("guid"), QStringLiteral("GUID-%1-%2").arg(part).arg(n, 4, 10, QLatin1Char('0'))},
+        {QStringLiteral("text"), QStringLiteral("text %1").arg(n).toUtf8()},
+        {QStringLiteral("count"), qint64(n % 3)},
+        {QStringLiteral("done"), n % 2 == 0},
+        {QStringLiteral("when"), utc(2025, 1, 1 + n % 28)},
+        {QStringLiteral("neighbours"), QVariantList{QStringLiteral("GUID-0-0001"), QStringLiteral("n%1").arg(n)}},
+    };
+}
+
+QVariantMap part(int index, int records)
+{
+    QVariantMap result{{QStringLiteral("title"), QStringLiteral("Part %1").arg(index)}};
+    for (int n = 0; n < records; ++n)
+        result.insert(QStringLiteral("task_%1").arg(n), record(index, n));
+    return result;
+}
+
+// Given values of every kind around the deferred parts, including one that cannot be written.
+plist::DeferredDictionary deferredDocument(int parts, int records)
+{
+    plist::DeferredDictionary d;
+    for (int i = 0; i < parts; ++i)
+        d.insertDeferred(QStringLiteral("window_%1").arg(i), [i, records] { return part(i, records); });
+    d.insert(QStringLiteral("version"), qint64(3));
+    d.insert(QStringLiteral("windowCount"), qint64(parts));
+    d.insert(QStringLiteral("defaultWindow"), QStringLiteral("GUID-0-0001"));
+    d.insert(QStringLiteral("preferences"), QVariantMap{{QStringLiteral("size"), 1.5}});
+    d.insert(QStringLiteral("unwritable"), QVariant(QPointF(1, 2)));
+    return d;
+}
+
+// The root's entries with every dictionary read, or nothing when any part of it fails.
+std::optional<QVariantMap> readAllParts(const QByteArray &bytes)
+{
+    plist::DeferredReader reader;
+    if (!reader.open(bytes))
+        return std::nullopt;
+    QVariantMap result = reader.entries();
+    for (auto it = result.begin(); it != result.end(); ++it) {
+        if (it->typeId() != QMetaType::QVariantMap)
+            continue;
+        const auto dictionary = reader.dictionaryAt(it.key());
+        if (!dictionary)
+            return std::nullopt;
+        *it = *dictionary;
+    }
+    EXPECT_FALSE(reader.failed());
+    return result;
+}
+
+// The whole read's outcome in the same terms: a dictionary at the root, or nothing.
+std::optional<QVariantMap> readWhole(const QByteArray &bytes)
+{
+    const auto value = plist::read(bytes);
+    if (!value || value->typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return value->toMap();
+}
+
+std::string showMap(const std::optional<QVariantMap> &map)
+{
+    return map ? show(*map) : std::string("nullopt");
+}
+
+TEST(PlistDeferredDictionary, WritesTheBytesOfTheWholeDictionary)
+{
+    for (const auto &[parts, records] : {std::pair{0, 0}, {1, 0}, {1, 3}, {12, 40}}) {
+        SCOPED_TRACE(testing::Message() << parts << " parts of " << records << " records");
+        const plist::DeferredDictionary d = deferredDocument(parts, records);
+        const QVariantMap whole = d.toMap();
+        EXPECT_EQ(whole.size(), 5 + parts);
+        const QByteArray bytes = plist::writeBinary(d);
+        ASSERT_FALSE(bytes.isEmpty());
+        EXPECT_EQ(bytes, plist::writeBinary(whole));
+        QVariantMap written = whole;
+        written.remove(QStringLiteral("unwritable"));
+        EXPECT_EQ(showResult(plist::read(bytes)), show(written));
+    }
+}
+
+TEST(PlistDeferredDictionary, EachPartIsMadeOnceWhenWritten)
+{
+    int made = 0;
+    plist::DeferredDictionary d;
+    for (int i = 0; i < 3; ++i)
+        d.insertDeferred(QStringLiteral("p%1").arg(i), [&made, i] { ++made; return part(i, 2); });
+    EXPECT_EQ(made, 0);
+    EXPECT_FALSE(plist::writeBinary(d).isEmpty());
+    EXPECT_EQ(made, 3);
+}
+
+TEST(PlistDeferredDictionary, APartThatCannotBeMadeFailsTheWriting)
+{
+    plist::DeferredDictionary d = deferredDocument(3, 2);
+    d.insertDeferred(QStringLiteral("window_1"), [] { return std::optional<QVariantMap>(); });
+    EXPECT_TRUE(plist::writeBinary(d).isEmpty());
+    // The map form leaves the entry out, as a dictionary without it.
+    const QVariantMap whole = d.toMap();
+    EXPECT_FALSE(whole.contains(QStringLiteral("window_1")));
+    EXPECT_TRUE(whole.contains(QStringLiteral("window_2")));
+}
+
+TEST(PlistDeferredReader, ReadsWhatAWholeReadReads)
+{
+    for (plist::Format format : {plist::Format::Binary, plist::Format::Xml}) {
+        SCOPED_TRACE(format == plist::Format::Binary ? "binary" : "XML");
+        const QByteArray bytes = plist::write(deferredDocument(5, 30).toMap(), format);
+        const QVariantMap whole = *readWhole(bytes);
+        plist::DeferredReader reader;
+        QString error;
+        ASSERT_TRUE(reader.open(bytes, &error)) << error.toStdString();
+        EXPECT_EQ(reader.entries().keys().join(u' ').toStdString(), whole.keys().join(u' ').toStdString());
+        EXPECT_EQ(show(reader.entries().value(QStringLiteral("defaultWindow"))), show(whole.value(QStringLiteral("defaultWindow"))));
+        for (const QString &key : {QStringLiteral("window_3"), QStringLiteral("preferences"), QStringLiteral("window_0")})
+            EXPECT_EQ(showMap(reader.dictionaryAt(key)), show(whole.value(key))) << key.toStdString();
+        // A part asked for again reads the same; keys without a dictionary give none.
+        EXPECT_EQ(showMap(reader.dictionaryAt(QStringLiteral("window_3"))), show(whole.value(QStringLiteral("window_3"))));
+        EXPECT_FALSE(reader.dictionaryAt(QStringLiteral("version")));
+        EXPECT_FALSE(reader.dictionaryAt(QStringLiteral("missing")));
+        EXPECT_FALSE(reader.failed());
+    }
+}
+
+TEST(PlistDeferredReader, KeepsNoPartOnceHandedOut)
+{
+    plist::DeferredReader reader;
+    ASSERT_TRUE(reader.open(plist::writeBinary(deferredDocument(2, 5))));
+    auto first = reader.dictionaryAt(QStringLiteral("window_1"));
+    ASSERT_TRUE(first);
+    // The only owner of what it was handed, down to the records: the reader holds none of it.
+    EXPECT_TRUE(first->isDetached());
+    QVariant &task = (*first)[QStringLiteral("task_4")];
+    EXPECT_TRUE(task.isDetached());
+}
+
+TEST(PlistDeferredReader, RefusesWhatHasNoDictionaryAtTheRoot)
+{
+    struct Case { const char *name; QByteArray bytes; };
+    const Case cases[] = {
+        {"array root", plist::writeBinary(QVariantList{QVariantMap()})},
+        {"string root in XML", plist::writeXml(QStringLiteral("x"))},
+        {"not a property list", QByteArray("hello")},
+        {"truncated", plist::writeBinary(deferredDocument(1, 1)).left(40)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        plist::DeferredReader reader;
+        QString error;
+        EXPECT_FALSE(reader.open(c.bytes, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(reader.entries().isEmpty());
+    }
+}
+
+TEST(PlistDeferredReader, DamageAnywhereFailsAsAWholeReadFails)
+{
+    // Every single corrupted byte: reading every part succeeds exactly when a whole read does,
+    // with the same values; a part that cannot be read reports why and fails all later parts.
+    const QByteArray whole = plist::writeBinary(deferredDocument(3, 2));
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        for (char flip : {'\x01', '\x80', '\xFF'}) {
+            QByteArray damaged = whole;
+            damaged[i] = char(damaged[i] ^ flip);
+            ASSERT_EQ(showMap(readAllParts(damaged)), showMap(readWhole(damaged))) << "offset " << i;
+        }
+    }
+    for (qsizetype size = 0; size < whole.size(); ++size)
+        ASSERT_FALSE(readAllParts(whole.left(size))) << "cut at " << size;
+}
+
+TEST(PlistDeferredReader, FailedPartGivesItsReason)
+{
+    QByteArray bytes = plist::writeBinary(QVariantMap{{QStringLiteral("d"), QVariantMap{{QStringLiteral("s"), QStringLiteral("abc")}}}});
+    const qsizetype at = bytes.indexOf("abc");
+    ASSERT_GT(at, 0);
+    bytes[at] = char(0xE9); // not ASCII in an ASCII string
+    plist::DeferredReader reader;
+    ASSERT_TRUE(reader.open(bytes));
+    EXPECT_FALSE(reader.dictionaryAt(QStringLiteral("d")));
+    EXPECT_TRUE(reader.failed());
+    EXPECT_TRUE(reader.error().contains(QStringLiteral("non-ASCII"))) << reader.error().toStdString();
+}
+
+} // namespace
