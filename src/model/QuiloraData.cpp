@@ -164,9 +164,25 @@ QVariantMap QuiloraData::allListsDictionary() const
 
 QVariantMap QuiloraData::saveToDictionary() const
 {
-    QVariantMap d = allListsDictionary();
+    return saveToDeferredDictionary().toMap();
+}
+
+plist::DeferredDictionary QuiloraData::saveToDeferredDictionary() const
+{
+    plist::DeferredDictionary d;
+    for (qsizetype i = 0; i < m_lists.size(); ++i) {
+        d.insertDeferred(Key::windowPrefix + QString::number(i),
+                         [list = m_lists[i]]() -> std::optional<QVariantMap> {
+                             try {
+                                 return list->saveToDictionary();
+                             } catch (const std::exception &) {
+                                 warn(QStringLiteral("Error saving list %1!").arg(list->title()));
+                                 return std::nullopt;
+                             }
+                         });
+    }
     d.insert(Key::version, kVersion);
-    TCD::setInt(d, Key::windowCount, m_lists.size());
+    d.insert(Key::windowCount, QVariant(qint64(m_lists.size())));
     const auto defaultOne = defaultList();
     d.insert(Key::defaultWindow, defaultOne ? defaultOne->guid() : QStringLiteral(""));
     if (const TodoPreferences *prefs = TodoPreferences::prefs())
@@ -176,15 +192,27 @@ QVariantMap QuiloraData::saveToDictionary() const
 
 bool QuiloraData::loadFromDictionary(const QVariantMap &d)
 {
+    load(d, [&d](const QString &key) { return TCD::dictionaryForKey(d, key); });
+    return true;
+}
+
+bool QuiloraData::loadFromDeferredReader(plist::DeferredReader &reader)
+{
+    load(reader.entries(), [&reader](const QString &key) { return reader.dictionaryAt(key); });
+    return !reader.failed();
+}
+
+void QuiloraData::load(const QVariantMap &d, const DictionaryAt &dictionaryAt)
+{
     while (!m_lists.isEmpty())
         deleteTodoList(*m_lists.last());
 
     if (TodoPreferences *prefs = TodoPreferences::prefs())
-        prefs->loadFromDictionary(TCD::dictionaryForKey(d, Key::preferences).value_or(QVariantMap()));
+        prefs->loadFromDictionary(dictionaryAt(Key::preferences).value_or(QVariantMap()));
 
     const int count = TCD::intForKey(d, Key::windowCount, 0);
     for (const auto &[number, key] : numberedEntryKeys(d, Key::windowPrefix, count)) {
-        const auto entry = TCD::dictionaryForKey(d, key);
+        const auto entry = dictionaryAt(key);
         if (!entry)
             continue;
         QString guid = TCD::stringForKey(*entry, Key::guid, QStringLiteral(""));
@@ -201,7 +229,6 @@ bool QuiloraData::loadFromDictionary(const QVariantMap &d)
     m_defaultList = todoListWithGuid(TCD::stringForKey(d, Key::defaultWindow, QStringLiteral("")));
     if (!defaultList() && !m_lists.isEmpty())
         m_defaultList = m_lists.first();
-    return true;
 }
 
 // ---- Lists and todos

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "TodoData.h"
+#include "platform/Plist.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class TodoListData;
 
@@ -103,6 +106,10 @@ public:
     // "Quilora_version", "window_count", "defaultWindow", the "window_%d" entries and
     // "preferences" (when a preferences object exists).
     QVariantMap saveToDictionary() const;
+    // The same for writing part by part (plist::writeBinary): each list's record is made only
+    // when the writer reaches it and released once written, so the whole dictionary is never
+    // held. A list whose record cannot be made fails the writing instead of being left out.
+    plist::DeferredDictionary saveToDeferredDictionary() const;
     // The "window_%d" entries alone, numbered in list order. A list whose form cannot be made is
     // logged and left out; the following lists keep their own numbers.
     QVariantMap allListsDictionary() const;
@@ -113,8 +120,15 @@ public:
     // holder, except that a parent reference resolves to the first todo of the same list that
     // carried the GUID when the first holder lies in another list. Always returns true.
     bool loadFromDictionary(const QVariantMap &dictionary);
+    // The same from a file read part by part: each list's record is read when its turn comes and
+    // released once loaded. False when a part cannot be read (the reader says why); what was
+    // loaded until then stays, for the caller to clear.
+    bool loadFromDeferredReader(plist::DeferredReader &reader);
 
 private:
+    using DictionaryAt = std::function<std::optional<QVariantMap>(const QString &key)>;
+    void load(const QVariantMap &entries, const DictionaryAt &dictionaryAt);
+
     QHash<QString, std::shared_ptr<TodoData>> m_todosHash;
     QHash<QString, std::shared_ptr<TodoListData>> m_listsHash;
     QList<std::shared_ptr<TodoListData>> m_lists;

@@ -46,21 +46,44 @@ void logLine(const QString &line)
     qWarning("%s", qUtf8Printable(line));
 }
 
-// The dictionary of a database file, or none (with the reason) when the file is missing, cannot
-// be read, is not a property list or has no dictionary at its root.
-std::optional<QVariantMap> readDictionaryFile(const QString &path, QString *error)
+std::optional<QByteArray> readFileBytes(const QString &path, QString *error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = file.errorString();
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         *error = file.errorString();
         return std::nullopt;
     }
-    const auto root = plist::read(bytes, error);
+    return bytes;
+}
+
+// A database file opened for reading list by list; false (with the reason) when the file is
+// missing, cannot be read, is not a property list or has no dictionary at its root.
+bool openDatabaseFile(const QString &path, plist::DeferredReader &reader, QString *error)
+{
+    const auto bytes = readFileBytes(path, error);
+    return bytes && reader.open(*bytes, error);
+}
+
+// The database serialised list by list, so the whole-database dictionary is never held; empty
+// when it cannot be.
+QByteArray serializedDatabase(const QuiloraData &database)
+{
+    return plist::writeBinary(database.saveToDeferredDictionary());
+}
+
+// The dictionary of a database file, or none (with the reason) when the file is missing, cannot
+// be read, is not a property list or has no dictionary at its root.
+std::optional<QVariantMap> readDictionaryFile(const QString &path, QString *error)
+{
+    const auto bytes = readFileBytes(path, error);
+    if (!bytes)
+        return std::nullopt;
+    const auto root = plist::read(*bytes, error);
     if (!root)
         return std::nullopt;
     if (root->metaType().id() != QMetaType::QVariantMap) {
@@ -208,7 +231,7 @@ bool TodoDataController::writeDatabaseFile(const QString &path, QString *error)
     }
     // Serialised first: a database that cannot be written must not cost the unreadable file its
     // name either.
-    const QByteArray bytes = plist::writeBinary(saveDatabaseToDictionary());
+    const QByteArray bytes = serializedDatabase(*m_database);
     if (bytes.isEmpty()) {
         *error = QStringLiteral("the database could not be serialised");
         return false;
@@ -326,10 +349,15 @@ void TodoDataController::loadDatabase(const QString &path)
         }
     }
     QString error;
-    if (const auto dictionary = readDictionaryFile(source, &error)) {
-        m_database->loadFromDictionary(*dictionary);
-        saveBackupIfNeeded();
-        return;
+    plist::DeferredReader reader;
+    if (openDatabaseFile(source, reader, &error)) {
+        if (m_database->loadFromDeferredReader(reader)) {
+            saveBackupIfNeeded();
+            return;
+        }
+        // A damaged list: nothing of the file is kept, as when it cannot be read at all.
+        error = reader.error();
+        clearDatabase();
     }
     if (databaseFile) {
         // Left where it is until the first save moves it aside; it may be repairable.
@@ -392,7 +420,7 @@ void TodoDataController::saveBackupIfNeeded()
     if (now.toMSecsSinceEpoch() - last.toMSecsSinceEpoch() > kBackupIntervalMs) {
         const QString path = QDir(dataFolder()).filePath(backupFileNameForDate(now.toLocalTime().date()));
         QString error;
-        if (writeFileAtomically(path, plist::writeBinary(saveDatabaseToDictionary()), &error)) {
+        if (writeFileAtomically(path, serializedDatabase(*m_database), &error)) {
             TodoPreferences::setDefaultsValue(now, kLastBackupTimeKey);
             emit backupWritten(path);
             deleteOldBackupsIfNeeded();

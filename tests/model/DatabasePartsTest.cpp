@@ -1,0 +1,121 @@
+#include "RecordTestSupport.h"
+#include "model/TodoDataController.h"
+#include "model/TodoPreferences.h"
+#include "platform/Alert.h"
+#include "platform/Plist.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace recordtest;
+
+namespace {
+
+// Lists with nested todos of their own, made in a database.
+void addList(QuiloraData &db, const QString &title, int todos)
+{
+    auto list = db.createNewTodoList();
+    list->setTitle(title);
+    std::shared_ptr<TodoData> parent;
+    for (int i = 0; i < todos; ++i) {
+        auto todo = db.createNewTodo();
+        todo->setTextAsString(QStringLiteral("%1 todo %2").arg(title).arg(i));
+        todo->setList(list);
+        if (parent && i % 2 == 1) {
+            todo->setParent(parent);
+            todo->setParentGuid(parent->guid());
+            parent->mutableSubtodos().append(todo);
+        } else {
+            list->mutableRootTodos().append(todo);
+            parent = todo;
+        }
+    }
+}
+
+QByteArray wholeBytes(const QuiloraData &db)
+{
+    return plist::writeBinary(db.saveToDictionary());
+}
+
+class DatabasePartsTest : public ::testing::Test
+{
+public:
+    ScopedTimeZone zone{"UTC"};
+    ScopedManualClock time;
+    std::shared_ptr<QuiloraData> db = std::make_shared<QuiloraData>();
+
+    void SetUp() override
+    {
+        addList(*db, QStringLiteral("Home"), 5);
+        addList(*db, QStringLiteral("Work"), 12);
+        addList(*db, QStringLiteral("Empty"), 0);
+    }
+};
+
+TEST_F(DatabasePartsTest, WritingListByListGivesTheBytesOfTheWholeDictionary)
+{
+    const QByteArray bytes = plist::writeBinary(db->saveToDeferredDictionary());
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_EQ(bytes, wholeBytes(*db));
+}
+
+TEST_F(DatabasePartsTest, ReadingListByListLoadsWhatAWholeReadLoads)
+{
+    const QByteArray bytes = wholeBytes(*db);
+
+    auto byParts = std::make_shared<QuiloraData>();
+    plist::DeferredReader reader;
+    ASSERT_TRUE(reader.open(bytes));
+    EXPECT_TRUE(byParts->loadFromDeferredReader(reader));
+
+    auto whole = std::make_shared<QuiloraData>();
+    whole->loadFromDictionary(plist::read(bytes)->toMap());
+
+    ASSERT_EQ(byParts->lists().size(), 3);
+    EXPECT_EQ(wholeBytes(*byParts), wholeBytes(*whole));
+}
+
+TEST_F(DatabasePartsTest, ADamagedListMakesTheFileUnreadable)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TodoPreferences::setUserDefaultsFilePath(dir.filePath(QStringLiteral("defaults.plist")));
+    QStringList alerts;
+    alert::setPresenter([&alerts](const alert::Request &request) {
+        alerts << request.message;
+        return alert::Response{alert::FirstButton, false};
+    });
+
+    TodoDataController controller;
+    controller.setDataFolder(dir.path());
+    // The title of the second list turned into a string a reader must refuse, deep inside an
+    // otherwise readable file.
+    QByteArray bytes = wholeBytes(*db);
+    const qsizetype title = bytes.indexOf(QByteArray("\x54Work"));
+    ASSERT_GT(title, 0);
+    bytes[title + 1] = char(0xD7);
+    ASSERT_FALSE(plist::read(bytes));
+    plist::DeferredReader reader;
+    ASSERT_TRUE(reader.open(bytes));
+    {
+        QFile file(controller.databasePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    LogCapture log;
+    controller.loadDatabase();
+    EXPECT_TRUE(controller.database()->lists().isEmpty());
+    EXPECT_TRUE(controller.hasUnreadableDatabaseFile());
+    EXPECT_EQ(alerts, QStringList{QStringLiteral("Fatal error")});
+    EXPECT_EQ(log.count(QStringLiteral("Fatal error : cannot read database contents.")), 1);
+    QFile file(controller.databasePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+
+    alert::setPresenter({});
+    TodoPreferences::setUserDefaultsFilePath(QString());
+}
+
+} // namespace
