@@ -59,11 +59,28 @@ const QString rememberedNeighbours = QStringLiteral("rememberedNeighbours");
 
 QDateTime now() { return Clock::current().now(); }
 
-// Unreadable RTF gives an empty text rather than failing the record.
-RichText richTextFromData(const QByteArray &data)
+// The data a field was last read from, with its text.
+struct LastRead
 {
-    return rtf::read(data).value_or(RichText());
+    QByteArray data; // only data holding its own bytes, which no one can change or free
+    RichText text;
+};
+
+// Unreadable RTF gives an empty text rather than failing the record. A file stores equal data
+// once (every todo without comments shares one), so the very same bytes as the field's last
+// give its text without reading.
+RichText richTextFromData(const QByteArray &data, LastRead &last)
+{
+    if (!last.data.isEmpty() && data.constData() == last.data.constData() && data.size() == last.data.size())
+        return last.text;
+    RichText text = rtf::read(data).value_or(RichText());
+    if (data.capacity() > 0)
+        last = {data, text};
+    return text;
 }
+
+thread_local LastRead lastTextRead;
+thread_local LastRead lastCommentsRead;
 
 // A date entry in UTC; an invalid date (a damaged file) reads as the default like a wrong class.
 QDateTime dateFromRecord(const QVariant *value, const QDateTime &defValue)
@@ -369,6 +386,21 @@ const KeyOrder &keyOrder()
     return order;
 }
 
+// Whether two texts hold the very same data: a text cannot change while another shares its data,
+// so such texts are equal, and the check takes no time. Texts equal by value need not qualify.
+bool sameTextData(const RichText &a, const RichText &b)
+{
+    return a.text().constData() == b.text().constData() && a.text().size() == b.text().size()
+        && a.runs().constData() == b.runs().constData() && a.runs().size() == b.runs().size();
+}
+
+// The RTF of an empty text, the same for every todo without comments.
+const QByteArray &emptyTextRtf()
+{
+    static const QByteArray rtf = rtf::write(RichText());
+    return rtf;
+}
+
 // Plain code-unit equality, inline: keys read from a file never share the constants' data.
 bool sameKey(const QString &a, const QString &b)
 {
@@ -399,13 +431,13 @@ TodoData::KeyGroup TodoData::applyRecordField(int field, const QVariant *v, cons
     switch (Field(field)) {
     case FText:
         if (const auto data = TCD::dataOf(v); data && !data->isEmpty())
-            m_text = richTextFromData(*data);
+            m_text = richTextFromData(*data, lastTextRead);
         else
             m_text = RichText(TCD::stringForKey(r, Key::rawText, QLatin1String("")));
         return KeyGroup::Text;
     case FComments:
         if (const auto data = TCD::dataOf(v); data && !data->isEmpty())
-            m_comments = richTextFromData(*data);
+            m_comments = richTextFromData(*data, lastCommentsRead);
         return KeyGroup::Comments;
     case FCustomTextColor:
         m_fontColor = colorFromRecord(v);
@@ -515,6 +547,17 @@ bool TodoData::loadFromDictionary(const QVariantMap &record)
     return true;
 }
 
+QByteArray TodoData::rtfOf(const RichText &text, WrittenRtf &written)
+{
+    if (text.isEmpty() && text.runs().isEmpty())
+        return emptyTextRtf();
+    if (!sameTextData(text, written.source) || written.rtf.isEmpty()) {
+        written.rtf = rtf::write(text);
+        written.source = text;
+    }
+    return written.rtf;
+}
+
 QVariantMap TodoData::saveToDictionary() const
 {
     // Added in the sorted order of the keys, each entry is appended without a search (an entry
@@ -522,7 +565,7 @@ QVariantMap TodoData::saveToDictionary() const
     std::map<QString, QVariant> d;
     const auto add = [&d](const QString &key, QVariant value) { d.emplace_hint(d.cend(), key, std::move(value)); };
     add(Key::collapsed, m_isCollapsed);
-    add(Key::comments, rtf::write(m_comments));
+    add(Key::comments, rtfOf(m_comments, m_commentsRtf));
     add(Key::completed, m_isCompleted);
     add(Key::completionDate, m_completionDate);
     add(Key::creationDate, m_creationDate);
@@ -556,7 +599,7 @@ QVariantMap TodoData::saveToDictionary() const
     add(Key::repeatingParentGuid, m_repeatingParentGuid);
     add(Key::repeatingStartDate, m_repeatingStartDate);
     add(Key::showBeforeDue, qint64(m_showBeforeDue));
-    add(Key::text, rtf::write(m_text));
+    add(Key::text, rtfOf(m_text, m_textRtf));
     Q_ASSERT(d.size() == size_t(FieldCount));
     return QVariantMap(std::move(d));
 }

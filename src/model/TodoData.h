@@ -212,6 +212,16 @@ private:
     std::optional<QVariantMap> m_lastState;
     RichText m_text;
     RichText m_comments;
+    // The RTF of a text as last written, with the text it was written from: a record made again
+    // while the text is unchanged reuses it (saving is single-threaded).
+    struct WrittenRtf
+    {
+        RichText source;
+        QByteArray rtf;
+    };
+    mutable WrittenRtf m_textRtf;
+    mutable WrittenRtf m_commentsRtf;
+    static QByteArray rtfOf(const RichText &text, WrittenRtf &written);
     ColorInt m_fontColor = kColorNotSet;
     QDateTime m_reminderTime;
     QDateTime m_completionDate;

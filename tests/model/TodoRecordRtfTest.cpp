@@ -1,0 +1,126 @@
+#include "model/TodoData.h"
+
+#include "RecordTestSupport.h"
+#include "platform/Plist.h"
+#include "platform/Rtf.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace recordtest;
+
+namespace {
+
+RichText formatted(const QString &text)
+{
+    RichText result(text);
+    result.modifyFormat(0, 2, [](RichTextFormat &format) { format.bold = true; });
+    return result;
+}
+
+// A record written again reuses the RTF of an unchanged text; every way of changing the text or
+// the comments must show in the next record, including changes that keep the text's length.
+TEST(TodoRecordRtf, RecordsFollowEveryChangeOfTheTexts)
+{
+    ScopedManualClock time;
+    RecordingDelegate delegate;
+    ListFixture f;
+    auto todo = f.add(QStringLiteral("first text"));
+    RichText kept = formatted(QStringLiteral("kept aside"));
+
+    struct Change
+    {
+        const char *what;
+        std::function<void(TodoData &)> apply;
+    };
+    const Change changes[] = {
+        {"unchanged", [](TodoData &) {}},
+        {"new text", [](TodoData &t) { t.setText(formatted(QStringLiteral("second text"))); }},
+        {"same length, other letters", [](TodoData &t) { t.setText(formatted(QStringLiteral("SECOND TEXT"))); }},
+        {"plain string", [](TodoData &t) { t.setTextAsString(QStringLiteral("third")); }},
+        {"a copy changed and set back", [](TodoData &t) {
+             RichText text = t.text();
+             text.modifyFormat(0, 1, [](RichTextFormat &format) { format.italic = true; });
+             t.setText(text);
+         }},
+        {"a text shared with another value", [&kept](TodoData &t) { t.setText(kept); }},
+        {"that value changed afterwards", [&kept](TodoData &t) {
+             kept.append(QStringLiteral(" more"));
+             t.setText(kept);
+         }},
+        {"comments added", [](TodoData &t) { t.setComments(RichText(QStringLiteral("a comment"))); }},
+        {"comments changed", [](TodoData &t) { t.setComments(formatted(QStringLiteral("b comment"))); }},
+        {"comments cleared", [](TodoData &t) { t.setComments(RichText()); }},
+        {"empty text", [](TodoData &t) { t.setText(RichText()); }},
+        {"recoloured", [](TodoData &t) {
+             t.setText(formatted(QStringLiteral("to recolour")));
+             t.setFontColor(0x00FF00);
+             t.setupFontColor();
+         }},
+        {"read from a record", [](TodoData &t) {
+             t.loadFromDictionary({{QStringLiteral("text"), rtf::write(formatted(QStringLiteral("read back")))}});
+         }},
+        {"changed through the sync path", [](TodoData &t) {
+             t.implementChanges({{QStringLiteral("text"), rtf::write(RichText(QStringLiteral("synced")))},
+                                 {QStringLiteral("comments"), rtf::write(RichText(QStringLiteral("synced too")))}});
+         }},
+    };
+    for (const Change &c : changes) {
+        SCOPED_TRACE(c.what);
+        c.apply(*todo);
+        for (int pass = 0; pass < 2; ++pass) {
+            const QVariantMap record = todo->saveToDictionary();
+            EXPECT_EQ(record.value(QStringLiteral("text")).toByteArray(), rtf::write(todo->text()));
+            EXPECT_EQ(record.value(QStringLiteral("comments")).toByteArray(), rtf::write(todo->comments()));
+        }
+    }
+}
+
+// Equal data read again is recognised by its bytes' address; data that does not own its bytes
+// may hold other bytes there the next time.
+TEST(TodoRecordRtf, ReadingKnowsDataOnlyByBytesItHolds)
+{
+    ScopedManualClock time;
+    const QByteArray shared = rtf::write(formatted(QStringLiteral("shared text")));
+    QByteArray buffer = rtf::write(RichText(QStringLiteral("buffer one")));
+    const QByteArray second = rtf::write(RichText(QStringLiteral("buffer two")));
+    ASSERT_EQ(buffer.size(), second.size());
+
+    struct Step
+    {
+        const char *what;
+        QByteArray data;
+        std::function<void()> before;
+        RichText expected;
+    };
+    const Step steps[] = {
+        {"shared data", shared, {}, formatted(QStringLiteral("shared text"))},
+        {"the same data again", shared, {}, formatted(QStringLiteral("shared text"))},
+        {"bytes of a buffer", QByteArray::fromRawData(buffer.constData(), buffer.size()), {}, RichText(QStringLiteral("buffer one"))},
+        {"other bytes in the same buffer", QByteArray::fromRawData(buffer.constData(), buffer.size()),
+         [&] { std::copy(second.cbegin(), second.cend(), buffer.begin()); }, RichText(QStringLiteral("buffer two"))},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.before)
+            step.before();
+        TodoData todo;
+        todo.loadFromDictionary({{QStringLiteral("text"), step.data}, {QStringLiteral("comments"), step.data}});
+        EXPECT_EQ(todo.text(), step.expected);
+        EXPECT_EQ(todo.comments(), step.expected);
+    }
+}
+
+TEST(TodoRecordRtf, CopiesWriteTheirOwnTexts)
+{
+    ScopedManualClock time;
+    ListFixture f;
+    auto todo = f.add(QStringLiteral("original"));
+    todo->saveToDictionary();
+    auto copy = todo->copy();
+    copy->setText(RichText(QStringLiteral("changed copy")));
+    EXPECT_EQ(copy->saveToDictionary().value(QStringLiteral("text")).toByteArray(), rtf::write(copy->text()));
+    EXPECT_EQ(todo->saveToDictionary().value(QStringLiteral("text")).toByteArray(), rtf::write(todo->text()));
+}
+
+} // namespace
