@@ -588,6 +588,8 @@ private:
     bool needBytes(quint64 pos, quint64 count, quint64 unit, const char *what);
     bool readInteger(quint64 pos, int sizeLog2, QVariant *out);
     bool readContainer(quint64 pos, quint64 count, bool dictionary, int depth, QVariant *out);
+    void rememberShape(const std::map<QString, QVariant> &map, const QVarLengthArray<const QChar *, 64> &keyData,
+                       quint64 pos, quint64 count);
 
     const uchar *m_bytes;
     quint64 m_size;
@@ -607,6 +609,15 @@ private:
     // value, read once, or a file of a few kilobytes could expand to gigabytes.
     bool m_mayShareBytes = false;
     QHash<quint64, quint64> m_containerAt;
+    // The key objects of the last dictionaries read in key order, with their keys.
+    struct Shape
+    {
+        std::vector<quint64> keys;
+        std::map<QString, QVariant> map; // the keys, with empty values
+        quint64 lastUse = 0;
+    };
+    std::array<Shape, 2> m_shapes;
+    quint64 m_shapeUses = 0;
     QString m_error;
 };
 
@@ -728,10 +739,23 @@ bool BinaryReader::fail(const QString &reason)
 
 quint64 BinaryReader::bigEndian(quint64 pos, int size) const
 {
-    quint64 value = 0;
-    for (int i = 0; i < size; ++i)
-        value = (value << 8) | m_bytes[pos + quint64(i)];
-    return value;
+    const uchar *p = m_bytes + pos;
+    switch (size) {
+    case 1:
+        return *p;
+    case 2:
+        return qFromBigEndian<quint16>(p);
+    case 4:
+        return qFromBigEndian<quint32>(p);
+    case 8:
+        return qFromBigEndian<quint64>(p);
+    default: {
+        quint64 value = 0;
+        for (int i = 0; i < size; ++i)
+            value = (value << 8) | p[i];
+        return value;
+    }
+    }
 }
 
 bool BinaryReader::readTrailer()
@@ -843,9 +867,37 @@ bool BinaryReader::readContainer(quint64 pos, quint64 count, bool dictionary, in
         *out = QVariant(std::move(list));
         return true;
     }
+    // Records of one kind have the same key objects in the same order. Copying a map compares no
+    // keys, so such a dictionary starts as a copy of the last one read with those keys and only
+    // its values are read (its keys are strings already read, which read the same again).
+    Shape *shape = nullptr;
+    for (Shape &candidate : m_shapes) {
+        if (candidate.keys.size() != count)
+            continue;
+        quint64 i = 0;
+        while (i < count && candidate.keys[i] == refAt(i))
+            ++i;
+        if (i == count) {
+            shape = &candidate;
+            break;
+        }
+    }
+    if (shape) {
+        shape->lastUse = ++m_shapeUses;
+        std::map<QString, QVariant> map = shape->map;
+        auto slot = map.begin();
+        for (quint64 i = 0; i < count; ++i, ++slot) {
+            if (!object(refAt(count + i), depth, &slot->second))
+                return false;
+        }
+        *out = QVariant(QVariantMap(std::move(map)));
+        return true;
+    }
+
     // Built as the map inside QVariantMap, so values are moved in; keys usually come sorted,
     // which makes the hint at the end a constant-time insert. A repeated key keeps its last value.
     std::map<QString, QVariant> map;
+    QVarLengthArray<const QChar *, 64> keyData;
     for (quint64 i = 0; i < count; ++i) {
         QVariant key;
         QVariant value;
@@ -853,10 +905,33 @@ bool BinaryReader::readContainer(quint64 pos, quint64 count, bool dictionary, in
             return false;
         if (key.typeId() != QMetaType::QString)
             return fail(QStringLiteral("dictionary key is not a string"));
+        keyData.append(payload<QString>(key).constData());
         map.insert_or_assign(map.cend(), payload<QString>(key), std::move(value));
     }
+    rememberShape(map, keyData, pos, count);
     *out = QVariant(QVariantMap(std::move(map)));
     return true;
+}
+
+// Keeps the keys of a dictionary read in key order, replacing the shape used longest ago.
+void BinaryReader::rememberShape(const std::map<QString, QVariant> &map, const QVarLengthArray<const QChar *, 64> &keyData,
+                                 quint64 pos, quint64 count)
+{
+    if (count < 2 || map.size() != count)
+        return;
+    qsizetype i = 0;
+    for (const auto &entry : map) {
+        if (entry.first.constData() != keyData[i++])
+            return; // not in key order
+    }
+    Shape &shape = m_shapes[0].lastUse <= m_shapes[1].lastUse ? m_shapes[0] : m_shapes[1];
+    shape.keys.resize(count);
+    for (quint64 k = 0; k < count; ++k)
+        shape.keys[k] = bigEndian(pos + k * quint64(m_refSize), m_refSize);
+    shape.map.clear();
+    for (const auto &entry : map)
+        shape.map.emplace_hint(shape.map.cend(), entry.first, QVariant());
+    shape.lastUse = ++m_shapeUses;
 }
 
 bool BinaryReader::object(quint64 index, int depth, QVariant *out)

@@ -7,6 +7,7 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -27,7 +28,7 @@ struct Keyword
     char16_t character = 0;
 };
 
-// Sorted by name (checked below) for a binary search.
+// Sorted by name (checked below), which also rules out a name given twice.
 constexpr std::array keywords = {
     Keyword{"NeXTGraphic", Word::SkipDestination},
     Keyword{"aftncn", Word::SkipDestination},
@@ -153,27 +154,40 @@ constexpr bool keywordsSorted()
 }
 static_assert(keywordsSorted(), "keywords must stay sorted by name");
 
-// For each first letter, the range of keywords starting with it.
-constexpr auto keywordRanges = [] {
-    std::array<std::pair<quint8, quint8>, 128> ranges{};
+// An open-addressing table of the keywords by a hash of their names, built at compile time.
+constexpr quint32 nameHash(std::string_view name)
+{
+    quint32 hash = 2166136261u;
+    for (const char c : name)
+        hash = (hash ^ uchar(c)) * 16777619u;
+    return hash;
+}
+
+constexpr std::size_t kKeywordSlots = 512; // a power of two, well above the keyword count
+constexpr quint8 kNoKeyword = 0xFF;
+static_assert(keywords.size() < kNoKeyword && keywords.size() * 2 < kKeywordSlots);
+
+constexpr auto keywordSlots = [] {
+    std::array<quint8, kKeywordSlots> table{};
+    for (auto &entry : table)
+        entry = kNoKeyword;
     for (std::size_t i = 0; i < keywords.size(); ++i) {
-        auto &range = ranges[uchar(keywords[i].name.front())];
-        if (range.first == range.second)
-            range.first = quint8(i);
-        range.second = quint8(i + 1);
+        std::size_t at = nameHash(keywords[i].name) & (kKeywordSlots - 1);
+        while (table[at] != kNoKeyword)
+            at = (at + 1) & (kKeywordSlots - 1);
+        table[at] = quint8(i);
     }
-    return ranges;
+    return table;
 }();
-static_assert(keywords.size() < 256);
 
 const Keyword *findKeyword(QByteArrayView name)
 {
-    const uchar first = uchar(name.front()) & 0x7F;
-    const auto [begin, end] = keywordRanges[first];
-    for (std::size_t i = begin; i < end; ++i) {
-        const std::string_view candidate = keywords[i].name;
-        if (qsizetype(candidate.size()) == name.size() && std::memcmp(candidate.data(), name.data(), candidate.size()) == 0)
-            return &keywords[i];
+    const std::string_view wanted(name.data(), size_t(name.size()));
+    for (std::size_t slot = nameHash(wanted) & (kKeywordSlots - 1); keywordSlots[slot] != kNoKeyword;
+         slot = (slot + 1) & (kKeywordSlots - 1)) {
+        const Keyword &keyword = keywords[keywordSlots[slot]];
+        if (keyword.name == wanted)
+            return &keyword;
     }
     return nullptr;
 }
@@ -251,7 +265,8 @@ RichText RtfReader::parse()
         commitFont();
     finishRuns();
     return RichText::fromRuns(QString(reinterpret_cast<const QChar *>(m_text.constData()), m_text.size()),
-                              std::move(m_runs));
+                              QList<RichText::Run>(std::make_move_iterator(m_runs.begin()),
+                                                   std::make_move_iterator(m_runs.end())));
 }
 
 void RtfReader::openGroup()
@@ -662,6 +677,14 @@ void RtfReader::outputLatin1(const char *text, qsizetype size)
             m_fields.last().instruction.append(QLatin1StringView(text, size));
         break;
     case Destination::FontTable:
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t c = uchar(text[i]);
+            if (c == u';')
+                commitFont();
+            else if (m_fontOpen)
+                m_fontName.append(c);
+        }
+        break;
     case Destination::ColorTable:
         for (qsizetype i = 0; i < size; ++i)
             output(char16_t(uchar(text[i])));
@@ -780,20 +803,33 @@ QString RtfReader::hyperlinkTarget(QStringView instruction)
     };
     // A quoted argument takes \" and \\ as escapes; a bare one runs to the next space.
     const auto argument = [&] {
-        QString value;
         if (i < rest.size() && rest[i] == u'"') {
             ++i;
-            while (i < rest.size() && rest[i] != u'"') {
-                if (rest[i] == u'\\' && i + 1 < rest.size() && (rest[i + 1] == u'"' || rest[i + 1] == u'\\'))
+            const qsizetype start = i;
+            bool escaped = false;
+            for (; i < rest.size() && rest[i] != u'"'; ++i) {
+                if (rest[i] == u'\\' && i + 1 < rest.size() && (rest[i + 1] == u'"' || rest[i + 1] == u'\\')) {
+                    escaped = true;
                     ++i;
-                value += rest[i++];
+                }
             }
+            const QStringView quoted = rest.sliced(start, i - start);
             ++i;
-        } else {
-            while (i < rest.size() && !rest[i].isSpace())
-                value += rest[i++];
+            if (!escaped)
+                return quoted.toString();
+            QString value;
+            value.reserve(quoted.size());
+            for (qsizetype k = 0; k < quoted.size(); ++k) {
+                if (quoted[k] == u'\\' && k + 1 < quoted.size() && (quoted[k + 1] == u'"' || quoted[k + 1] == u'\\'))
+                    ++k;
+                value += quoted[k];
+            }
+            return value;
         }
-        return value;
+        const qsizetype start = i;
+        while (i < rest.size() && !rest[i].isSpace())
+            ++i;
+        return rest.sliced(start, i - start).toString();
     };
 
     QString url;

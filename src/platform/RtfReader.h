@@ -137,7 +137,7 @@ private:
     int m_pendingCodepage = 0;
 
     QVarLengthArray<char16_t, 512> m_text;
-    QList<RichText::Run> m_runs;
+    QVarLengthArray<RichText::Run, 8> m_runs; // copied out at its size
     RichTextFormat m_runFormat;
     qsizetype m_runStart = 0;
     bool m_formatDirty = true;
