@@ -558,12 +558,36 @@ QByteArray TodoData::rtfOf(const RichText &text, WrittenRtf &written)
     return written.rtf;
 }
 
+namespace {
+
+// A map holding every record key: copying it makes a record's entries without comparing keys.
+const std::map<QString, QVariant> &recordTemplate()
+{
+    static const std::map<QString, QVariant> keys = [] {
+        std::map<QString, QVariant> result;
+        for (const QString &key : TodoData::recordKeys())
+            result.emplace(key, QVariant());
+        return result;
+    }();
+    return keys;
+}
+
+} // namespace
+
 QVariantMap TodoData::saveToDictionary() const
 {
-    // Added in the sorted order of the keys, each entry is appended without a search (an entry
-    // out of order would still go to its place).
-    std::map<QString, QVariant> d;
-    const auto add = [&d](const QString &key, QVariant value) { d.emplace_hint(d.cend(), key, std::move(value)); };
+    // The values go in in the sorted order of the keys, each to the next entry of the copied
+    // keys, which holds the very same key constant; a key out of that order would still be found.
+    std::map<QString, QVariant> d = recordTemplate();
+    auto next = d.begin();
+    const auto add = [&d, &next](const QString &key, QVariant value) {
+        if (next != d.end() && next->first.constData() == key.constData()) {
+            next->second = std::move(value);
+            ++next;
+        } else {
+            d[key] = std::move(value);
+        }
+    };
     add(Key::collapsed, m_isCollapsed);
     add(Key::comments, rtfOf(m_comments, m_commentsRtf));
     add(Key::completed, m_isCompleted);
