@@ -171,15 +171,15 @@ plist::DeferredDictionary QuiloraData::saveToDeferredDictionary() const
 {
     plist::DeferredDictionary d;
     for (qsizetype i = 0; i < m_lists.size(); ++i) {
-        d.insertDeferred(Key::windowPrefix + QString::number(i),
-                         [list = m_lists[i]]() -> std::optional<QVariantMap> {
-                             try {
-                                 return list->saveToDictionary();
-                             } catch (const std::exception &) {
-                                 warn(QStringLiteral("Error saving list %1!").arg(list->title()));
-                                 return std::nullopt;
-                             }
-                         });
+        d.insertDeferredParts(Key::windowPrefix + QString::number(i),
+                              [list = m_lists[i]]() -> std::optional<plist::DeferredDictionary> {
+                                  try {
+                                      return list->saveToDeferredDictionary();
+                                  } catch (const std::exception &) {
+                                      warn(QStringLiteral("Error saving list %1!").arg(list->title()));
+                                      return std::nullopt;
+                                  }
+                              });
     }
     d.insert(Key::version, kVersion);
     d.insert(Key::windowCount, QVariant(qint64(m_lists.size())));

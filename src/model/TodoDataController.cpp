@@ -26,6 +26,7 @@
 #include <QStandardPaths>
 #include <QPointer>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -69,13 +70,6 @@ bool openDatabaseFile(const QString &path, plist::DeferredReader &reader, QStrin
     return bytes && reader.open(*bytes, error);
 }
 
-// The database serialised list by list, so the whole-database dictionary is never held; empty
-// when it cannot be.
-QByteArray serializedDatabase(const QuiloraData &database)
-{
-    return plist::writeBinary(database.saveToDeferredDictionary());
-}
-
 // The dictionary of a database file, or none (with the reason) when the file is missing, cannot
 // be read, is not a property list or has no dictionary at its root.
 std::optional<QVariantMap> readDictionaryFile(const QString &path, QString *error)
@@ -93,21 +87,25 @@ std::optional<QVariantMap> readDictionaryFile(const QString &path, QString *erro
     return root->toMap();
 }
 
-// Written to a temporary file beside the target that then replaces it, so a failed or interrupted
-// write leaves the previous file whole.
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+// The database written list by list into a temporary file beside the target that then replaces
+// it, so a failed or interrupted write leaves the previous file whole; neither the records of the
+// whole database nor its bytes are held at once. `beforeReplacing` runs once the new content is
+// complete; when it fails, nothing is replaced.
+bool writeDatabaseAtomically(const QString &path, const QuiloraData &database, QString *error,
+                             const std::function<bool(QString *)> &beforeReplacing = {})
 {
-    if (bytes.isEmpty()) {
-        *error = QStringLiteral("the database could not be serialised");
-        return false;
-    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = file.errorString();
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
-        *error = file.errorString();
+    if (!plist::writeBinary(database.saveToDeferredDictionary(), &file)) {
+        *error = file.error() != QFileDevice::NoError ? file.errorString()
+                                                      : QStringLiteral("the database could not be serialised");
+        file.cancelWriting();
+        return false;
+    }
+    if (beforeReplacing && !beforeReplacing(error)) {
         file.cancelWriting();
         return false;
     }
@@ -229,16 +227,11 @@ bool TodoDataController::writeDatabaseFile(const QString &path, QString *error)
         *error = QStringLiteral("cannot create the folder %1").arg(folder);
         return false;
     }
-    // Serialised first: a database that cannot be written must not cost the unreadable file its
-    // name either.
-    const QByteArray bytes = serializedDatabase(*m_database);
-    if (bytes.isEmpty()) {
-        *error = QStringLiteral("the database could not be serialised");
-        return false;
-    }
-    if (m_unreadableDatabaseFile && isDatabasePath(path) && !moveUnreadableFileAside(error))
-        return false;
-    return writeFileAtomically(path, bytes, error);
+    // The unreadable file is moved aside only once the new content is complete: a database that
+    // cannot be written must not cost it its name.
+    return writeDatabaseAtomically(path, *m_database, error, [this, &path](QString *reason) {
+        return !(m_unreadableDatabaseFile && isDatabasePath(path)) || moveUnreadableFileAside(reason);
+    });
 }
 
 void TodoDataController::reportSaveFailure(const QString &error)
@@ -420,7 +413,7 @@ void TodoDataController::saveBackupIfNeeded()
     if (now.toMSecsSinceEpoch() - last.toMSecsSinceEpoch() > kBackupIntervalMs) {
         const QString path = QDir(dataFolder()).filePath(backupFileNameForDate(now.toLocalTime().date()));
         QString error;
-        if (writeFileAtomically(path, serializedDatabase(*m_database), &error)) {
+        if (writeDatabaseAtomically(path, *m_database, &error)) {
             TodoPreferences::setDefaultsValue(now, kLastBackupTimeKey);
             emit backupWritten(path);
             deleteOldBackupsIfNeeded();

@@ -239,19 +239,28 @@ void TodoListData::writeSettings(QVariantMap &d, bool withScreens) const
 
 QVariantMap TodoListData::saveToDictionary() const
 {
-    QVariantMap d;
-    writeSettings(d, true);
+    return saveToDeferredDictionary().toMap();
+}
+
+plist::DeferredDictionary TodoListData::saveToDeferredDictionary() const
+{
+    QVariantMap settings;
+    writeSettings(settings, true);
+    plist::DeferredDictionary d;
+    for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+        d.insert(it.key(), it.value());
     const TodoList todos = allTodos();
-    TCD::setInt(d, Key::taskCount, todos.size());
+    d.insert(Key::taskCount, QVariant(qint64(todos.size())));
     for (qsizetype i = 0; i < todos.size(); ++i) {
-        const QString key = QStringLiteral("task_%1").arg(i);
-        try {
-            d.insert(key, todos[i]->saveToDictionary());
-        } catch (const std::exception &error) {
-            warn(QStringLiteral("Error saving task %1 (text %2) in list %3 to dictionary! Error %4")
-                     .arg(i).arg(todos[i]->textAsString(), m_title, QString::fromUtf8(error.what())));
-            d.insert(key, QVariantMap());
-        }
+        d.insertDeferred(Key::taskPrefix + QString::number(i), [todo = todos[i], i, this]() -> std::optional<QVariantMap> {
+            try {
+                return todo->saveToDictionary();
+            } catch (const std::exception &error) {
+                warn(QStringLiteral("Error saving task %1 (text %2) in list %3 to dictionary! Error %4")
+                         .arg(i).arg(todo->textAsString(), m_title, QString::fromUtf8(error.what())));
+                return QVariantMap();
+            }
+        });
     }
     return d;
 }

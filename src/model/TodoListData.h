@@ -2,6 +2,7 @@
 
 #include "ColorToIntAdditions.h"
 #include "TodoData.h"
+#include "platform/Plist.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -107,6 +108,9 @@ public:
 
     // ---- Dictionary forms
     QVariantMap saveToDictionary() const;            // database form, with the todo records
+    // The database form for writing part by part: each todo's record is made only when the
+    // writer reaches it and released once written (while the list lives).
+    plist::DeferredDictionary saveToDeferredDictionary() const;
     QVariantMap saveToDictionaryForPatch() const;    // undo snapshot: todo order in "tasks"
     QVariantMap saveTodictionaryWithoutTodos() const; // list settings only
     QVariantMap saveToDictionaryForSyncing() const;  // sync form

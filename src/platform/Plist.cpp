@@ -57,22 +57,31 @@ std::optional<QVariant> read(const QByteArray &bytes, QString *error)
 
 void DeferredDictionary::insert(const QString &key, const QVariant &value)
 {
-    m_entries.insert_or_assign(key, Entry{value, Maker()});
+    m_entries.insert_or_assign(key, Entry{value, Maker(), PartsMaker()});
 }
 
 void DeferredDictionary::insertDeferred(const QString &key, Maker make)
 {
-    m_entries.insert_or_assign(key, Entry{QVariant(), std::move(make)});
+    m_entries.insert_or_assign(key, Entry{QVariant(), std::move(make), PartsMaker()});
+}
+
+void DeferredDictionary::insertDeferredParts(const QString &key, PartsMaker make)
+{
+    m_entries.insert_or_assign(key, Entry{QVariant(), Maker(), std::move(make)});
 }
 
 QVariantMap DeferredDictionary::toMap() const
 {
     std::map<QString, QVariant> result;
     for (const auto &[key, entry] : m_entries) {
-        if (!entry.make) {
+        if (entry.make) {
+            if (auto made = entry.make())
+                result.emplace_hint(result.cend(), key, QVariant(std::move(*made)));
+        } else if (entry.makeParts) {
+            if (auto made = entry.makeParts())
+                result.emplace_hint(result.cend(), key, QVariant(made->toMap()));
+        } else {
             result.emplace_hint(result.cend(), key, entry.value);
-        } else if (auto made = entry.make()) {
-            result.emplace_hint(result.cend(), key, QVariant(std::move(*made)));
         }
     }
     return QVariantMap(std::move(result));

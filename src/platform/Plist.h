@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+class QIODevice;
+
 // Property-list values are QVariants: QVariantMap (keys kept in sorted order, so output is
 // deterministic), QVariantList, QString, bool, qint64, quint64, float, double, QDateTime (UTC)
 // and QByteArray. Each of bool, signed, unsigned, float and double keeps its own metatype.
@@ -44,20 +46,25 @@ QByteArray writeXml(const QVariant &value);
 QByteArray write(const QVariant &value, Format format);
 
 // A dictionary to write whose large values are dictionaries made only when the writer reaches
-// them and released once written, so that a large document is never held in memory whole.
+// them and released once written, so that a large document is never held in memory whole. Such
+// a value may itself be made part by part. The strings and data of a made value must hold their
+// own bytes (or be literals): the writer keeps references to them, not to the value.
 class DeferredDictionary
 {
 public:
     // Makes a dictionary, or nothing when it cannot be made.
     using Maker = std::function<std::optional<QVariantMap>()>;
+    using PartsMaker = std::function<std::optional<DeferredDictionary>()>;
     struct Entry
     {
         QVariant value;
-        Maker make; // set for a deferred value
+        Maker make;           // set for a deferred value
+        PartsMaker makeParts; // set for a deferred value made part by part
     };
 
     void insert(const QString &key, const QVariant &value);
     void insertDeferred(const QString &key, Maker make);
+    void insertDeferredParts(const QString &key, PartsMaker make);
     const std::map<QString, Entry> &entries() const { return m_entries; }
     // The dictionary with every value made; a value that cannot be made is left out.
     QVariantMap toMap() const;
@@ -69,6 +76,10 @@ private:
 // The bytes writeBinary() gives for toMap(), each deferred value made in turn and released once
 // written. Empty when a value cannot be made: a document is never written without a part.
 QByteArray writeBinary(const DeferredDictionary &dictionary);
+// The same bytes written to a device as they are produced, so the output is never held whole
+// either. Every part is made before anything is written: false, with nothing written, when one
+// cannot be made; false too when the device fails, which leaves what was written incomplete.
+bool writeBinary(const DeferredDictionary &dictionary, QIODevice *device);
 
 // Reads a binary ("bplist00") or XML property list, detected from its first bytes. Damaged input
 // gives std::nullopt and a one-line reason in *error; it never crashes, hangs or allocates

@@ -6,6 +6,7 @@
 #include "PlistCommon.h"
 
 #include <QHash>
+#include <QIODevice>
 #include <QVarLengthArray>
 #include <QtDebug>
 #include <QtEndian>
@@ -172,6 +173,7 @@ class BinaryWriter
 public:
     QByteArray write(const QVariant &root);
     QByteArray write(const DeferredDictionary &root);
+    bool write(const DeferredDictionary &root, QIODevice *device);
 
 private:
     quint32 add(const Entry &entry);
@@ -181,15 +183,20 @@ private:
     quint32 flattenInteger(qint64 value);
     template <typename Key>
     quint32 unique(QHash<Key, quint32> &table, const Key &key, const Entry &entry);
-    void forgetAddresses();
+    bool flattenDeferred(const DeferredDictionary &root);
+    std::optional<quint32> flattenDeferred(const DeferredDictionary &dictionary, int level);
+    quint64 layout();
+    template <typename Sink>
+    bool emitTo(Sink &sink, quint64 tableOffset);
     QByteArray output();
+    bool output(QIODevice *device);
     qsizetype sizeOf(const Entry &entry) const;
     void put(Output &out, const Entry &entry) const;
 
     // Keys repeat in every record and usually share their character data, so a small cache by
-    // data address saves most of the hashing. Equal address and length mean equal text while the
-    // value being written is alive and unchanged; the cache is emptied whenever a part of the
-    // value is released.
+    // data address saves most of the hashing. It holds only the addresses of the strings the
+    // writer holds itself, whose bytes stay where they are until the writing ends: equal address
+    // and length then mean equal text, even after the part that brought a string is released.
     struct CachedString
     {
         const QChar *data = nullptr;
@@ -238,18 +245,15 @@ quint32 BinaryWriter::flattenString(const QString &string)
     CachedString &cached = m_stringCache[(quintptr(data) >> 3 ^ quintptr(string.size())) % m_stringCache.size()];
     if (cached.data == data && cached.size == string.size())
         return cached.index;
-    quint32 index;
     const auto it = m_strings.constFind(string);
-    if (it != m_strings.cend()) {
-        index = *it;
-    } else {
-        Entry e{Kind::String};
-        e.held = m_heldStrings.size();
-        e.ascii = isAscii(string);
-        m_heldStrings.push_back(string);
-        index = add(e);
-        m_strings.insert(string, index);
-    }
+    if (it != m_strings.cend())
+        return *it;
+    Entry e{Kind::String};
+    e.held = m_heldStrings.size();
+    e.ascii = isAscii(string);
+    m_heldStrings.push_back(string);
+    const quint32 index = add(e);
+    m_strings.insert(string, index);
     cached = {data, string.size(), index};
     return index;
 }
@@ -272,11 +276,6 @@ quint32 BinaryWriter::flattenInteger(qint64 value)
     Entry e{Kind::Integer};
     e.integer = value;
     return unique(m_integers, value, e);
-}
-
-void BinaryWriter::forgetAddresses()
-{
-    m_stringCache.fill(CachedString());
 }
 
 // Gives objects their indices in the order other writers use: a container, then its keys, then
@@ -485,72 +484,188 @@ QByteArray BinaryWriter::write(const QVariant &root)
     return output();
 }
 
-// As flatten() for a dictionary at the root, making each deferred value when its turn comes.
 QByteArray BinaryWriter::write(const DeferredDictionary &root)
 {
-    const auto &entries = root.entries();
+    return flattenDeferred(root) ? output() : QByteArray();
+}
+
+bool BinaryWriter::write(const DeferredDictionary &root, QIODevice *device)
+{
+    return flattenDeferred(root) && output(device);
+}
+
+// As flatten() for a dictionary at the root, making each deferred value when its turn comes.
+bool BinaryWriter::flattenDeferred(const DeferredDictionary &root)
+{
+    return flattenDeferred(root, 0).has_value();
+}
+
+// As flatten() for a dictionary, making each deferred value when its turn comes.
+std::optional<quint32> BinaryWriter::flattenDeferred(const DeferredDictionary &dictionary, int level)
+{
+    const auto &entries = dictionary.entries();
     Entry e{Kind::Dictionary};
-    e.firstRef = 0;
-    add(e);
-    m_refs.resize(2 * entries.size());
+    e.firstRef = m_refs.size();
+    const quint32 index = add(e);
+    m_refs.resize(m_refs.size() + 2 * entries.size());
     QVarLengthArray<std::pair<const DeferredDictionary::Entry *, Kind>, 64> elements;
     for (const auto &[key, entry] : entries) {
-        // A made value is a dictionary at the first level, which is always writable.
-        const Kind kind = entry.make ? Kind::Dictionary : detail::writableKind(entry.value, 1);
+        // A made value is a dictionary, checked like one given.
+        Kind kind = Kind::Dictionary;
+        if (!entry.make && !entry.makeParts) {
+            kind = detail::writableKind(entry.value, level + 1);
+        } else if (level + 1 >= maxDepth()) {
+            qWarning("plist: leaving out a container nested deeper than %d levels", maxDepth());
+            kind = Kind::Unsupported;
+        }
         if (kind == Kind::Unsupported)
             continue;
-        m_refs[size_t(elements.size())] = flattenString(key);
+        m_refs[e.firstRef + size_t(elements.size())] = flattenString(key);
         elements.append({&entry, kind});
     }
     const quint32 count = quint32(elements.size());
-    m_entries[0].count = count;
+    m_entries[index].count = count;
     for (quint32 i = 0; i < count; ++i) {
         const DeferredDictionary::Entry &entry = *elements[i].first;
-        if (!entry.make) {
-            m_refs[count + i] = flatten(entry.value, elements[i].second, 1);
-            continue;
+        std::optional<quint32> element;
+        if (entry.make) {
+            if (std::optional<QVariantMap> made = entry.make())
+                element = flatten(QVariant(std::move(*made)), Kind::Dictionary, level + 1);
+        } else if (entry.makeParts) {
+            if (std::optional<DeferredDictionary> made = entry.makeParts())
+                element = flattenDeferred(*made, level + 1);
+        } else {
+            element = flatten(entry.value, elements[i].second, level + 1);
         }
-        std::optional<QVariantMap> made = entry.make();
-        if (!made) {
+        if (!element) {
             qWarning("plist: a part of the dictionary could not be made; nothing is written");
-            return {};
+            return std::nullopt;
         }
-        const QVariant value(std::move(*made));
-        m_refs[count + i] = flatten(value, Kind::Dictionary, 1);
-        forgetAddresses();
+        m_refs[e.firstRef + count + i] = *element;
     }
-    return output();
+    return index;
+}
+
+// Where the output goes: one buffer of the final size, given out in turn.
+class BufferSink
+{
+public:
+    explicit BufferSink(char *p) : m_p(p) {}
+    char *reserve(qsizetype) { return m_p; }
+    void commit(qsizetype n) { m_p += n; }
+    bool finish() { return true; }
+
+private:
+    char *m_p;
+};
+
+// Or a device, written a chunk at a time, so the whole output is never held.
+class DeviceSink
+{
+public:
+    explicit DeviceSink(QIODevice *device) : m_device(device), m_buffer(kChunk, Qt::Uninitialized) {}
+    char *reserve(qsizetype n)
+    {
+        if (m_used + n <= m_buffer.size())
+            return m_buffer.data() + m_used;
+        flush();
+        if (n <= m_buffer.size())
+            return m_buffer.data();
+        m_large.resize(n); // an object larger than a chunk goes out on its own
+        return m_large.data();
+    }
+    void commit(qsizetype n)
+    {
+        if (m_large.isEmpty()) {
+            m_used += n;
+            return;
+        }
+        write(m_large.constData(), n);
+        m_large = QByteArray();
+    }
+    bool finish()
+    {
+        flush();
+        return m_ok;
+    }
+
+private:
+    static constexpr qsizetype kChunk = 1 << 20;
+    void flush()
+    {
+        write(m_buffer.constData(), m_used);
+        m_used = 0;
+    }
+    void write(const char *p, qsizetype n)
+    {
+        if (m_ok && n > 0)
+            m_ok = m_device->write(p, n) == n;
+    }
+
+    QIODevice *m_device;
+    QByteArray m_buffer;
+    QByteArray m_large;
+    qsizetype m_used = 0;
+    bool m_ok = true;
+};
+
+// The offset of the offset table, which also gives the size of its entries.
+quint64 BinaryWriter::layout()
+{
+    m_refSize = bytesFor(m_entries.size());
+    quint64 position = kMagicSize;
+    for (const Entry &entry : m_entries)
+        position += quint64(sizeOf(entry));
+    return position;
+}
+
+template <typename Sink>
+bool BinaryWriter::emitTo(Sink &sink, quint64 tableOffset)
+{
+    const int offsetSize = bytesFor(tableOffset);
+    Output(sink.reserve(kMagicSize)).bytes(kMagic, kMagicSize);
+    sink.commit(kMagicSize);
+    for (const Entry &entry : m_entries) {
+        const qsizetype size = sizeOf(entry);
+        Output out(sink.reserve(size));
+        put(out, entry);
+        sink.commit(size);
+    }
+    // The offsets are summed again rather than kept: one number per object would be a table
+    // as large as the references.
+    quint64 position = kMagicSize;
+    for (const Entry &entry : m_entries) {
+        Output(sink.reserve(offsetSize)).bigEndian(position, offsetSize);
+        sink.commit(offsetSize);
+        position += quint64(sizeOf(entry));
+    }
+    Q_ASSERT(position == tableOffset);
+    Output out(sink.reserve(kTrailerSize));
+    out.bigEndian(0, 6);
+    out.byte(quint8(offsetSize));
+    out.byte(quint8(m_refSize));
+    out.bigEndian(m_entries.size(), 8);
+    out.bigEndian(0, 8); // the root is always the first object
+    out.bigEndian(tableOffset, 8);
+    sink.commit(kTrailerSize);
+    return sink.finish();
 }
 
 QByteArray BinaryWriter::output()
 {
     // Sizes first, so the output is allocated once and the smallest offset size is known.
-    const size_t count = m_entries.size();
-    m_refSize = bytesFor(count);
-    std::vector<quint64> offsets(count);
-    quint64 position = kMagicSize;
-    for (size_t i = 0; i < count; ++i) {
-        offsets[i] = position;
-        position += quint64(sizeOf(m_entries[i]));
-    }
-    const quint64 tableOffset = position;
-    const int offsetSize = bytesFor(tableOffset);
-
-    QByteArray result(qsizetype(tableOffset + count * quint64(offsetSize) + kTrailerSize), Qt::Uninitialized);
-    Output out(result.data());
-    out.bytes(kMagic, kMagicSize);
-    for (const Entry &entry : m_entries)
-        put(out, entry);
-    Q_ASSERT(out.position() == result.constData() + tableOffset);
-    for (quint64 offset : offsets)
-        out.bigEndian(offset, offsetSize);
-    out.bigEndian(0, 6);
-    out.byte(quint8(offsetSize));
-    out.byte(quint8(m_refSize));
-    out.bigEndian(count, 8);
-    out.bigEndian(0, 8); // the root is always the first object
-    out.bigEndian(tableOffset, 8);
+    const quint64 tableOffset = layout();
+    QByteArray result(qsizetype(tableOffset + m_entries.size() * quint64(bytesFor(tableOffset)) + kTrailerSize),
+                      Qt::Uninitialized);
+    BufferSink sink(result.data());
+    emitTo(sink, tableOffset);
     return result;
+}
+
+bool BinaryWriter::output(QIODevice *device)
+{
+    DeviceSink sink(device);
+    return emitTo(sink, layout());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1193,6 +1308,11 @@ QByteArray writeBinary(const QVariant &value)
 QByteArray writeBinary(const DeferredDictionary &dictionary)
 {
     return BinaryWriter().write(dictionary);
+}
+
+bool writeBinary(const DeferredDictionary &dictionary, QIODevice *device)
+{
+    return BinaryWriter().write(dictionary, device);
 }
 
 std::optional<QVariant> readBinary(const QByteArray &bytes, QString *error)

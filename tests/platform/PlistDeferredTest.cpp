@@ -1,7 +1,9 @@
 #include "PlistTestSupport.h"
 
+#include <QIODevice>
 #include <QPointF>
 #include <gtest/gtest.h>
+#include <limits>
 #include <vector>
 
 using namespace plisttest;
@@ -30,12 +32,28 @@ QVariantMap part(int index, int records)
     return result;
 }
 
-// Given values of every kind around the deferred parts, including one that cannot be written.
+// The same part with each record made only when the writer reaches it.
+plist::DeferredDictionary partByRecords(int index, int records)
+{
+    plist::DeferredDictionary result;
+    result.insert(QStringLiteral("title"), QStringLiteral("Part %1").arg(index));
+    for (int n = 0; n < records; ++n)
+        result.insertDeferred(QStringLiteral("task_%1").arg(n), [index, n] { return record(index, n); });
+    return result;
+}
+
+// Given values of every kind around the deferred parts, including one that cannot be written;
+// odd parts are made record by record.
 plist::DeferredDictionary deferredDocument(int parts, int records)
 {
     plist::DeferredDictionary d;
-    for (int i = 0; i < parts; ++i)
-        d.insertDeferred(QStringLiteral("window_%1").arg(i), [i, records] { return part(i, records); });
+    for (int i = 0; i < parts; ++i) {
+        const QString key = QStringLiteral("window_%1").arg(i);
+        if (i % 2)
+            d.insertDeferredParts(key, [i, records] { return partByRecords(i, records); });
+        else
+            d.insertDeferred(key, [i, records] { return part(i, records); });
+    }
     d.insert(QStringLiteral("version"), qint64(3));
     d.insert(QStringLiteral("windowCount"), qint64(parts));
     d.insert(QStringLiteral("defaultWindow"), QStringLiteral("GUID-0-0001"));
@@ -93,6 +111,52 @@ TEST(PlistDeferredDictionary, WritesTheBytesOfTheWholeDictionary)
     }
 }
 
+// Accepts a given number of bytes, then fails like a full disk.
+class FillingDevice : public QIODevice
+{
+public:
+    explicit FillingDevice(qint64 room) : m_room(room) { open(QIODevice::WriteOnly); }
+    QByteArray written;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        const qint64 n = qMin(size, m_room - qint64(written.size()));
+        if (n <= 0)
+            return -1;
+        written.append(data, n);
+        return n;
+    }
+
+private:
+    qint64 m_room;
+};
+
+TEST(PlistDeferredDictionary, WritesTheSameBytesToADevice)
+{
+    plist::DeferredDictionary d = deferredDocument(4, 300);
+    // An object larger than the writer's chunks, and one that fills a chunk to its end.
+    d.insert(QStringLiteral("large"), QByteArray(3 << 20, 'L'));
+    d.insert(QStringLiteral("medium"), QByteArray((1 << 20) - 3, 'M'));
+    const QByteArray whole = plist::writeBinary(d);
+    ASSERT_FALSE(whole.isEmpty());
+
+    FillingDevice device(std::numeric_limits<qint64>::max());
+    EXPECT_TRUE(plist::writeBinary(d, &device));
+    EXPECT_EQ(device.written.size(), whole.size());
+    EXPECT_TRUE(device.written == whole);
+
+    FillingDevice full(whole.size() / 2);
+    EXPECT_FALSE(plist::writeBinary(d, &full));
+
+    plist::DeferredDictionary broken = deferredDocument(2, 2);
+    broken.insertDeferred(QStringLiteral("window_0"), [] { return std::optional<QVariantMap>(); });
+    FillingDevice untouched(std::numeric_limits<qint64>::max());
+    EXPECT_FALSE(plist::writeBinary(broken, &untouched));
+    EXPECT_TRUE(untouched.written.isEmpty());
+}
+
 TEST(PlistDeferredDictionary, EachPartIsMadeOnceWhenWritten)
 {
     int made = 0;
@@ -106,13 +170,23 @@ TEST(PlistDeferredDictionary, EachPartIsMadeOnceWhenWritten)
 
 TEST(PlistDeferredDictionary, APartThatCannotBeMadeFailsTheWriting)
 {
-    plist::DeferredDictionary d = deferredDocument(3, 2);
+    plist::DeferredDictionary d = deferredDocument(4, 2);
     d.insertDeferred(QStringLiteral("window_1"), [] { return std::optional<QVariantMap>(); });
     EXPECT_TRUE(plist::writeBinary(d).isEmpty());
     // The map form leaves the entry out, as a dictionary without it.
     const QVariantMap whole = d.toMap();
     EXPECT_FALSE(whole.contains(QStringLiteral("window_1")));
     EXPECT_TRUE(whole.contains(QStringLiteral("window_2")));
+
+    // A record deep inside a part made record by record fails it all the same.
+    plist::DeferredDictionary nested = deferredDocument(4, 2);
+    nested.insertDeferredParts(QStringLiteral("window_3"), [] {
+        plist::DeferredDictionary part = partByRecords(3, 2);
+        part.insertDeferred(QStringLiteral("task_1"), [] { return std::optional<QVariantMap>(); });
+        return std::optional<plist::DeferredDictionary>(part);
+    });
+    EXPECT_TRUE(plist::writeBinary(nested).isEmpty());
+    EXPECT_FALSE(nested.toMap().value(QStringLiteral("window_3")).toMap().contains(QStringLiteral("task_1")));
 }
 
 TEST(PlistDeferredReader, ReadsWhatAWholeReadReads)
