@@ -11,6 +11,7 @@
 #include "TodoPreferences.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
+#include "platform/FileContents.h"
 #include "platform/Plist.h"
 #include "platform/RichText.h"
 #include "platform/Rtf.h"
@@ -47,26 +48,11 @@ void logLine(const QString &line)
     qWarning("%s", qUtf8Printable(line));
 }
 
-std::optional<QByteArray> readFileBytes(const QString &path, QString *error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return std::nullopt;
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
-        return std::nullopt;
-    }
-    return bytes;
-}
-
 // A database file opened for reading list by list; false (with the reason) when the file is
 // missing, cannot be read, is not a property list or has no dictionary at its root.
 bool openDatabaseFile(const QString &path, plist::DeferredReader &reader, QString *error)
 {
-    const auto bytes = readFileBytes(path, error);
+    const auto bytes = readFileContents(path, error);
     return bytes && reader.open(*bytes, error);
 }
 
@@ -74,7 +60,7 @@ bool openDatabaseFile(const QString &path, plist::DeferredReader &reader, QStrin
 // be read, is not a property list or has no dictionary at its root.
 std::optional<QVariantMap> readDictionaryFile(const QString &path, QString *error)
 {
-    const auto bytes = readFileBytes(path, error);
+    const auto bytes = readFileContents(path, error);
     if (!bytes)
         return std::nullopt;
     const auto root = plist::read(*bytes, error);
