@@ -132,12 +132,12 @@ TodoData::TodoData()
     , m_completionDate(noDate())
     , m_creationDate(now())
     , m_dueDate(noDate())
-    , m_lastModified(now())
+    , m_lastModified(m_creationDate) // one reading of the clock: a new todo is made at one time
     , m_guid(QLatin1String(""))
     , m_parentGuid(QLatin1String(""))
     , m_repeatingStartDate(noDate())
     , m_repeatingEndDate(noDate())
-    , m_repeatLastOccurenceCreated(now())
+    , m_repeatLastOccurenceCreated(m_creationDate)
     , m_repeatingParentGuid(QLatin1String(""))
 {
 }

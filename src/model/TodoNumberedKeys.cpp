@@ -2,6 +2,18 @@
 
 #include <algorithm>
 
+namespace {
+
+// Digits only, without leading zeros: the form QString::number gives, checked without making it.
+bool isPlainNumber(QStringView digits)
+{
+    if (digits.isEmpty() || (digits.size() > 1 && digits.front() == u'0'))
+        return false;
+    return std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+} // namespace
+
 QList<std::pair<int, QString>> numberedEntryKeys(const QVariantMap &d, const QString &prefix, int count)
 {
     QList<std::pair<int, QString>> result;
@@ -9,7 +21,7 @@ QList<std::pair<int, QString>> numberedEntryKeys(const QVariantMap &d, const QSt
         const QStringView suffix = QStringView(it.key()).mid(prefix.size());
         bool ok = false;
         const int n = suffix.toInt(&ok);
-        if (!ok || n < 0 || n >= count || QString::number(n) != suffix)
+        if (!ok || n < 0 || n >= count || !isPlainNumber(suffix))
             continue;
         result.append({n, it.key()});
     }

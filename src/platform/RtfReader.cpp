@@ -747,8 +747,17 @@ void RtfReader::commitFont()
     if (!m_fontOpen)
         return;
     m_fontOpen = false;
-    const RtfFontName name = RtfFontName::fromTableName(QStringView(m_fontName.constData(), m_fontName.size()),
-                                                        m_postScriptNames);
+    // Documents of one program name the same fonts: the name read last is kept with its meaning.
+    thread_local QString lastTableName;
+    thread_local bool lastPostScript = false;
+    thread_local RtfFontName lastName;
+    const QStringView tableName(m_fontName.constData(), m_fontName.size());
+    if (tableName != lastTableName || m_postScriptNames != lastPostScript) {
+        lastName = RtfFontName::fromTableName(tableName, m_postScriptNames);
+        lastTableName = tableName.toString();
+        lastPostScript = m_postScriptNames;
+    }
+    const RtfFontName &name = lastName;
     m_fontName.clear();
     Font entry{m_fontIndex, name.family, name.bold, name.italic, RtfCodepage::fromCharset(m_fontCharset)};
     const auto it = std::lower_bound(m_fonts.begin(), m_fonts.end(), m_fontIndex,
