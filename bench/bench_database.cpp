@@ -10,6 +10,7 @@
 #include "model/TodoListData.h"
 #include "model/TodoPreferences.h"
 #include "platform/Clock.h"
+#include "platform/FileContents.h"
 #include "platform/Plist.h"
 #include "platform/RichText.h"
 
@@ -19,10 +20,12 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <sys/resource.h>
 #include <vector>
 
@@ -87,10 +90,10 @@ void fillTodo(TodoData &todo, int list, int index, const QDateTime &base)
         todo.setComments(RichText(QStringLiteral("Comment on item %1").arg(index)));
 }
 
-void generate(QuiloraData &db)
+void generate(QuiloraData &db, int lists)
 {
     const QDateTime base(QDate(2025, 1, 6), QTime(9, 0), Qt::UTC);
-    for (int l = 0; l < kLists; ++l) {
+    for (int l = 0; l < lists; ++l) {
         auto list = db.createNewTodoList();
         list->setTitle(QStringLiteral("List %1").arg(l));
         list->setLastUsedFrame(QRectF(40 + l, 60 + l, 260, 480));
@@ -133,6 +136,23 @@ double medianMs(int runs, const std::function<void()> &work)
     return times[times.size() / 2];
 }
 
+// Processor time and page faults of the process so far: other work on a shared machine disturbs
+// them less than the clock.
+struct Usage
+{
+    double cpuMs = 0;
+    double systemMs = 0;
+    long faults = 0;
+};
+
+Usage usage()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return {ms(u.ru_utime) + ms(u.ru_stime), ms(u.ru_stime), u.ru_minflt + u.ru_majflt};
+}
+
 long peakRssMb()
 {
     rusage usage{};
@@ -157,23 +177,63 @@ int main(int argc, char **argv)
 
     TodoDataController controller;
     controller.setDataFolder(dir.path());
-    generate(*controller.database());
+    // "--only save|load [runs] [lists]" repeats one path alone and prints little else, for a
+    // profiler.
+    const QStringList arguments = app.arguments();
+    const bool only = arguments.size() >= 3 && arguments.at(1) == QLatin1String("--only");
+    const int runs = only && arguments.size() >= 4 ? qMax(1, arguments.at(3).toInt()) : kRuns;
+    const int lists = only && arguments.size() >= 5 ? qBound(1, arguments.at(4).toInt(), kLists) : kLists;
+    generate(*controller.database(), lists);
     qsizetype todoCount = 0;
     for (const auto &list : controller.database()->lists())
         todoCount += list->allTodos().size();
     std::printf("database: %lld lists, %lld todos (three levels), peak RSS %ld MB after generating\n",
                 qint64(controller.database()->lists().size()), qint64(todoCount), peakRssMb());
 
-    // The two paths the program runs, end to end.
+    if (only) {
+        const bool load = arguments.at(2) == QLatin1String("load");
+        if (load)
+            controller.saveDatabase();
+        std::vector<double> cpu;
+        const double ms = medianMs(runs, [&] {
+            const Usage before = usage();
+            load ? controller.loadDatabase() : void(controller.saveDatabase());
+            const Usage after = usage();
+            cpu.push_back(after.cpuMs - before.cpuMs);
+            std::printf("  run: %.0f ms of processor time (%.0f ms in the system), %ld page faults\n", cpu.back(),
+                        after.systemMs - before.systemMs, after.faults - before.faults);
+        });
+        std::sort(cpu.begin(), cpu.end());
+        std::printf("  %s: %.0f ms, %.0f ms of processor time (medians of %d), peak RSS %ld MB\n",
+                    load ? "read file into model" : "write model to file", ms, cpu[cpu.size() / 2], runs, peakRssMb());
+        return 0;
+    }
+
+    // The two paths the program runs, end to end. The first save makes every text's RTF; later
+    // ones reuse it for the texts that did not change.
     bool saved = true;
-    const double saveMs = medianMs(kRuns, [&] { saved = saved && controller.saveDatabase(); });
+    std::vector<double> saveTimes;
+    std::vector<double> saveCpu;
+    const double saveMs = medianMs(kRuns, [&] {
+        const Usage before = usage();
+        QElapsedTimer timer;
+        timer.start();
+        saved = saved && controller.saveDatabase();
+        saveTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
+        saveCpu.push_back(usage().cpuMs - before.cpuMs);
+    });
     if (!saved) {
         std::fprintf(stderr, "bench_database: the database could not be written\n");
         return 1;
     }
     const QString path = controller.databasePath();
     const qint64 fileSize = QFileInfo(path).size();
-    const double loadMs = medianMs(kRuns, [&] { controller.loadDatabase(); });
+    std::vector<double> loadCpu;
+    const double loadMs = medianMs(kRuns, [&] {
+        const Usage before = usage();
+        controller.loadDatabase();
+        loadCpu.push_back(usage().cpuMs - before.cpuMs);
+    });
     qsizetype loadedTodos = 0;
     for (const auto &list : controller.database()->lists())
         loadedTodos += list->allTodos().size();
@@ -191,9 +251,6 @@ int main(int argc, char **argv)
     }); // ms per 1,000 = us per digest
 
     // Where the time goes: each step alone, with the previous result released outside the timing.
-    QVariantMap dictionary;
-    QByteArray bytes;
-    std::optional<QVariant> decoded;
     const auto step = [](const std::function<void()> &prepare, const std::function<void()> &work) {
         std::vector<double> times;
         for (int i = 0; i < kRuns; ++i) {
@@ -206,31 +263,38 @@ int main(int argc, char **argv)
         std::sort(times.begin(), times.end());
         return times[times.size() / 2];
     };
-    const double toDictionaryMs =
-        step([&] { dictionary = {}; }, [&] { dictionary = controller.saveDatabaseToDictionary(); });
-    const double encodeMs = step([&] { bytes = {}; }, [&] { bytes = plist::writeBinary(dictionary); });
-    const double releaseDictionaryMs =
-        step([&] { dictionary = controller.saveDatabaseToDictionary(); }, [&] { dictionary = {}; });
-    QByteArray fileBytes;
-    const double readFileMs = step([&] { fileBytes = {}; }, [&] {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            fileBytes = file.readAll();
+    QuiloraData &db = *controller.database();
+    QByteArray encoded;
+    const double encodeMs = step([&] { encoded = {}; }, [&] { encoded = plist::writeBinary(db.saveToDeferredDictionary()); });
+    const QString copyPath = dir.filePath(QStringLiteral("copy.qdb"));
+    const double writeFileMs = step([] {}, [&] {
+        QSaveFile file(copyPath);
+        if (file.open(QIODevice::WriteOnly) && file.write(encoded) == encoded.size())
+            file.commit();
     });
-    const double decodeMs = step([&] { decoded.reset(); }, [&] { decoded = plist::read(fileBytes); });
-    const double fromDictionaryMs =
-        step([&] { controller.clearDatabase(); }, [&] { controller.database()->loadFromDictionary(decoded->toMap()); });
-    const double clearMs = step([&] { controller.database()->loadFromDictionary(decoded->toMap()); },
+    std::optional<QByteArray> fileBytes;
+    QString error;
+    const double readFileMs = step([&] { fileBytes.reset(); }, [&] { fileBytes = readFileContents(path, &error); });
+    std::optional<plist::DeferredReader> reader;
+    const double openMs = step([&] { reader.reset(); }, [&] { reader.emplace(); reader->open(*fileBytes); });
+    const double listsMs = step([&] { controller.clearDatabase(); reader.emplace(); reader->open(*fileBytes); },
+                                [&] { db.loadFromDeferredReader(*reader); });
+    const double clearMs = step([&] { reader.emplace(); reader->open(*fileBytes); db.loadFromDeferredReader(*reader); },
                                 [&] { controller.clearDatabase(); });
 
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
     std::printf("  file: %.2f MB (%lld bytes, %.0f bytes a todo)\n", double(fileSize) / 1e6, fileSize,
                 double(fileSize) / double(todoCount));
-    std::printf("  write model to file: %.0f ms\n", saveMs);
-    std::printf("    records %.0f ms, binary encoding %.0f ms, releasing the records %.0f ms\n", toDictionaryMs,
-                encodeMs, releaseDictionaryMs);
-    std::printf("  read file into model: %.0f ms\n", loadMs);
-    std::printf("    reading the file %.0f ms, binary decoding %.0f ms, records %.0f ms, clearing the old model %.0f ms\n",
-                readFileMs, decodeMs, fromDictionaryMs, clearMs);
+    std::printf("  write model to file: %.0f ms (%.0f ms of processor time); the first save %.0f ms\n", saveMs,
+                median(saveCpu), saveTimes.front());
+    std::printf("    making and encoding the records %.0f ms; writing the %.0f MB to a file %.0f ms (the program writes "
+                "while encoding)\n", encodeMs, double(encoded.size()) / 1e6, writeFileMs);
+    std::printf("  read file into model: %.0f ms (%.0f ms of processor time)\n", loadMs, median(loadCpu));
+    std::printf("    reading the file %.0f ms, opening it (root, references) %.0f ms, reading and loading the lists "
+                "%.0f ms, clearing the old model %.0f ms\n", readFileMs, openMs, listsMs, clearMs);
     std::printf("  change digest of one todo: %.1f us\n", digestUs);
     std::printf("  peak RSS: %ld MB after the write and read paths\n", peakAfterPaths);
 

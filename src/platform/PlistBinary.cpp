@@ -691,7 +691,7 @@ private:
 
     bool fail(const QString &reason);
     bool readTrailer();
-    quint64 bigEndian(quint64 pos, int size) const;
+    Q_ALWAYS_INLINE quint64 bigEndian(quint64 pos, int size) const;
     quint64 offsetOf(quint64 index) const;
     bool isDictionary(quint64 index) const;
     void keepSharedObjectsOnly();
@@ -852,7 +852,7 @@ bool BinaryReader::fail(const QString &reason)
     return false;
 }
 
-quint64 BinaryReader::bigEndian(quint64 pos, int size) const
+inline quint64 BinaryReader::bigEndian(quint64 pos, int size) const
 {
     const uchar *p = m_bytes + pos;
     switch (size) {
