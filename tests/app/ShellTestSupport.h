@@ -14,6 +14,7 @@
 #include "platform/HotKeyService.h"
 #include "platform/Plist.h"
 #include "platform/WakeMonitor.h"
+#include "ProgramHarness.h"
 
 #include <QDBusConnection>
 #include <QFile>
@@ -171,46 +172,10 @@ public:
     int unregisterAllCalls = 0;
 };
 
-// The bytes of a database file holding one list per title, each with one todo; the list at
-// defaultIndex is the default list.
-inline QByteArray databaseBytes(const QStringList &titles, int defaultIndex = 0)
-{
-    auto db = std::make_shared<QuiloraData>();
-    for (const QString &title : titles) {
-        const auto list = db->createNewTodoList();
-        list->setTitle(title);
-        list->addNewSubtodo(nullptr, nullptr)->setTextAsString(title + QStringLiteral(" todo"));
-    }
-    if (defaultIndex >= 0 && defaultIndex < db->lists().size())
-        db->setDefaultList(db->lists().at(defaultIndex));
-    return plist::writeBinary(db->saveToDictionary());
-}
-
-inline bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-inline QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The list titles of a database file, in order; none when it cannot be read.
-inline std::optional<QStringList> titlesInDatabaseFile(const QString &path)
-{
-    const auto value = plist::read(readFile(path));
-    if (!value || value->typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    auto db = std::make_shared<QuiloraData>();
-    db->loadFromDictionary(value->toMap());
-    QStringList titles;
-    for (const auto &list : db->lists())
-        titles.append(list->title());
-    return titles;
-}
+using programtest::databaseBytes;
+using programtest::readFile;
+using programtest::titlesInDatabaseFile;
+using programtest::writeFile;
 
 // The shell with fakes around it: a data controller on a temporary folder, the interface
 // controller making fake windows, the application delegate, a manual clock and an alert responder
