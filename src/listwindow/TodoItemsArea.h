@@ -6,6 +6,7 @@
 class TodoItemView;
 class TodoItemsView;
 class TodoWindow;
+class TodoWindowScroller;
 
 // The scrolling part of a list window between its bars; its widget is the view that draws the
 // rows. Before a relayout that could shift the rows under the visible part it records which row
@@ -29,9 +30,30 @@ public:
     double visibleTop() const;
     void scrollToVisibleBottom(double y);
 
+    // The thin scroller over the rows' right edge, shown while the pointer is over the rows and
+    // they do not fit.
+    TodoWindowScroller *scroller() const { return m_scroller; }
+    bool hasVerticalScroller() const;
+    void setHasVerticalScroller(bool shown);
+    // The scroller's knob and the fade at the bottom take their colours from the list.
+    void setBackground(const QColor &background, bool dark);
+    // Whether rows lie below the visible part (the bottom edge then fades out).
+    bool moreBelow() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
 private:
+    void placeOverlays();
+
     TodoWindow *m_window;
     TodoItemsView *m_documentView;
     QPointer<TodoItemView> m_topVisibleItem;
     double m_topVisibleItemOffset = 0;
+    TodoWindowScroller *m_scroller;
+    QWidget *m_fade; // the sign that more rows follow
+    QColor m_background;
 };

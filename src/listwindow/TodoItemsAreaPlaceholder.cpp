@@ -3,26 +3,23 @@
 #include "TodoWindow.h"
 #include "TodoWindowController.h"
 
-#include <QMouseEvent>
-
 TodoItemsAreaPlaceholder::TodoItemsAreaPlaceholder(TodoWindow *window)
     : QWidget(window)
     , m_window(window)
 {
 }
 
-void TodoItemsAreaPlaceholder::mouseReleaseEvent(QMouseEvent *)
+void TodoItemsAreaPlaceholder::clicked(int clickCount)
 {
-    m_window->activateWindow(true);
     TodoWindowController &controller = TodoWindowController::current();
-    if (controller.currentTodoItem())
-        controller.deactivateCurrentItem();
-    m_window->selectSingleItem(nullptr);
-    m_window->endEditing();
-}
-
-void TodoItemsAreaPlaceholder::mouseDoubleClickEvent(QMouseEvent *)
-{
-    m_window->activateWindow(true);
-    TodoWindowController::current().userAddNewTodoAfterItem(m_window, nullptr, nullptr);
+    if (clickCount == 2) {
+        m_window->activateWindow(true);
+        controller.userAddNewTodoAfterItem(m_window, nullptr, nullptr);
+    } else if (clickCount == 1) {
+        m_window->activateWindow(true);
+        if (controller.currentTodoItem())
+            controller.deactivateCurrentItem();
+        m_window->selectSingleItem(nullptr);
+        m_window->endEditing();
+    }
 }

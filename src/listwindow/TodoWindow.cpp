@@ -9,6 +9,7 @@
 #include "TodoWindowController.h"
 #include "TodoWindowFrame.h"
 #include "TodoWindowLayout.h"
+#include "TodoWindowPlacement.h"
 #include "TodoWindowTopPanel.h"
 #include "model/ColorToIntAdditions.h"
 #include "model/QuiloraData.h"
@@ -18,11 +19,18 @@
 #include "model/TodoDefaultAppearance.h"
 #include "model/TodoImportText.h"
 #include "model/TodoPreferences.h"
+#include "platform/Compositing.h"
 #include "platform/FlippedGeometry.h"
 #include "platform/ScreenInfo.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainterPath>
 #include <QScreen>
 #include <QShortcut>
 #include <QScrollBar>
@@ -40,6 +48,9 @@ TodoWindow::TodoWindow(const std::shared_ptr<TodoListData> &list)
     if (frame.width() > 0 && frame.height() > 0) {
         setGeometry(FlippedGeometry::current().toYDown(frame).toRect());
         m_unrolledSize = frame.size();
+        // A rolled-up list's frame is only its title bar high.
+        if (list->isRolledUp() && list->unrolledSize().width() > 0 && list->unrolledSize().height() > 0)
+            m_unrolledSize = list->unrolledSize();
     } else {
         m_unrolledSize = QSizeF(width(), height());
     }
@@ -54,6 +65,20 @@ TodoWindow::TodoWindow(const std::shared_ptr<TodoListData> &list)
     m_placeholder = new TodoItemsAreaPlaceholder(this);
     m_placeholder->hide();
     m_editor = new TodoItemTextView(this, m_todoArea->documentView());
+    setFocusPolicy(Qt::StrongFocus);
+    // Over the rows at the window's edges; presses on them reach the window's frame handling.
+    for (const auto &area : TodoWindowGeometry::resizeAreas(QSizeF(width(), height()), true)) {
+        auto *strip = new QWidget(this);
+        using namespace TodoWindowGeometry;
+        const Edges e = area.edges;
+        if (e == LeftEdge || e == RightEdge)
+            strip->setCursor(Qt::SizeHorCursor);
+        else if (e == TopEdge || e == BottomEdge)
+            strip->setCursor(Qt::SizeVerCursor);
+        else
+            strip->setCursor(TodoWindowFrame::cornerCursor(e == (LeftEdge | TopEdge) || e == (RightEdge | BottomEdge)));
+        m_resizeStrips.append(strip);
+    }
 
     // Placed once at the list's frame before the first layout places them for good.
     const double W = width(), H = height();
@@ -72,6 +97,8 @@ TodoWindow::TodoWindow(const std::shared_ptr<TodoListData> &list)
     // The editor and the text fields would otherwise claim some of these keys (Ctrl+E moves to
     // the end of the line in a text field on X11).
     m_editor->installEventFilter(this);
+    for (QLineEdit *field : findChildren<QLineEdit *>())
+        field->installEventFilter(this);
 
     setupFromData();
 }
@@ -285,12 +312,14 @@ void TodoWindow::hide()
 {
     if (const auto list = data())
         list->setIsVisible(false);
+    windowWillClose();
     QWidget::hide();
 }
 
 void TodoWindow::closeWindow()
 {
     m_editor->endEditing();
+    windowWillClose();
     QWidget::hide();
 }
 
@@ -376,6 +405,7 @@ void TodoWindow::setupBackgroundColor()
     for (TodoItemView *row : std::as_const(m_todoViews))
         if (const auto todo = row->data(); todo && todo->isUrgent())
             todo->setupFontColor();
+    m_todoArea->setBackground(colorFromInt(background), isColorDark(background));
     redrawBackground();
 }
 
@@ -455,6 +485,7 @@ void TodoWindow::setupRolledUp()
     else if (!expanded)
         m_topPanel->setShowsTooltips(false);
     layoutItems();
+    placeResizeStrips();
     m_frame->update();
 }
 
@@ -463,9 +494,122 @@ void TodoWindow::pickupPosition()
     const auto list = data();
     if (!list)
         return;
-    const QRectF frame = list->lastUsedFrame();
-    if (frame.width() > 0 && frame.height() > 0)
-        setFrame(frame);
+    QList<TodoWindowPlacement::Screen> screens;
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const ScreenInfo info = ScreenInfo::fromScreen(*screen);
+        const TodoWindowPlacement::Screen entry{info.identifier, info.frame, info.visibleFrame};
+        // The main screen comes first: the last resort of the placement.
+        if (screen == primary)
+            screens.prepend(entry);
+        else
+            screens.append(entry);
+    }
+    const auto frame = TodoWindowPlacement::pickupPosition(list->knownScreenFrames(), list->lastUsedScreen(),
+                                                           list->lastUsedFrame(), screens);
+    const QRectF target = frame ? *frame : list->lastUsedFrame();
+    if (target.width() > 0 && target.height() > 0)
+        setFrame(target);
+}
+
+void TodoWindow::saveScreenAndFrame()
+{
+    const auto list = data();
+    if (!list)
+        return;
+    const QRectF frame = frameYUp();
+    list->setLastUsedFrame(frame);
+    const QScreen *shown = screen();
+    if (!shown) {
+        list->setLastUsedScreen(QString());
+        return;
+    }
+    // A rolled-up list is recorded as it stands unrolled, its top edge kept.
+    QRectF recorded = frame;
+    if (list->isRolledUp()) {
+        const QSizeF unrolled = list->unrolledSize().height() > 0 ? list->unrolledSize() : m_unrolledSize;
+        recorded = QRectF(frame.x(), frame.y() + frame.height() - unrolled.height(), frame.width(), unrolled.height());
+    }
+    const ScreenInfo info = ScreenInfo::fromScreen(*shown);
+    list->setLastUsedScreen(info.identifier);
+    list->mutableKnownScreenFrames().insert(info.identifier, TodoWindowPlacement::screenEntry(recorded, info.frame));
+    TodoModelDelegate::current().markListChanged(*list);
+}
+
+QRectF TodoWindow::snapNewFrame(const QRectF &frame) const
+{
+    QList<QRectF> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append(ScreenInfo::fromScreen(*screen).visibleFrame);
+    QList<TodoWindowPlacement::OtherWindow> others;
+    for (TodoListWindow *window : TodoWindowController::current().listWindows()) {
+        auto *other = qobject_cast<TodoWindow *>(window ? window->object() : nullptr);
+        if (!other || other == this || !other->isVisible() || !other->screen())
+            continue;
+        others.append({other->frameYUp(), ScreenInfo::fromScreen(*other->screen()).frame});
+    }
+    return TodoWindowPlacement::snapNewFrame(frame, frameYUp(), m_resizing, screens, others);
+}
+
+void TodoWindow::saveUnrolledSize()
+{
+    if (const auto list = data())
+        list->setUnrolledSize(frameYUp().size());
+}
+
+void TodoWindow::toggleRolledUp()
+{
+    const auto list = data();
+    if (!list)
+        return;
+    if (!list->isRolledUp())
+        saveUnrolledSize();
+    if (m_temporaryDerolled) {
+        m_temporaryDerolled = false;
+        list->setIsRolledUp(false);
+    } else {
+        list->setIsRolledUp(!list->isRolledUp());
+    }
+    setupRolledUp();
+    TodoModelDelegate::current().markListChanged(*list);
+}
+
+void TodoWindow::temporaryDerollUp()
+{
+    const auto list = data();
+    const TodoPreferences *prefs = TodoPreferences::prefs();
+    if (!list || !prefs || !prefs->shouldUnrollWhenMouseOver() || !list->isVisible() || !list->isRolledUp())
+        return;
+    raise();
+    m_temporaryDerolled = true;
+    setupRolledUp();
+    const QRectF frame = frameYUp();
+    const QSizeF unrolled = list->unrolledSize().height() > 0 ? list->unrolledSize() : m_unrolledSize;
+    setFrame(QRectF(frame.x(), frame.y() + frame.height() - unrolled.height(), frame.width(), unrolled.height()));
+}
+
+void TodoWindow::placeResizeStrips()
+{
+    const auto list = data();
+    // A rolled-up list, even one unrolled for the moment, is not resized.
+    const bool shown = list && !list->isRolledUp();
+    const auto areas = TodoWindowGeometry::resizeAreas(QSizeF(width(), height()), true);
+    for (qsizetype i = 0; i < m_resizeStrips.size() && i < areas.size(); ++i) {
+        QWidget *strip = m_resizeStrips[i];
+        strip->setGeometry(yDown(areas[i].rect));
+        strip->setVisible(shown);
+        strip->raise();
+    }
+}
+
+void TodoWindow::applyShape()
+{
+    if (!m_shaped) {
+        if (!mask().isEmpty())
+            clearMask();
+        return;
+    }
+    setMask(TodoWindowFrame::shape(size()));
 }
 
 // ---- Layout
@@ -488,13 +632,22 @@ void TodoWindow::layoutItems()
     setFrame(frame);
 }
 
-void TodoWindow::setFrame(const QRectF &frame)
+void TodoWindow::setFrame(const QRectF &requested)
 {
+    m_forceDisplay = true;
     m_settingFrame = true;
-    const QRectF laid = layoutItemsForFrame(frame);
+    const QRectF snapped = m_noSnapping ? requested : snapNewFrame(requested);
+    const QRectF laid = layoutItemsForFrame(snapped);
+    if (const auto list = data(); list && laid != list->lastUsedFrame()) {
+        list->setLastUsedFrame(laid);
+        TodoModelDelegate::current().markListChanged(*list);
+    }
     setGeometry(FlippedGeometry::current().toYDown(laid).toRect());
     m_frame->setGeometry(rect());
+    placeResizeStrips();
+    applyShape();
     m_settingFrame = false;
+    m_forceDisplay = false;
 }
 
 double TodoWindow::measureRows(int width, bool scrollerNeeded, bool force)
@@ -571,6 +724,9 @@ QRectF TodoWindow::layoutItemsForFrame(const QRectF &frame)
         }
     }
 
+    // The scroller shows while the pointer is over the rows (the area shows it on entering).
+    m_todoArea->setHasVerticalScroller(m_scrollerNeeded && m_todoArea->underMouse());
+
     place(m_bottomPanel, r.bottomBar);
     m_bottomPanel->layout();
     place(m_topPanel, r.titleBar);
@@ -585,6 +741,8 @@ QRectF TodoWindow::layoutItemsForFrame(const QRectF &frame)
 void TodoWindow::resizeEvent(QResizeEvent *)
 {
     m_frame->setGeometry(rect());
+    placeResizeStrips();
+    applyShape();
     // A size given from outside (the window system) is laid out like any other frame.
     if (!m_settingFrame && !m_delayLayout) {
         m_settingFrame = true;
@@ -747,24 +905,94 @@ void TodoWindow::selectSingleItem(QObject *object)
     if (selected && !m_rowIndex.contains(selected))
         selected = nullptr;
     for (TodoItemView *row : std::as_const(m_todoViews))
-        row->setSelected(row == selected);
+        if (row->selected() != (row == selected))
+            row->setSelected(row == selected);
     m_lastSelectedIndex = selected ? indexOfRow(selected) : NotFound;
     m_lastShiftSelectedIndex = NotFound;
     m_firstKeyShiftSelectedIndex = NotFound;
-    if (selected)
+    if (selected) {
         selected->settingsButton()->performShowing();
+        scrollToItem(m_lastSelectedIndex);
+    }
+}
+
+namespace {
+// The window's rows as the selection code sees them.
+class RowsOf : public TodoWindowSelection::Rows
+{
+public:
+    explicit RowsOf(const QList<TodoItemView *> &rows) : m_rows(rows) {}
+    qsizetype count() const override { return m_rows.size(); }
+    bool isSelected(qsizetype index) const override { return m_rows[index]->selected(); }
+    void setSelected(qsizetype index, bool selected) override { m_rows[index]->setSelected(selected); }
+
+private:
+    const QList<TodoItemView *> &m_rows;
+};
+} // namespace
+
+TodoWindowSelection::Indexes TodoWindow::selectionIndexes() const
+{
+    return {m_lastSelectedIndex, m_firstKeyShiftSelectedIndex, m_lastShiftSelectedIndex};
+}
+
+void TodoWindow::setSelectionIndexes(const TodoWindowSelection::Indexes &indexes)
+{
+    m_lastSelectedIndex = indexes.last;
+    m_firstKeyShiftSelectedIndex = indexes.anchor;
+    m_lastShiftSelectedIndex = indexes.end;
 }
 
 void TodoWindow::shiftSelectTo(TodoItemView *row)
 {
-    const qsizetype to = indexOfRow(row);
-    if (to == NotFound)
+    RowsOf rows(m_todoViews);
+    TodoWindowSelection::Indexes indexes = selectionIndexes();
+    const qsizetype index = indexOfRow(row);
+    const bool done = TodoWindowSelection::shiftSelectTo(rows, indexes, index, [this, &indexes](qsizetype i) {
+        selectSingleItem(m_todoViews[i]);
+        indexes = selectionIndexes();
+    });
+    if (!done)
         return;
-    const qsizetype from = m_lastSelectedIndex == NotFound ? to : m_lastSelectedIndex;
-    for (qsizetype i = 0; i < m_todoViews.size(); ++i)
-        m_todoViews[i]->setSelected(i >= qMin(from, to) && i <= qMax(from, to));
-    m_firstKeyShiftSelectedIndex = from;
-    m_lastShiftSelectedIndex = to;
+    setSelectionIndexes(indexes);
+    scrollToItem(index);
+    row->settingsButton()->performShowing();
+}
+
+TodoItemView *TodoWindow::itemAtIndex(qsizetype index) const
+{
+    if (index < 0 || index >= m_todoViews.size()) {
+        qWarning("Warning : attempt to itemAtIndex : %d. Index is out of bounds (count = %d)", int(index),
+                 int(m_todoViews.size()));
+        return nullptr;
+    }
+    return m_todoViews[index];
+}
+
+TodoItemView *TodoWindow::selectedView() const
+{
+    const qsizetype index = TodoWindowSelection::selectedIndex(RowsOf(m_todoViews), selectionIndexes());
+    return index == NotFound ? nullptr : m_todoViews[index];
+}
+
+void TodoWindow::selectItemAtIndex(qsizetype index)
+{
+    if (index < 0 || index >= m_todoViews.size()) {
+        qWarning("Warning : attempt to selectItemAtIndex : %d. Index is out of bounds (count = %d)", int(index),
+                 int(m_todoViews.size()));
+        return;
+    }
+    m_todoViews[index]->setSelected(true);
+}
+
+void TodoWindow::deselectItemAtIndex(qsizetype index)
+{
+    if (index < 0 || index >= m_todoViews.size()) {
+        qWarning("Warning : attempt to deselectItemAtIndex : %d. Index is out of bounds (count = %d)", int(index),
+                 int(m_todoViews.size()));
+        return;
+    }
+    m_todoViews[index]->setSelected(false);
 }
 
 void TodoWindow::focusTask(TodoItemView *row)
@@ -805,12 +1033,7 @@ void TodoWindow::scrollToItem(qsizetype index)
 
 void TodoWindow::buttonAddItemPressed()
 {
-    TodoItemView *selected = nullptr;
-    for (TodoItemView *row : std::as_const(m_todoViews))
-        if (row->selected()) {
-            selected = row;
-            break;
-        }
+    TodoItemView *selected = selectedView();
     const TodoItemView *parentRow = selected ? selected->parentView() : nullptr;
     TodoWindowController::current().userAddNewTodoAfterItem(this, selected ? selected->data() : nullptr,
                                                             parentRow ? parentRow->data() : nullptr);
@@ -867,4 +1090,372 @@ void TodoWindow::commitEditedText()
 void TodoWindow::beep()
 {
     QApplication::beep();
+}
+
+// ---- Frame: moving, resizing and clicks on the chrome
+
+QPointF TodoWindow::globalYUp(const QPointF &globalYDown) const
+{
+    return FlippedGeometry::current().toYUp(globalYDown);
+}
+
+void TodoWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    // Clicks in a series: close in time and place, like the platform's double click.
+    const bool series = m_clickCount > 0 && event->timestamp() - m_lastPressTime <= qulonglong(QApplication::doubleClickInterval())
+                        && (at - m_lastPressPosition).manhattanLength() <= QApplication::startDragDistance();
+    m_clickCount = series ? m_clickCount + 1 : 1;
+    m_lastPressTime = event->timestamp();
+    m_lastPressPosition = at;
+
+    QWidget *child = childAt(at);
+    m_pressTarget = child;
+    m_pressPosition = at;
+    if (child && (child == m_topPanel || m_topPanel->isAncestorOf(child))
+        && m_topPanel->pressed(m_topPanel->mapFrom(this, at), m_clickCount)) {
+        toggleRolledUp();
+        m_drag.reset();
+        return;
+    }
+    // The press ends any editing in the window.
+    m_topPanel->endTitleEditing(true);
+    m_editor->endEditing();
+    setFocus(Qt::MouseFocusReason);
+
+    const QPointF local = FlippedGeometry::localToYUp(QPointF(event->position()), height());
+    const auto list = data();
+    const TodoWindowGeometry::Edges edges = (list && list->isRolledUp())
+        ? TodoWindowGeometry::NoEdge
+        : TodoWindowGeometry::edgesAt(QSizeF(width(), height()), local);
+    m_drag.emplace(edges, globalYUp(event->globalPosition()), frameYUp());
+    m_resizing = edges != TodoWindowGeometry::NoEdge;
+    if (m_resizing)
+        m_todoArea->setupTopVisibleItemAndOffset();
+}
+
+void TodoWindow::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    mousePressEvent(event);
+}
+
+void TodoWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_drag || !(event->buttons() & Qt::LeftButton))
+        return;
+    if (!m_drag->dragged())
+        m_topPanel->dragged();
+    m_noSnapping = event->modifiers() & Qt::ControlModifier;
+    m_movedByUser = true;
+    QList<TodoWindowGeometry::ScreenFrames> screens;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const ScreenInfo info = ScreenInfo::fromScreen(*screen);
+        screens.append({info.frame, info.visibleFrame});
+    }
+    const QSizeF minimum(minimumFrameSize());
+    setFrame(m_drag->frameFor(globalYUp(event->globalPosition()), minimum, std::nullopt, screens));
+}
+
+void TodoWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_drag || event->button() != Qt::LeftButton)
+        return;
+    const bool click = !m_drag->dragged();
+    m_drag.reset();
+    m_resizing = false;
+    m_noSnapping = false;
+    // A press that no drag followed is a click on the view under the pointer.
+    if (click && m_pressTarget) {
+        QWidget *target = m_pressTarget;
+        if (target == m_topPanel || m_topPanel->isAncestorOf(target))
+            m_topPanel->clicked(m_topPanel->mapFrom(this, event->position().toPoint()), m_clickCount);
+        else if (target == m_bottomPanel || m_bottomPanel->isAncestorOf(target))
+            m_bottomPanel->clicked(m_clickCount);
+        else if (target == m_placeholder)
+            m_placeholder->clicked(m_clickCount);
+    }
+    saveScreenAndFrame();
+}
+
+void TodoWindow::moveEvent(QMoveEvent *)
+{
+    if (m_movedByUser && !m_drag) {
+        saveScreenAndFrame();
+        m_movedByUser = false;
+    }
+}
+
+void TodoWindow::showEvent(QShowEvent *event)
+{
+    // Without a compositor the transparent corners would show black.
+    m_shaped = !Compositing::isActive();
+    applyShape();
+    QWidget::showEvent(event);
+}
+
+void TodoWindow::closeEvent(QCloseEvent *event)
+{
+    windowWillClose();
+    QWidget::closeEvent(event);
+}
+
+void TodoWindow::windowWillClose()
+{
+    // A list shown again starts with all its todos.
+    m_bottomPanel->searchField()->clear();
+    m_bottomPanel->searchField()->setPreviousStringValue(QString());
+    if (const auto list = data(); list && list->isSearching())
+        list->endSearching();
+}
+
+void TodoWindow::enterEvent(QEnterEvent *)
+{
+    showSettingsButton();
+}
+
+void TodoWindow::leaveEvent(QEvent *)
+{
+    if (const auto list = data(); list && m_temporaryDerolled && list->isRolledUp()) {
+        m_temporaryDerolled = false;
+        setupRolledUp();
+    }
+    hideSettingsButton();
+}
+
+void TodoWindow::showSettingsButton()
+{
+    m_topPanel->settingsButton()->performShowing();
+}
+
+void TodoWindow::hideSettingsButton()
+{
+    m_topPanel->settingsButton()->performHiding();
+}
+
+void TodoWindow::contextMenuEvent(QContextMenuEvent *event)
+{
+    TodoWindowController &controller = TodoWindowController::current();
+    controller.changeCurrentWindow(this);
+    if (QMenu *menu = controller.todoListPopupMenu())
+        menu->popup(event->globalPos());
+}
+
+// ---- Search and fonts
+
+void TodoWindow::searchTextEdited(const QString &text)
+{
+    TodoSearchField *field = m_bottomPanel->searchField();
+    m_shouldBeepIfNothingFound = text.size() > field->previousStringValue().size();
+    field->setPreviousStringValue(text);
+    const auto list = data();
+    if (!list)
+        return;
+    if (text.isEmpty())
+        list->endSearching();
+    else
+        list->searchTodosForQueryString(text);
+}
+
+void TodoWindow::changeFont(const QFont &font)
+{
+    TodoWindowController::current().userChangeFont(font, this);
+}
+
+// ---- Keys while no text is edited
+
+void TodoWindow::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+        event->ignore();
+        return;
+    default:
+        keyDown(event);
+    }
+}
+
+void TodoWindow::keyDown(QKeyEvent *event)
+{
+    const auto list = data();
+    if (!list) {
+        event->ignore();
+        return;
+    }
+    // Any key unrolls a rolled-up list for good.
+    if (list->isRolledUp()) {
+        list->setIsRolledUp(false);
+        m_temporaryDerolled = false;
+        setupRolledUp();
+        TodoModelDelegate::current().markListChanged(*list);
+    }
+    TodoWindowController &controller = TodoWindowController::current();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool command = modifiers & (Qt::ControlModifier | Qt::MetaModifier);
+    switch (event->key()) {
+    case Qt::Key_Space: {
+        if (command) {
+            event->ignore();
+            return;
+        }
+        const TodoData::List selected = selectedTodos();
+        if (selected.isEmpty()) {
+            controller.playDenyingSound();
+            return;
+        }
+        const bool anyOpen = std::any_of(selected.begin(), selected.end(),
+                                         [](const auto &todo) { return !todo->isCompleted(); });
+        controller.userCompleteTodos(selected, anyOpen);
+        return;
+    }
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        controller.userDeleteSelectedTodos(this);
+        return;
+    case Qt::Key_Escape: {
+        const TodoPreferences *prefs = TodoPreferences::prefs();
+        if (selectedView())
+            selectSingleItem(nullptr);
+        else if (prefs && prefs->hideOnEscape())
+            controller.hideAllLists(this);
+        else
+            controller.playDenyingSound();
+        return;
+    }
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+        if (modifiers & Qt::ShiftModifier)
+            extendSelection(event->key() == Qt::Key_Down);
+        else
+            moveSelection(event->key() == Qt::Key_Down);
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        collapseOrExpand(event->key() == Qt::Key_Left, modifiers);
+        return;
+    case Qt::Key_A:
+        if (modifiers & Qt::ControlModifier) {
+            for (TodoItemView *row : std::as_const(m_todoViews))
+                row->setSelected(true);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    if (command) {
+        event->ignore();
+        return;
+    }
+    startEditingWithKey(event);
+}
+
+void TodoWindow::moveSelection(bool down)
+{
+    TodoWindowController &controller = TodoWindowController::current();
+    if (m_todoViews.isEmpty()) {
+        controller.userAddNewTodoAfterItem(this, nullptr, nullptr);
+        return;
+    }
+    TodoItemView *selected = selectedView();
+    if (!selected) {
+        TodoItemView *row = down ? m_todoViews.first() : m_todoViews.last();
+        if (down) {
+            controller.setCurrentTodoItem(row);
+            selectSingleItem(row);
+        } else {
+            selectSingleItem(row);
+            controller.setCurrentTodoItem(row);
+        }
+        return;
+    }
+    const qsizetype index = indexOfRow(selected);
+    const qsizetype next = down ? index + 1 : index - 1;
+    if (next < 0 || next >= m_todoViews.size()) {
+        controller.playDenyingSound();
+        return;
+    }
+    selectSingleItem(m_todoViews[next]);
+    controller.setCurrentTodoItem(m_todoViews[next]);
+}
+
+void TodoWindow::extendSelection(bool down)
+{
+    RowsOf rows(m_todoViews);
+    TodoWindowSelection::Indexes indexes = selectionIndexes();
+    const bool done = TodoWindowSelection::extend(rows, indexes, down);
+    setSelectionIndexes(indexes);
+    if (!done)
+        TodoWindowController::current().playDenyingSound();
+    if (TodoItemView *row = selectedView())
+        scrollToItem(indexOfRow(row));
+}
+
+void TodoWindow::collapseOrExpand(bool collapse, Qt::KeyboardModifiers modifiers)
+{
+    const auto list = data();
+    TodoData::List todos;
+    if ((modifiers & Qt::AltModifier) && (modifiers & Qt::ShiftModifier))
+        todos = list->allTodos();
+    else if (modifiers & Qt::AltModifier)
+        todos = TodoListData::todosWithSubtodos(selectedTodos());
+    else
+        todos = selectedTodos();
+    bool changed = false;
+    for (const auto &todo : std::as_const(todos)) {
+        // Only a todo with sub-todos shows a difference.
+        if (todo->subtodos().isEmpty() || todo->isCollapsed() == collapse)
+            continue;
+        todo->setIsCollapsed(collapse);
+        TodoModelDelegate::current().markTodoChanged(*todo);
+        changed = true;
+    }
+    if (changed)
+        reloadTodoData();
+    else
+        TodoWindowController::current().playDenyingSound();
+}
+
+void TodoWindow::startEditingWithKey(QKeyEvent *event)
+{
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    // Keys that type nothing (function keys, Tab, paging) do not start an edit.
+    if (!isReturn && (event->text().isEmpty() || !event->text().at(0).isPrint())) {
+        event->ignore();
+        return;
+    }
+    const QList<TodoItemView *> selected = [this] {
+        QList<TodoItemView *> rows;
+        for (TodoItemView *row : std::as_const(m_todoViews))
+            if (row->selected())
+                rows.append(row);
+        return rows;
+    }();
+    auto passToEditor = [this, event] {
+        QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat());
+        QCoreApplication::sendEvent(m_editor, &copy);
+    };
+    if (selected.size() == 1) {
+        focusTask(selected.first());
+        if (isReturn) {
+            m_editor->setCaret(std::numeric_limits<int>::max());
+        } else {
+            m_editor->selectAllText();
+            passToEditor();
+        }
+    } else if (selected.isEmpty()) {
+        TodoWindowController::current().userAddNewTodoAfterItem(this, nullptr, nullptr);
+        if (!isReturn && m_editor->isEditing())
+            passToEditor();
+    }
 }

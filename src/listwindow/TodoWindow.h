@@ -2,6 +2,8 @@
 
 #include "TodoItemViewHost.h"
 #include "TodoListWindow.h"
+#include "TodoWindowGeometry.h"
+#include "TodoWindowSelection.h"
 #include "TodoWindowController.h"
 #include "TodoWindowRows.h"
 #include "model/TodoSearchView.h"
@@ -116,8 +118,14 @@ public:
     // The row before / after; false when there is none (nothing changes then).
     bool focusPrevTask(TodoItemView *row);
     bool focusNextTask(TodoItemView *row);
-    // Selects the rows from the last selected one to this one.
+    // Shift-click: extends the range from its anchor (or from the last selected row) to the row.
     void shiftSelectTo(TodoItemView *row);
+    // The row at an index; none (with a warning) out of range.
+    TodoItemView *itemAtIndex(qsizetype index) const;
+    // The last selected row when still selected, else the first selected one, else none.
+    TodoItemView *selectedView() const;
+    void selectItemAtIndex(qsizetype index);
+    void deselectItemAtIndex(qsizetype index);
     TodoItemTextView *textEditor() const { return m_editor; }
     // Where the editor lies over a row's text, in the rows view's coordinates.
     QRect editorRect(const TodoItemView *row) const;
@@ -125,7 +133,8 @@ public:
     // ---- Layout
     // The frame the window takes for a requested frame (y up, global), with every part laid out.
     QRectF layoutItemsForFrame(const QRectF &frame);
-    // Gives the window a frame (y up, global) through the layout.
+    // Gives the window a frame (y up, global): snapped (unless snapping is off), laid out,
+    // recorded in the list.
     void setFrame(const QRectF &frame);
     QRectF frameYUp() const;
     bool delayLayout() const { return m_delayLayout; }
@@ -135,6 +144,25 @@ public:
     static constexpr QSize minimumFrameSize() { return {200, 115}; }
     void setTemporaryDerolled(bool derolled) { m_temporaryDerolled = derolled; }
 
+    // ---- Placement, snapping and roll-up
+    void saveScreenAndFrame() override;
+    // The frame snapped to the screens' edges and the other visible lists' edges.
+    QRectF snapNewFrame(const QRectF &frame) const;
+    void toggleRolledUp();
+    void saveUnrolledSize();
+    // Unrolls a rolled-up list while the pointer stays on the window (when the preferences allow).
+    void temporaryDerollUp();
+    bool resizing() const { return m_resizing; }
+    bool noSnapping() const { return m_noSnapping; }
+    void setNoSnapping(bool off) { m_noSnapping = off; }
+    bool movedByUser() const { return m_movedByUser; }
+    void setMovedByUser(bool moved) { m_movedByUser = moved; }
+
+    // ---- Search and fonts
+    // The search field's text as the user typed it.
+    void searchTextEdited(const QString &text);
+    // A font picked for the list (the font panel's change).
+    void changeFont(const QFont &font);
     // ---- Parts and appearance
     TodoWindowTopPanel *topPanel() const { return m_topPanel; }
     TodoWindowBottomPanel *bottomPanel() const { return m_bottomPanel; }
@@ -146,8 +174,8 @@ public:
     void setupAllIcons();
     void setupShowOnAllSpaces() override {}
     void redrawBackground();
-    void showSettingsButton() {}
-    void hideSettingsButton() {}
+    void showSettingsButton();
+    void hideSettingsButton();
     void buttonAddItemPressed();
 
     // ---- Window delegate
@@ -165,11 +193,36 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void rebuildRowIndex();
+    // The key table of the window while no text is edited.
+    void keyDown(QKeyEvent *event);
+    void moveSelection(bool down);
+    void extendSelection(bool down);
+    void collapseOrExpand(bool collapse, Qt::KeyboardModifiers modifiers);
+    void startEditingWithKey(QKeyEvent *event);
+    // Where the resize strips go, their cursors and the window's shape without a compositor.
+    void placeResizeStrips();
+    // Ends the search: a closed window forgets its query.
+    void windowWillClose();
+    void applyShape();
+    QPointF globalYUp(const QPointF &globalYDown) const;
+    TodoWindowSelection::Indexes selectionIndexes() const;
+    void setSelectionIndexes(const TodoWindowSelection::Indexes &indexes);
     double measureRows(int width, bool scrollerNeeded, bool force);
     QRect yDown(const QRectF &windowRect) const;
 
@@ -191,6 +244,19 @@ private:
     bool m_temporaryDerolled = false;
     bool m_shouldBeepIfNothingFound = false;
     bool m_settingFrame = false;
+    bool m_forceDisplay = false;
+    bool m_resizing = false;
+    bool m_noSnapping = false;
+    bool m_movedByUser = false;
+    bool m_shaped = false; // no compositor: the window is cut to its chrome
+    QList<QWidget *> m_resizeStrips; // one per resize area, in the areas' order
+    // The press-drag-release of the frame under way.
+    std::optional<TodoWindowGeometry::FrameDrag> m_drag;
+    QPointer<QWidget> m_pressTarget;
+    QPoint m_pressPosition;
+    int m_clickCount = 0;
+    qulonglong m_lastPressTime = 0;
+    QPoint m_lastPressPosition;
     qsizetype m_lastSelectedIndex = NotFound;
     qsizetype m_lastShiftSelectedIndex = NotFound;
     qsizetype m_firstKeyShiftSelectedIndex = NotFound;

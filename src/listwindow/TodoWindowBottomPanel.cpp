@@ -3,17 +3,74 @@
 #include "TodoImageButton.h"
 #include "TodoImages.h"
 #include "TodoWindow.h"
+#include "TodoWindowController.h"
 #include "platform/FlippedGeometry.h"
 
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
 #include <QToolButton>
+
+// ---- TodoSearchField
+
+TodoSearchField::TodoSearchField(QWidget *parent)
+    : QLineEdit(parent)
+    , m_magnifier(new QAction(this))
+{
+    setFrame(false);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    QFont font(QStringLiteral("Helvetica Neue"));
+    font.setWeight(QFont::Light);
+    font.setPixelSize(12);
+    setFont(font);
+    setPlaceholderText(tr("Search..."));
+    addAction(m_magnifier, QLineEdit::LeadingPosition);
+    setClearButtonEnabled(true);
+    setLightAppearance(false);
+}
+
+QColor TodoSearchField::placeholderColor(bool light)
+{
+    return QColor::fromHsvF(0, 0, light ? 0.6 : 0.35);
+}
+
+void TodoSearchField::setLightAppearance(bool light)
+{
+    m_light = light;
+    const QColor tint = placeholderColor(light);
+    QPalette p = palette();
+    p.setColor(QPalette::Base, Qt::transparent);
+    p.setColor(QPalette::Text, light ? Qt::white : Qt::black);
+    p.setColor(QPalette::PlaceholderText, tint);
+    setPalette(p);
+    // The magnifier drawn in the placeholder's colour.
+    QPixmap pixmap = TodoImages::image(QStringLiteral("search_magnifier")).pixmap(QSize(12, 12), devicePixelRatioF());
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), tint);
+    painter.end();
+    m_magnifier->setIcon(QIcon(pixmap));
+}
+
+// ---- TodoWindowBottomPanel
 
 TodoWindowBottomPanel::TodoWindowBottomPanel(TodoWindow *window)
     : QWidget(window)
+    , m_window(window)
     , m_buttonAddItem(new QToolButton(this))
+    , m_buttonSettings(new QToolButton(this))
+    , m_searchField(new TodoSearchField(this))
 {
     m_buttonAddItem->resize(14, 14);
     setupImageButton(m_buttonAddItem, tr("Add new To-do"), TodoImageButtonType::MomentaryChange,
                      [window] { window->buttonAddItemPressed(); });
+    m_buttonSettings->resize(17, 17);
+    setupImageButton(m_buttonSettings, tr("Click for list's settings and options"),
+                     TodoImageButtonType::MomentaryChange, [this] { settingsButtonClick(); });
+    m_searchField->resize(0, 17);
+    // The search runs as the user types; text set by the program does not search.
+    connect(m_searchField, &QLineEdit::textEdited, window, &TodoWindow::searchTextEdited);
     setAllIcons();
     layout();
 }
@@ -30,15 +87,45 @@ void TodoWindowBottomPanel::setAllIcons()
 {
     m_buttonAddItem->setIcon(TodoImages::image(m_useWhiteIcons ? QStringLiteral("button_list_add_light")
                                                                : QStringLiteral("button_list_add_dark")));
+    m_buttonSettings->setIcon(TodoImages::image(m_useWhiteIcons ? QStringLiteral("button_list_cogwheel_light")
+                                                                : QStringLiteral("button_list_cogwheel_dark")));
+    m_searchField->setLightAppearance(m_useWhiteIcons);
 }
 
 void TodoWindowBottomPanel::layout()
 {
-    m_buttonAddItem->setGeometry(
-        FlippedGeometry::localToYDown(QRectF(QPointF(6, 6), m_buttonAddItem->size()), height()).toRect());
+    const double H = height(), W = width();
+    auto place = [H](QWidget *widget, const QRectF &yUp) {
+        widget->setGeometry(FlippedGeometry::localToYDown(yUp, H).toRect());
+    };
+    place(m_buttonAddItem, QRectF(QPointF(6, 6), m_buttonAddItem->size()));
+    const QRectF settings(QPointF(W - 20, 3), m_buttonSettings->size());
+    place(m_buttonSettings, settings);
+    place(m_searchField, QRectF(33, 5, settings.x() - 33, m_searchField->height()));
 }
 
 void TodoWindowBottomPanel::resizeEvent(QResizeEvent *)
 {
     layout();
+}
+
+void TodoWindowBottomPanel::keyPressEvent(QKeyEvent *event)
+{
+    event->accept();
+}
+
+void TodoWindowBottomPanel::clicked(int clickCount)
+{
+    if (clickCount != 1)
+        return;
+    TodoWindowController::current().deactivateCurrentItem();
+    m_window->selectSingleItem(nullptr);
+}
+
+void TodoWindowBottomPanel::settingsButtonClick()
+{
+    TodoWindowController &controller = TodoWindowController::current();
+    controller.setCurrentWindow(m_window);
+    if (QMenu *menu = controller.todoListSettingsMenu())
+        menu->popup(m_buttonSettings->mapToGlobal(QPoint(m_buttonSettings->width(), m_buttonSettings->height())));
 }

@@ -1,5 +1,6 @@
 #include "TodoWindowFrame.h"
 
+#include "TodoImages.h"
 #include "TodoWindow.h"
 #include "model/ColorToIntAdditions.h"
 #include "model/TodoListData.h"
@@ -59,6 +60,20 @@ QRectF TodoWindowFrame::imageSourceRect(const QSizeF &image, const QSizeF &body)
     }
     const double w = std::trunc(image.width() * a / i);
     return {(image.width() - w) / 2, 0, w, image.height()};
+}
+
+QCursor TodoWindowFrame::cornerCursor(bool nwse)
+{
+    const QIcon icon = TodoImages::image(nwse ? QStringLiteral("resize_nwse") : QStringLiteral("resize_nesw"));
+    return QCursor(icon.pixmap(QSize(16, 16)), 8, 8);
+}
+
+QRegion TodoWindowFrame::shape(const QSize &size)
+{
+    // The chrome's outline is stroked around the rectangle inset by 2.5: inset 2 keeps its pixels.
+    QPainterPath path;
+    path.addRoundedRect(QRectF(2, 2, size.width() - 4, size.height() - 4), kRadius + 0.5, kRadius + 0.5);
+    return QRegion(path.toFillPolygon().toPolygon());
 }
 
 void TodoWindowFrame::paintEvent(QPaintEvent *)

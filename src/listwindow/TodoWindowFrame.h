@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCursor>
+#include <QRegion>
 #include <QWidget>
 
 class TodoWindow;
@@ -18,6 +20,10 @@ public:
     // The part of an image drawn into a body, filling it without distortion, centred; in the
     // image's own coordinates with y up.
     static QRectF imageSourceRect(const QSizeF &image, const QSizeF &body);
+    // The cursor of a corner: top-left/bottom-right (nwse) or top-right/bottom-left.
+    static QCursor cornerCursor(bool nwse);
+    // The window's shape where transparency shows black: the chrome's rounded rectangle.
+    static QRegion shape(const QSize &size);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

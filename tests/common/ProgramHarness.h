@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRect>
 #include <QStandardPaths>
@@ -288,6 +289,14 @@ protected:
         import.setProcessEnvironment(env);
         import.start(QStringLiteral("import"), {"-window", "root", file});
         return import.waitForFinished(EventTimeoutMs) && import.exitCode() == 0;
+    }
+
+    // The whole screen as an image (ImageMagick's import), for a test to look at pixels.
+    QImage grabScreen()
+    {
+        const QString file = path(QStringLiteral("grab.png"));
+        QFile::remove(file);
+        return screenshot(file) ? QImage(file) : QImage();
     }
 
     void writeDatabase(const QByteArray &bytes) { ASSERT_TRUE(writeFile(databaseFile, bytes)); }

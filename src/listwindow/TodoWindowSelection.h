@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QtGlobal>
+
+// How Shift with a click or an arrow key extends a list window's selection, as plain code over
+// the rows' selected flags and three indexes (-1 for none).
+namespace TodoWindowSelection {
+
+inline constexpr qsizetype None = -1;
+
+// The rows as the selection sees them.
+class Rows
+{
+public:
+    virtual ~Rows() = default;
+    virtual qsizetype count() const = 0;
+    virtual bool isSelected(qsizetype index) const = 0;
+    virtual void setSelected(qsizetype index, bool selected) = 0;
+};
+
+struct Indexes {
+    qsizetype last = None;   // the row last made the single selection, or the moving end
+    qsizetype anchor = None; // where a Shift range started
+    qsizetype end = None;    // the moving end of that range
+};
+
+// The row the commands take as "the" selected one: the last selected when it is still selected,
+// else the first selected, else none.
+qsizetype selectedIndex(const Rows &rows, const Indexes &indexes);
+
+// Shift-click on a row. False when the row is not among them (nothing changes). With no anchor
+// and no last row, `selectSingle` makes the row the single selection (and sets `last`).
+template<typename SelectSingle>
+bool shiftSelectTo(Rows &rows, Indexes &indexes, qsizetype index, SelectSingle &&selectSingle);
+
+// Shift with Down (down true) or Up. False when the key is refused (the caller beeps).
+bool extend(Rows &rows, Indexes &indexes, bool down);
+
+// ---- template
+
+template<typename SelectSingle>
+bool shiftSelectTo(Rows &rows, Indexes &indexes, qsizetype index, SelectSingle &&selectSingle)
+{
+    if (index < 0 || index >= rows.count())
+        return false;
+    if (indexes.anchor != None) {
+        const qsizetype count = rows.count();
+        for (qsizetype i = qMin(indexes.anchor, indexes.end); i <= qMax(indexes.anchor, indexes.end); ++i)
+            if (i >= 0 && i < count)
+                rows.setSelected(i, false);
+        indexes.end = index;
+        for (qsizetype i = qMin(indexes.anchor, index); i <= qMax(indexes.anchor, index); ++i)
+            if (i >= 0 && i < count)
+                rows.setSelected(i, true);
+        indexes.last = index;
+    } else if (indexes.last != None) {
+        indexes.anchor = indexes.last;
+        indexes.end = index;
+        for (qsizetype i = qMin(indexes.anchor, index); i <= qMax(indexes.anchor, index); ++i)
+            if (i < rows.count())
+                rows.setSelected(i, true);
+    } else {
+        selectSingle(index);
+        indexes.anchor = indexes.last;
+        indexes.end = indexes.last;
+    }
+    return true;
+}
+
+} // namespace TodoWindowSelection
