@@ -68,10 +68,13 @@ PortalHotKeyService::PortalHotKeyService(const QDBusConnection &bus, FallbackFac
     const QString service = QString::fromLatin1(Service);
     const QString path = QString::fromLatin1(Path);
     const QString interface = QString::fromLatin1(Interface);
-    m_bus.connect(service, path, interface, QStringLiteral("Activated"), this,
-                  SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-    m_bus.connect(service, path, interface, QStringLiteral("ShortcutsChanged"), this,
-                  SLOT(onShortcutsChanged(QDBusObjectPath, PortalShortcutList)));
+    const bool listening =
+        m_bus.connect(service, path, interface, QStringLiteral("Activated"), this,
+                      SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)))
+        && m_bus.connect(service, path, interface, QStringLiteral("ShortcutsChanged"), this,
+                         SLOT(onShortcutsChanged(QDBusObjectPath, PortalShortcutList)));
+    if (!listening)
+        qWarning("global shortcuts: the desktop portal's signals cannot be received");
 }
 
 PortalHotKeyService::~PortalHotKeyService()
@@ -81,6 +84,8 @@ PortalHotKeyService::~PortalHotKeyService()
 
 void PortalHotKeyService::registerTypes()
 {
+    // The signal hooks look their slots' argument types up by name: they must be known first.
+    qRegisterMetaType<QDBusObjectPath>();
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<PortalShortcutList>();
 }
