@@ -1,9 +1,9 @@
 #include "TodoUIController.h"
 
-#include "PlaceholderListWindow.h"
 #include "QuiloraAppDelegate.h"
 #include "TodoReminderScheduler.h"
 #include "listwindow/TodoItemRow.h"
+#include "listwindow/TodoWindow.h"
 #include "model/QuiloraData.h"
 #include "model/QuiloraPatch.h"
 #include "model/TodoData.h"
@@ -52,7 +52,7 @@ TodoUIController::TodoUIController(QObject *parent)
     , m_reminders(std::make_unique<TodoReminderScheduler>(*this))
 {
     m_windowFactory = [](const std::shared_ptr<TodoListData> &list) {
-        return std::unique_ptr<TodoListWindow>(new PlaceholderListWindow(list));
+        return std::unique_ptr<TodoListWindow>(new TodoWindow(list));
     };
 }
 

@@ -60,7 +60,7 @@ public:
 
     void setDataController(TodoDataController *controller) { m_dataController = controller; }
     TodoDataController *dataController() const { return m_dataController; }
-    // How windows are made; by default a PlaceholderListWindow.
+    // How windows are made; by default a TodoWindow.
     void setWindowFactory(WindowFactory factory);
     void setActivation(Activation activation);
 

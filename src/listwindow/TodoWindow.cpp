@@ -1,5 +1,6 @@
 #include "TodoWindow.h"
 
+#include "DragPositionView.h"
 #include "TodoItemTextView.h"
 #include "TodoItemView.h"
 #include "TodoItemsArea.h"
@@ -65,6 +66,7 @@ TodoWindow::TodoWindow(const std::shared_ptr<TodoListData> &list)
     m_placeholder = new TodoItemsAreaPlaceholder(this);
     m_placeholder->hide();
     m_editor = new TodoItemTextView(this, m_todoArea->documentView());
+    m_dragPositionView = new DragPositionView(this);
     setFocusPolicy(Qt::StrongFocus);
     // Over the rows at the window's edges; presses on them reach the window's frame handling.
     for (const auto &area : TodoWindowGeometry::resizeAreas(QSizeF(width(), height()), true)) {
@@ -1107,8 +1109,11 @@ void TodoWindow::mousePressEvent(QMouseEvent *event)
     }
     const QPoint at = event->position().toPoint();
     // Clicks in a series: close in time and place, like the platform's double click.
-    const bool series = m_clickCount > 0 && event->timestamp() - m_lastPressTime <= qulonglong(QApplication::doubleClickInterval())
-                        && (at - m_lastPressPosition).manhattanLength() <= QApplication::startDragDistance();
+    // A double click as the platform saw it, or a later click of the series (a triple click).
+    const bool series = event->type() == QEvent::MouseButtonDblClick
+                        || (m_clickCount > 0
+                            && event->timestamp() - m_lastPressTime <= qulonglong(QApplication::doubleClickInterval())
+                            && (at - m_lastPressPosition).manhattanLength() <= QApplication::startDragDistance());
     m_clickCount = series ? m_clickCount + 1 : 1;
     m_lastPressTime = event->timestamp();
     m_lastPressPosition = at;

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class DragPositionView;
 class TodoItemTextView;
 class TodoItemView;
 class TodoItemsArea;
@@ -169,6 +170,8 @@ public:
     TodoItemsArea *todoArea() const { return m_todoArea; }
     TodoItemsView *itemsView() const;
     TodoItemsAreaPlaceholder *placeholder() const { return m_placeholder; }
+    // The marker of a drop position, hidden until a drag places it.
+    DragPositionView *dragPositionView() const { return m_dragPositionView; }
     const QImage &backgroundImage() const { return m_backgroundImage; }
     bool isDefault() const;
     void setupAllIcons();
@@ -236,6 +239,7 @@ private:
     TodoItemsArea *m_todoArea;
     TodoItemsAreaPlaceholder *m_placeholder;
     TodoItemTextView *m_editor;
+    DragPositionView *m_dragPositionView;
 
     QImage m_backgroundImage;
     QSizeF m_unrolledSize;

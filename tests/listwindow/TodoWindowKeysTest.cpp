@@ -1,0 +1,365 @@
+// A list window's keys while no text is edited, its roll-up, and clicks on its chrome, driven
+// through the real window.
+#include "ListWindowTestSupport.h"
+#include "WindowControllerDouble.h"
+
+#include "listwindow/DragPositionView.h"
+#include "listwindow/TodoItemTextView.h"
+#include "listwindow/TodoItemsArea.h"
+#include "listwindow/TodoItemsAreaPlaceholder.h"
+#include "listwindow/TodoWindow.h"
+#include "listwindow/TodoWindowBottomPanel.h"
+#include "listwindow/TodoWindowScroller.h"
+#include "listwindow/TodoWindowTopPanel.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace lwtest;
+
+class ListWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TodoModelDelegate::setCurrent(&delegate);
+        TodoWindowController::setCurrent(&controller);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        TodoWindowController::setCurrent(nullptr);
+        TodoModelDelegate::setCurrent(nullptr);
+    }
+    TodoWindow &open(const QString &tree)
+    {
+        f.build(tree);
+        window = std::make_unique<TodoWindow>(f.list);
+        controller.windows = {window.get()};
+        window->show();
+        return *window;
+    }
+    TodoItemView *rowOf(const QString &name) const { return qobject_cast<TodoItemView *>(f[name]->guiObject()); }
+    QString selection() const
+    {
+        QStringList names;
+        for (const TodoItemView *row : window->todoViews())
+            if (row->selected())
+                names << row->dataGuid();
+        return names.join(u',');
+    }
+    void select(const QString &names)
+    {
+        window->selectSingleItem(nullptr);
+        for (const QString &name : names.split(u',', Qt::SkipEmptyParts))
+            rowOf(name)->setSelected(true);
+        if (!names.isEmpty())
+            window->setLastSelectedIndex(window->indexOfRow(rowOf(names.split(u',').first())));
+    }
+
+    ListFixture f;
+    CountingModelDelegate delegate;
+    WindowControllerDouble controller;
+    std::unique_ptr<TodoWindow> window;
+};
+
+struct KeyCase {
+    const char *name;
+    const char *tree;
+    const char *completed; // todos completed before the key
+    const char *selected;  // rows selected before the key
+    QKeyCombination key;
+    bool hideOnEscape;
+    const char *calls;          // what the controller was asked, joined with ';'
+    int denied;
+    const char *selectedAfter; // nullptr: not looked at
+};
+
+class KeyTableTest : public ListWindowTest, public ::testing::WithParamInterface<KeyCase>
+{
+};
+
+TEST_P(KeyTableTest, OutcomeOfAKey)
+{
+    const KeyCase &c = GetParam();
+    open(QString::fromLatin1(c.tree));
+    for (const QString &name : QString::fromLatin1(c.completed).split(u',', Qt::SkipEmptyParts))
+        f[name]->setIsCompleted(true);
+    f.prefs.setHideOnEscape(c.hideOnEscape);
+    select(QString::fromLatin1(c.selected));
+    QTest::keyClick(window.get(), c.key.key(), c.key.keyboardModifiers());
+    EXPECT_EQ(controller.calls.join(u';'), QString::fromLatin1(c.calls));
+    EXPECT_EQ(controller.denied, c.denied);
+    if (c.selectedAfter) {
+        EXPECT_EQ(selection(), QString::fromLatin1(c.selectedAfter));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyTableTest,
+    ::testing::Values(
+        KeyCase{"SpaceCompletesWhenOneIsOpen", "A B C", "A,C", "A,B,C", Qt::Key_Space, false, "complete A,B,C", 0, "A,B,C"},
+        KeyCase{"SpaceReopensWhenAllAreDone", "A B C", "A,B,C", "A,B,C", Qt::Key_Space, false, "reopen A,B,C", 0, "A,B,C"},
+        KeyCase{"SpaceWithNothingSelected", "A B", "", "", Qt::Key_Space, false, "", 1, ""},
+        KeyCase{"BackspaceDeletesTheSelection", "A B C", "", "A,C", Qt::Key_Backspace, false, "delete A,C", 0, "A,C"},
+        KeyCase{"ForwardDeleteWithModifiers", "A B", "", "B", Qt::SHIFT | Qt::Key_Delete, false, "delete B", 0, "B"},
+        KeyCase{"DownMovesTheSelection", "A B C", "", "A", Qt::Key_Down, false, "", 0, "B"},
+        KeyCase{"DownOnTheLastRowKeepsItAndBeeps", "A B C", "", "C", Qt::Key_Down, false, "", 1, "C"},
+        KeyCase{"UpOnTheFirstRowKeepsItAndBeeps", "A B C", "", "A", Qt::Key_Up, false, "", 1, "A"},
+        KeyCase{"DownWithNothingSelectedTakesTheFirst", "A B C", "", "", Qt::Key_Down, false, "", 0, "A"},
+        KeyCase{"UpWithNothingSelectedTakesTheLast", "A B C", "", "", Qt::Key_Up, false, "", 0, "C"},
+        KeyCase{"DownInAnEmptyListAddsATodo", "", "", "", Qt::Key_Down, false, "add after - under -", 0, nullptr},
+        KeyCase{"ShiftDownExtends", "A B C", "", "A", Qt::SHIFT | Qt::Key_Down, false, "", 0, "A,B"},
+        KeyCase{"EscapeDeselects", "A B", "", "B", Qt::Key_Escape, false, "", 0, ""},
+        KeyCase{"EscapeWithNothingSelectedBeeps", "A B", "", "", Qt::Key_Escape, false, "", 1, ""},
+        KeyCase{"EscapeHidesTheListsWhenAsked", "A B", "", "", Qt::Key_Escape, true, "hide all", 0, ""},
+        KeyCase{"LeftWithNothingSelectedBeeps", "A(B)", "", "", Qt::Key_Left, false, "", 1, ""},
+        KeyCase{"CtrlASelectsEveryRow", "A(B) C", "", "", Qt::CTRL | Qt::Key_A, false, "", 0, "A,B,C"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ListWindowTest, LeftAndRightCollapseAndExpandWithoutAnUndoStep)
+{
+    open(QStringLiteral("A(B(C)) D(E)"));
+    QTest::keyClick(window.get(), Qt::Key_Left, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(f[QStringLiteral("A")]->isCollapsed());
+    EXPECT_TRUE(f[QStringLiteral("B")]->isCollapsed());
+    EXPECT_TRUE(f[QStringLiteral("D")]->isCollapsed());
+    EXPECT_EQ(window->rowCount(), 2);
+    EXPECT_EQ(controller.denied, 0);
+
+    select(QStringLiteral("A"));
+    QTest::keyClick(window.get(), Qt::Key_Right);
+    EXPECT_FALSE(f[QStringLiteral("A")]->isCollapsed());
+    EXPECT_TRUE(f[QStringLiteral("B")]->isCollapsed()) << "without Option only the selected todo";
+    EXPECT_EQ(window->rowCount(), 3);
+    QTest::keyClick(window.get(), Qt::Key_Right);
+    EXPECT_EQ(controller.denied, 1) << "nothing left to expand";
+    EXPECT_GT(delegate.todosChanged, 0) << "the collapsed state is saved";
+}
+
+TEST_F(ListWindowTest, TypingWithOneRowSelectedReplacesItsText)
+{
+    open(QStringLiteral("Alpha Beta"));
+    select(QStringLiteral("Beta"));
+    QTest::keyClick(window.get(), Qt::Key_X, Qt::NoModifier);
+    ASSERT_EQ(window->textEditor()->row(), rowOf(QStringLiteral("Beta")));
+    window->endEditing();
+    EXPECT_EQ(f[QStringLiteral("Beta")]->textAsString(), QStringLiteral("x"));
+}
+
+TEST_F(ListWindowTest, ReturnWithOneRowSelectedEditsAtTheEnd)
+{
+    open(QStringLiteral("Alpha Beta"));
+    select(QStringLiteral("Alpha"));
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    ASSERT_EQ(window->textEditor()->row(), rowOf(QStringLiteral("Alpha")));
+    EXPECT_EQ(window->textEditor()->textCursor().position(), 5);
+    EXPECT_FALSE(window->textEditor()->textCursor().hasSelection());
+}
+
+TEST_F(ListWindowTest, TypingWithNothingSelectedStartsANewFirstTodo)
+{
+    open(QStringLiteral("Alpha"));
+    QTest::keyClick(window.get(), Qt::Key_M, Qt::NoModifier);
+    QTest::keyClicks(window->textEditor(), QStringLiteral("ilk"));
+    window->endEditing();
+    ASSERT_EQ(f.list->rootTodos().size(), 2);
+    EXPECT_EQ(f.list->rootTodos().first()->textAsString(), QStringLiteral("milk"));
+
+    controller.calls.clear();
+    window->selectSingleItem(nullptr);
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    EXPECT_EQ(controller.calls, QStringList{"add after - under -"});
+    ASSERT_TRUE(window->textEditor()->isEditing()) << "the new todo is being edited";
+    EXPECT_TRUE(window->textEditor()->toPlainText().isEmpty());
+}
+
+TEST_F(ListWindowTest, AnyKeyUnrollsARolledUpList)
+{
+    open(QStringLiteral("A B"));
+    window->toggleRolledUp();
+    ASSERT_TRUE(f.list->isRolledUp());
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    EXPECT_FALSE(f.list->isRolledUp());
+}
+
+TEST_F(ListWindowTest, RollingUpKeepsTheTopEdgeAndTheSize)
+{
+    open(QStringLiteral("A B"));
+    const QRectF start = window->frameYUp();
+    window->toggleRolledUp();
+    const QRectF rolled = window->frameYUp();
+    EXPECT_EQ(rolled.height(), 26);
+    EXPECT_EQ(rolled.y() + rolled.height(), start.y() + start.height());
+    EXPECT_EQ(f.list->unrolledSize(), start.size());
+    window->toggleRolledUp();
+    EXPECT_EQ(window->frameYUp(), start);
+}
+
+TEST_F(ListWindowTest, AMomentaryUnrollNeedsThePreferenceAndBecomesPermanentByToggling)
+{
+    open(QStringLiteral("A B"));
+    const QRectF start = window->frameYUp();
+    window->toggleRolledUp();
+    f.prefs.setShouldUnrollWhenMouseOver(false);
+    window->temporaryDerollUp();
+    EXPECT_FALSE(window->temporaryDerolled());
+    EXPECT_EQ(window->frameYUp().height(), 26);
+
+    f.prefs.setShouldUnrollWhenMouseOver(true);
+    f.list->setIsVisible(true);
+    window->temporaryDerollUp();
+    EXPECT_TRUE(window->temporaryDerolled());
+    EXPECT_EQ(window->frameYUp(), start);
+    EXPECT_TRUE(f.list->isRolledUp());
+
+    window->toggleRolledUp();
+    EXPECT_FALSE(window->temporaryDerolled());
+    EXPECT_FALSE(f.list->isRolledUp()) << "unrolled for good";
+    EXPECT_EQ(window->frameYUp(), start);
+}
+
+TEST_F(ListWindowTest, WithoutSnappingTheFrameIsTakenAsGiven)
+{
+    open(QStringLiteral("A"));
+    const QRectF screen = window->screen() ? QRectF(0, 0, 1, 1) : QRectF();
+    ASSERT_FALSE(screen.isEmpty());
+    window->setNoSnapping(false);
+    window->setFrame(QRectF(5, 200, 250, 200));
+    EXPECT_EQ(window->frameYUp().x(), 0) << "snapped to the screen's left edge";
+    window->setNoSnapping(true);
+    window->setFrame(QRectF(5, 200, 250, 200));
+    EXPECT_EQ(window->frameYUp().x(), 5);
+    EXPECT_EQ(f.list->lastUsedFrame(), window->frameYUp()) << "every frame is recorded in the list";
+}
+
+TEST_F(ListWindowTest, AClickOnTheTitleRenamesAfterADelayButNotTheClickThatActivated)
+{
+    open(QStringLiteral("A"));
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    TodoWindowTopPanel *bar = window->topPanel();
+    const QPoint title = bar->titleRect().center();
+    EXPECT_TRUE(bar->ignoreFirstMouseDown()) << "set when the window became active";
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title);
+    EXPECT_FALSE(bar->renamePending()) << "the press that activated the window";
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title);
+    EXPECT_TRUE(bar->renamePending());
+    f.clock.advance(TodoWindowTopPanel::kRenameDelayMs);
+    EXPECT_TRUE(bar->isEditingTitle());
+}
+
+TEST_F(ListWindowTest, ADoubleClickOnTheTitleRollsUpInsteadOfRenaming)
+{
+    open(QStringLiteral("A"));
+    TodoWindowTopPanel *bar = window->topPanel();
+    const QPoint title = bar->titleRect().center();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title);
+    QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, title);
+    EXPECT_TRUE(f.list->isRolledUp());
+    EXPECT_FALSE(bar->renamePending());
+}
+
+TEST_F(ListWindowTest, ClicksOnTheBarsAndThePlaceholder)
+{
+    f.prefs.setAutomaticHeightCalculation(false);
+    open(QStringLiteral("A B"));
+    select(QStringLiteral("A"));
+    // Between the add button and the search field.
+    QTest::mouseClick(window->bottomPanel(), Qt::LeftButton, Qt::NoModifier, QPoint(26, 12));
+    EXPECT_EQ(selection(), QString()) << "a click on the bottom bar deselects";
+
+    ASSERT_TRUE(window->placeholder()->isVisible());
+    const QPoint inside = window->placeholder()->geometry().center();
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, inside);
+    // The second press of a double click, as the platform reports it.
+    const QPointF global = window->mapToGlobal(QPointF(inside));
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(inside), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &second);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(inside), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &release);
+    EXPECT_EQ(controller.calls, QStringList{"add after - under -"});
+    EXPECT_TRUE(window->textEditor()->isEditing()) << "what is typed next goes into the new todo";
+}
+
+TEST_F(ListWindowTest, ARightClickOnTheChromeOpensTheListMenu)
+{
+    open(QStringLiteral("A"));
+    QMenu menu;
+    menu.addAction(QStringLiteral("Rename"));
+    controller.listMenu = &menu;
+    const QPoint at = window->topPanel()->titleRect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, window->topPanel()->mapToGlobal(at));
+    QApplication::sendEvent(window->topPanel(), &event);
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_EQ(controller.currentWindow(), window.get());
+    menu.hide();
+}
+
+TEST_F(ListWindowTest, SearchingAsTheUserTypes)
+{
+    open(QStringLiteral("Milk Bread Oatmilk"));
+    TodoSearchField *field = window->bottomPanel()->searchField();
+    QTest::keyClicks(field, QStringLiteral("mi"));
+    EXPECT_TRUE(f.list->isSearching());
+    EXPECT_TRUE(window->shouldBeepIfNothingFound());
+    EXPECT_EQ(window->rowCount(), 2);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_FALSE(window->shouldBeepIfNothingFound()) << "a shorter query never beeps";
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_FALSE(f.list->isSearching());
+    EXPECT_EQ(window->rowCount(), 3);
+
+    QTest::keyClicks(field, QStringLiteral("bread"));
+    window->hide();
+    EXPECT_TRUE(field->text().isEmpty()) << "closing in the middle of a search ends it";
+    EXPECT_FALSE(f.list->isSearching());
+}
+
+TEST(TodoWindowScroller, KeepsTheRightmostSixPointsAndDrawsAKnob)
+{
+    EXPECT_EQ(TodoWindowScroller::frameFor(QRectF(0, 0, 20, 100)), QRectF(14, 0, 6, 100));
+    EXPECT_TRUE(TodoWindowScroller::knobRect(100, 0, 0, 50, 0).isEmpty()) << "everything fits";
+    const QRectF top = TodoWindowScroller::knobRect(100, 0, 300, 100, 0);
+    EXPECT_EQ(top, QRectF(1, 0, 4, 25));
+    EXPECT_EQ(TodoWindowScroller::knobRect(100, 0, 300, 100, 300).bottom(), 100);
+    EXPECT_EQ(TodoWindowScroller::valueForKnobTop(75, 100, 0, 300, 100), 300);
+    EXPECT_EQ(TodoWindowScroller::valueForKnobTop(37.5, 100, 0, 300, 100), 150);
+    const QColor dark(40, 40, 60), light(250, 240, 200);
+    EXPECT_GT(TodoWindowScroller::knobColor(dark, true).lightness(), dark.lightness());
+    EXPECT_LT(TodoWindowScroller::knobColor(light, false).lightness(), light.lightness());
+}
+
+TEST_F(ListWindowTest, TheScrollerShowsOnlyWhileThePointerIsOverRowsThatDoNotFit)
+{
+    f.prefs.setAutomaticHeightCalculation(false);
+    QString tree;
+    for (int i = 0; i < 40; ++i)
+        tree += QStringLiteral("T%1 ").arg(i);
+    open(tree);
+    ASSERT_TRUE(window->scrollerNeeded());
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QApplication::sendEvent(window->todoArea(), &enter);
+    EXPECT_TRUE(window->todoArea()->hasVerticalScroller());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(window->todoArea(), &leave);
+    EXPECT_FALSE(window->todoArea()->hasVerticalScroller());
+    EXPECT_TRUE(window->todoArea()->moreBelow());
+}
+
+} // namespace
+
+namespace {
+TEST(DragPositionView, ARingAtTheLeftEndOfALine)
+{
+    EXPECT_EQ(DragPositionView::lineFor(200), QLineF(8, 4, 192, 4));
+    EXPECT_EQ(DragPositionView::ringRect(), QRectF(2, 1, 6, 6));
+}
+} // namespace
