@@ -386,6 +386,9 @@ void QuiloraAppDelegate::initializeSyncing()
         return;
     m_syncSide = std::make_unique<TodoSyncApplicationSide>(m_uiController, m_dataController, m_undoManager.get());
     m_iCloudSyncer = std::make_unique<TodoiCloudSyncer>(*m_syncSide, m_dataController->dataFolder());
+    // What this computer saved goes to the others with the next pass.
+    connect(m_dataController, &TodoDataController::delayedSaveEnded, m_iCloudSyncer.get(),
+            &TodoiCloudSyncer::startSyncing);
     QTimer::singleShot(0, m_iCloudSyncer.get(), &TodoiCloudSyncer::refreshToken);
 }
 
