@@ -264,8 +264,14 @@ void QuiloraAppDelegate::applicationWillTerminate()
 
 void QuiloraAppDelegate::computerDidWake()
 {
+    if (!m_uiController)
+        return;
+    // Timers count no time spent asleep: the schedule is rebuilt from the wall clock on every
+    // wake, whatever the preference says about showing the lists.
+    if (m_databaseLoaded)
+        m_uiController->updateUpcomingEvents();
     const TodoPreferences *prefs = TodoPreferences::prefs();
-    if (!prefs || !prefs->activateOnWake() || !m_uiController)
+    if (!prefs || !prefs->activateOnWake())
         return;
     m_uiController->activateApplication();
     for (TodoListWindow *window : m_uiController->listWindows())
@@ -349,6 +355,8 @@ void QuiloraAppDelegate::setupGlobalShortcuts()
     if (!m_hotKeys)
         return;
     m_hotKeys->unregisterAll();
+    m_hotKeys->setDescription(QStringLiteral("shortcutAddTask"), tr("Add a new todo"));
+    m_hotKeys->setDescription(QStringLiteral("shortcutShowHideLists"), tr("Show or hide all lists"));
     const TodoPreferences *prefs = TodoPreferences::prefs();
     if (!prefs)
         return;
