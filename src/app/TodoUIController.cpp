@@ -2,6 +2,7 @@
 
 #include "PlaceholderListWindow.h"
 #include "QuiloraAppDelegate.h"
+#include "TodoReminderScheduler.h"
 #include "listwindow/TodoItemRow.h"
 #include "model/QuiloraData.h"
 #include "model/QuiloraPatch.h"
@@ -48,6 +49,7 @@ bool isReadableDatabaseFile(const QString &path)
 
 TodoUIController::TodoUIController(QObject *parent)
     : QObject(parent)
+    , m_reminders(std::make_unique<TodoReminderScheduler>(*this))
 {
     m_windowFactory = [](const std::shared_ptr<TodoListData> &list) {
         return std::unique_ptr<TodoListWindow>(new PlaceholderListWindow(list));
@@ -716,6 +718,11 @@ void TodoUIController::userPasteTasks(const QMimeData &data, TodoListWindow *win
 
 // ---- TodoModelDelegate
 
+void TodoUIController::updateUpcomingEvents()
+{
+    m_reminders->updateUpcomingEvents();
+}
+
 void TodoUIController::markTodoChanged(TodoData &todo)
 {
     if (m_dataController)
@@ -738,4 +745,36 @@ QMenu *TodoUIController::todoListPopupMenu() const
 {
     auto *delegate = QuiloraAppDelegate::appDelegate();
     return delegate ? delegate->todoListPopupMenu() : nullptr;
+}
+
+QMenu *TodoUIController::todoListSettingsMenu() const
+{
+    auto *delegate = QuiloraAppDelegate::appDelegate();
+    return delegate ? delegate->todoListSettingsMenu() : nullptr;
+}
+
+void TodoUIController::windowCommand(TodoListWindow *window, WindowCommand command)
+{
+    setCurrentWindow(window);
+    auto *delegate = QuiloraAppDelegate::appDelegate();
+    if (!delegate)
+        return;
+    switch (command) {
+    case WindowCommand::RemoveList:
+        delegate->removeWindow();
+        break;
+    case WindowCommand::RemoveCompletedTodos:
+        delegate->removeCompletedTasksInCurrentWindow();
+        break;
+    case WindowCommand::ExportTodos:
+    case WindowCommand::MailTodos:
+    case WindowCommand::PrintTodos:
+        break;
+    }
+}
+
+void TodoUIController::hideAllLists(TodoListWindow *)
+{
+    if (auto *delegate = QuiloraAppDelegate::appDelegate())
+        delegate->hideAllMenuItemSelected(nullptr);
 }
