@@ -158,6 +158,8 @@ protected:
     {
         m_program.setProcessEnvironment(env);
         m_program.setProcessChannelMode(QProcess::MergedChannels);
+        if (childSetup)
+            m_program.setChildProcessModifier(childSetup);
         m_program.start(Program, arguments);
         ASSERT_TRUE(waitForOutput(QStringLiteral("Quilora started"), StartTimeoutMs)) << qPrintable(m_output);
     }
@@ -181,10 +183,11 @@ protected:
     bool programRunning() const { return m_program.state() != QProcess::NotRunning; }
 
     // Another launch of the program with arguments; its exit code (-1 when it did not end).
-    int launch(const QStringList &arguments)
+    int launch(const QStringList &arguments) { return launch(arguments, env); }
+    int launch(const QStringList &arguments, const QProcessEnvironment &environment)
     {
         QProcess second;
-        second.setProcessEnvironment(env);
+        second.setProcessEnvironment(environment);
         second.setProcessChannelMode(QProcess::MergedChannels);
         second.start(Program, arguments);
         if (!second.waitForFinished(StartTimeoutMs))
@@ -309,6 +312,8 @@ protected:
 
     QString display, home, databaseFile;
     QProcessEnvironment env;
+    // Runs in the started program's process before it executes (resource limits, say).
+    std::function<void()> childSetup;
     QString m_output;
 
 private:
