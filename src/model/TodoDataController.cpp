@@ -329,12 +329,25 @@ void TodoDataController::loadDatabase(const QString &path)
     }
     QString error;
     plist::DeferredReader reader;
+    // A damaged record costs only itself: the rest of the lists and todos are the user's.
+    reader.setTolerant(true);
     if (openDatabaseFile(source, reader, &error)) {
-        if (m_database->loadFromDeferredReader(reader)) {
+        const bool whole = m_database->loadFromDeferredReader(reader) && reader.damageCount() == 0;
+        if (whole) {
             saveBackupIfNeeded();
             return;
         }
-        // A damaged list: nothing of the file is kept, as when it cannot be read at all.
+        if (!m_database->lists().isEmpty()) {
+            logLine(QStringLiteral("Warning! The database file %1 is damaged; %2 damaged values were left out: %3")
+                        .arg(source)
+                        .arg(reader.damageCount())
+                        .arg(reader.damage().join(QStringLiteral("; "))));
+            // What was left out may still be repairable from the file: it is kept aside as well.
+            if (databaseFile)
+                m_unreadableDatabaseFile = true;
+            return;
+        }
+        // Nothing of it could be read: as when the file cannot be read at all.
         error = reader.error();
         clearDatabase();
     }
