@@ -183,11 +183,10 @@ protected:
     bool programRunning() const { return m_program.state() != QProcess::NotRunning; }
 
     // Another launch of the program with arguments; its exit code (-1 when it did not end).
-    int launch(const QStringList &arguments) { return launch(arguments, env); }
-    int launch(const QStringList &arguments, const QProcessEnvironment &environment)
+    int launch(const QStringList &arguments)
     {
         QProcess second;
-        second.setProcessEnvironment(environment);
+        second.setProcessEnvironment(env);
         second.setProcessChannelMode(QProcess::MergedChannels);
         second.start(Program, arguments);
         if (!second.waitForFinished(StartTimeoutMs))
