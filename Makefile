@@ -60,12 +60,16 @@ fuzz: deps fuzz-deps
 	cmake -S . -B build-fuzz -G Ninja -DQUILORA_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers
-	@set -e; for f in build-fuzz/bin/fuzz_*; do \
+	@# Every target runs even when one before it found something; the status tells at the end.
+	@failed=""; for f in build-fuzz/bin/fuzz_*; do \
 	  name=$$(basename $$f); corpus=tests/fuzz/corpus/$${name#fuzz_}; \
-	  work=build-fuzz/corpus/$${name#fuzz_}; mkdir -p $$work; \
+	  work=build-fuzz/corpus/$${name#fuzz_}; mkdir -p $$work build-fuzz/artifacts; \
 	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
-	  QT_QPA_PLATFORM=offscreen $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=10 $$work $$corpus; \
-	done
+	  QT_QPA_PLATFORM=offscreen $$f -max_total_time=$(FUZZ_SECONDS) -max_len=1048576 -rss_limit_mb=2048 \
+	    -timeout=10 -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/$${name#fuzz_}- $$work $$corpus \
+	    || failed="$$failed $$name"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "Fuzzing found problems in:$$failed (inputs in build-fuzz/artifacts)"; exit 1; fi
 
 clean:
 	rm -rf build build-asan build-fuzz

@@ -10,11 +10,14 @@
 #include "panels/TodoItemSettingsWindow.h"
 #include "panels/TodoListSettingsWindow.h"
 #include "panels/TodoPreferencesWindow.h"
+#include "platform/Alert.h"
+#include "platform/FileLock.h"
 #include "platform/HotKeyService.h"
 #include "platform/SingleInstance.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <csignal>
 #include <sys/socket.h>
@@ -31,12 +34,29 @@ void onSignal(int)
 
 // One running instance per data folder: launches that share a data folder hand over to the
 // running one, while a launch with another data folder (another HOME, a test) runs on its own.
+// The folder's canonical path names it, so a folder reached through a symbolic link is the same.
 QString instanceName(const QString &dataFolder)
 {
-    const QByteArray digest =
-        QCryptographicHash::hash(QDir::cleanPath(dataFolder).toUtf8(), QCryptographicHash::Sha1);
+    const QString canonical = QFileInfo(dataFolder).canonicalFilePath();
+    const QByteArray digest = QCryptographicHash::hash(
+        (canonical.isEmpty() ? QDir::cleanPath(dataFolder) : canonical).toUtf8(), QCryptographicHash::Sha1);
     return SingleInstance::defaultServerName() + QLatin1Char('-')
         + QString::fromLatin1(digest.toHex().left(12));
+}
+
+// A launch that may not write the database says why and ends without touching it: two writers
+// would each erase the other's changes at every save.
+int refuseToRun(const QString &reason)
+{
+    qCritical("Error: %s", qUtf8Printable(reason));
+    installWidgetPresenters();
+    alert::Request request;
+    request.style = alert::Style::Critical;
+    request.message = QCoreApplication::translate("Quilora", "Quilora cannot start");
+    request.informativeText = reason;
+    request.buttons = {QCoreApplication::translate("Quilora", "Quit")};
+    alert::run(request);
+    return 1;
 }
 } // namespace
 
@@ -56,18 +76,28 @@ int main(int argc, char *argv[])
         return 1;
 
     // A later launch hands its request (reopen, add a todo, open a file) to the running instance.
-    SingleInstance instance(instanceName(QuiloraAppDelegate::quiloraDir()));
+    const QString dataFolder = QuiloraAppDelegate::quiloraDir();
+    SingleInstance instance(instanceName(dataFolder));
     const SingleInstance::Request request =
         SingleInstance::requestFromArguments(QCoreApplication::arguments(), QDir::currentPath());
     switch (instance.start(request)) {
     case SingleInstance::Role::HandedOver:
         return 0;
     case SingleInstance::Role::Failed:
-        // Two instances would write the same database.
-        qCritical("Error: another Quilora is running but did not answer");
-        return 1;
+        return refuseToRun(QCoreApplication::translate(
+            "Quilora", "Another Quilora is running with the data folder %1 but did not answer.")
+                               .arg(QDir::toNativeSeparators(dataFolder)));
     case SingleInstance::Role::Primary:
         break;
+    }
+    // Whatever the instance name says (another machine sharing the folder, a process that stopped
+    // listening), the database has one writer: the holder of this lock, for the whole run.
+    FileLock databaseLock(QDir(dataFolder).filePath(QStringLiteral("QuiloraDatabase.lock")));
+    if (QString error; !databaseLock.tryLock(&error)) {
+        return refuseToRun(QCoreApplication::translate(
+            "Quilora", "The database in %1 is in use by another Quilora (%2); this one quits without "
+                       "touching it.")
+                               .arg(QDir::toNativeSeparators(dataFolder), error));
     }
 
     TodoDataController dataController;

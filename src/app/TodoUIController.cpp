@@ -11,6 +11,7 @@
 #include "model/TodoListData.h"
 #include "model/TodoPreferences.h"
 #include "platform/Alert.h"
+#include "platform/FileContents.h"
 #include "platform/Plist.h"
 #include "platform/RichText.h"
 #include "platform/ScreenInfo.h"
@@ -38,10 +39,13 @@ const TodoPreferences *preferences()
 // Whether the file holds a property list with a dictionary at its root.
 bool isReadableDatabaseFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QString error;
+    const auto bytes = readFileContents(path, &error);
+    if (!bytes) {
+        qWarning("Warning! Cannot read %s : %s", qUtf8Printable(path), qUtf8Printable(error));
         return false;
-    const auto value = plist::read(file.readAll());
+    }
+    const auto value = plist::read(*bytes);
     return value && value->typeId() == QMetaType::QVariantMap;
 }
 

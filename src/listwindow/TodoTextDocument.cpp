@@ -54,6 +54,33 @@ RichTextFormat richTextFormat(const QTextCharFormat &c)
 }
 
 namespace {
+// Breaking at word boundaries, Qt looks for the end of the word again from every line it starts,
+// so a word of n characters costs n squared to lay out (a minute for a megabyte). A text holding
+// a word longer than this breaks anywhere instead, which costs one pass.
+constexpr qsizetype kLongestWordBrokenAtBoundaries = 400;
+
+bool hasLongWord(const QString &text)
+{
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kLongestWordBrokenAtBoundaries)
+            return true;
+    }
+    return false;
+}
+
+void applyWrapMode(QTextDocument &document, const QString &text)
+{
+    QTextOption option = document.defaultTextOption();
+    const QTextOption::WrapMode mode =
+        hasLongWord(text) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (option.wrapMode() == mode)
+        return;
+    option.setWrapMode(mode);
+    document.setDefaultTextOption(option);
+}
+
 void applyPadding(QTextDocument &document)
 {
     QTextFrameFormat format = document.rootFrame()->frameFormat();
@@ -70,6 +97,7 @@ void setRichText(QTextDocument &document, const RichText &text)
     // Clearing the document gives it a new root frame; a row's document keeps its padding.
     if (document.documentMargin() == 0)
         applyPadding(document);
+    applyWrapMode(document, text.text());
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     // The first block's own format is not part of the text; give it the first run's.

@@ -17,12 +17,18 @@
 #include <QtDebug>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <map>
+#include <vector>
 
 namespace TCD = TodoCustomDictionary;
 
 namespace {
+
+// Counts changes of the tree of any todo (a parent set, a todo gone); levels found under an older
+// count are found again. Atomic, as a todo may go away on another thread.
+std::atomic<quint64> s_treeGeneration{1};
 
 namespace Key {
 const QString text = QStringLiteral("text");
@@ -144,6 +150,7 @@ TodoData::TodoData()
 
 TodoData::~TodoData()
 {
+    ++s_treeGeneration; // a parent that goes away leaves its children a level higher
     // Sub-todos are released one at a time rather than each destroying its own subtree in turn,
     // so that a very deep tree cannot exhaust the stack. A sub-todo someone else still holds
     // keeps its subtree.
@@ -243,15 +250,37 @@ std::shared_ptr<TodoData> TodoData::rootParent() const
     return top;
 }
 
+void TodoData::setParent(const std::weak_ptr<TodoData> &parent)
+{
+    m_parent = parent;
+    ++s_treeGeneration;
+}
+
 int TodoData::todoLevel() const
 {
-    int level = 0;
+    const quint64 generation = s_treeGeneration;
+    if (m_levelGeneration == generation)
+        return m_level;
+    // Up to the nearest ancestor whose level is known, then down again giving each todo passed
+    // its level: the levels of a whole tree cost one walk of it. A cycle ends the walk.
+    std::vector<const TodoData *> path{this};
     QSet<const TodoData *> passed{this};
-    for (auto p = parent(); p && !passed.contains(p.get()); p = p->parent()) {
+    int level = 0;
+    for (auto p = parent(); p; p = p->parent()) {
+        if (p->m_levelGeneration == generation) {
+            level = p->m_level + 1;
+            break;
+        }
+        if (passed.contains(p.get()))
+            break;
         passed.insert(p.get());
-        ++level;
+        path.push_back(p.get());
     }
-    return level;
+    for (auto it = path.rbegin(); it != path.rend(); ++it, ++level) {
+        (*it)->m_level = level;
+        (*it)->m_levelGeneration = generation;
+    }
+    return m_level;
 }
 
 int TodoData::maxSubtodoLevel() const

@@ -88,7 +88,7 @@ public:
     std::shared_ptr<TodoListData> list() const { return m_list.lock(); }
     void setList(const std::weak_ptr<TodoListData> &list) { m_list = list; }
     std::shared_ptr<TodoData> parent() const { return m_parent.lock(); }
-    void setParent(const std::weak_ptr<TodoData> &parent) { m_parent = parent; }
+    void setParent(const std::weak_ptr<TodoData> &parent);
     std::shared_ptr<TodoData> repeatingParent() const { return m_repeatingParent.lock(); }
     void setRepeatingParent(const std::weak_ptr<TodoData> &parent) { m_repeatingParent = parent; }
     std::shared_ptr<TodoData> rootParent() const; // top-most ancestor; none for a top-level todo
@@ -231,6 +231,10 @@ private:
     QString m_guid;
     QString m_parentGuid;
     std::weak_ptr<TodoData> m_parent;
+    // The level as last found, valid while no todo changed its parent or went away since: rows
+    // ask for their level many times, and walking up from every todo of a deep tree is quadratic.
+    mutable int m_level = 0;
+    mutable quint64 m_levelGeneration = 0;
     TodoRepeatRule m_repeatRule;
     QDateTime m_repeatingStartDate;
     QDateTime m_repeatingEndDate;

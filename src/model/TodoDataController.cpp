@@ -329,12 +329,25 @@ void TodoDataController::loadDatabase(const QString &path)
     }
     QString error;
     plist::DeferredReader reader;
+    // A damaged record costs only itself: the rest of the lists and todos are the user's.
+    reader.setTolerant(true);
     if (openDatabaseFile(source, reader, &error)) {
-        if (m_database->loadFromDeferredReader(reader)) {
+        const bool whole = m_database->loadFromDeferredReader(reader) && reader.damageCount() == 0;
+        if (whole) {
             saveBackupIfNeeded();
             return;
         }
-        // A damaged list: nothing of the file is kept, as when it cannot be read at all.
+        if (!m_database->lists().isEmpty()) {
+            logLine(QStringLiteral("Warning! The database file %1 is damaged; %2 damaged values were left out: %3")
+                        .arg(source)
+                        .arg(reader.damageCount())
+                        .arg(reader.damage().join(QStringLiteral("; "))));
+            // What was left out may still be repairable from the file: it is kept aside as well.
+            if (databaseFile)
+                m_unreadableDatabaseFile = true;
+            return;
+        }
+        // Nothing of it could be read: as when the file cannot be read at all.
         error = reader.error();
         clearDatabase();
     }
@@ -529,30 +542,25 @@ void TodoDataController::deleteTodoList(TodoListData &list)
 std::shared_ptr<TodoListData> TodoDataController::importListFromFile(const QString &path)
 {
     RichText text;
-    QFile file(path);
+    QString error;
+    const auto bytes = readFileContents(path, &error);
     // "NOTES.RTF" is RTF too: read as text it would give todos full of control words.
     if (QFileInfo(path).suffix().compare(QLatin1String("rtf"), Qt::CaseInsensitive) == 0) {
-        QByteArray bytes;
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            logLine(QStringLiteral("Cannot load data for importing from file %1").arg(path));
-        const auto read = bytes.isEmpty() ? std::nullopt : rtf::read(bytes);
+        if (!bytes)
+            logLine(QStringLiteral("Cannot load data for importing from file %1 : %2").arg(path, error));
+        const auto read = !bytes || bytes->isEmpty() ? std::nullopt : rtf::read(*bytes);
         if (!read) {
             logLine(QStringLiteral("Cannot load RTF from file %1").arg(path));
             return nullptr;
         }
         text = *read;
     } else {
-        QByteArray bytes;
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            logLine(QStringLiteral("Error loading file: %1").arg(file.errorString()));
+        if (!bytes) {
+            logLine(QStringLiteral("Error loading file: %1").arg(error));
             return nullptr;
         }
         bool invalid = false;
-        text = RichText(TodoImportText::decodeTextFile(bytes, &invalid));
+        text = RichText(TodoImportText::decodeTextFile(*bytes, &invalid));
         if (invalid)
             logLine(QStringLiteral("Warning! %1 is not valid UTF-8 text; unreadable bytes were replaced").arg(path));
     }

@@ -68,12 +68,15 @@ ColorInt colorFromRecord(const QVariantMap &d, const QString &key)
     return ColorInt(qint64(TCD::intForKey(d, key, -1)));
 }
 
-// The stored frame, each part 0 when missing or not a finite number, then enlarged to the
-// smallest window that can be shown.
+// The stored frame, each part 0 when missing or not a finite number and kept within a few times
+// the largest screen (a window's geometry is a whole number of pixels, and 1e308 is none), then
+// enlarged to the smallest window that can be shown.
 QRectF frameFromRecord(const QVariantMap &d)
 {
     QRectF r = TCD::rectForBaseKey(d, Key::frame);
-    auto finite = [](qreal v) { return std::isfinite(v) ? v : 0.0; };
+    auto finite = [](qreal v) {
+        return std::isfinite(v) ? std::clamp(v, -TodoListData::kFrameLimit, TodoListData::kFrameLimit) : 0.0;
+    };
     r = QRectF(finite(r.x()), finite(r.y()), finite(r.width()), finite(r.height()));
     if (r.width() < 10)
         r.setWidth(200);

@@ -98,6 +98,8 @@ public:
     void setKnownScreenFrames(const QVariantMap &frames) { m_knownScreenFrames = frames; }
     QSizeF unrolledSize() const { return m_unrolledSize; }
     void setUnrolledSize(const QSizeF &size) { m_unrolledSize = size; }
+    // The largest coordinate or size a stored frame is read with.
+    static constexpr double kFrameLimit = 100000;
     QRectF lastUsedFrame() const { return m_lastUsedFrame; } // global, y-up
     void setLastUsedFrame(const QRectF &frame) { m_lastUsedFrame = frame; }
     // The frame every form stores: the last frame, with the unrolled size while rolled up.

@@ -69,6 +69,13 @@ float finiteFloatForKey(const QVariantMap &d, const QString &key, float defValue
     return std::isfinite(value) ? value : defValue;
 }
 
+// Any negative level is "no limit", and so is a limit deeper than anyone nests by hand (the
+// interface offers 1, 2 and none): the tree is then kept as it is, never flattened at some depth.
+int saneTodoLevel(int level)
+{
+    return level < 0 || level > TodoPreferences::kDeepestTodoLevelLimit ? -1 : level;
+}
+
 int clampedRemovalDelay(qint64 minutes)
 {
     return static_cast<int>(
@@ -213,7 +220,7 @@ void TodoPreferences::loadFromDictionary(const QVariantMap &d)
     else
         m_removeCompletedTasksDelay = clampedRemovalDelay(TCD::intForKey(d, kRemoveDelayMinutesKey, 60));
     m_autoBackupsCount = TCD::intForKey(d, QStringLiteral("autoBackupsCount"), 7);
-    m_maximumTodoLevel = TCD::intForKey(d, QStringLiteral("maximumTodoLevel"), 1);
+    m_maximumTodoLevel = saneTodoLevel(TCD::intForKey(d, QStringLiteral("maximumTodoLevel"), 1));
 
     m_activeWindowOpacity = finiteFloatForKey(d, QStringLiteral("activeWindowOpacity"), 1.0f);
     m_inactiveWindowOpacity = finiteFloatForKey(d, QStringLiteral("inactiveWindowOpacity"), 1.0f);

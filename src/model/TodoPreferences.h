@@ -93,6 +93,8 @@ public:
     int removeCompletedTasksDelay() const { return m_removeCompletedTasksDelay; } // minutes
     int autoBackupsCount() const { return m_autoBackupsCount; }
     int maximumTodoLevel() const { return m_maximumTodoLevel; } // negative: no limit
+    // A stored limit above this one reads as no limit, a negative one as -1.
+    static constexpr int kDeepestTodoLevelLimit = 1000;
     double activeWindowOpacity() const { return m_activeWindowOpacity; }
     double inactiveWindowOpacity() const { return m_inactiveWindowOpacity; }
     double translucentWindowOpacity() const { return m_translucentWindowOpacity; }

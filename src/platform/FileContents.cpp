@@ -1,9 +1,16 @@
 #include "FileContents.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,18 +32,26 @@ void adviseLargePages(char *data, qint64 size)
 #endif
 }
 
-} // namespace
-
-std::optional<QByteArray> readFileContents(const QString &path, QString *error)
+QString tr(const char *text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return std::nullopt;
-    }
+    return QCoreApplication::translate("Quilora", text);
+}
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+QString tooLarge(qint64 limit)
+{
+    return tr("the file is larger than %1 MB").arg(limit / (1024 * 1024));
+}
+
+// Reads up to limit + 1 bytes, so that a file that grew beyond the limit meanwhile is noticed.
+std::optional<QByteArray> readOpenFile(QFile &file, qint64 size, qint64 limit, QString *error)
+{
     QByteArray bytes;
-    const qint64 size = file.size();
-    if (size > 0 && size < qint64(std::numeric_limits<int>::max())) {
+    if (size > 0) {
         bytes = QByteArray(qsizetype(size), Qt::Uninitialized);
         adviseLargePages(bytes.data(), size);
         qint64 done = 0;
@@ -48,11 +63,62 @@ std::optional<QByteArray> readFileContents(const QString &path, QString *error)
         }
         bytes.truncate(qsizetype(done)); // a file that shrank meanwhile
     }
-    // The rest of a file that grew meanwhile, or the whole of one that has no size.
-    bytes += file.readAll();
+    // The rest of a file that grew meanwhile.
+    bytes += file.read(limit + 1 - bytes.size());
     if (file.error() != QFileDevice::NoError) {
         *error = file.errorString();
         return std::nullopt;
     }
+    if (bytes.size() > limit) {
+        *error = tooLarge(limit);
+        return std::nullopt;
+    }
     return bytes;
+}
+
+} // namespace
+
+std::optional<QByteArray> readFileContents(const QString &path, QString *error, qint64 limit)
+{
+    limit = std::clamp<qint64>(limit, 0, std::numeric_limits<int>::max() - 1);
+    if (path.startsWith(QLatin1Char(':'))) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            *error = file.errorString();
+            return std::nullopt;
+        }
+        return readOpenFile(file, std::min(file.size(), limit), limit, error);
+    }
+    // Opened without blocking, so a FIFO without a writer cannot hold the caller; the kind of
+    // file is checked on what was opened, not on the name, which may change meanwhile.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *error = systemError(errno);
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        *error = systemError(errno);
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        *error = S_ISDIR(status.st_mode) ? systemError(EISDIR) : tr("not a regular file");
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (status.st_size > limit) {
+        *error = tooLarge(limit);
+        ::close(fd);
+        return std::nullopt;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        *error = file.errorString();
+        ::close(fd);
+        return std::nullopt;
+    }
+    return readOpenFile(file, qint64(status.st_size), limit, error);
 }

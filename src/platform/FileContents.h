@@ -4,8 +4,15 @@
 #include <QString>
 #include <optional>
 
-// The whole content of a file, or nothing (with the reason) when it cannot be opened or read.
+// The largest file readFileContents() reads unless told otherwise: far beyond any real database
+// (50,000 todos take some 30 MB), small enough that a mistaken pick cannot exhaust memory.
+constexpr qint64 kFileContentsLimit = qint64(1) << 30;
+
+// The whole content of a file, or nothing (with the reason) when it cannot be opened or read,
+// is not a regular file (a device or FIFO would never end, or block before giving a byte) or is
+// larger than the limit. Files in Qt's resources (":/...") are read too.
 // A large file is read into memory the system is asked to back with large pages, which makes
 // reading a database of tens of megabytes several times faster where faulting in memory a page
 // at a time is slow.
-std::optional<QByteArray> readFileContents(const QString &path, QString *error);
+std::optional<QByteArray> readFileContents(const QString &path, QString *error,
+                                           qint64 limit = kFileContentsLimit);

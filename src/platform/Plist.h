@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <map>
@@ -112,6 +113,15 @@ public:
     // Whether a dictionary could not be read, with the first reason.
     bool failed() const;
     QString error() const;
+
+    // Tolerant reading (off unless set): a dictionary that cannot be read does not stop the
+    // others from being read, and inside the dictionaries read, a value that cannot be read is
+    // left out (an array's element, a dictionary's entry) instead of failing the whole.
+    void setTolerant(bool tolerant);
+    // In tolerant reading: how many values or dictionaries were left out, and the first reasons
+    // (dictionaries that could not be read at all count too: their reason is there).
+    qsizetype damageCount() const;
+    QStringList damage() const;
 
 private:
     struct Private;

@@ -596,10 +596,16 @@ private:
         write(m_buffer.constData(), m_used);
         m_used = 0;
     }
+    // A short write is followed by another for the rest: the system gives its reason (a full
+    // disk, say) only to the write that cannot put down a single byte, and the device keeps it.
     void write(const char *p, qsizetype n)
     {
-        if (m_ok && n > 0)
-            m_ok = m_device->write(p, n) == n;
+        while (m_ok && n > 0) {
+            const qint64 done = m_device->write(p, n);
+            m_ok = done > 0;
+            p += done > 0 ? done : 0;
+            n -= done > 0 ? done : 0;
+        }
     }
 
     QIODevice *m_device;
@@ -685,9 +691,18 @@ public:
     bool readDeferred(QVariantMap *root, std::map<QString, quint64> *deferred, QString *error);
     bool object(quint64 index, int depth, QVariant *out);
     QString error() const { return m_error; }
+    // Tolerant reading: an element of a container that cannot be read is left out, with its
+    // reason among damage(), instead of failing the whole read.
+    void setTolerant(bool tolerant) { m_tolerant = tolerant; }
+    const QStringList &damage() const { return m_damage; }
+    qsizetype damageCount() const { return m_damageCount; }
+    // Takes the reason of a failed read as damage, so that reading can go on.
+    void recover();
 
 private:
-    enum State : quint8 { Unread, Reading, Done };
+    enum State : quint8 { Unread, Reading, Done, Damaged };
+    // In tolerant reading: whether a failed element may be left out (its reason is then kept).
+    bool skipDamaged();
 
     bool fail(const QString &reason);
     bool readTrailer();
@@ -734,6 +749,9 @@ private:
     std::array<Shape, 2> m_shapes;
     quint64 m_shapeUses = 0;
     QString m_error;
+    bool m_tolerant = false;
+    QStringList m_damage; // the first reasons only: a file may hold millions of bad references
+    qsizetype m_damageCount = 0;
 };
 
 // Other writers put each object after the one before, which rules out objects sharing bytes.
@@ -843,6 +861,23 @@ void BinaryReader::keepSharedObjectsOnly()
             m_slot[i] = quint32(m_values.size());
         }
     }
+}
+
+void BinaryReader::recover()
+{
+    constexpr qsizetype kReasonsKept = 20;
+    ++m_damageCount;
+    if (m_damage.size() < kReasonsKept)
+        m_damage.append(m_error);
+    m_error.clear();
+}
+
+bool BinaryReader::skipDamaged()
+{
+    if (!m_tolerant)
+        return false;
+    recover();
+    return true;
 }
 
 bool BinaryReader::fail(const QString &reason)
@@ -975,8 +1010,11 @@ bool BinaryReader::readContainer(quint64 pos, quint64 count, bool dictionary, in
         list.reserve(qsizetype(count));
         for (quint64 i = 0; i < refs; ++i) {
             QVariant element;
-            if (!object(refAt(i), depth, &element))
+            if (!object(refAt(i), depth, &element)) {
+                if (skipDamaged())
+                    continue;
                 return false;
+            }
             list.append(std::move(element));
         }
         *out = QVariant(std::move(list));
@@ -1001,9 +1039,15 @@ bool BinaryReader::readContainer(quint64 pos, quint64 count, bool dictionary, in
         shape->lastUse = ++m_shapeUses;
         std::map<QString, QVariant> map = shape->map;
         auto slot = map.begin();
-        for (quint64 i = 0; i < count; ++i, ++slot) {
-            if (!object(refAt(count + i), depth, &slot->second))
+        for (quint64 i = 0; i < count;) {
+            if (object(refAt(count + i), depth, &slot->second)) {
+                ++slot;
+            } else if (skipDamaged()) {
+                slot = map.erase(slot);
+            } else {
                 return false;
+            }
+            ++i;
         }
         *out = QVariant(QVariantMap(std::move(map)));
         return true;
@@ -1016,10 +1060,12 @@ bool BinaryReader::readContainer(quint64 pos, quint64 count, bool dictionary, in
     for (quint64 i = 0; i < count; ++i) {
         QVariant key;
         QVariant value;
-        if (!object(refAt(i), depth, &key) || !object(refAt(count + i), depth, &value))
+        if (!object(refAt(i), depth, &key) || !object(refAt(count + i), depth, &value)
+            || (key.typeId() != QMetaType::QString && !fail(QStringLiteral("dictionary key is not a string")))) {
+            if (skipDamaged())
+                continue;
             return false;
-        if (key.typeId() != QMetaType::QString)
-            return fail(QStringLiteral("dictionary key is not a string"));
+        }
         keyData.append(payload<QString>(key).constData());
         map.insert_or_assign(map.cend(), payload<QString>(key), std::move(value));
     }
@@ -1059,12 +1105,17 @@ bool BinaryReader::object(quint64 index, int depth, QVariant *out)
         return true;
     case Reading:
         return fail(QStringLiteral("object %1 contains itself").arg(index));
+    case Damaged:
+        return fail(QStringLiteral("object %1 is damaged").arg(index));
     default:
         break;
     }
     m_state[index] = Reading;
-    if (!parse(index, depth, out))
+    if (!parse(index, depth, out)) {
+        // Read again, it would fail again: a damaged object shared by many costs its reading once.
+        m_state[index] = Damaged;
         return false;
+    }
     if (QVariant *slot = kept(index)) {
         *slot = *out;
         m_state[index] = Done;
@@ -1234,6 +1285,8 @@ struct DeferredReader::Private
     QVariantMap entries;
     std::map<QString, quint64> deferred; // objects of the dictionaries left unread
     QString error;
+    bool tolerant = false;
+    qsizetype unreadParts = 0;
 };
 
 DeferredReader::DeferredReader() : d(std::make_unique<Private>()) {}
@@ -1242,7 +1295,9 @@ DeferredReader::~DeferredReader() = default;
 
 bool DeferredReader::open(const QByteArray &bytes, QString *error)
 {
+    const bool tolerant = d->tolerant;
     d = std::make_unique<Private>();
+    d->tolerant = tolerant;
     if (!bytes.startsWith("bplist")) {
         QString reason;
         const auto root = read(bytes, &reason);
@@ -1258,8 +1313,10 @@ bool DeferredReader::open(const QByteArray &bytes, QString *error)
     }
     d->bytes = bytes;
     d->binary.emplace(d->bytes);
-    if (d->binary->readDeferred(&d->entries, &d->deferred, error))
+    if (d->binary->readDeferred(&d->entries, &d->deferred, error)) {
+        d->binary->setTolerant(d->tolerant);
         return true;
+    }
     d->binary.reset();
     d->entries.clear();
     d->deferred.clear();
@@ -1271,9 +1328,16 @@ const QVariantMap &DeferredReader::entries() const
     return d->entries;
 }
 
+void DeferredReader::setTolerant(bool tolerant)
+{
+    d->tolerant = tolerant;
+    if (d->binary)
+        d->binary->setTolerant(tolerant);
+}
+
 std::optional<QVariantMap> DeferredReader::dictionaryAt(const QString &key)
 {
-    if (failed())
+    if (failed() && !d->tolerant)
         return std::nullopt;
     const auto it = d->deferred.find(key);
     if (it == d->deferred.end()) {
@@ -1284,10 +1348,25 @@ std::optional<QVariantMap> DeferredReader::dictionaryAt(const QString &key)
     }
     QVariant value;
     if (!d->binary->object(it->second, 1, &value)) {
-        d->error = d->binary->error();
+        if (d->error.isEmpty())
+            d->error = d->binary->error();
+        if (d->tolerant) {
+            ++d->unreadParts;
+            d->binary->recover();
+        }
         return std::nullopt;
     }
     return value.toMap();
+}
+
+QStringList DeferredReader::damage() const
+{
+    return d->binary ? d->binary->damage() : QStringList();
+}
+
+qsizetype DeferredReader::damageCount() const
+{
+    return d->binary ? d->binary->damageCount() : 0;
 }
 
 bool DeferredReader::failed() const

@@ -71,8 +71,13 @@ bool SingleInstance::listen()
 {
     if (isListening())
         return true;
+    if (m_server) {
+        m_server->deleteLater();
+        m_server = nullptr;
+    }
     auto *server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    server->setMaxPendingConnections(MaxConnections);
     if (!server->listen(m_name)) {
         if (server->serverError() != QAbstractSocket::AddressInUseError)
             qWarning("Warning! Cannot listen as %s: %s", qPrintable(m_name),
@@ -82,15 +87,33 @@ bool SingleInstance::listen()
     }
     m_server = server;
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
+    // Qt closes a server for good when accepting fails (no descriptor left, say) and tells no
+    // one, so the listener is looked after: a later launch must still find this instance.
+    if (!m_watch) {
+        m_watch = new QTimer(this);
+        m_watch->setInterval(RelistenIntervalMs);
+        connect(m_watch, &QTimer::timeout, this, &SingleInstance::keepListening);
+        m_watch->start();
+    }
     return true;
+}
+
+void SingleInstance::keepListening()
+{
+    if (!m_server || isListening())
+        return;
+    qWarning("Warning! The instance listener stopped (%s); listening again",
+             qPrintable(m_server->errorString()));
+    listen();
 }
 
 bool SingleInstance::isListening() const
 {
-    return m_server && m_server->isListening();
+    // A server Qt closed after a failed accept still says it listens, but has no socket.
+    return m_server && m_server->isListening() && m_server->socketDescriptor() >= 0;
 }
 
-bool SingleInstance::send(const Request &request, int timeoutMs) const
+bool SingleInstance::send(const Request &request, int timeoutMs, int answerTimeoutMs) const
 {
     const QByteArray payload = encode(request);
     if (payload.size() > MaxMessageSize) {
@@ -110,7 +133,7 @@ bool SingleInstance::send(const Request &request, int timeoutMs) const
         if (!socket.waitForBytesWritten(timeoutMs))
             return false;
     }
-    if (socket.bytesAvailable() < 1 && !socket.waitForReadyRead(timeoutMs))
+    if (socket.bytesAvailable() < 1 && !socket.waitForReadyRead(answerTimeoutMs))
         return false;
     char answer = Refused;
     const bool accepted = socket.getChar(&answer) && answer == Accepted;
@@ -120,15 +143,30 @@ bool SingleInstance::send(const Request &request, int timeoutMs) const
 
 void SingleInstance::acceptConnection()
 {
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+    while (QLocalSocket *socket = m_server ? m_server->nextPendingConnection() : nullptr) {
+        // Owned here: a server that is replaced must not take its peers with it.
+        socket->setParent(this);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (!peerIsSameUser(*socket)) {
             qWarning("Warning! Refused a hand-over from another user");
             socket->abort();
+            socket->deleteLater();
             continue;
         }
+        std::erase_if(m_connections, [](const QPointer<QLocalSocket> &p) { return p.isNull(); });
+        while (int(m_connections.size()) >= MaxConnections) {
+            QLocalSocket *oldest = m_connections.front();
+            m_connections.pop_front();
+            oldest->abort();
+            oldest->deleteLater();
+        }
+        m_connections.emplace_back(socket);
+        socket->setReadBufferSize(HeaderSize + MaxMessageSize);
         // A peer that connects and then stalls must not hold on for ever.
-        QTimer::singleShot(PeerTimeoutMs, socket, &QLocalSocket::abort);
+        QTimer::singleShot(PeerTimeoutMs, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
         readFrom(socket);
     }
@@ -154,6 +192,8 @@ void SingleInstance::readFrom(QLocalSocket *socket)
     const std::optional<Request> request = decode(socket->read(size));
     socket->setProperty("answered", true);
     socket->putChar(request ? Accepted : Refused);
+    // Sent now, not at the next turn of the event loop: carrying the request out may take long.
+    socket->flush();
     socket->disconnectFromServer();
     if (!request) {
         qWarning("Warning! Refused a malformed hand-over message");

@@ -2,12 +2,15 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <optional>
 
 class QLocalServer;
 class QLocalSocket;
+class QTimer;
 
 // One running instance per user. The first process listens on an abstract-namespace local socket
 // named after the user (so no socket file can go stale); a later process hands its request over
@@ -31,6 +34,11 @@ public:
     };
 
     static constexpr qsizetype MaxMessageSize = 1024 * 1024;
+    // Peers served at once; a further one replaces the one waiting longest, so a flood of idle
+    // connections can neither exhaust the descriptors nor hold more than this many messages.
+    static constexpr int MaxConnections = 16;
+    // A listener that stopped (the system refused a connection, say) is started again this soon.
+    static constexpr int RelistenIntervalMs = 1000;
 
     explicit SingleInstance(const QString &serverName = defaultServerName(),
                             QObject *parent = nullptr);
@@ -40,8 +48,12 @@ public:
     Role start(const Request &request);
     bool listen();
     bool isListening() const;
-    // Sends the request to the listening instance and waits for its acknowledgement.
-    bool send(const Request &request, int timeoutMs = 5000) const;
+    // Sends the request to the listening instance and waits for its acknowledgement. The running
+    // instance answers once it has read the request, but it may still be starting (reading a large
+    // database), so the answer is waited for longer than the connection.
+    bool send(const Request &request, int timeoutMs = 5000, int answerTimeoutMs = 60000) const;
+    // The peers connected now.
+    int connectionCount() const { return int(m_connections.size()); }
 
     static QString defaultServerName();
     // From the process arguments (the program first): "--add-task TEXT", a file path (made
@@ -57,9 +69,12 @@ signals:
 private:
     void acceptConnection();
     void readFrom(QLocalSocket *socket);
+    void keepListening();
 
     QString m_name;
     QLocalServer *m_server = nullptr;
+    QTimer *m_watch = nullptr;
+    std::deque<QPointer<QLocalSocket>> m_connections; // oldest first
 };
 
 Q_DECLARE_METATYPE(SingleInstance::Request)

@@ -2,6 +2,8 @@
 
 #include "platform/UndoManager.h"
 
+#include <sys/stat.h>
+
 using namespace shelltest;
 
 namespace {
@@ -205,6 +207,28 @@ TEST_F(ShellTest, AFileOpenedWhileRunningJoinsTheRecentBackupsWhenLoaded)
     delegate->applicationOpenFile(good);
     EXPECT_EQ(windowTitles(), BackupTitles);
     EXPECT_EQ(QuiloraAppDelegate::recentBackups().value(0), good);
+}
+
+// A device never ends and a FIFO blocks until someone writes: both are refused unread, at start
+// (the database file is loaded instead) and while running.
+TEST_F(ShellTest, DevicesAndFifosHandedOverAreRefusedWithoutReading)
+{
+    writeDatabase(CurrentTitles);
+    const QString fifo = path(QStringLiteral("pipe.qdb"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    start(QStringLiteral("/dev/zero"));
+    EXPECT_EQ(windowTitles(), CurrentTitles);
+    EXPECT_EQ(alerts.count(FailedToLoad), 1);
+
+    for (const QString &file : {QStringLiteral("/dev/zero"), fifo}) {
+        SCOPED_TRACE(file.toStdString());
+        alerts.clear();
+        delegate->applicationOpenFile(file);
+        EXPECT_EQ(windowTitles(), CurrentTitles);
+        EXPECT_EQ(alerts.count(FailedToLoad), 1);
+        EXPECT_FALSE(QuiloraAppDelegate::recentBackups().contains(file));
+    }
 }
 
 TEST_F(ShellTest, LoadingDepthLimitsEveryListBeforeItsWindowIsMade)

@@ -159,6 +159,8 @@ protected:
     {
         m_program.setProcessEnvironment(env);
         m_program.setProcessChannelMode(QProcess::MergedChannels);
+        if (childSetup)
+            m_program.setChildProcessModifier(childSetup);
         m_program.start(Program, arguments);
         ASSERT_TRUE(waitForOutput(QStringLiteral("Quilora started"), StartTimeoutMs)) << qPrintable(m_output);
     }
@@ -359,6 +361,8 @@ protected:
 
     QString display, home, databaseFile;
     QProcessEnvironment env;
+    // Runs in the started program's process before it executes (resource limits, say).
+    std::function<void()> childSetup;
     QString m_output;
     QString m_otherOutput;
 

@@ -164,4 +164,30 @@ TEST(TodoTextEditingTest, WrappedParagraphHasSeveralLines)
     EXPECT_FALSE(TodoTextEditing::isCursorOnLastLine(document, 0));
 }
 
+// A word too long for any line breaks anywhere, so its layout costs one pass; other texts
+// break at word boundaries.
+TEST(TodoTextDocumentWrapping, AVeryLongWordBreaksAnywhere)
+{
+    QTextDocument document;
+    TodoTextDocument::prepareDocument(document, QFont());
+    const struct {
+        const char *name;
+        QString text;
+        QTextOption::WrapMode mode;
+    } cases[] = {
+        {"words", QStringLiteral("a few words ") + QString(300, u'w'), QTextOption::WrapAtWordBoundaryOrAnywhere},
+        {"one long word", QStringLiteral("see ") + QString(20000, u'w'), QTextOption::WrapAnywhere},
+        {"back to words", QStringLiteral("short again"), QTextOption::WrapAtWordBoundaryOrAnywhere},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TodoTextDocument::setRichText(document, RichText(c.text));
+        EXPECT_EQ(document.defaultTextOption().wrapMode(), c.mode);
+        EXPECT_EQ(TodoTextDocument::richText(document).text(), c.text);
+    }
+    document.setTextWidth(200);
+    TodoTextDocument::setRichText(document, RichText(QString(20000, u'w')));
+    EXPECT_GT(document.size().height(), 50 * QFontMetricsF(QFont()).height()) << "the word fills many lines";
+}
+
 } // namespace

@@ -76,7 +76,7 @@ TEST_F(DatabasePartsTest, ReadingListByListLoadsWhatAWholeReadLoads)
     EXPECT_EQ(wholeBytes(*byParts), wholeBytes(*whole));
 }
 
-TEST_F(DatabasePartsTest, ADamagedListMakesTheFileUnreadable)
+TEST_F(DatabasePartsTest, ADamagedValueCostsOnlyItself)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -106,10 +106,14 @@ TEST_F(DatabasePartsTest, ADamagedListMakesTheFileUnreadable)
 
     LogCapture log;
     controller.loadDatabase();
-    EXPECT_TRUE(controller.database()->lists().isEmpty());
+    // Only the title is lost: every list is there, and the file waits to be kept aside.
+    EXPECT_EQ(controller.database()->lists().size(), db->lists().size());
     EXPECT_TRUE(controller.hasUnreadableDatabaseFile());
-    EXPECT_EQ(alerts, QStringList{QStringLiteral("Fatal error")});
-    EXPECT_EQ(log.count(QStringLiteral("Fatal error : cannot read database contents.")), 1);
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_EQ(log.count(QStringLiteral("Fatal error : cannot read database contents.")), 0);
+    EXPECT_EQ(log.count(QStringLiteral("Warning! The database file %1 is damaged; 1 damaged values were left out")
+                            .arg(controller.databasePath())),
+              1);
     QFile file(controller.databasePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), bytes);

@@ -13,6 +13,10 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace recordtest;
@@ -531,6 +535,74 @@ TEST_F(TodoDataControllerTest, FailedSaveIsReportedAndLosesNothing)
         EXPECT_EQ(alerts.requests.size(), 2);
         c.clear(*this);
     }
+}
+
+// A write the system refuses half-way (a full disk, a file size limit) is reported with the
+// system's own reason, and the file on disk stays whole.
+TEST_F(TodoDataControllerTest, SaveFailureGivesTheSystemsReason)
+{
+    writeDatabaseFile({"Kept"});
+    controller.loadDatabase();
+    const QByteArray before = readBytes(databasePath());
+    auto list = addList("Large", 2000);
+    alerts.requests.clear();
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = rlim_t(before.size() + 4096);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    LogCapture log;
+    const bool written = controller.saveDatabase();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(written);
+    const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+    EXPECT_EQ(log.count("Error saving database : " + reason), 1);
+    ASSERT_EQ(alerts.requests.size(), 1);
+    EXPECT_TRUE(alerts.requests.first().informativeText.contains(reason))
+        << alerts.requests.first().informativeText.toStdString();
+    EXPECT_EQ(readBytes(databasePath()), before);
+    EXPECT_TRUE(controller.saveDatabase());
+}
+
+// One damaged object inside a readable file costs only itself: every list and todo loads, the
+// damage is logged, and the file is kept aside before the first save as an unreadable one is.
+TEST_F(TodoDataControllerTest, DamagedObjectLosesOnlyItself)
+{
+    for (const char *title : {"A", "B", "C"})
+        addList(title);
+    // The GUID of one todo, an ASCII string object (marker, length, bytes), written once for
+    // its record and its list's order.
+    const QByteArray guid = db().lists().at(1)->rootTodos().at(1)->guid().toLatin1();
+    ASSERT_TRUE(controller.saveDatabase());
+    controller.clearDatabase();
+    QByteArray bytes = readBytes(databasePath());
+    const qsizetype at = bytes.indexOf(QByteArray("\x5F\x10") + char(guid.size()) + guid);
+    ASSERT_GT(at, 0);
+    bytes[at] = char(0xF0); // no such object type
+    ASSERT_TRUE(writeBytes(databasePath(), bytes));
+
+    LogCapture log;
+    controller.loadDatabase();
+    EXPECT_EQ(joined(listTitles(db())), joined(QStringList{"A", "B", "C"}));
+    QStringList texts;
+    for (const auto &list : db().lists())
+        for (const auto &todo : list->allTodos())
+            texts << todo->textAsString();
+    EXPECT_EQ(texts.size(), 6);
+    EXPECT_TRUE(texts.contains("B todo 1")) << "the todo without its GUID is still there";
+    EXPECT_TRUE(alerts.requests.isEmpty());
+    EXPECT_EQ(log.count("Warning! The database file " + databasePath() + " is damaged"), 1);
+    EXPECT_TRUE(controller.hasUnreadableDatabaseFile());
+
+    ASSERT_TRUE(controller.saveDatabase());
+    const QStringList aside = namesWithPrefix("QuiloraDatabase.unreadable-");
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readBytes(path(aside.first())), bytes);
+    EXPECT_EQ(joined(storedTitles(databasePath())), joined(QStringList{"A", "B", "C"}));
 }
 
 // At quit a failed save asks; only an explicit choice quits without the data.

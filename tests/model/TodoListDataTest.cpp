@@ -302,6 +302,8 @@ TEST_P(ListReaderTest, FrameIsEnlargedToTheSmallestWindow)
         {{{"frame_x", -400.0f}, {"frame_w", 640.0f}, {"frame_h", 30.0f}}, {-400, 0, 640, 30}},
         {{{"frame_x", qQNaN()}, {"frame_w", qInf()}, {"frame_h", qQNaN()}}, {0, 0, 200, 22}},
         {{{"frame_x", 50.0f}, {"frame_y", 60.0f}}, {50, 60, 200, 22}},
+        {{{"frame_x", 2.5e9}, {"frame_y", -2.5e9}, {"frame_w", 2.5e9}, {"frame_h", 3e38}}, {1e5, -1e5, 1e5, 1e5}},
+        {{{"frame_x", 1e308}, {"frame_y", 2.5e9}, {"frame_w", -3e9}, {"frame_h", qint64(1) << 40}}, {0, 1e5, 200, 1e5}},
         {{}, {0, 0, 200, 22}},
     };
     for (const auto &c : cases) {

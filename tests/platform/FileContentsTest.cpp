@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 TEST(FileContents, ReadsWholeFilesOfAnySize)
@@ -40,6 +42,45 @@ TEST(FileContents, ReportsWhatCannotBeRead)
         EXPECT_FALSE(readFileContents(path, &error));
         EXPECT_FALSE(error.isEmpty());
     }
+}
+
+// Devices and FIFOs are refused before a byte is read: /dev/zero would never end, and a FIFO
+// without a writer would block the caller for ever.
+TEST(FileContents, RefusesWhatIsNotARegularFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString &path : {QStringLiteral("/dev/zero"), QStringLiteral("/dev/null"), fifo}) {
+        SCOPED_TRACE(path.toStdString());
+        QString error;
+        EXPECT_FALSE(readFileContents(path, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("regular"))) << error.toStdString();
+    }
+}
+
+TEST(FileContents, RefusesFilesOverTheLimit)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("big"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(QByteArray(4096, 'x')), 4096);
+    }
+    QString error;
+    EXPECT_TRUE(readFileContents(path, &error, 4096));
+    EXPECT_FALSE(readFileContents(path, &error, 4095));
+    EXPECT_TRUE(error.contains(QStringLiteral("larger"))) << error.toStdString();
+
+    // A symbolic link to a regular file is that file.
+    const QString link = dir.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(path, link));
+    const auto linked = readFileContents(link, &error);
+    ASSERT_TRUE(linked) << error.toStdString();
+    EXPECT_EQ(linked->size(), 4096);
 }
 
 } // namespace

@@ -257,6 +257,60 @@ TEST(PlistDeferredReader, DamageAnywhereFailsAsAWholeReadFails)
         ASSERT_FALSE(readAllParts(whole.left(size))) << "cut at " << size;
 }
 
+// Tolerant reading, every single corrupted byte: it never fails where a strict read succeeds
+// (and then reads the same), and whatever it reads of a damaged file is kept, with the count of
+// what was left out.
+TEST(PlistDeferredReader, TolerantReadingKeepsWhatIsUndamaged)
+{
+    const QByteArray whole = plist::writeBinary(deferredDocument(3, 2));
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        for (char flip : {'\x01', '\x80', '\xFF'}) {
+            QByteArray damaged = whole;
+            damaged[i] = char(damaged[i] ^ flip);
+            plist::DeferredReader reader;
+            reader.setTolerant(true);
+            if (!reader.open(damaged))
+                continue;
+            QVariantMap parts = reader.entries();
+            for (auto it = parts.begin(); it != parts.end(); ++it) {
+                if (it->typeId() == QMetaType::QVariantMap) {
+                    const auto dictionary = reader.dictionaryAt(it.key());
+                    *it = dictionary ? QVariant(*dictionary) : QVariant();
+                }
+            }
+            const auto strict = readAllParts(damaged);
+            if (strict) {
+                ASSERT_EQ(show(parts), show(*strict)) << "offset " << i;
+            }
+            ASSERT_EQ(reader.damageCount() > 0 || reader.failed(), !strict) << "offset " << i;
+        }
+    }
+}
+
+// A damaged value inside a part: the part reads without it.
+TEST(PlistDeferredReader, TolerantReadingLeavesOutOnlyTheDamagedValue)
+{
+    QByteArray bytes = plist::writeBinary(QVariantMap{
+        {QStringLiteral("d"), QVariantMap{{QStringLiteral("bad"), QStringLiteral("abc")},
+                                          {QStringLiteral("good"), QStringLiteral("xyz")},
+                                          {QStringLiteral("list"), QVariantList{QStringLiteral("abc"), qint64(7)}}}},
+        {QStringLiteral("e"), QVariantMap{{QStringLiteral("k"), qint64(1)}}}});
+    const qsizetype at = bytes.indexOf("abc");
+    ASSERT_GT(at, 0);
+    bytes[at] = char(0xE9); // not ASCII in an ASCII string (written once, shared by both users)
+    plist::DeferredReader reader;
+    reader.setTolerant(true);
+    ASSERT_TRUE(reader.open(bytes));
+    const auto d = reader.dictionaryAt(QStringLiteral("d"));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(show(*d), show(QVariantMap{{QStringLiteral("good"), QStringLiteral("xyz")},
+                                        {QStringLiteral("list"), QVariantList{qint64(7)}}}));
+    EXPECT_EQ(showMap(reader.dictionaryAt(QStringLiteral("e"))), show(QVariantMap{{QStringLiteral("k"), qint64(1)}}));
+    EXPECT_EQ(reader.damageCount(), 2);
+    EXPECT_TRUE(reader.damage().value(0).contains(QStringLiteral("non-ASCII"))) << reader.damage().join(' ').toStdString();
+    EXPECT_FALSE(reader.failed());
+}
+
 TEST(PlistDeferredReader, FailedPartGivesItsReason)
 {
     QByteArray bytes = plist::writeBinary(QVariantMap{{QStringLiteral("d"), QVariantMap{{QStringLiteral("s"), QStringLiteral("abc")}}}});

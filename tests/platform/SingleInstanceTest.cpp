@@ -5,7 +5,13 @@
 #include <QTest>
 #include <QUuid>
 #include <QtEndian>
+#include <QThread>
 #include <future>
+#include <memory>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -190,6 +196,83 @@ TEST_F(SingleInstanceTest, MessageArrivingInPiecesIsAssembled)
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() == 1; }));
     EXPECT_EQ(spy.at(0).at(0).value<Request>().argument, QStringLiteral("pieces"));
+}
+
+// Idle and half-sent peers by the hundred: the instance holds a bounded number of them (each
+// newcomer replaces the one waiting longest) and a real hand-over still gets through.
+TEST_F(SingleInstanceTest, FloodOfIdlePeersNeitherStopsNorFillsTheInstance)
+{
+    ASSERT_TRUE(first.listen());
+    QSignalSpy spy(&first, &SingleInstance::requestReceived);
+    std::vector<std::unique_ptr<QLocalSocket>> flood;
+    const QByteArray halfSent = framed(QByteArray(SingleInstance::MaxMessageSize, 'x')).left(64 * 1024);
+    for (int i = 0; i < 200; ++i) {
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+        socket->connectToServer(name);
+        if (i % 2 == 0)
+            socket->write(halfSent);
+        flood.push_back(std::move(socket));
+        QCoreApplication::processEvents();
+        ASSERT_LE(first.connectionCount(), SingleInstance::MaxConnections);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_LE(first.connectionCount(), SingleInstance::MaxConnections);
+
+    EXPECT_EQ(startSecond({Kind::AddTask, QStringLiteral("after the flood")}), SingleInstance::Role::HandedOver);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() == 1; }));
+    EXPECT_EQ(spy.at(0).at(0).value<Request>().argument, QStringLiteral("after the flood"));
+    EXPECT_TRUE(first.isListening());
+}
+
+// When the system refuses to accept (no descriptor left), Qt closes the listener; the instance
+// listens again once descriptors are free, so a later launch still hands over.
+TEST_F(SingleInstanceTest, ListenerClosedByAFailedAcceptListensAgain)
+{
+    ASSERT_TRUE(first.listen());
+    QLocalSocket peer;
+    peer.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    peer.connectToServer(name);
+    ASSERT_TRUE(peer.waitForConnected(5000));
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit exhausted = saved;
+    exhausted.rlim_cur = rlim_t(lowestFree);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &exhausted), 0);
+    // The pending peer makes the server try to accept, which fails for want of a descriptor.
+    QTest::qWait(200);
+    const bool stopped = !first.isListening();
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    ASSERT_TRUE(stopped) << "the failed accept closed the listener";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isListening(); }, 20000));
+    QSignalSpy spy(&first, &SingleInstance::requestReceived);
+    EXPECT_EQ(startSecond({Kind::Reopen, {}}), SingleInstance::Role::HandedOver);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spy.count() == 1; }));
+}
+
+// The answer goes out as soon as the request is read, even when carrying it out then holds the
+// instance far longer than the sender would wait.
+TEST_F(SingleInstanceTest, AnswerIsSentBeforeTheRequestIsCarriedOut)
+{
+    ASSERT_TRUE(first.listen());
+    bool carriedOut = false;
+    QObject::connect(&first, &SingleInstance::requestReceived, [&carriedOut] {
+        QThread::msleep(1500); // a long piece of work on the event loop's thread
+        carriedOut = true;
+    });
+    auto second = std::async(std::launch::async, [this] {
+        SingleInstance instance(name);
+        return instance.send({Kind::AddTask, QStringLiteral("slow")}, 5000, 1000);
+    });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return second.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000));
+    EXPECT_TRUE(second.get()) << "answered within the sender's second";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return carriedOut; }));
 }
 
 } // namespace
