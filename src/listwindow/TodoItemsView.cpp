@@ -1,13 +1,23 @@
 #include "TodoItemsView.h"
 
+#include "TodoDragData.h"
 #include "TodoItemTextView.h"
+#include "TodoItemsArea.h"
 #include "TodoItemView.h"
 #include "TodoWindow.h"
 #include "TodoWindowController.h"
+#include "model/TodoDataController.h"
 #include "model/TodoHelpers.h"
+#include "model/TodoListData.h"
+#include "model/TodoModelDelegate.h"
 #include "platform/FlippedGeometry.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QCursor>
+#include <QDrag>
+#include <QFontMetricsF>
+#include <QMimeData>
 #include <QDesktopServices>
 #include <QHelpEvent>
 #include <QContextMenuEvent>
@@ -18,11 +28,13 @@
 #include <QToolTip>
 #include <QUrl>
 #include <algorithm>
+#include <utility>
 
 TodoItemsView::TodoItemsView(TodoWindow *window)
     : m_window(window)
 {
-    setMouseTracking(false);
+    // The options button fades in on the row under the pointer.
+    setMouseTracking(true);
 }
 
 QRectF TodoItemsView::rowRect(const TodoItemView *row) const
@@ -66,9 +78,35 @@ void TodoItemsView::paintEvent(QPaintEvent *event)
     }
 }
 
+bool TodoItemsView::isControl(TodoItemView::Part part)
+{
+    using Part = TodoItemView::Part;
+    switch (part) {
+    case Part::CheckBox:
+    case Part::Disclosure:
+    case Part::DueDate:
+    case Part::Reminder:
+    case Part::Comments:
+    case Part::Repeat:
+    case Part::Options:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TodoItemsView::mousePressEvent(QMouseEvent *event)
 {
-    m_pressedRow = rowAt(event->position().toPoint());
+    m_pressPosition = event->position().toPoint();
+    m_pressedRow = rowAt(m_pressPosition);
+    m_pressedPart = m_pressedRow ? m_pressedRow->partAt(rowPoint(m_pressedRow, event->position()))
+                                 : TodoItemView::Part::None;
+    if (event->button() != Qt::LeftButton)
+        m_pressedPart = TodoItemView::Part::None;
+    if (isControl(m_pressedPart)) {
+        event->accept();
+        return;
+    }
     m_pressedRowWasSelected = m_pressedRow && m_pressedRow->selected();
     if (m_pressedRow && (event->modifiers() & Qt::ControlModifier)) {
         m_pressedRow->setSelected(!m_pressedRow->selected());
@@ -88,8 +126,14 @@ void TodoItemsView::mouseReleaseEvent(QMouseEvent *event)
     }
     TodoItemView *row = m_pressedRow;
     m_pressedRow = nullptr;
+    const TodoItemView::Part pressedPart = std::exchange(m_pressedPart, TodoItemView::Part::None);
     if (!row || rowAt(event->position().toPoint()) != row)
         return;
+    if (isControl(pressedPart)) {
+        if (row->partAt(rowPoint(row, event->position())) == pressedPart)
+            controlClicked(row, pressedPart);
+        return;
+    }
     if (event->modifiers() & Qt::ShiftModifier) {
         m_window->shiftSelectTo(row);
         return;
@@ -112,8 +156,13 @@ void TodoItemsView::mouseReleaseEvent(QMouseEvent *event)
 
 void TodoItemsView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    m_ignoreRelease = true;
     TodoItemView *row = rowAt(event->position().toPoint());
+    // The second click on a control is one more click on it (a quick second tick undoes the first).
+    if (row && event->button() == Qt::LeftButton && isControl(row->partAt(rowPoint(row, event->position())))) {
+        mousePressEvent(event);
+        return;
+    }
+    m_ignoreRelease = true;
     if (!row)
         return;
     const QPointF inText = row->textPoint(rowPoint(row, event->position()));
@@ -123,6 +172,214 @@ void TodoItemsView::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     }
     TodoWindowController::current().showTaskEditWindowForItem(row);
+}
+
+void TodoItemsView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint point = event->position().toPoint();
+    if (!(event->buttons() & Qt::LeftButton)) {
+        hoverRow(rowAt(point));
+        return;
+    }
+    TodoItemView *row = m_pressedRow;
+    if (!row || isControl(m_pressedPart) || m_ignoreRelease || (event->modifiers() & Qt::ControlModifier))
+        return;
+    if ((point - m_pressPosition).manhattanLength() < QApplication::startDragDistance())
+        return;
+    m_pressedRow = nullptr;
+    startDrag(row, event->modifiers());
+}
+
+void TodoItemsView::leaveEvent(QEvent *event)
+{
+    hoverRow(nullptr);
+    QWidget::leaveEvent(event);
+}
+
+void TodoItemsView::hoverRow(TodoItemView *row)
+{
+    if (row == m_hoverRow)
+        return;
+    if (m_hoverRow && m_hoverRow->hasSettingsButton())
+        m_hoverRow->settingsButton()->performHiding();
+    m_hoverRow = row;
+    if (!row)
+        return;
+    if (!row->selected())
+        m_window->hideAllTodoSettingsButtonsButOne(nullptr);
+    row->settingsButton()->performShowing();
+}
+
+void TodoItemsView::controlClicked(TodoItemView *row, TodoItemView::Part part)
+{
+    const auto todo = row->data();
+    if (!todo)
+        return;
+    TodoWindowController &controller = TodoWindowController::current();
+    using Part = TodoItemView::Part;
+    switch (part) {
+    case Part::CheckBox:
+        controller.userCompleteTodos({todo}, !todo->isCompleted());
+        break;
+    case Part::Disclosure:
+        toggleCollapsed(row);
+        break;
+    case Part::Reminder:
+        controller.openCloseTaskEditWindowForItem(row, 1);
+        break;
+    case Part::DueDate:
+        controller.openCloseTaskEditWindowForItem(row, 2);
+        break;
+    case Part::Repeat:
+        controller.openCloseTaskEditWindowForItem(row, 3);
+        break;
+    case Part::Comments:
+        controller.openCloseTaskEditWindowForItem(row, 4);
+        break;
+    case Part::Options:
+        controller.openCloseTaskEditWindowForItem(row, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+// The window keeps showing the same top row while the sub-todos appear or disappear. No undo
+// step: collapsing is a way of looking, not a change of the list; it is saved with the todo.
+void TodoItemsView::toggleCollapsed(TodoItemView *row)
+{
+    const auto todo = row->data();
+    todo->setIsCollapsed(!todo->isCollapsed());
+    TodoModelDelegate::current().markTodoChanged(*todo);
+    if (TodoItemsArea *area = m_window->todoArea())
+        area->setupTopVisibleItemAndOffset();
+    m_window->reloadTodoData();
+}
+
+void TodoItemsView::startDrag(TodoItemView *row, Qt::KeyboardModifiers modifiers)
+{
+    if (!row->selected())
+        m_window->selectSingleItem(row);
+    TodoDragData::Session session;
+    session.sourceWindow = m_window;
+    session.deleteDrag = modifiers & Qt::ShiftModifier;
+    for (const auto &root : m_window->selectedParentTodos())
+        session.rootGuids.append(root->guid());
+    const TodoData::List dragged = TodoListData::todosWithSubtodos(m_window->selectedTodos());
+    if (dragged.isEmpty())
+        return;
+
+    auto *drag = new QDrag(this);
+    if (session.deleteDrag) {
+        drag->setMimeData(new QMimeData);
+    } else {
+        TodoData::List visible;
+        for (const auto &todo : dragged)
+            if (todo->guiObject())
+                visible.append(todo);
+        drag->setMimeData(TodoDragData::mimeDataForTodos(dragged, TodoDataController::exportTasks(visible, false, true)));
+    }
+    QPoint hotSpot;
+    drag->setPixmap(dragImage(dragged, &hotSpot));
+    drag->setHotSpot(hotSpot);
+
+    const QPointer<TodoWindow> window(m_window);
+    TodoDragData::setActiveSession(&session);
+    const Qt::DropAction action = session.deleteDrag ? drag->exec(Qt::MoveAction, Qt::MoveAction)
+                                                     : drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    TodoDragData::setActiveSession(nullptr);
+    if (!window)
+        return;
+    if (!session.deleteDrag) {
+        // Moved away by one of our windows; a move within this list rebuilt the rows already.
+        Q_UNUSED(action);
+        if (session.outcome == TodoDragData::Outcome::Moved)
+            window->reloadTodoData();
+        return;
+    }
+    // A delete drag released over its own window deletes nothing; anywhere else it deletes the
+    // dragged roots with their sub-todos as one step. The drop may have removed some meanwhile.
+    if (window->frameGeometry().contains(QCursor::pos()))
+        return;
+    const auto list = window->data();
+    TodoData::List roots;
+    if (list) {
+        for (const auto &todo : list->allTodos())
+            if (session.rootGuids.contains(todo->guid()))
+                roots.append(todo);
+    }
+    if (!roots.isEmpty())
+        TodoWindowController::current().userDeleteTodos(roots, window);
+}
+
+// One todo: its text alone. Several: their rows, faint at the bottom to opaque at the top, with a
+// red badge counting all dragged todos beside the pointer.
+QPixmap TodoItemsView::dragImage(const TodoData::List &dragged, QPoint *hotSpot) const
+{
+    constexpr int maxShown = 8;
+    const QPoint pointer = mapFromGlobal(QCursor::pos());
+    QList<const TodoItemView *> rows;
+    for (qsizetype i = 0; i < dragged.size() && i < maxShown; ++i) {
+        for (const TodoItemView *row : m_window->todoViews())
+            if (row->data() == dragged.at(i)) {
+                rows.append(row);
+                break;
+            }
+    }
+    const qreal ratio = devicePixelRatioF();
+    if (rows.isEmpty()) {
+        *hotSpot = {0, 0};
+        return {};
+    }
+    if (dragged.size() == 1) {
+        const TodoItemView *row = rows.first();
+        const QRectF rect = rowRect(row);
+        const QRectF text(rect.topLeft() + row->textOrigin(), QSizeF(row->editorWidth(), row->editorHeight()));
+        QPixmap image((text.size() * ratio).toSize());
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.translate(rect.topLeft() - text.topLeft());
+        row->paint(painter);
+        *hotSpot = (pointer - text.topLeft()).toPoint();
+        return image;
+    }
+    // Bottom-most first.
+    std::sort(rows.begin(), rows.end(), [this](const TodoItemView *a, const TodoItemView *b) {
+        return rowRect(a).top() > rowRect(b).top();
+    });
+    QRectF span;
+    for (const TodoItemView *row : std::as_const(rows))
+        span = span.united(rowRect(row));
+    QPixmap image((span.size() * ratio).toSize());
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        painter.save();
+        painter.setOpacity(rows.size() > 1 ? 0.2 + double(i) * 0.8 / double(rows.size() - 1) : 1.0);
+        painter.translate(rowRect(rows.at(i)).topLeft() - span.topLeft());
+        rows.at(i)->paint(painter);
+        painter.restore();
+    }
+    const QString label = dragged.size() > 99 ? QStringLiteral("99+") : QString::number(dragged.size());
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPointSizeF(10);
+    const QSizeF labelSize = QFontMetricsF(font).size(Qt::TextSingleLine, label);
+    const QSizeF badge(std::max(19.0, labelSize.width() + 6), std::max(19.0, labelSize.height()));
+    QPointF at(pointer.x() - span.left() + badge.width() / 2, pointer.y() - span.top() - badge.height() / 2);
+    at.setX(std::max(0.0, std::min(at.x(), span.width() - badge.width())));
+    at.setY(std::max(0.0, std::min(at.y(), span.height() - badge.height())));
+    const QRectF badgeRect(at, badge);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::red);
+    painter.drawEllipse(badgeRect);
+    painter.setPen(Qt::white);
+    painter.setFont(font);
+    painter.drawText(badgeRect, Qt::AlignCenter, label);
+    *hotSpot = (pointer - span.topLeft()).toPoint();
+    return image;
 }
 
 void TodoItemsView::contextMenuEvent(QContextMenuEvent *event)

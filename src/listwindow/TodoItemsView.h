@@ -1,9 +1,12 @@
 #pragma once
 
+#include "TodoItemView.h"
+#include "model/TodoData.h"
+
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 
-class TodoItemView;
 class TodoWindow;
 
 // Draws a list window's rows and turns the pointer into row selection and editing. The rows are
@@ -25,11 +28,24 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
+    // The row's controls act on release over the part pressed.
+    static bool isControl(TodoItemView::Part part);
+    void controlClicked(TodoItemView *row, TodoItemView::Part part);
+    void toggleCollapsed(TodoItemView *row);
+    void hoverRow(TodoItemView *row);
+    void startDrag(TodoItemView *row, Qt::KeyboardModifiers modifiers);
+    QPixmap dragImage(const TodoData::List &dragged, QPoint *hotSpot) const;
+
     TodoWindow *m_window;
+    QPointer<TodoItemView> m_hoverRow;
+    TodoItemView::Part m_pressedPart = TodoItemView::Part::None;
+    QPoint m_pressPosition;
     QPointer<TodoItemView> m_pressedRow;
     bool m_pressedRowWasSelected = false;
     bool m_ignoreRelease = false;

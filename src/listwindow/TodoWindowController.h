@@ -63,6 +63,11 @@ public:
     // Deletes the todo and moves the focus to a neighbour.
     virtual void userDeleteTodo(const std::shared_ptr<TodoData> &todo) { Q_UNUSED(todo); }
     virtual void userDeleteSelectedTodos(TodoListWindow *window) { Q_UNUSED(window); }
+    // Deletes the todos, each with its sub-todos, from the window as one step.
+    virtual void userDeleteTodos(const TodoData::List &todos, TodoListWindow *window)
+    {
+        Q_UNUSED(todos); Q_UNUSED(window);
+    }
     // Completes (or reopens) the todos with their sub-todos as one step.
     virtual void userCompleteTodos(const TodoData::List &todos, bool completed)
     {
@@ -92,6 +97,13 @@ public:
 
     // Opens the todo's options panel at its row.
     virtual void showTaskEditWindowForItem(QObject *row) { Q_UNUSED(row); }
+    // A row's options button or badge: closes the open options panel, else opens it for the row
+    // with the control of the badge focused (reminder 1, due date 2, repetition 3, comments 4).
+    virtual void openCloseTaskEditWindowForItem(QObject *row, quint64 focusCode)
+    {
+        Q_UNUSED(focusCode);
+        showTaskEditWindowForItem(row);
+    }
 
     // The context menus of a todo row and of a list window; none shows no menu.
     virtual QMenu *todoPopupMenu() const { return nullptr; }

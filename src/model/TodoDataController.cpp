@@ -605,7 +605,7 @@ void TodoDataController::changeFontToDefault(RichText &text) const
     TodoImportText::changeFontKeepingTraits(text, TodoDefaultAppearance::defaultFont(m_preferences));
 }
 
-RichText TodoDataController::exportTasks(const TodoData::List &todos, bool withSubtasks, bool onlyVisible) const
+RichText TodoDataController::exportTasks(const TodoData::List &todos, bool withSubtasks, bool onlyVisible)
 {
     const TodoData::List order = withSubtasks ? TodoListData::todosWithSubtodos(todos) : todos;
     RichText joined;

@@ -130,7 +130,7 @@ public:
     void changeFontToDefault(RichText &text) const;
     // The todos' texts joined by plain line feeds: with subtasks, each topmost todo followed by its
     // descendants; only visible, without the todos their lists do not show.
-    RichText exportTasks(const TodoData::List &todos, bool withSubtasks, bool onlyVisible) const;
+    static RichText exportTasks(const TodoData::List &todos, bool withSubtasks, bool onlyVisible);
 
 signals:
     // The delayed save has run (whether or not the write succeeded): the badge is recomputed.
