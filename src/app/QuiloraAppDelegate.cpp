@@ -46,6 +46,8 @@ QuiloraAppDelegate::QuiloraAppDelegate(QObject *parent)
 
 QuiloraAppDelegate::~QuiloraAppDelegate()
 {
+    delete m_colorPanel.data();
+    delete m_fontPanel.data();
     if (theDelegate == this)
         theDelegate = nullptr;
 }
@@ -78,6 +80,13 @@ void QuiloraAppDelegate::setDataController(TodoDataController *controller)
         connect(controller, &TodoDataController::backupRemoved, this,
                 &QuiloraAppDelegate::removeBackupFileFromRecents);
     }
+}
+
+void QuiloraAppDelegate::setMainInterface(MainInterface *mainInterface)
+{
+    m_mainInterface = mainInterface;
+    if (mainInterface)
+        setMenus(mainInterface->menus());
 }
 
 void QuiloraAppDelegate::setMenus(const MainMenus &menus)

@@ -2,6 +2,7 @@
 
 #include "PlaceholderListWindow.h"
 #include "QuiloraAppDelegate.h"
+#include "TodoStatusItemView.h"
 #include "listwindow/TodoItemRow.h"
 #include "model/QuiloraData.h"
 #include "model/QuiloraPatch.h"
@@ -176,6 +177,7 @@ TodoListWindow *TodoUIController::createListWindow(const std::shared_ptr<TodoLis
         return nullptr;
     TodoListWindow *window = made.get();
     m_listWindows.push_back(std::move(made));
+    applyTaskbarPresence(window);
     sortTodosInListWindow(window);
     if (window->rowCount() > 0)
         window->scrollToItem(0);
