@@ -25,6 +25,7 @@ class QMimeData;
 class QuiloraData;
 class QuiloraPatch;
 class TodoData;
+class TodoReminderScheduler;
 class TodoListData;
 class TodoStatusItemView;
 class UndoManager; // for the undoable commands block below
@@ -179,12 +180,16 @@ public:
     void statusItemLeftClick(TodoStatusItemClicks::LeftAction action);
     void statusItemDoubleClick(TodoStatusItemClicks::DoubleAction action);
 
+    // ---- Reminders
+    // The schedule of reminders and repeating occurrences (TodoReminderScheduler).
+    TodoReminderScheduler *reminderScheduler() const { return m_reminders.get(); }
+
     // ---- TodoModelDelegate
     // A changed preference's effect on the windows, menus, tray and badge
     // (TodoUIControllerPreferences.cpp).
     void applyPreferenceEffect(PreferenceEffect effect) override;
     int deepestTodoLevel() const override;
-    void updateUpcomingEvents() override {}
+    void updateUpcomingEvents() override;
     void sortTodosInListWindow(TodoListData &list) override;
     void markTodoChanged(TodoData &todo) override;
     void markListChanged(TodoListData &list) override;
@@ -343,4 +348,5 @@ private:
     bool m_reportedNoTray = false;
     int m_badgeNumber = -1;
     LauncherEntry m_launcherEntry;
+    std::unique_ptr<TodoReminderScheduler> m_reminders;
 };
