@@ -131,6 +131,9 @@ TEST_F(MenuRefreshTest, ContextMenuTicksFollowTheCurrentTodo)
     open(m().todoPopupMenu);
     EXPECT_TRUE(tagged(m().todoPopupMenu, MainInterface::TagCompleted)->isChecked());
     EXPECT_FALSE(tagged(m().todoPopupMenu, MainInterface::TagUrgent)->isChecked());
+    // The refresh disables the options of a completed todo; validation (which runs next in a menu
+    // that enables its items itself) then decides by the selection.
+    delegate->menuNeedsUpdate(m().todoPopupMenu);
     EXPECT_FALSE(tagged(m().todoPopupMenu, MainInterface::TagTodoOptions)->isEnabled());
     EXPECT_EQ(tagged(m().todoPopupMenu, MainInterface::TagRemoveTodo)->text(), QStringLiteral("Remove To-do"));
 

@@ -153,12 +153,12 @@ TEST(StatusItemIconTest, LookAndBadgeText)
     EXPECT_EQ(TodoStatusItemIcon::lookFor(false, false, false).imageName, QStringLiteral("notepad"));
     EXPECT_EQ(TodoStatusItemIcon::lookFor(false, false, false).textColor, QColor(Qt::black));
 
-    // A count paints text at the right edge; no count leaves that corner empty.
+    // A count paints text up to the right edge; without one the centred note leaves it empty.
     const auto look = TodoStatusItemIcon::lookFor(false, false, false);
     const auto inkInRightBottomCorner = [](const QImage &image) {
         int ink = 0;
         for (int y = image.height() / 2; y < image.height(); ++y)
-            for (int x = image.width() * 3 / 4; x < image.width(); ++x)
+            for (int x = image.width() - 2; x < image.width(); ++x)
                 ink += qAlpha(image.pixel(x, y)) > 0;
         return ink;
     };

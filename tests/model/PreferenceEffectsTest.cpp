@@ -15,8 +15,9 @@
 namespace {
 
 using Effect = TodoModelDelegate::PreferenceEffect;
+using recordtest::ScopedManualClock;
 
-class RecordingDelegate : public TodoModelDelegate
+class EffectRecorder : public TodoModelDelegate
 {
 public:
     void applyPreferenceEffect(Effect effect) override { effects.append(effect); }
@@ -43,7 +44,7 @@ protected:
     }
 
     ScopedManualClock time;
-    RecordingDelegate delegate;
+    EffectRecorder delegate;
     TodoPreferences prefs;
     QStringList alerts;
     int answer = alert::FirstButton;
