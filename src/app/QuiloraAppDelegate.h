@@ -24,6 +24,8 @@
 class QSessionManager;
 class QUrl;
 class MainInterface;
+class TodoSyncApplicationSide;
+class TodoiCloudSyncer;
 struct MainMenus;
 
 // The application delegate: starts the application in a fixed order, reacts while it runs
@@ -134,8 +136,12 @@ public:
     void setupGlobalShortcuts();
     bool runsOnStartup() const;
     void setRunsOnStartup(bool runs);
-    void toggleiCloud() {}
-    void initializeSyncing() {}
+    // The sync preference changed: switched on, the sync folder driver runs a pass (asking for a
+    // folder first when none is set).
+    void toggleiCloud();
+    // Makes the sync folder driver once the database is loaded; it checks its folder at once.
+    void initializeSyncing();
+    TodoiCloudSyncer *iCloudSyncer() const { return m_iCloudSyncer.get(); }
     void setupStatusMenu() {}
 
     // ==== BEGIN menu refresh, colour and font panels (QuiloraAppDelegateMenus.cpp) ===========
@@ -256,6 +262,8 @@ private:
     std::optional<LoginItem> m_loginItem;
     std::unique_ptr<UndoManager> m_undoManager;
     QPointer<WakeMonitor> m_wakeMonitor;
+    std::unique_ptr<TodoSyncApplicationSide> m_syncSide;
+    std::unique_ptr<TodoiCloudSyncer> m_iCloudSyncer;
 
     MainInterface *m_mainInterface = nullptr;
     QPointer<QMenu> m_mainMenu;
