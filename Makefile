@@ -1,5 +1,6 @@
 # Top-level entry points: every target first installs what is missing, then builds with CMake + Ninja.
 BUILD    ?= build
+PREFIX   ?= /usr/local
 SANITIZE ?= 0
 FUZZ_SECONDS ?= 60
 JOBS     ?= $(shell nproc)
@@ -13,12 +14,12 @@ endif
 
 DEB_PACKAGES := build-essential cmake ninja-build qt6-base-dev qt6-multimedia-dev qt6-svg-dev \
   qt6-qpa-plugins libgl-dev libgtest-dev libxcb1-dev libxcb-keysyms1-dev xvfb xauth \
-  fonts-liberation fonts-urw-base35 x11-utils imagemagick xdotool python3 dbus-daemon
+  fonts-liberation fonts-urw-base35 x11-utils imagemagick xdotool trayer python3 dbus-daemon
 FUZZ_PACKAGES := clang-14 libfuzzer-14-dev libclang-rt-14-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps fuzz-deps configure build run test bench tools fuzz clean
+.PHONY: all deps fuzz-deps configure build run test bench tools fuzz clean install
 
 all: build
 
@@ -44,6 +45,12 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 tools: build
+
+# The program, its .desktop file and its icon under PREFIX (DESTDIR is honoured).
+install: build
+	@if [ -w "$$(dirname $(DESTDIR)$(PREFIX))" ] || [ -w "$(DESTDIR)$(PREFIX)" ] || [ "$$(id -u)" = 0 ]; then \
+	  cmake --install $(BUILD) --prefix $(PREFIX); \
+	else sudo cmake --install $(BUILD) --prefix $(PREFIX); fi
 
 run: build
 	@if [ -n "$$DISPLAY" ]; then ./$(BUILD)/bin/quilora; \

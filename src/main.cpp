@@ -112,7 +112,7 @@ int main(int argc, char *argv[])
     // key equivalents working in every list window.
     installWidgetPresenters();
     MainInterface mainInterface(&delegate);
-    delegate.setMenus(mainInterface.menus());
+    delegate.setMainInterface(&mainInterface);
     uiController.setWindowFactory([&mainInterface](const std::shared_ptr<TodoListData> &list) {
         auto window = std::make_unique<TodoWindow>(list);
         mainInterface.attachKeyEquivalents(window.get());

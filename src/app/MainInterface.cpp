@@ -177,6 +177,13 @@ void MainInterface::hookMenu(QMenu *menu)
 {
     setAutoenablesItems(menu, true);
     QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] { updateMenu(menu); });
+    // A closed menu leaves its items enabled, so a key equivalent is never held back by what the
+    // last opening found; the commands check their own conditions.
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [menu] {
+        for (QAction *item : menu->actions())
+            if (!item->shortcuts().isEmpty() && !QStringList{QStringLiteral("undo"), QStringLiteral("redo"), QString()}.contains(commandOf(item)))
+                item->setEnabled(true);
+    });
 }
 
 void MainInterface::buildMainMenu()

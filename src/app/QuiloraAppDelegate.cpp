@@ -48,6 +48,8 @@ QuiloraAppDelegate::QuiloraAppDelegate(QObject *parent)
 
 QuiloraAppDelegate::~QuiloraAppDelegate()
 {
+    delete m_colorPanel.data();
+    delete m_fontPanel.data();
     m_iCloudSyncer.reset();
     if (theDelegate == this)
         theDelegate = nullptr;
@@ -81,6 +83,13 @@ void QuiloraAppDelegate::setDataController(TodoDataController *controller)
         connect(controller, &TodoDataController::backupRemoved, this,
                 &QuiloraAppDelegate::removeBackupFileFromRecents);
     }
+}
+
+void QuiloraAppDelegate::setMainInterface(MainInterface *mainInterface)
+{
+    m_mainInterface = mainInterface;
+    if (mainInterface)
+        setMenus(mainInterface->menus());
 }
 
 void QuiloraAppDelegate::setMenus(const MainMenus &menus)

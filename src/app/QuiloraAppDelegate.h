@@ -10,6 +10,8 @@
 #include "platform/WakeMonitor.h"
 
 #include <QAction>
+#include <QColorDialog>
+#include <QFontDialog>
 #include <QList>
 #include <QMenu>
 #include <QObject>
@@ -20,6 +22,8 @@
 #include <optional>
 
 class QSessionManager;
+class QUrl;
+class MainInterface;
 class TodoPreferencesWindow;
 class TodoSyncApplicationSide;
 class TodoiCloudSyncer;
@@ -52,6 +56,8 @@ public:
 
     // Takes every menu outlet from the built menus.
     void setMenus(const MainMenus &menus);
+    // The menus' builder, which rebuilds their run-time entries.
+    void setMainInterface(MainInterface *mainInterface);
     QMenu *mainMenu() const { return m_mainMenu; }
     void setMainMenu(QMenu *menu) { m_mainMenu = menu; }
     QMenu *mainMenuFormatFont() const { return m_mainMenuFormatFont; }
@@ -138,7 +144,49 @@ public:
     void initializeSyncing();
     TodoiCloudSyncer *iCloudSyncer() const { return m_iCloudSyncer.get(); }
     void setupStatusMenu() {}
-    void setupMenuImages() {}
+
+    // ==== BEGIN menu refresh, colour and font panels (QuiloraAppDelegateMenus.cpp) ===========
+    // Brings one of the refreshed menus up to date before it opens.
+    void menuNeedsUpdate(QMenu *menu) override;
+    // Puts new colour swatch grids into the four text-colour items and paints the swatches.
+    void setupMenuImages();
+    // Paints the background swatches and gives the grids the text colours.
+    void refreshColorMenuItems();
+    // Gives the items with tags 93, 94, ... of the menu an image filled with each colour.
+    static void setupMenuWithColors(QMenu *menu, const QList<QColor> &colors);
+
+    void hideAllMenuItemSelected(QAction *sender) override;
+    void showAllMenuItemSelected(QAction *sender) override;
+    void todoWindowMenuItemSelected(QAction *sender) override;
+    void activateWindowMenuItemSelected(QAction *sender) override;
+    void quiloraFAQMenuItemSelected(QAction *sender) override;
+    void quiloraMobileMenuItemSelected(QAction *sender) override;
+    void contactSupportMenuItemSelected(QAction *sender) override;
+    void helpMenuItemSelected(QAction *sender) override;
+    void orderFrontFontPanel(QAction *sender) override;
+    void renameListMenuItemSelected(QAction *sender) override;
+    void rolledUpWindowMenuItemSelected(QAction *sender) override;
+    void copyAllTodosMenuItemSelected(QAction *sender) override;
+    void windowBackgroundImageSelected(QAction *sender) override;
+    void strikeoutFontMenuItemSelected(QAction *sender) override;
+    void textColorWindowMenuItemSelected(QAction *sender) override;
+    void textColorSelected(QAction *sender) override;
+    void showColorPanelForCurrentListBackgroundSelection(QAction *sender) override;
+
+    // The shared colour panel while a colour command has it open; none otherwise.
+    QColorDialog *colorPanel() const;
+    // A colour the panel reports; anything but the program's own panel changes nothing.
+    void colorPanelColorChanged(QObject *sender, const QColor &color);
+    // The shared font panel; its choice goes to the list it was opened for, or, opened by the
+    // preferences window, becomes the default font.
+    QFontDialog *fontPanel() const { return m_fontPanel; }
+    void showFontPanelForDefaultFont();
+    void fontPanelFontSelected(QObject *sender, const QFont &font);
+    // The web pages of the help menu.
+    static QUrl faqUrl();
+    static QUrl mobileUrl();
+    static QUrl supportUrl();
+    // ==== END menu refresh, colour and font panels ============================================
 
     // ---- Commands
     // Picks the list for new todos, brings its window to the front and adds an empty first todo.
@@ -226,6 +274,7 @@ private:
     std::unique_ptr<TodoSyncApplicationSide> m_syncSide;
     std::unique_ptr<TodoiCloudSyncer> m_iCloudSyncer;
 
+    MainInterface *m_mainInterface = nullptr;
     QPointer<QMenu> m_mainMenu;
     QPointer<QMenu> m_mainMenuFormatFont;
     QPointer<QMenu> m_mainMenuWindow;
@@ -242,4 +291,15 @@ private:
     QPointer<QAction> m_menuItemListTextColorSelect;
     QPointer<QAction> m_menuItemMainTodoTextColorSelect;
     QPointer<QAction> m_menuItemMainListTextColorSelect;
+
+    // Colour and font panels.
+    enum class ColorPanelAction { None, ListTextColor, ListBackgroundColor, TodoTextColor };
+    void openColorPanel(ColorPanelAction action, const QColor &preset);
+    void ensureFontPanel();
+    QPointer<QColorDialog> m_colorPanel;
+    ColorPanelAction m_colorPanelAction = ColorPanelAction::None;
+    QPointer<QObject> m_colorPanelWindow; // the list window the panel was opened for
+    QPointer<QFontDialog> m_fontPanel;
+    bool m_fontPanelForDefaultFont = false;
+    QPointer<QObject> m_fontPanelWindow;
 };

@@ -5,7 +5,9 @@
 #include "HVWarnings.h"
 #include "MainInterface.h"
 #include "TodoUIController.h"
+#include "listwindow/TodoItemRow.h"
 #include "listwindow/TodoWindowRows.h"
+#include "panels/TodoColorGrid.h"
 #include "model/TodoData.h"
 #include "model/TodoListData.h"
 #include "platform/Alert.h"
@@ -38,21 +40,6 @@ bool confirmWithWarning(const QString &name, const QString &message, const QStri
 } // namespace
 
 // ---- Undo and Redo
-
-bool QuiloraAppDelegate::validateMenuItem(QAction *item)
-{
-    const QString command = MainInterface::commandOf(item);
-    const bool isUndo = command == QLatin1String("undo");
-    if (!isUndo && command != QLatin1String("redo"))
-        return MenuCommandTarget::validateMenuItem(item);
-    const UndoManager *manager = undoManager();
-    const bool can = manager && (isUndo ? manager->canUndo() : manager->canRedo());
-    if (can)
-        item->setText(isUndo ? manager->undoMenuItemTitle() : manager->redoMenuItemTitle());
-    else
-        item->setText(isUndo ? tr("Undo") : tr("Redo"));
-    return can;
-}
 
 void QuiloraAppDelegate::refreshUndoMenuItems()
 {
@@ -279,11 +266,34 @@ void QuiloraAppDelegate::currentListBackgroundColorSelected(QAction *sender)
 
 void QuiloraAppDelegate::todoItemTextColorSelected(QAction *sender)
 {
-    // The list's colour again for the selected todos; the grid and the colour panel come with
-    // their views.
-    if (MainInterface::tagOf(sender) != MainInterface::TagTodoDefaultTextColor)
-        return;
+    TodoListWindow *window = m_uiController ? m_uiController->currentWindow() : nullptr;
     const TodoData::List selected = selectedTodos(m_uiController);
-    if (!selected.isEmpty())
-        m_uiController->userChangeTodosColor(selected, kColorNotSet);
+    switch (MainInterface::tagOf(sender)) {
+    case MainInterface::TagTodoTextColorPanel: {
+        const auto list = window ? window->data() : nullptr;
+        if (!list)
+            return;
+        // A todo without a colour of its own shows its list's colour.
+        const auto *row = dynamic_cast<const TodoItemRow *>(m_uiController->currentTodoItem());
+        const auto todo = row ? row->data() : nullptr;
+        const ColorInt color = todo && todo->fontColor() != kColorNotSet ? todo->fontColor() : list->fontColor();
+        openColorPanel(ColorPanelAction::TodoTextColor, colorFromInt(color));
+        return;
+    }
+    case MainInterface::TagTodoDefaultTextColor:
+        if (!selected.isEmpty())
+            m_uiController->userChangeTodosColor(selected, kColorNotSet);
+        return;
+    case MainInterface::TagTodoTextColorGrid: {
+        // Only the program's own todo grids carry this tag.
+        if (sender != m_menuItemTodoTextColorSelect.data() && sender != m_menuItemMainTodoTextColorSelect.data())
+            return;
+        const auto *grid = qobject_cast<const ColorSelectMenuItemView *>(MainInterface::menuItemView(sender));
+        const QColor color = grid ? grid->selectedColorValue() : QColor();
+        if (window && color.isValid() && !selected.isEmpty())
+            m_uiController->userChangeTodosColor(selected, intRepresentation(color));
+        return;
+    }
+    default: return;
+    }
 }

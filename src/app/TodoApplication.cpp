@@ -4,6 +4,8 @@ TodoApplication::TodoApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Quilora"));
+    // Ties the windows to the installed quilora.desktop (taskbar icon, launcher badge).
+    setDesktopFileName(QStringLiteral("quilora"));
     setQuitOnLastWindowClosed(false);
 }
 

@@ -2,12 +2,14 @@
 
 #include "QuiloraAppDelegate.h"
 #include "TodoReminderScheduler.h"
+#include "TodoStatusItemView.h"
 #include "listwindow/TodoItemRow.h"
 #include "listwindow/TodoWindow.h"
 #include "model/QuiloraData.h"
 #include "model/QuiloraPatch.h"
 #include "model/TodoData.h"
 #include "model/TodoDataController.h"
+#include "model/TodoDefaultAppearance.h"
 #include "model/TodoListData.h"
 #include "model/TodoPreferences.h"
 #include "platform/Alert.h"
@@ -182,6 +184,7 @@ TodoListWindow *TodoUIController::createListWindow(const std::shared_ptr<TodoLis
         return nullptr;
     TodoListWindow *window = made.get();
     m_listWindows.push_back(std::move(made));
+    applyTaskbarPresence(window);
     sortTodosInListWindow(window);
     if (window->rowCount() > 0)
         window->scrollToItem(0);
@@ -519,29 +522,22 @@ QColor TodoUIController::defaultTextColorForTodo(const TodoData &todo) const
 
 const QList<ColorInt> &TodoUIController::allBackgroundColors()
 {
-    static const QList<ColorInt> colors = {
-        0xFDF498, 0x262626, 0xFFFFFF, 0xFFC425, 0x00353D, 0xE7FFD0, 0x71B2FB,
-        0x182733, 0xF6FFC9, 0xFCFD76, 0x2B2645, 0xFFF2D3, 0x8EC127, 0x29302B,
-        0xFFE6E6, 0xFFB1B1, 0x293E59, 0xFF4E50, 0xCDECFF};
-    return colors;
+    return TodoDefaultAppearance::allBackgroundColors();
 }
 
 const QList<ColorInt> &TodoUIController::pastelColors()
 {
-    static const QList<ColorInt> colors = {0xFFFFFF, 0xCDECFF, 0xE7FFD0, 0xF6FFC9, 0xFFF2D3, 0xFFE6E6};
-    return colors;
+    return TodoDefaultAppearance::pastelColors();
 }
 
 const QList<ColorInt> &TodoUIController::brightColors()
 {
-    static const QList<ColorInt> colors = {0x71B2FB, 0xFFC425, 0xFCFD76, 0x8EC127, 0xFFB1B1, 0xFF4E50};
-    return colors;
+    return TodoDefaultAppearance::brightColors();
 }
 
 const QList<ColorInt> &TodoUIController::darkColors()
 {
-    static const QList<ColorInt> colors = {0x262626, 0x2B2645, 0x182733, 0x29302B, 0x293E59, 0x00353D};
-    return colors;
+    return TodoDefaultAppearance::darkColors();
 }
 
 std::optional<QList<ColorInt>> TodoUIController::backgroundColorSamples(

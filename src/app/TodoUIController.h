@@ -5,6 +5,8 @@
 #include "model/ColorToIntAdditions.h"
 #include "model/TodoDataController.h"
 #include "model/TodoModelDelegate.h"
+#include "platform/LauncherEntry.h"
+#include "TodoStatusItemClicks.h"
 
 #include <QColor>
 #include <QFont>
@@ -27,6 +29,7 @@ class TodoItemSettingsWindow;
 class TodoListSettingsWindow;
 class TodoReminderScheduler;
 class TodoListData;
+class TodoStatusItemView;
 class UndoManager; // for the undoable commands block below
 
 // The single interface controller: one window per list in a registry, the window that menu
@@ -169,17 +172,37 @@ public:
     // Pops the list settings panel up at the window's settings button.
     void showListEditWindowForList(TodoListWindow *window);
 
-    // ---- Dock icon, status item and badge
-    void setupDockIcon() {}
-    void setupStatusItem() {}
-    void setupBadge() {}
-    void setupBadgeNumber() {}
+    // ---- Dock icon, status item and badge (TodoUIControllerStatusItem.cpp)
+    // Decides once whether the lists have taskbar entries (the Dock icon setting) and applies it.
+    void setupDockIcon();
+    bool hasDockIcon() const { return m_hasDockIcon; }
+    // Follows the Dock icon setting: the lists show in the taskbar and window switcher or not.
+    void showHideDockIcon();
+    void showDockIcon();
+    void hideDockIcon();
+    // Whether the list windows currently have taskbar entries.
+    bool listWindowsInTaskbar() const { return m_listWindowsInTaskbar; }
+    // Creates, removes or redraws the tray icon. Without a Dock icon at start-up it is never
+    // removed, so the lists always stay reachable.
+    void setupStatusItem();
+    TodoStatusItemView *statusItemView() const { return m_statusItem.get(); }
+    void setupBadge() { setupBadgeNumber(); }
+    // Recounts the open todos and shows the count on the tray icon and the taskbar entry.
+    void setupBadgeNumber() override;
+    int badgeNumber() const { return m_badgeNumber; }
+    // Runs the status item's left-click and double-click actions.
+    void statusItemLeftClick(TodoStatusItemClicks::LeftAction action);
+    void statusItemDoubleClick(TodoStatusItemClicks::DoubleAction action);
 
     // ---- Reminders
     // The schedule of reminders and repeating occurrences (TodoReminderScheduler).
     TodoReminderScheduler *reminderScheduler() const { return m_reminders.get(); }
 
     // ---- TodoModelDelegate
+    // A changed preference's effect on the windows, menus, tray and badge
+    // (TodoUIControllerPreferences.cpp).
+    void applyPreferenceEffect(PreferenceEffect effect) override;
+    int deepestTodoLevel() const override;
     void updateUpcomingEvents() override;
     void sortTodosInListWindow(TodoListData &list) override;
     void markTodoChanged(TodoData &todo) override;
@@ -330,6 +353,15 @@ private:
     TodoListWindow *m_currentWindow = nullptr;     // only ever a registered window
     TodoListWindow *m_lastCurrentWindow = nullptr; // only ever a registered window
     QPointer<QObject> m_currentTodoItem;
+
+    // Dock icon, status item and badge.
+    void applyTaskbarPresence(TodoListWindow *window) const;
+    bool m_hasDockIcon = true;
+    bool m_listWindowsInTaskbar = true;
+    std::unique_ptr<TodoStatusItemView> m_statusItem;
+    bool m_reportedNoTray = false;
+    int m_badgeNumber = -1;
+    LauncherEntry m_launcherEntry;
     QPointer<TodoItemSettingsWindow> m_todoOptionsPanel;
     QPointer<TodoListSettingsWindow> m_listSettingsPanel;
     std::unique_ptr<TodoReminderScheduler> m_reminders;

@@ -1,5 +1,7 @@
 #include "TodoListData.h"
 
+#include "TodoDefaultAppearance.h"
+
 #include "QuiloraData.h"
 #include "TodoAttributedString.h"
 #include "TodoCustomAdditions.h"
@@ -53,14 +55,10 @@ void warn(const QString &message)
     qWarning("%s", qUtf8Printable(message));
 }
 
-// Wired to the preferences' default font once that exists; until then the user's own default
-// font, else the application font.
+// The preferences' default font: the user's own, else the built-in one.
 QFont defaultFontPreference()
 {
-    if (const TodoPreferences *prefs = TodoPreferences::prefs())
-        if (const auto font = prefs->userDefinedDefaultFont())
-            return *font;
-    return QFont();
+    return TodoDefaultAppearance::defaultFont(TodoPreferences::prefs());
 }
 
 ColorInt colorFromRecord(const QVariantMap &d, const QString &key)

@@ -41,6 +41,29 @@ public:
     virtual void setCurrentTodoItem(QObject *row) { Q_UNUSED(row); }
     // Recompute the badge count of the status item and the taskbar entry.
     virtual void setupBadgeNumber() {}
+
+    // What a changed preference asks of the running program; the preferences' setters send these.
+    enum class PreferenceEffect {
+        SaveDatabaseDelayed,       // the data controller's delayed save
+        CheckTodosToRemove,        // the removal of completed todos, on the next turn of the loop
+        RefreshColorMenuItems,
+        SetupMenuImages,
+        SetupListWindowsOpacities,
+        ShowHideDockIcon,
+        SetupStatusItem,
+        RefreshListWindows,
+        SetupBadge,
+        SetupShowOnAllSpaces,
+        LayoutListWindows,         // every list window lays out its rows again
+        LayoutRows,                // every row lays itself out, then its window
+        SetupSpellchecking,
+        ToggleSync,
+        LimitAllListsToTopLevel,   // the depth limit became 0: every todo becomes a top-level todo
+        SetupGlobalShortcuts,
+    };
+    virtual void applyPreferenceEffect(PreferenceEffect effect) { Q_UNUSED(effect); }
+    // The deepest nesting level among the todos of every list (0: top level, or no todos).
+    virtual int deepestTodoLevel() const { return 0; }
     // Where a new list's window goes (global, y-up) and the identifier of the main screen.
     // Default: a zero frame and no screen.
     virtual QRectF frameForNewList() const { return QRectF(); }

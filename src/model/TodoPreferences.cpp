@@ -1,8 +1,14 @@
 #include "model/TodoPreferences.h"
 
 #include "model/TodoCustomDictionary.h"
+#include "model/TodoDefaultAppearance.h"
+#include "model/TodoModelDelegate.h"
+#include "platform/Alert.h"
+#include "platform/Scheduler.h"
 #include "platform/Plist.h"
+#include <QHash>
 #include <QIODevice>
+#include <functional>
 #include <QSettings>
 #include <QStandardPaths>
 #include <algorithm>
@@ -404,55 +410,432 @@ std::optional<Shortcut> TodoPreferences::shortcutShowHideListsFromDictionary(con
                                   false);
 }
 
-void TodoPreferences::setMarkCompletedTaskStrikeout(bool value) { m_markCompletedTaskStrikeout = value; }
-void TodoPreferences::setMakeCompletedTaskGray(bool value) { m_makeCompletedTaskGray = value; }
-void TodoPreferences::setMoveCompletedTaskDown(bool value) { m_moveCompletedTaskDown = value; }
-void TodoPreferences::setMoveUrgentTaskUp(bool value) { m_moveUrgentTaskUp = value; }
-void TodoPreferences::setMoveRepeatingTaskDown(bool value) { m_moveRepeatingTaskDown = value; }
-void TodoPreferences::setSortByDueDate(bool value) { m_sortByDueDate = value; }
-void TodoPreferences::setRemoveCompletedTasks(bool value) { m_removeCompletedTasks = value; }
-void TodoPreferences::setShowListsOnAllSpaces(bool value) { m_showListsOnAllSpaces = value; }
-void TodoPreferences::setTaskExportCompleted(bool value) { m_taskExportCompleted = value; }
-void TodoPreferences::setTaskExportAddTitle(bool value) { m_taskExportAddTitle = value; }
-void TodoPreferences::setTaskExportAddNumbers(bool value) { m_taskExportAddNumbers = value; }
-void TodoPreferences::setTaskExportNoEmptyLine(bool value) { m_taskExportNoEmptyLine = value; }
-void TodoPreferences::setPrintWithCheckboxes(bool value) { m_printWithCheckboxes = value; }
-void TodoPreferences::setShowStatusItem(bool value) { m_showStatusItem = value; }
-void TodoPreferences::setActivateOnWake(bool value) { m_activateOnWake = value; }
-void TodoPreferences::setDrawVerticalMarginLines(bool value) { m_drawVerticalMarginLines = value; }
-void TodoPreferences::setDrawHorizontalTodoSeparatorLines(bool value) { m_drawHorizontalTodoSeparatorLines = value; }
-void TodoPreferences::setColoredSystemIcon(bool value) { m_coloredSystemIcon = value; }
-void TodoPreferences::setHideDockIcon(bool value) { m_hideDockIcon = value; }
-void TodoPreferences::setDisableSpellchecking(bool value) { m_disableSpellchecking = value; }
-void TodoPreferences::setReturnKeyAddsTodo(bool value) { m_returnKeyAddsTodo = value; }
-void TodoPreferences::setStatusItemLeftClickUnhides(bool value) { m_statusItemLeftClickUnhides = value; }
-void TodoPreferences::setStatusItemDoubleClickAddsTodo(bool value) { m_statusItemDoubleClickAddsTodo = value; }
-void TodoPreferences::setStatusItemDoubleClickAddsTodoList(bool value) { m_statusItemDoubleClickAddsTodoList = value; }
-void TodoPreferences::setAutomaticHeightCalculation(bool value) { m_automaticHeightCalculation = value; }
-void TodoPreferences::setHideOnEscape(bool value) { m_hideOnEscape = value; }
-void TodoPreferences::setHideAfterStart(bool value) { m_hideAfterStart = value; }
-void TodoPreferences::setShouldUnrollWhenMouseOver(bool value) { m_shouldUnrollWhenMouseOver = value; }
-void TodoPreferences::setShowBadge(bool value) { m_showBadge = value; }
-void TodoPreferences::setShowUrgentOnly(bool value) { m_showUrgentOnly = value; }
-void TodoPreferences::setShowFromClosedLists(bool value) { m_showFromClosedLists = value; }
-void TodoPreferences::setShouldSyncWithICloud(bool value) { m_shouldSyncWithICloud = value; }
-void TodoPreferences::setRemoveCompletedTasksDelay(int minutes) { m_removeCompletedTasksDelay = clampedRemovalDelay(minutes); }
-void TodoPreferences::setAutoBackupsCount(int value) { m_autoBackupsCount = value; }
-void TodoPreferences::setMaximumTodoLevel(int value) { m_maximumTodoLevel = value; }
+// ---- Setters: each stores its value, then applies it to the running program.
+
+namespace {
+using Effect = TodoModelDelegate::PreferenceEffect;
+void effect(Effect e)
+{
+    TodoModelDelegate::current().applyPreferenceEffect(e);
+}
+} // namespace
+
+void TodoPreferences::preferencesChanged()
+{
+    effect(Effect::SaveDatabaseDelayed);
+    // One announcement, a second after the last change of a burst.
+    Scheduler::instance().schedule(this, QStringLiteral("notifyAboutChanges"), 1000,
+                                   [this] { notifyAboutChanges(); });
+}
+
+void TodoPreferences::notifyAboutChanges()
+{
+    emit preferencesDidChange();
+}
+
+#define QUILORA_CHANGED_SETTER(setter, type, member) \
+    void TodoPreferences::setter(type value)        \
+    {                                               \
+        member = value;                             \
+        preferencesChanged();                       \
+    }
+
+void TodoPreferences::setMarkCompletedTaskStrikeout(bool value)
+{
+    m_markCompletedTaskStrikeout = value;
+    effect(Effect::SaveDatabaseDelayed);
+}
+
+void TodoPreferences::setTaskExportNoEmptyLine(bool value)
+{
+    m_taskExportNoEmptyLine = value;
+    effect(Effect::SaveDatabaseDelayed);
+}
+
 void TodoPreferences::setActiveWindowOpacity(double value) { m_activeWindowOpacity = value; }
-void TodoPreferences::setInactiveWindowOpacity(double value) { m_inactiveWindowOpacity = value; }
-void TodoPreferences::setTranslucentWindowOpacity(double value) { m_translucentWindowOpacity = value; }
 void TodoPreferences::setInactiveTranslucentWindowOpacity(double value) { m_inactiveTranslucentWindowOpacity = value; }
-void TodoPreferences::setReminderSound(const QString &value) { m_reminderSound = value; }
-void TodoPreferences::setVerticalSpacing(double value) { m_verticalSpacing = value; }
-void TodoPreferences::setTaskExportPrefix(const QString &value) { m_taskExportPrefix = value; }
-void TodoPreferences::setTaskExportSuffix(const QString &value) { m_taskExportSuffix = value; }
-void TodoPreferences::setShortcutAddTask(const std::optional<Shortcut> &value) { m_shortcutAddTask = value; }
-void TodoPreferences::setShortcutShowHideLists(const std::optional<Shortcut> &value) { m_shortcutShowHideLists = value; }
-void TodoPreferences::setUserDefinedDefaultFont(const std::optional<QFont> &value) { m_userDefinedDefaultFont = value; }
-void TodoPreferences::setBackgroundColorsMode(qint64 value) { m_backgroundColorsMode = value; }
-void TodoPreferences::setUserBackgroundColor(ColorInt value) { m_userBackgroundColor = value; }
+
+QUILORA_CHANGED_SETTER(setMakeCompletedTaskGray, bool, m_makeCompletedTaskGray)
+QUILORA_CHANGED_SETTER(setMoveUrgentTaskUp, bool, m_moveUrgentTaskUp)
+QUILORA_CHANGED_SETTER(setSortByDueDate, bool, m_sortByDueDate)
+QUILORA_CHANGED_SETTER(setMoveRepeatingTaskDown, bool, m_moveRepeatingTaskDown)
+QUILORA_CHANGED_SETTER(setReminderSound, const QString &, m_reminderSound)
+QUILORA_CHANGED_SETTER(setHideAfterStart, bool, m_hideAfterStart)
+QUILORA_CHANGED_SETTER(setTaskExportAddTitle, bool, m_taskExportAddTitle)
+QUILORA_CHANGED_SETTER(setTaskExportCompleted, bool, m_taskExportCompleted)
+QUILORA_CHANGED_SETTER(setTaskExportAddNumbers, bool, m_taskExportAddNumbers)
+QUILORA_CHANGED_SETTER(setActivateOnWake, bool, m_activateOnWake)
+QUILORA_CHANGED_SETTER(setStatusItemLeftClickUnhides, bool, m_statusItemLeftClickUnhides)
+QUILORA_CHANGED_SETTER(setShouldUnrollWhenMouseOver, bool, m_shouldUnrollWhenMouseOver)
+QUILORA_CHANGED_SETTER(setPrintWithCheckboxes, bool, m_printWithCheckboxes)
+QUILORA_CHANGED_SETTER(setHideOnEscape, bool, m_hideOnEscape)
+QUILORA_CHANGED_SETTER(setTaskExportPrefix, const QString &, m_taskExportPrefix)
+QUILORA_CHANGED_SETTER(setTaskExportSuffix, const QString &, m_taskExportSuffix)
+QUILORA_CHANGED_SETTER(setUserDefinedDefaultFont, const std::optional<QFont> &, m_userDefinedDefaultFont)
+QUILORA_CHANGED_SETTER(setReturnKeyAddsTodo, bool, m_returnKeyAddsTodo)
+QUILORA_CHANGED_SETTER(setAutoBackupsCount, int, m_autoBackupsCount)
+
+#undef QUILORA_CHANGED_SETTER
+
+void TodoPreferences::setShortcutAddTask(const std::optional<Shortcut> &value)
+{
+    m_shortcutAddTask = value;
+    // The new key combination works at once.
+    effect(Effect::SetupGlobalShortcuts);
+    preferencesChanged();
+}
+
+void TodoPreferences::setShortcutShowHideLists(const std::optional<Shortcut> &value)
+{
+    m_shortcutShowHideLists = value;
+    effect(Effect::SetupGlobalShortcuts);
+    preferencesChanged();
+}
+
+void TodoPreferences::setRemoveCompletedTasksDelay(int minutes)
+{
+    m_removeCompletedTasksDelay = clampedRemovalDelay(minutes);
+    effect(Effect::CheckTodosToRemove);
+    preferencesChanged();
+}
+
+void TodoPreferences::setRemoveCompletedTasks(bool value)
+{
+    m_removeCompletedTasks = value;
+    if (value)
+        setMoveCompletedTaskDown(false);
+    effect(Effect::CheckTodosToRemove);
+    preferencesChanged();
+}
+
+void TodoPreferences::setMoveCompletedTaskDown(bool value)
+{
+    m_moveCompletedTaskDown = value;
+    if (value)
+        m_removeCompletedTasks = false;
+    preferencesChanged();
+}
+
+void TodoPreferences::setUserBackgroundColor(ColorInt value)
+{
+    m_userBackgroundColor = value;
+    effect(Effect::RefreshColorMenuItems);
+    preferencesChanged();
+}
+
+void TodoPreferences::setBackgroundColorsMode(qint64 value)
+{
+    m_backgroundColorsMode = value;
+    effect(Effect::SetupMenuImages);
+    preferencesChanged();
+}
+
+void TodoPreferences::setTranslucentWindowOpacity(double value)
+{
+    m_translucentWindowOpacity = value;
+    setInactiveTranslucentWindowOpacity(value * double(0.7f));
+    effect(Effect::SetupListWindowsOpacities);
+    preferencesChanged();
+}
+
+void TodoPreferences::setInactiveWindowOpacity(double value)
+{
+    m_inactiveWindowOpacity = value;
+    m_activeWindowOpacity = 1.0;
+    effect(Effect::SetupListWindowsOpacities);
+    preferencesChanged();
+}
+
+void TodoPreferences::setHideDockIcon(bool value)
+{
+    m_hideDockIcon = value;
+    // The tray icon and the taskbar entries are never both gone.
+    if (value && !m_showStatusItem)
+        setShowStatusItem(true);
+    effect(Effect::ShowHideDockIcon);
+    preferencesChanged();
+}
+
+void TodoPreferences::setShowStatusItem(bool value)
+{
+    m_showStatusItem = value;
+    if (!value && m_hideDockIcon)
+        setHideDockIcon(false);
+    effect(Effect::SetupStatusItem);
+    preferencesChanged();
+}
+
+void TodoPreferences::setColoredSystemIcon(bool value)
+{
+    m_coloredSystemIcon = value;
+    if (m_showStatusItem)
+        effect(Effect::SetupStatusItem);
+    preferencesChanged();
+}
+
+void TodoPreferences::setStatusItemDoubleClickAddsTodo(bool value)
+{
+    m_statusItemDoubleClickAddsTodo = value;
+    if (value)
+        m_statusItemDoubleClickAddsTodoList = false;
+    preferencesChanged();
+}
+
+void TodoPreferences::setStatusItemDoubleClickAddsTodoList(bool value)
+{
+    m_statusItemDoubleClickAddsTodoList = value;
+    if (value)
+        m_statusItemDoubleClickAddsTodo = false;
+    preferencesChanged();
+}
+
+void TodoPreferences::setDrawVerticalMarginLines(bool value)
+{
+    m_drawVerticalMarginLines = value;
+    effect(Effect::RefreshListWindows);
+    preferencesChanged();
+}
+
+void TodoPreferences::setDrawHorizontalTodoSeparatorLines(bool value)
+{
+    m_drawHorizontalTodoSeparatorLines = value;
+    effect(Effect::RefreshListWindows);
+    preferencesChanged();
+}
+
+void TodoPreferences::setShowBadge(bool value)
+{
+    m_showBadge = value;
+    effect(Effect::SetupBadge);
+    preferencesChanged();
+}
+
+void TodoPreferences::setShowUrgentOnly(bool value)
+{
+    m_showUrgentOnly = value;
+    effect(Effect::SetupBadge);
+    preferencesChanged();
+}
+
+void TodoPreferences::setShowFromClosedLists(bool value)
+{
+    m_showFromClosedLists = value;
+    effect(Effect::SetupBadge);
+    preferencesChanged();
+}
+
+void TodoPreferences::setShowListsOnAllSpaces(bool value)
+{
+    m_showListsOnAllSpaces = value;
+    effect(Effect::SetupShowOnAllSpaces);
+    preferencesChanged();
+}
+
+void TodoPreferences::setAutomaticHeightCalculation(bool value)
+{
+    m_automaticHeightCalculation = value;
+    effect(Effect::LayoutListWindows);
+    preferencesChanged();
+}
+
+void TodoPreferences::setVerticalSpacing(double value)
+{
+    m_verticalSpacing = value;
+    effect(Effect::LayoutRows);
+    preferencesChanged();
+}
+
+void TodoPreferences::setDisableSpellchecking(bool value)
+{
+    m_disableSpellchecking = value;
+    effect(Effect::SetupSpellchecking);
+    preferencesChanged();
+}
+
+void TodoPreferences::setShouldSyncWithICloud(bool value)
+{
+    m_shouldSyncWithICloud = value;
+    effect(Effect::ToggleSync);
+    preferencesChanged();
+}
+
+bool TodoPreferences::askToChangeTodoLevel(int level) const
+{
+    if (level < 0)
+        return true;
+    if (m_maximumTodoLevel >= 0 && m_maximumTodoLevel <= level)
+        return true;
+    if (TodoModelDelegate::current().deepestTodoLevel() <= level)
+        return true;
+    alert::Request request;
+    request.style = alert::Style::Informational;
+    request.message = tr("Warning!");
+    request.informativeText = tr("You are going to limit subtasks level, while some subtasks have deeper nesting "
+                                 "level. They will be moved to upper level, and this operation cannot be undone. "
+                                 "Are you sure?");
+    request.buttons = {tr("Proceed"), tr("Cancel")};
+    return alert::run(request).code != alert::SecondButton;
+}
+
+void TodoPreferences::setMaximumTodoLevel(int value)
+{
+    // Any negative limit means no limit.
+    const int level = value < 0 ? -1 : value;
+    if (askToChangeTodoLevel(level) && level != m_maximumTodoLevel) {
+        m_maximumTodoLevel = level;
+        if (level == 0)
+            effect(Effect::LimitAllListsToTopLevel);
+    }
+    // Also after a refusal, so the preferences window shows the kept limit again.
+    preferencesChanged();
+}
+
+bool TodoPreferences::implementChanges(const QVariantMap &d)
+{
+    using Apply = std::function<void(TodoPreferences &, const QVariantMap &)>;
+    const auto boolean = [](void (TodoPreferences::*setter)(bool), const char *key, bool def) {
+        return std::pair<QString, Apply>(QString::fromLatin1(key), [=](TodoPreferences &p, const QVariantMap &m) {
+            (p.*setter)(TCD::boolForKey(m, QString::fromLatin1(key), def));
+        });
+    };
+    const auto number = [](void (TodoPreferences::*setter)(double), const char *key, float def) {
+        return std::pair<QString, Apply>(QString::fromLatin1(key), [=](TodoPreferences &p, const QVariantMap &m) {
+            (p.*setter)(finiteFloatForKey(m, QString::fromLatin1(key), def));
+        });
+    };
+    const auto text = [](void (TodoPreferences::*setter)(const QString &), const char *key, const char *def) {
+        return std::pair<QString, Apply>(QString::fromLatin1(key), [=](TodoPreferences &p, const QVariantMap &m) {
+            (p.*setter)(TCD::stringForKey(m, QString::fromLatin1(key), QString::fromLatin1(def)));
+        });
+    };
+    const auto integer = [](void (TodoPreferences::*setter)(int), const char *key, int def) {
+        return std::pair<QString, Apply>(QString::fromLatin1(key), [=](TodoPreferences &p, const QVariantMap &m) {
+            (p.*setter)(TCD::intForKey(m, QString::fromLatin1(key), def));
+        });
+    };
+    static const QHash<QString, Apply> appliers = [&] {
+        QHash<QString, Apply> h;
+        for (const auto &entry : {
+                 boolean(&TodoPreferences::setMarkCompletedTaskStrikeout, "markCompletedStrikeout", true),
+                 boolean(&TodoPreferences::setMakeCompletedTaskGray, "markCompletedGray", true),
+                 boolean(&TodoPreferences::setMoveCompletedTaskDown, "moveCompletedToBottom", true),
+                 boolean(&TodoPreferences::setMoveUrgentTaskUp, "moveUrgentTaskUp", true),
+                 boolean(&TodoPreferences::setMoveRepeatingTaskDown, "moveRepeatingTaskDown", true),
+                 boolean(&TodoPreferences::setSortByDueDate, "sortByDueDate", true),
+                 boolean(&TodoPreferences::setRemoveCompletedTasks, "removeCompletedTasks", false),
+                 boolean(&TodoPreferences::setShowListsOnAllSpaces, "showListsOnAllSpaces", false),
+                 boolean(&TodoPreferences::setTaskExportCompleted, "taskExportCompleted", false),
+                 boolean(&TodoPreferences::setTaskExportAddTitle, "taskExportAddTitle", true),
+                 boolean(&TodoPreferences::setTaskExportAddNumbers, "taskExportAddNumbers", false),
+                 boolean(&TodoPreferences::setTaskExportNoEmptyLine, "taskExportNoEmptyLine", false),
+                 boolean(&TodoPreferences::setPrintWithCheckboxes, "printWithCheckboxes", true),
+                 boolean(&TodoPreferences::setShowStatusItem, "addToSystemMenu", true),
+                 boolean(&TodoPreferences::setActivateOnWake, "activateOnWake", false),
+                 boolean(&TodoPreferences::setDrawVerticalMarginLines, "drawRedLines", true),
+                 boolean(&TodoPreferences::setDrawHorizontalTodoSeparatorLines, "drawBlueLines", true),
+                 boolean(&TodoPreferences::setColoredSystemIcon, "coloredSystemIcon", true),
+                 boolean(&TodoPreferences::setHideDockIcon, "hideDockIcon", false),
+                 boolean(&TodoPreferences::setDisableSpellchecking, "disableSpellchecking", false),
+                 boolean(&TodoPreferences::setReturnKeyAddsTodo, "returnKeyAddsTodo", true),
+                 boolean(&TodoPreferences::setStatusItemLeftClickUnhides, "statusItemLeftClickUnhides", false),
+                 boolean(&TodoPreferences::setStatusItemDoubleClickAddsTodo, "statusItemDoubleClickAddsTodo", false),
+                 boolean(&TodoPreferences::setStatusItemDoubleClickAddsTodoList, "statusItemDoubleClickAddsTodoList", false),
+                 boolean(&TodoPreferences::setAutomaticHeightCalculation, "automaticHeightCalculation", false),
+                 boolean(&TodoPreferences::setHideOnEscape, "hideOnEscape", false),
+                 boolean(&TodoPreferences::setHideAfterStart, "hideAfterStart", false),
+                 boolean(&TodoPreferences::setShouldUnrollWhenMouseOver, "shouldUnrollWhenMouseOver", true),
+                 boolean(&TodoPreferences::setShowBadge, "ShowBadge", true),
+                 boolean(&TodoPreferences::setShowUrgentOnly, "ShowUrgentOnly", false),
+                 boolean(&TodoPreferences::setShowFromClosedLists, "ShowFromClosedLists", false),
+                 boolean(&TodoPreferences::setShouldSyncWithICloud, "shouldSyncWithICloud", false),
+                 integer(&TodoPreferences::setRemoveCompletedTasksDelay, "removeCompletedTasksMinutes", 60),
+                 integer(&TodoPreferences::setAutoBackupsCount, "autoBackupsCount", 7),
+                 integer(&TodoPreferences::setMaximumTodoLevel, "maximumTodoLevel", 1),
+                 number(&TodoPreferences::setActiveWindowOpacity, "activeWindowOpacity", 1.0f),
+                 number(&TodoPreferences::setInactiveWindowOpacity, "inactiveWindowOpacity", 1.0f),
+                 number(&TodoPreferences::setTranslucentWindowOpacity, "translucentWindowOpacity", 0.9f),
+                 number(&TodoPreferences::setVerticalSpacing, "verticalSpacing", 3.0f),
+                 text(&TodoPreferences::setReminderSound, "reminderSound", "Submarine"),
+                 text(&TodoPreferences::setTaskExportPrefix, "taskExportPrefix", ""),
+                 text(&TodoPreferences::setTaskExportSuffix, "taskExportSuffix", ""),
+             })
+            h.insert(entry.first, entry.second);
+        h.insert(kRemoveDelayLegacyKey, [](TodoPreferences &p, const QVariantMap &m) {
+            p.setRemoveCompletedTasksDelay(
+                clampedRemovalDelay(qint64(TCD::intForKey(m, kRemoveDelayLegacyKey, 1)) * 60));
+        });
+        h.insert(QStringLiteral("inactiveTranslucentWindowOpacity"), [](TodoPreferences &p, const QVariantMap &m) {
+            p.setInactiveTranslucentWindowOpacity(finiteFloatForKey(
+                m, QStringLiteral("inactiveTranslucentWindowOpacity"), float(p.m_translucentWindowOpacity * double(0.7f))));
+        });
+        h.insert(QStringLiteral("backgroundColorMode"), [](TodoPreferences &p, const QVariantMap &m) {
+            p.setBackgroundColorsMode(TCD::intForKey(m, QStringLiteral("backgroundColorMode"), 1));
+        });
+        h.insert(QStringLiteral("userBackgroundColor"), [](TodoPreferences &p, const QVariantMap &m) {
+            p.setUserBackgroundColor(
+                static_cast<ColorInt>(qint64(TCD::intForKey(m, QStringLiteral("userBackgroundColor"), 0xFDF498))));
+        });
+        h.insert(QStringLiteral("userDefinedDefaultFont"), [](TodoPreferences &p, const QVariantMap &m) {
+            p.setUserDefinedDefaultFont(TCD::fontForKey(m, QStringLiteral("userDefinedDefaultFont"), std::nullopt));
+        });
+        const Apply addTask = [](TodoPreferences &p, const QVariantMap &m) {
+            p.setShortcutAddTask(shortcutAddTaskFromDictionary(m));
+        };
+        const Apply showHide = [](TodoPreferences &p, const QVariantMap &m) {
+            p.setShortcutShowHideLists(shortcutShowHideListsFromDictionary(m));
+        };
+        h.insert(kShortcutAddTaskKey, addTask);
+        h.insert(QStringLiteral("shortcutAddTask.code"), addTask);
+        h.insert(QStringLiteral("shortcutAddTask.flags"), addTask);
+        h.insert(kShortcutShowHideListsKey, showHide);
+        h.insert(QStringLiteral("shortcutShowHideLists.code"), showHide);
+        h.insert(QStringLiteral("shortcutShowHideLists.flags"), showHide);
+        return h;
+    }();
+
+    bool allImplemented = true;
+    for (auto it = d.cbegin(); it != d.cend(); ++it) {
+        const auto applier = appliers.constFind(it.key());
+        if (applier == appliers.cend()) {
+            allImplemented = false;
+            continue;
+        }
+        (*applier)(*this, d);
+    }
+    if (!allImplemented)
+        qWarning("One or more preferences changes not implemented");
+    return allImplemented;
+}
+
 void TodoPreferences::setTextColors(const QList<QColor> &value) { m_textColors = value; }
+
+QFont TodoPreferences::defaultFont()
+{
+    return TodoDefaultAppearance::defaultFont(prefs());
+}
+
+ColorInt TodoPreferences::colorForNewList() const
+{
+    return TodoDefaultAppearance::colorForNewList(m_backgroundColorsMode, m_userBackgroundColor);
+}
+
+std::optional<QList<ColorInt>> TodoPreferences::arrayOfCurrentBackgroundColors() const
+{
+    return TodoDefaultAppearance::backgroundColorsForMode(m_backgroundColorsMode, m_userBackgroundColor);
+}
+
+std::optional<Shortcut> TodoPreferences::shortcutForDefaultsKey(const QString &key) const
+{
+    return key == kShortcutAddTaskKey ? m_shortcutAddTask : m_shortcutShowHideLists;
+}
+
+void TodoPreferences::setShortcutForDefaultsKey(const std::optional<Shortcut> &shortcut, const QString &key)
+{
+    if (key == kShortcutAddTaskKey)
+        setShortcutAddTask(shortcut);
+    else if (key == kShortcutShowHideListsKey)
+        setShortcutShowHideLists(shortcut);
+}
 
 QString TodoPreferences::userDefaultsFilePath()
 {

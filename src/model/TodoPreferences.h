@@ -51,6 +51,11 @@ public:
     static std::optional<Shortcut> shortcutAddTaskFromDictionary(const QVariantMap &dictionary);
     static std::optional<Shortcut> shortcutShowHideListsFromDictionary(const QVariantMap &dictionary);
 
+signals:
+    // "TodoPreferencesDidChange": a second after the last change of a burst.
+    void preferencesDidChange();
+
+public:
     // Unknown keys of the last load, with their values exactly as read.
     const QVariantMap &otherKeys() const { return m_otherKeys; }
 
@@ -110,7 +115,31 @@ public:
     ColorInt userBackgroundColor() const { return m_userBackgroundColor; }
     QList<QColor> textColors() const { return m_textColors; }
 
-    // Setters. They store the value only.
+    // ---- Changes and their effects
+    // The name of the announcement of a change, one second after the last change of a burst.
+    static constexpr const char *DidChangeNotification = "TodoPreferencesDidChange";
+    // Schedules the database save and moves the pending announcement one second ahead.
+    void preferencesChanged();
+    void notifyAboutChanges();
+    // Whether the depth limit may become the level: no question when nothing would move, else the
+    // user is asked.
+    bool askToChangeTodoLevel(int level) const;
+    // Applies a dictionary of preference values through the setters; false when a key matched no
+    // preference (logged).
+    bool implementChanges(const QVariantMap &changes);
+
+    // The user's default font, else the built-in one (evaluated at every call).
+    static QFont defaultFont();
+    ColorInt colorForNewList() const;
+    std::optional<QList<ColorInt>> arrayOfCurrentBackgroundColors() const;
+    static constexpr int amountOfColorsInSet = 6;
+    // The two global shortcuts by their keys ("shortcutAddTask", "shortcutShowHideLists").
+    std::optional<Shortcut> shortcutForDefaultsKey(const QString &key) const;
+    void setShortcutForDefaultsKey(const std::optional<Shortcut> &shortcut, const QString &key);
+
+    // Setters. Each stores its value and then applies it to the running program (through the
+    // model delegate), keeps exclusive settings consistent and, for most, announces the change
+    // (preferencesChanged). Loading never runs them.
     void setMarkCompletedTaskStrikeout(bool value);
     void setMakeCompletedTaskGray(bool value);
     void setMoveCompletedTaskDown(bool value);

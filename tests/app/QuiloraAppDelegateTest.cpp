@@ -167,10 +167,13 @@ TEST_F(ShellTest, GlobalShortcuts)
               data->preferences()->shortcutShowHideLists());
     const int before = hotKeys.unregisterAllCalls;
 
+    // A changed shortcut is registered at once, in place of the old one.
     data->preferences()->setShortcutAddTask(Shortcut{0x11, 0x100000});
+    EXPECT_EQ(hotKeys.unregisterAllCalls, before + 1);
+    EXPECT_EQ(hotKeys.registered.value("shortcutAddTask").shortcut, (Shortcut{0x11, 0x100000}));
     data->preferences()->setShortcutShowHideLists(Shortcut{0x01, 0x120000});
     delegate->setupGlobalShortcuts();
-    EXPECT_EQ(hotKeys.unregisterAllCalls, before + 1);
+    EXPECT_EQ(hotKeys.unregisterAllCalls, before + 3);
     ASSERT_EQ(hotKeys.registered.size(), 2);
     EXPECT_EQ(hotKeys.registered.value("shortcutAddTask").shortcut, (Shortcut{0x11, 0x100000}));
     EXPECT_EQ(hotKeys.registered.value("shortcutShowHideLists").shortcut, (Shortcut{0x01, 0x120000}));

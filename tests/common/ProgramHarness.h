@@ -144,13 +144,24 @@ protected:
     }
     void TearDown() override
     {
-        for (QProcess *process : {&m_other, &m_program, &m_xvfb}) {
+        for (QProcess *process : {&m_other, &m_program, &m_trayHost, &m_xvfb}) {
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
                 process->waitForFinished(5000);
             }
         }
     }
+    // Starts Debian's trayer on the display as its tray host; true once its panel is up.
+    bool startTrayHost()
+    {
+        m_trayHost.setProcessEnvironment(env);
+        m_trayHost.setProcessChannelMode(QProcess::MergedChannels);
+        m_trayHost.start(QStringLiteral("trayer"), {"--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+                                                    "--width", "200", "--height", "32", "--expand", "false"});
+        return m_trayHost.waitForStarted()
+            && QTest::qWaitFor([&] { return !windowIds(QStringLiteral("^panel$")).isEmpty(); }, EventTimeoutMs);
+    }
+
     // Override for another screen size ("WxHxD").
     virtual QString screenSize() const { return QStringLiteral("1280x800x24"); }
 
@@ -370,6 +381,7 @@ private:
     QProcess m_other;
     QProcess m_program;
     QProcess m_xvfb;
+    QProcess m_trayHost;
 };
 
 } // namespace programtest

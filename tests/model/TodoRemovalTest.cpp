@@ -180,6 +180,8 @@ TEST_F(TodoRemovalTest, DamagedDelayIsBoundedAndTheCheckAlwaysWaits)
         EXPECT_EQ(remaining(), c.afterCheck);
         ASSERT_TRUE(controller.isRemovalCheckPending());
         ASSERT_TRUE(controller.saveSynchronously()); // the delayed save is the only other call
+        // ... besides the preferences' change announcement that the fixture's setters queued.
+        Scheduler::instance().cancelAll(&prefs());
         const auto due = Scheduler::instance().nextDueMs();
         ASSERT_TRUE(due.has_value());
         EXPECT_EQ(*due - time.clock.monotonicMs(), c.nextCheckInMs);

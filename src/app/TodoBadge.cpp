@@ -1,0 +1,37 @@
+#include "TodoBadge.h"
+
+#include "model/TodoData.h"
+#include "model/TodoListData.h"
+
+namespace TodoBadge {
+
+int count(const QList<std::shared_ptr<TodoListData>> &lists, const Settings &settings)
+{
+    if (!settings.showBadge)
+        return 0;
+    int n = 0;
+    for (const auto &list : lists) {
+        if (!list || (!settings.fromClosedLists && !list->isVisible()))
+            continue;
+        for (const auto &todo : list->allTodos()) {
+            if (todo->isCompleted() || todo->isRepeating())
+                continue;
+            if (settings.urgentOnly && !todo->isUrgent())
+                continue;
+            ++n;
+        }
+    }
+    return n;
+}
+
+QString label(int count)
+{
+    return count >= 1 ? QString::number(count) : QString();
+}
+
+QString statusItemText(int count)
+{
+    return count >= 1 ? QString::number(count > 99 ? 99 : count) : QString();
+}
+
+} // namespace TodoBadge

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "TodoStatusItemClicks.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <functional>
+
+class QMenu;
+
+// The tray icon: draws the note with the badge count and turns clicks into actions through
+// TodoStatusItemClicks. The actions and the values it reads come from its owner.
+class TodoStatusItemView : public QObject
+{
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<TodoStatusItemClicks::Preferences()> preferences;
+        std::function<bool()> coloredIcon;
+        std::function<int()> badgeNumber;
+        std::function<bool()> listsOnScreen;
+        std::function<void(TodoStatusItemClicks::LeftAction)> leftClick;
+        std::function<void(TodoStatusItemClicks::DoubleAction)> doubleClick;
+    };
+
+    TodoStatusItemView(Hooks hooks, QMenu *menu, QObject *parent = nullptr);
+    ~TodoStatusItemView() override;
+
+    QSystemTrayIcon *trayIcon() const { return m_tray; }
+    QMenu *menu() const { return m_menu; }
+    void setMenu(QMenu *menu);
+    bool isHighlighted() const { return m_clicked; }
+    // Paints the icon again (badge count, colour preference, light or dark panel).
+    void redraw();
+    // The press and release the tray reported, with the keys held then.
+    void handleClick(TodoStatusItemClicks::Modifiers modifiers, int clickCount);
+    bool hasPendingAction() const { return m_pending.isActive(); }
+    // Runs what waits for the double-click interval now (tests).
+    void firePendingAction();
+
+    static bool isDarkMode();
+
+private:
+    void onActivated(QSystemTrayIcon::ActivationReason reason);
+    void apply(const TodoStatusItemClicks::Outcomes &outcomes);
+    void leftClickAction();
+    void doubleClickAction();
+    void rightClickAction();
+
+    Hooks m_hooks;
+    QSystemTrayIcon *m_tray;
+    QPointer<QMenu> m_menu;
+    QTimer m_pending;
+    std::function<void()> m_pendingAction;
+    TodoStatusItemClicks::Modifiers m_modifiers;
+    bool m_clicked = false;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+// The badge of the program's entry in docks and task managers: the launcher-entry signal on the
+// session bus ("com.canonical.Unity.LauncherEntry"), which the common docks and task managers
+// read. Without a session bus nothing is sent.
+class LauncherEntry
+{
+public:
+    explicit LauncherEntry(const QString &desktopFileName = QStringLiteral("quilora.desktop"));
+
+    // Publishes the count; below 1 the badge is taken away.
+    void setCount(int count) const;
+
+    QString applicationUri() const; // "application://quilora.desktop"
+    static QString objectPath(const QString &applicationUri);
+    static QVariantMap properties(int count);
+
+private:
+    QString m_desktopFileName;
+};
