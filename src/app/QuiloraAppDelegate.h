@@ -23,6 +23,8 @@ class QSessionManager;
 class Sound;
 class TodoAlarmWindow;
 class TodoReminderWindow;
+class TodoSyncApplicationSide;
+class TodoiCloudSyncer;
 struct MainMenus;
 
 // The application delegate: starts the application in a fixed order, reacts while it runs
@@ -137,8 +139,12 @@ public:
     void setupGlobalShortcuts();
     bool runsOnStartup() const;
     void setRunsOnStartup(bool runs);
-    void toggleiCloud() {}
-    void initializeSyncing() {}
+    // The sync preference changed: switched on, the sync folder driver runs a pass (asking for a
+    // folder first when none is set).
+    void toggleiCloud();
+    // Makes the sync folder driver once the database is loaded; it checks its folder at once.
+    void initializeSyncing();
+    TodoiCloudSyncer *iCloudSyncer() const { return m_iCloudSyncer.get(); }
     void setupStatusMenu() {}
     void setupMenuImages() {}
 
@@ -219,6 +225,8 @@ private:
     QPointer<WakeMonitor> m_wakeMonitor;
     std::unique_ptr<TodoAlarmWindow> m_alarmWindow;
     std::unique_ptr<TodoReminderWindow> m_reminderWindow;
+    std::unique_ptr<TodoSyncApplicationSide> m_syncSide;
+    std::unique_ptr<TodoiCloudSyncer> m_iCloudSyncer;
 
     QPointer<QMenu> m_mainMenu;
     QPointer<QMenu> m_mainMenuFormatFont;
