@@ -1,12 +1,15 @@
 #include "app/MainInterface.h"
 #include "app/MediaSoundPlayer.h"
 #include "app/QuiloraAppDelegate.h"
+#include "app/TodoPanelsHost.h"
 #include "app/TodoApplication.h"
 #include "app/TodoReminderScheduler.h"
 #include "app/TodoUIController.h"
 #include "app/WidgetPresenters.h"
 #include "listwindow/TodoWindow.h"
 #include "model/TodoDataController.h"
+#include "panels/TodoItemSettingsWindow.h"
+#include "panels/TodoListSettingsWindow.h"
 #include "platform/HotKeyService.h"
 #include "platform/SingleInstance.h"
 
@@ -93,6 +96,14 @@ int main(int argc, char *argv[])
         [&delegate](const std::shared_ptr<TodoData> &todo, const std::shared_ptr<Sound> &sound) {
             return delegate.showAlarmPanel(todo, sound);
         });
+
+    // The option panels, kept for reuse while the program runs.
+    TodoPanelsHost panelsHost(&uiController);
+    TodoItemSettingsWindow todoOptionsPanel;
+    todoOptionsPanel.setHost(&panelsHost);
+    TodoListSettingsWindow listSettingsPanel;
+    listSettingsPanel.setHost(&panelsHost);
+    uiController.setOptionPanels(&todoOptionsPanel, &listSettingsPanel);
 
     delegate.connectApplicationSignals();
     QObject::connect(&instance, &SingleInstance::requestReceived, &delegate,
