@@ -2,6 +2,7 @@
 #include "app/MediaSoundPlayer.h"
 #include "app/QuiloraAppDelegate.h"
 #include "app/TodoPanelsHost.h"
+#include "app/TodoPreferencesWindowHost.h"
 #include "app/TodoApplication.h"
 #include "app/TodoReminderScheduler.h"
 #include "app/TodoUIController.h"
@@ -10,6 +11,7 @@
 #include "model/TodoDataController.h"
 #include "panels/TodoItemSettingsWindow.h"
 #include "panels/TodoListSettingsWindow.h"
+#include "panels/TodoPreferencesWindow.h"
 #include "platform/HotKeyService.h"
 #include "platform/SingleInstance.h"
 
@@ -104,6 +106,10 @@ int main(int argc, char *argv[])
     TodoListSettingsWindow listSettingsPanel;
     listSettingsPanel.setHost(&panelsHost);
     uiController.setOptionPanels(&todoOptionsPanel, &listSettingsPanel);
+    TodoPreferencesWindowHost preferencesHost(&delegate);
+    TodoPreferencesWindow preferencesWindow(nullptr, &preferencesHost);
+    delegate.setPreferencesWindow(&preferencesWindow);
+    mainInterface.attachKeyEquivalents(&preferencesWindow);
 
     delegate.connectApplicationSignals();
     QObject::connect(&instance, &SingleInstance::requestReceived, &delegate,

@@ -23,6 +23,7 @@ class QSessionManager;
 class Sound;
 class TodoAlarmWindow;
 class TodoReminderWindow;
+class TodoPreferencesWindow;
 class TodoSyncApplicationSide;
 class TodoiCloudSyncer;
 struct MainMenus;
@@ -156,6 +157,9 @@ public:
     // ---- The option panels and the preferences window (QuiloraAppDelegatePanels.cpp)
     void todoOptionsMenuItemSelected(QAction *sender) override;
     void listSettingsMenuItemSelected(QAction *sender) override;
+    void preferencesMenuItemSelected(QAction *sender) override;
+    void setPreferencesWindow(TodoPreferencesWindow *window);
+    TodoPreferencesWindow *preferencesWindow() const;
 
     // ==== BEGIN menu commands handed to the undoable commands (QuiloraAppDelegateCommands.cpp) ====
     // They act on the interface controller's current window and its selected rows; without them
@@ -229,6 +233,7 @@ private:
     QPointer<WakeMonitor> m_wakeMonitor;
     std::unique_ptr<TodoAlarmWindow> m_alarmWindow;
     std::unique_ptr<TodoReminderWindow> m_reminderWindow;
+    QPointer<QObject> m_preferencesWindow; // a TodoPreferencesWindow
     std::unique_ptr<TodoSyncApplicationSide> m_syncSide;
     std::unique_ptr<TodoiCloudSyncer> m_iCloudSyncer;
 
