@@ -1,8 +1,10 @@
 #include "app/MainInterface.h"
+#include "app/MediaSoundPlayer.h"
 #include "app/QuiloraAppDelegate.h"
 #include "app/TodoPanelsHost.h"
 #include "app/TodoPreferencesWindowHost.h"
 #include "app/TodoApplication.h"
+#include "app/TodoReminderScheduler.h"
 #include "app/TodoUIController.h"
 #include "app/WidgetPresenters.h"
 #include "listwindow/TodoWindow.h"
@@ -118,6 +120,14 @@ int main(int argc, char *argv[])
         mainInterface.attachKeyEquivalents(window.get());
         return std::unique_ptr<TodoListWindow>(std::move(window));
     });
+
+    // Due reminders raise the alarm panel and ring with the program's sounds.
+    MediaSoundPlayer soundPlayer;
+    uiController.reminderScheduler()->setSoundPlayer(&soundPlayer);
+    uiController.reminderScheduler()->setAlarmPresenter(
+        [&delegate](const std::shared_ptr<TodoData> &todo, const std::shared_ptr<Sound> &sound) {
+            return delegate.showAlarmPanel(todo, sound);
+        });
 
     // The option panels, kept for reuse while the program runs.
     TodoPanelsHost panelsHost(&uiController);

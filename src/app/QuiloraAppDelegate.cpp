@@ -1,5 +1,6 @@
 #include "QuiloraAppDelegate.h"
 
+#include "AlarmPanelPresenter.h"
 #include "MainInterface.h"
 #include "TodoSyncApplicationSide.h"
 #include "sync/TodoiCloudSyncer.h"
@@ -7,6 +8,8 @@
 #include "model/TodoDataController.h"
 #include "model/TodoListData.h"
 #include "model/TodoPreferences.h"
+#include "panels/TodoAlarmWindow.h"
+#include "panels/TodoReminderWindow.h"
 #include "platform/HotKeyService.h"
 #include "platform/Scheduler.h"
 #include "platform/UndoManager.h"
@@ -269,6 +272,26 @@ void QuiloraAppDelegate::applicationWillTerminate()
     saveForQuit(false);
     if (m_wakeMonitor)
         disconnect(m_wakeMonitor, nullptr, this, nullptr);
+}
+
+TodoAlarmWindow *QuiloraAppDelegate::alarmWindow()
+{
+    if (!m_alarmWindow)
+        m_alarmWindow = std::make_unique<TodoAlarmWindow>();
+    return m_alarmWindow.get();
+}
+
+TodoReminderWindow *QuiloraAppDelegate::reminderWindow()
+{
+    if (!m_reminderWindow)
+        m_reminderWindow = std::make_unique<TodoReminderWindow>();
+    return m_reminderWindow.get();
+}
+
+qint64 QuiloraAppDelegate::showAlarmPanel(const std::shared_ptr<TodoData> &todo, const std::shared_ptr<Sound> &sound)
+{
+    const bool active = m_uiController ? m_uiController->isApplicationActive() : true;
+    return presentAlarmPanel(*alarmWindow(), todo, sound, active);
 }
 
 void QuiloraAppDelegate::computerDidWake()

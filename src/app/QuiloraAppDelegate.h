@@ -24,6 +24,9 @@
 class QSessionManager;
 class QUrl;
 class MainInterface;
+class Sound;
+class TodoAlarmWindow;
+class TodoReminderWindow;
 class TodoPreferencesWindow;
 class TodoSyncApplicationSide;
 class TodoiCloudSyncer;
@@ -90,6 +93,12 @@ public:
     void setMenuItemMainTodoTextColorSelect(QAction *item) { m_menuItemMainTodoTextColorSelect = item; }
     QAction *menuItemMainListTextColorSelect() const { return m_menuItemMainListTextColorSelect; }
     void setMenuItemMainListTextColorSelect(QAction *item) { m_menuItemMainListTextColorSelect = item; }
+
+    // ---- Panels (made on first use, kept for the whole run)
+    TodoAlarmWindow *alarmWindow();
+    TodoReminderWindow *reminderWindow();
+    // The reminder scheduler's alarm: the alarm panel for the todo, run modally; its result.
+    qint64 showAlarmPanel(const std::shared_ptr<TodoData> &todo, const std::shared_ptr<Sound> &sound);
 
     // The program's one undo manager; none before start-up made it.
     UndoManager *undoManager() const { return m_undoManager.get(); }
@@ -270,6 +279,8 @@ private:
     std::optional<LoginItem> m_loginItem;
     std::unique_ptr<UndoManager> m_undoManager;
     QPointer<WakeMonitor> m_wakeMonitor;
+    std::unique_ptr<TodoAlarmWindow> m_alarmWindow;
+    std::unique_ptr<TodoReminderWindow> m_reminderWindow;
     QPointer<QObject> m_preferencesWindow; // a TodoPreferencesWindow
     std::unique_ptr<TodoSyncApplicationSide> m_syncSide;
     std::unique_ptr<TodoiCloudSyncer> m_iCloudSyncer;

@@ -1,0 +1,72 @@
+// Reminders end to end: a reminder falling due shortly after start raises the alarm panel, and a
+// snooze chosen from its menu moves the reminder in the saved database.
+#include "ProgramHarness.h"
+
+#include "model/TodoData.h"
+#include "model/TodoListData.h"
+
+using namespace programtest;
+
+namespace {
+
+TEST_F(X11ProgramTest, DueReminderShowsTheAlarmAndSnoozeMovesIt)
+{
+    const QString text = QStringLiteral("Water the plants");
+    // Due a few seconds after start; the program is not yet running, so the time is real time.
+    const QDateTime due = QDateTime::currentDateTimeUtc().addSecs(4);
+    {
+        auto db = std::make_shared<QuiloraData>();
+        const auto list = db->createNewTodoList();
+        list->setTitle(QStringLiteral("Home"));
+        list->setLastUsedFrame(QRectF(50, 300, 250, 300));
+        const auto todo = list->addNewSubtodo(nullptr, nullptr);
+        todo->setText(RichText(text));
+        todo->setIsReminderEnabled(true);
+        todo->setReminderTime(due);
+        writeDatabase(plist::writeBinary(db->saveToDictionary()));
+    }
+
+    startProgram();
+    const QStringList panels = waitForWindows(QStringLiteral("^Reminder: ") + text + u'$', 1, 30000);
+    ASSERT_EQ(panels.size(), 1) << qPrintable(m_output);
+    EXPECT_GE(QDateTime::currentDateTimeUtc(), due);
+    const QRect panel = windowGeometry(panels.first());
+    ASSERT_TRUE(panel.isValid());
+    EXPECT_GE(panel.height(), 100);
+    screenshot(path(QStringLiteral("alarm.png")));
+
+    // The reschedule button sits left of OK at the bottom right; its menu takes the keyboard.
+    focusWindow(panels.first());
+    const QDateTime chosen = QDateTime::currentDateTimeUtc();
+    const QPoint button = panel.topLeft() + QPoint(panel.width() - 155, panel.height() - 24);
+    click(button);
+    // The menu opens below the button: the one other window there.
+    QRect menu;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const QString &id : windowIds(QStringLiteral(".*"))) {
+                const QRect frame = windowGeometry(id);
+                if (id != panels.first() && frame.contains(button + QPoint(10, 40)))
+                    menu = frame;
+            }
+            return menu.isValid();
+        },
+        EventTimeoutMs))
+        << "the reschedule menu opens";
+    // Nine rows of one height: the untitled header, 5, 15 and 30 minutes, then 1 hour.
+    click(QPoint(menu.x() + menu.width() / 2, menu.y() + int(4.5 * menu.height() / 9)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windowIds(QStringLiteral("^Reminder: ")).isEmpty(); }, EventTimeoutMs))
+        << "the panel closes";
+
+    const auto saved = waitForDatabase([&](const QuiloraData &db) {
+        const auto todos = db.todos();
+        return todos.size() == 1 && todos.first()->reminderTime() > due.addSecs(600);
+    });
+    ASSERT_TRUE(saved) << qPrintable(m_output);
+    const auto todo = saved->todos().first();
+    EXPECT_TRUE(todo->isReminderEnabled());
+    EXPECT_GE(todo->reminderTime(), chosen.addSecs(3600));
+    EXPECT_LE(todo->reminderTime(), QDateTime::currentDateTimeUtc().addSecs(3600));
+}
+
+} // namespace
