@@ -2,9 +2,11 @@
 
 #include "MainInterface.h"
 #include "TodoUIController.h"
+#include "model/SecurityBookmarks.h"
 #include "model/TodoDataController.h"
 #include "model/TodoListData.h"
 #include "model/TodoPreferences.h"
+#include "platform/FileBookmark.h"
 #include "platform/HotKeyService.h"
 #include "platform/Scheduler.h"
 #include "platform/UndoManager.h"
@@ -409,12 +411,19 @@ QStringList QuiloraAppDelegate::recentBackups()
 
 void QuiloraAppDelegate::addBackupFileToRecent(const QString &path)
 {
+    const auto bookmark = filebookmark::create(path);
+    if (!bookmark)
+        qWarning("Warning! Cannot obtain security bookmark for %s", qUtf8Printable(path));
     QStringList paths = recentBackups();
+    QVariantMap bookmarks = SecurityBookmarks::all();
     paths.removeOne(path);
     paths.prepend(path);
     while (paths.size() > MaximumRecentBackups)
-        paths.removeLast();
+        bookmarks.remove(SecurityBookmarks::keyForPath(paths.takeLast()));
+    if (bookmark)
+        bookmarks.insert(SecurityBookmarks::keyForPath(path), *bookmark);
     storeRecentBackups(paths);
+    SecurityBookmarks::setAll(bookmarks);
 }
 
 void QuiloraAppDelegate::removeBackupFileFromRecents(const QString &path)
@@ -422,6 +431,7 @@ void QuiloraAppDelegate::removeBackupFileFromRecents(const QString &path)
     QStringList paths = recentBackups();
     if (paths.removeOne(path))
         storeRecentBackups(paths);
+    SecurityBookmarks::remove(path);
 }
 
 // ---- Application signals

@@ -10,6 +10,7 @@
 #include "platform/WakeMonitor.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QList>
 #include <QMenu>
 #include <QObject>
@@ -177,9 +178,27 @@ public:
     // ==== END menu commands handed to the undoable commands ====================================
 
     // ---- Recent backups ("Quilora_recentBackups", newest first, at most 20)
+    // Puts the path first and stores its bookmark ("SecurityBookmarks"); the 21st entry and its
+    // bookmark go.
     void addBackupFileToRecent(const QString &path);
     void removeBackupFileFromRecents(const QString &path);
     static QStringList recentBackups();
+
+    // ==== BEGIN backups, import, export, mail and print (QuiloraAppDelegateFileCommands.cpp) ====
+    // A backup of the whole database under a chosen name; a failed write is shown in an alert and
+    // the file does not join the recent backups.
+    void saveBackupAsMenuItemSelected(QAction *sender) override;
+    // A chosen backup, or the recent backup of the item's tag (512 + index), replaces the lists
+    // after the question; a backup that cannot be read changes nothing.
+    void openBackupMenuItemSelected(QAction *sender) override;
+    void recentBackupFileMenuItemSelected(QAction *sender) override;
+    // An RTF or text file becomes a new list, shown in its window.
+    void importTodosMenuItemSelected(QAction *sender) override;
+    // "Quilora_backup_yyyy_MM_dd,HH.mm.qdb" for the time.
+    static QString proposedBackupName(const QDateTime &time);
+    // "<title>.rtf", a title's slashes made dashes so the name stays one file name.
+    static QString proposedExportName(const QString &listTitle);
+    // ==== END backups, import, export, mail and print ==========================================
 
     // Connects the application's activation, screen and session signals to this delegate.
     void connectApplicationSignals();
