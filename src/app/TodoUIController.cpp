@@ -739,3 +739,35 @@ QMenu *TodoUIController::todoListPopupMenu() const
     auto *delegate = QuiloraAppDelegate::appDelegate();
     return delegate ? delegate->todoListPopupMenu() : nullptr;
 }
+
+QMenu *TodoUIController::todoListSettingsMenu() const
+{
+    auto *delegate = QuiloraAppDelegate::appDelegate();
+    return delegate ? delegate->todoListSettingsMenu() : nullptr;
+}
+
+void TodoUIController::windowCommand(TodoListWindow *window, WindowCommand command)
+{
+    setCurrentWindow(window);
+    auto *delegate = QuiloraAppDelegate::appDelegate();
+    if (!delegate)
+        return;
+    switch (command) {
+    case WindowCommand::RemoveList:
+        delegate->removeWindow();
+        break;
+    case WindowCommand::RemoveCompletedTodos:
+        delegate->removeCompletedTasksInCurrentWindow();
+        break;
+    case WindowCommand::ExportTodos:
+    case WindowCommand::MailTodos:
+    case WindowCommand::PrintTodos:
+        break;
+    }
+}
+
+void TodoUIController::hideAllLists(TodoListWindow *)
+{
+    if (auto *delegate = QuiloraAppDelegate::appDelegate())
+        delegate->hideAllMenuItemSelected(nullptr);
+}

@@ -64,7 +64,7 @@ public:
     void setActivation(Activation activation);
 
     // ---- Registry
-    QList<TodoListWindow *> listWindows() const;
+    QList<TodoListWindow *> listWindows() const override;
     TodoListWindow *listWindow(qsizetype index) const; // none when out of range
     qsizetype listWindowCount() const { return qsizetype(m_listWindows.size()); }
     qsizetype indexOfListWindow(const TodoListWindow *window) const; // -1 when not registered
@@ -93,10 +93,10 @@ public:
     QString mainScreenIdentifier() const;
 
     // ---- Current window and current todo
-    TodoListWindow *currentWindow() const;
-    void setCurrentWindow(TodoListWindow *window);
+    TodoListWindow *currentWindow() const override;
+    void setCurrentWindow(TodoListWindow *window) override;
     // Makes the window current, key and frontmost.
-    void changeCurrentWindow(TodoListWindow *window);
+    void changeCurrentWindow(TodoListWindow *window) override;
     TodoListWindow *lastCurrentWindow() const;
     void setLastCurrentWindow(TodoListWindow *window);
     // The row being edited or last activated (a QObject implementing TodoItemRow).
@@ -106,6 +106,10 @@ public:
     // The context menus the windows pop up, kept by the application delegate.
     QMenu *todoPopupMenu() const override;
     QMenu *todoListPopupMenu() const override;
+    QMenu *todoListSettingsMenu() const override;
+    // A list window's own key equivalents and its Escape, carried out by the application delegate.
+    void windowCommand(TodoListWindow *window, WindowCommand command) override;
+    void hideAllLists(TodoListWindow *window) override;
 
     // ---- All lists at once
     void hideAllListWindows(bool includingFloating);
@@ -203,7 +207,7 @@ public:
     void userMoveTodosUp(const TodoData::List &todos, bool toTop);
     void userMoveTodosDown(const TodoData::List &todos, bool toBottom);
     // Completes or reopens the todos with all their sub-todos; parents follow.
-    void userCompleteTodos(const TodoData::List &todos, bool completed);
+    void userCompleteTodos(const TodoData::List &todos, bool completed) override;
     void setupCompletedForTodos(bool completed, const TodoData::List &todos, bool undo);
     void userChangeTodosPriority(const TodoData::List &todos, bool urgent);
     void setupPriorityForTodos(bool urgent, const TodoData::List &todos, bool undo);
@@ -232,7 +236,7 @@ public:
     // A list titled "To-do List #n" with one empty todo, shown and focused. Returns its window.
     TodoListWindow *userAddNewList();
     // The close button: hides the list, with the first-time warning.
-    void userCloseTodoList(TodoListWindow *window);
+    void userCloseTodoList(TodoListWindow *window) override;
     void presentCloseListFirstTimeWarning();
     // The hide-list menu command.
     void userHideTodoList(TodoListWindow *window);
@@ -242,7 +246,7 @@ public:
     void userChangeTodoListBackgroundColor(TodoListWindow *window, ColorInt color);
     void userChangeTodoListTextColor(TodoListWindow *window, ColorInt color);
     // A font becomes the list's custom font; none gives every todo the default font.
-    void userChangeFont(const std::optional<QFont> &font, TodoListWindow *window);
+    void userChangeFont(const std::optional<QFont> &font, TodoListWindow *window) override;
     void setupNewFont(const std::optional<QFont> &font, TodoListWindow *window);
     void switchHideCompletedForList(TodoListWindow *window);
     void switchShowRepeatingForList(TodoListWindow *window);
@@ -251,7 +255,7 @@ public:
     // Makes the window's list the default list (none clears it); no undo step.
     void userSetDefaultListWindow(TodoListWindow *window);
     // A new title for the list (from its title bar); no undo step.
-    void userRenameList(TodoListWindow *window, const QString &title);
+    void userRenameList(TodoListWindow *window, const QString &title) override;
     // A copy of the list with all its todos, shown and recorded. Returns its window.
     TodoListWindow *userDuplicateList(TodoListWindow *window);
 

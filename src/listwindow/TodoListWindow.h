@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/TodoGUIObject.h"
+#include "platform/RichText.h"
 
 #include <QtGlobal>
 #include <memory>
@@ -51,4 +52,8 @@ public:
     virtual void setFirstKeyShiftSelectedIndex(qsizetype index) { Q_UNUSED(index); }
     // Ends a running text edit, committing its text.
     virtual void endEditing() {}
+
+    // The list's shown todos as text for export, mail, print and copy, with the list's title on
+    // top when asked; the export preferences decide numbering, completed todos and spacing.
+    virtual RichText exportTasks(bool withTitle) const { Q_UNUSED(withTitle); return {}; }
 };

@@ -15,6 +15,8 @@
 #include "model/TodoData.h"
 #include "model/TodoListData.h"
 #include "model/TodoModelDelegate.h"
+#include "model/TodoDefaultAppearance.h"
+#include "model/TodoImportText.h"
 #include "model/TodoPreferences.h"
 #include "platform/FlippedGeometry.h"
 #include "platform/ScreenInfo.h"
@@ -22,6 +24,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QScrollBar>
 #include <QSet>
 #include <cmath>
@@ -59,11 +62,24 @@ TodoWindow::TodoWindow(const std::shared_ptr<TodoListData> &list)
     m_todoArea->setGeometry(yDown(QRectF(0, 25, W, H - 47)));
     itemsView()->resize(0, 0);
 
+    for (const KeyEquivalent &equivalent : keyEquivalents()) {
+        auto *shortcut = new QShortcut(equivalent.keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        const auto command = equivalent.command;
+        connect(shortcut, &QShortcut::activated, this,
+                [this, command] { TodoWindowController::current().windowCommand(this, command); });
+    }
+    // The editor and the text fields would otherwise claim some of these keys (Ctrl+E moves to
+    // the end of the line in a text field on X11).
+    m_editor->installEventFilter(this);
+
     setupFromData();
 }
 
 TodoWindow::~TodoWindow()
 {
+    if (TodoWindowController::current().currentWindow() == this)
+        TodoWindowController::current().setCurrentWindow(nullptr);
     m_editor->endEditing();
     // Off the screen while the window is whole: the focus leaving its fields ends their edits,
     // which reach back into the window.
@@ -582,10 +598,111 @@ void TodoWindow::resizeEvent(QResizeEvent *)
 void TodoWindow::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange) {
-        setupOpacity();
-        m_frame->update();
+        if (isActiveWindow())
+            windowDidBecomeKey();
+        else
+            windowDidResignKey();
     }
     QWidget::changeEvent(event);
+}
+
+// ---- Window delegate
+
+void TodoWindow::windowDidBecomeKey()
+{
+    // Menu key equivalents act on the window the user is in, whether it was clicked, switched
+    // to or shown.
+    TodoWindowController::current().setCurrentWindow(this);
+    setupOpacity();
+    redrawBackground();
+    m_topPanel->setIgnoreFirstMouseDown(true);
+}
+
+void TodoWindow::windowDidResignKey()
+{
+    TodoWindowController &controller = TodoWindowController::current();
+    // Another window may have become current first.
+    if (controller.currentWindow() == this)
+        controller.setCurrentWindow(nullptr);
+    m_topPanel->endTitleEditing(true);
+    m_editor->endEditing();
+    setupOpacity();
+    redrawBackground();
+    if (const auto *row = qobject_cast<const TodoItemView *>(controller.currentTodoItem());
+        row && m_rowIndex.contains(row))
+        controller.setCurrentTodoItem(nullptr);
+    selectSingleItem(nullptr);
+}
+
+const QList<TodoWindow::KeyEquivalent> &TodoWindow::keyEquivalents()
+{
+    using Command = TodoWindowController::WindowCommand;
+    // Removing the list is Ctrl+Shift+Backspace: Ctrl+Alt+Backspace can end the X server.
+    static const QList<KeyEquivalent> table = {
+        {QKeySequence(Qt::CTRL | Qt::Key_E), Command::ExportTodos},
+        {QKeySequence(Qt::CTRL | Qt::Key_L), Command::MailTodos},
+        {QKeySequence(Qt::CTRL | Qt::Key_P), Command::PrintTodos},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backspace), Command::RemoveList},
+        {QKeySequence(Qt::CTRL | Qt::META | Qt::Key_Backspace), Command::RemoveCompletedTodos},
+    };
+    return table;
+}
+
+std::optional<TodoWindowController::WindowCommand> TodoWindow::keyEquivalentFor(const QKeySequence &keys)
+{
+    for (const KeyEquivalent &equivalent : keyEquivalents())
+        if (equivalent.keys == keys)
+            return equivalent.command;
+    return std::nullopt;
+}
+
+bool TodoWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // Left unclaimed, the window's shortcut takes the key.
+        if (keyEquivalentFor(QKeySequence(key->keyCombination())))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+RichText TodoWindow::exportTasks(bool withTitle) const
+{
+    const TodoPreferences *prefs = TodoPreferences::prefs();
+    const bool noEmptyLine = prefs && prefs->taskExportNoEmptyLine();
+    const QFont font = TodoDefaultAppearance::defaultFont(prefs);
+    auto inDefaultFont = [&font](const QString &plain) {
+        RichText text(plain);
+        TodoImportText::changeFontKeepingTraits(text, font);
+        return text;
+    };
+
+    RichText out;
+    if (withTitle) {
+        RichTextFormat titleFormat;
+        titleFormat.fontFamily = QStringLiteral("Helvetica");
+        titleFormat.bold = true;
+        titleFormat.fontSize = font.pointSizeF();
+        out.append(windowTitle() + (noEmptyLine ? QStringLiteral("\n") : QStringLiteral("\n\n")), titleFormat);
+    }
+    const RichText prefix = inDefaultFont(prefs ? prefs->taskExportPrefix() : QString());
+    const QString suffixText = prefs ? prefs->taskExportSuffix() : QString();
+    const RichText suffix = inDefaultFont(noEmptyLine ? suffixText + QStringLiteral("\n")
+                                                      : QStringLiteral("\n") + suffixText + QStringLiteral("\n"));
+    const bool completed = prefs && prefs->taskExportCompleted();
+    const bool numbers = prefs && prefs->taskExportAddNumbers();
+    int n = 0;
+    for (const TodoItemView *row : m_todoViews) {
+        const auto todo = row->data();
+        if (!todo || (todo->isCompleted() && !completed))
+            continue;
+        ++n;
+        out.append(numbers ? inDefaultFont(QStringLiteral("%1. ").arg(n)) : prefix);
+        out.append(row->taskTextToPrint());
+        out.append(suffix);
+    }
+    return out;
 }
 
 // ---- Rows: drawing, options buttons, editing

@@ -2,17 +2,20 @@
 
 #include "TodoItemViewHost.h"
 #include "TodoListWindow.h"
+#include "TodoWindowController.h"
 #include "TodoWindowRows.h"
 #include "model/TodoSearchView.h"
 
 #include <QHash>
 #include <QImage>
+#include <QKeySequence>
 #include <QList>
 #include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class TodoItemTextView;
 class TodoItemView;
@@ -60,6 +63,7 @@ public:
     void selectSingleItem(QObject *row) override;
     void setFirstKeyShiftSelectedIndex(qsizetype index) override { m_firstKeyShiftSelectedIndex = index; }
     void endEditing() override;
+    RichText exportTasks(bool withTitle) const override;
 
     // ---- TodoGUIObject
     void setupFromData() override;
@@ -146,9 +150,23 @@ public:
     void hideSettingsButton() {}
     void buttonAddItemPressed();
 
+    // ---- Window delegate
+    // The window's own key equivalents (before the menus'): export, mail, print, removing the
+    // list and removing its completed todos.
+    struct KeyEquivalent {
+        QKeySequence keys;
+        TodoWindowController::WindowCommand command;
+    };
+    static const QList<KeyEquivalent> &keyEquivalents();
+    // The command of a key combination; none for a key the window leaves to others.
+    static std::optional<TodoWindowController::WindowCommand> keyEquivalentFor(const QKeySequence &keys);
+    void windowDidBecomeKey();
+    void windowDidResignKey();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuildRowIndex();

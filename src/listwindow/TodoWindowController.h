@@ -1,8 +1,13 @@
 #pragma once
 
+#include "model/TodoData.h"
+
+#include <QFont>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QuiloraPatch;
@@ -27,8 +32,13 @@ public:
     virtual QObject *currentTodoItem() const { return m_currentTodoItem.data(); }
     virtual void setCurrentTodoItem(QObject *row) { m_currentTodoItem = row; }
     virtual void deactivateCurrentItem() { setCurrentTodoItem(nullptr); }
-    // Makes the window the one menu commands act on.
+    // Makes the window the one menu commands act on, key and frontmost.
     virtual void changeCurrentWindow(TodoListWindow *window) { Q_UNUSED(window); }
+    // Makes the window the one menu commands act on (none: no window), without raising it.
+    virtual void setCurrentWindow(TodoListWindow *window) { m_currentWindow = window; }
+    virtual TodoListWindow *currentWindow() const { return m_currentWindow; }
+    // Every list window, in registry order.
+    virtual QList<TodoListWindow *> listWindows() const { return {}; }
 
     virtual void playDenyingSound();
     virtual void registerUndoWithPatch(const std::shared_ptr<QuiloraPatch> &patch) { Q_UNUSED(patch); }
@@ -53,12 +63,41 @@ public:
     // Deletes the todo and moves the focus to a neighbour.
     virtual void userDeleteTodo(const std::shared_ptr<TodoData> &todo) { Q_UNUSED(todo); }
     virtual void userDeleteSelectedTodos(TodoListWindow *window) { Q_UNUSED(window); }
+    // Completes (or reopens) the todos with their sub-todos as one step.
+    virtual void userCompleteTodos(const TodoData::List &todos, bool completed)
+    {
+        Q_UNUSED(todos); Q_UNUSED(completed);
+    }
+    // Gives the list a new title (from its title bar).
+    virtual void userRenameList(TodoListWindow *window, const QString &title)
+    {
+        Q_UNUSED(window); Q_UNUSED(title);
+    }
+    // The title bar's hide button.
+    virtual void userCloseTodoList(TodoListWindow *window) { Q_UNUSED(window); }
+    // The font panel's choice for the window's list.
+    virtual void userChangeFont(const std::optional<QFont> &font, TodoListWindow *window)
+    {
+        Q_UNUSED(font); Q_UNUSED(window);
+    }
+    // Escape with nothing selected, when the preferences say Escape hides the lists.
+    virtual void hideAllLists(TodoListWindow *window) { Q_UNUSED(window); }
+
+    // The commands a list window answers as its own key equivalents.
+    enum class WindowCommand { ExportTodos, MailTodos, PrintTodos, RemoveList, RemoveCompletedTodos };
+    virtual void windowCommand(TodoListWindow *window, WindowCommand command)
+    {
+        Q_UNUSED(window); Q_UNUSED(command);
+    }
+
     // Opens the todo's options panel at its row.
     virtual void showTaskEditWindowForItem(QObject *row) { Q_UNUSED(row); }
 
     // The context menus of a todo row and of a list window; none shows no menu.
     virtual QMenu *todoPopupMenu() const { return nullptr; }
     virtual QMenu *todoListPopupMenu() const { return nullptr; }
+    // The bottom bar's list-settings menu; none shows no menu.
+    virtual QMenu *todoListSettingsMenu() const { return nullptr; }
 
     // The installed controller, or the default one. Never null.
     static TodoWindowController &current();
@@ -67,4 +106,5 @@ public:
 
 private:
     QPointer<QObject> m_currentTodoItem;
+    TodoListWindow *m_currentWindow = nullptr;
 };

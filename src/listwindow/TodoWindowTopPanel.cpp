@@ -118,8 +118,8 @@ void TodoWindowTopPanel::endTitleEditing(bool keep)
         return;
     if (keep) {
         m_label->setText(m_titleField->text());
-        if (const auto list = m_window->data())
-            list->setTitle(m_titleField->text());
+        // Through the command: the change is saved and the window's title follows.
+        TodoWindowController::current().userRenameList(m_window, m_titleField->text());
     } else {
         m_titleField->setText(m_label->text());
     }

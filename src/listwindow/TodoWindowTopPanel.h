@@ -27,16 +27,22 @@ public:
     // Starts renaming the list: the title field replaces the label and takes the keyboard.
     void makeTitleEditable();
     bool isEditingTitle() const;
+    // Ends renaming, with the typed title or back to the list's own.
+    void endTitleEditing(bool keep);
+    // While set, a press on the title does not start renaming (the press that activated the
+    // window); the first press clears it.
+    bool ignoreFirstMouseDown() const { return m_ignoreFirstMouseDown; }
+    void setIgnoreFirstMouseDown(bool ignore) { m_ignoreFirstMouseDown = ignore; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void endTitleEditing(bool keep);
 
     TodoWindow *m_window;
     QLabel *m_label;
     QLineEdit *m_titleField;
     bool m_useWhiteIcons = false;
+    bool m_ignoreFirstMouseDown = false;
 };

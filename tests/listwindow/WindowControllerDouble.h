@@ -1,0 +1,83 @@
+#pragma once
+
+// An interface controller stand-in for list-window tests: it keeps the current window and row,
+// carries out adding a todo as the real one does (a new row, focused) and records every other
+// command it is asked for, by name.
+
+#include "listwindow/TodoItemView.h"
+#include "listwindow/TodoWindow.h"
+#include "listwindow/TodoWindowController.h"
+#include "model/TodoData.h"
+#include "model/TodoListData.h"
+#include "model/TodoModelDelegate.h"
+
+#include <QStringList>
+
+namespace lwtest {
+
+struct CountingModelDelegate : TodoModelDelegate {
+    int todosChanged = 0;
+    int listsChanged = 0;
+    void markTodoChanged(TodoData &) override { ++todosChanged; }
+    void markListChanged(TodoListData &) override { ++listsChanged; }
+};
+
+struct WindowControllerDouble : TodoWindowController {
+    QStringList calls;
+    int denied = 0;
+    QList<TodoListWindow *> windows;
+    QMenu *listMenu = nullptr;
+    QMenu *settingsMenu = nullptr;
+
+    static QString nameOf(const std::shared_ptr<TodoData> &todo) { return todo ? todo->guid() : QStringLiteral("-"); }
+    static QString names(const TodoData::List &todos)
+    {
+        QStringList result;
+        for (const auto &todo : todos)
+            result << todo->guid();
+        return result.join(u',');
+    }
+
+    std::shared_ptr<TodoData> userAddNewTodoAfterItem(TodoListWindow *window, const std::shared_ptr<TodoData> &after,
+                                                      const std::shared_ptr<TodoData> &parent) override
+    {
+        calls << QStringLiteral("add after %1 under %2").arg(nameOf(after), nameOf(parent));
+        auto *tw = static_cast<TodoWindow *>(window);
+        const auto todo = tw->data()->addNewSubtodo(parent, after);
+        tw->reloadTodoData();
+        tw->focusTodo(todo);
+        return todo;
+    }
+    void userDeleteSelectedTodos(TodoListWindow *window) override
+    {
+        calls << QStringLiteral("delete %1").arg(names(static_cast<TodoWindow *>(window)->selectedTodos()));
+    }
+    void userCompleteTodos(const TodoData::List &todos, bool completed) override
+    {
+        calls << QStringLiteral("%1 %2").arg(completed ? "complete" : "reopen", names(todos));
+    }
+    void userRenameList(TodoListWindow *window, const QString &title) override
+    {
+        calls << QStringLiteral("rename %1").arg(title);
+        window->data()->setTitle(title);
+        window->setupTitle();
+    }
+    void userCloseTodoList(TodoListWindow *) override { calls << QStringLiteral("close"); }
+    void hideAllLists(TodoListWindow *) override { calls << QStringLiteral("hide all"); }
+    void windowCommand(TodoListWindow *, WindowCommand command) override
+    {
+        static const char *const names[] = {"export", "mail", "print", "remove list", "remove completed"};
+        calls << QString::fromLatin1(names[int(command)]);
+    }
+    void changeCurrentWindow(TodoListWindow *window) override
+    {
+        setCurrentWindow(window);
+        calls << QStringLiteral("change current window");
+    }
+    QList<TodoListWindow *> listWindows() const override { return windows; }
+    QMenu *todoListPopupMenu() const override { return listMenu; }
+    QMenu *todoListSettingsMenu() const override { return settingsMenu; }
+    void playDenyingSound() override { ++denied; }
+};
+
+} // namespace lwtest
