@@ -14,6 +14,8 @@
 #include "platform/Plist.h"
 #include "platform/RichText.h"
 
+#include "GeneratedDatabase.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -32,96 +34,7 @@
 namespace {
 
 constexpr int kLists = 100;
-constexpr int kTopLevel = 100; // each with 3 sub-todos, each of those with 2: 1,000 todos a list
 constexpr int kRuns = 5;
-
-RichText formattedText(int list, int index)
-{
-    RichTextFormat plain;
-    RichTextFormat bold = plain;
-    bold.bold = true;
-    RichTextFormat link = plain;
-    link.link = QStringLiteral("https://example.org/lists/%1/items/%2").arg(list).arg(index);
-    link.underline = true;
-    RichTextFormat coloured = plain;
-    coloured.foreground = QColor::fromRgb(0xCC2424);
-    coloured.italic = true;
-    coloured.fontFamily = QStringLiteral("Helvetica");
-    coloured.fontSize = 13;
-
-    RichText text;
-    text.append(QStringLiteral("Item %1 of list %2: ").arg(index).arg(list), bold);
-    text.append(QStringLiteral("call the plumber about the kitchen tap, then write down the quote "), plain);
-    if (index % 3 == 0)
-        text.append(QStringLiteral("see the booking page"), link);
-    if (index % 4 == 1)
-        text.append(QStringLiteral(" before Friday, caf\u00e9 receipts in the drawer"), coloured);
-    return text;
-}
-
-void fillTodo(TodoData &todo, int list, int index, const QDateTime &base)
-{
-    todo.setText(formattedText(list, index));
-    const QDateTime created = base.addSecs(qint64(list) * 86400 + index * 61);
-    todo.setCreationDate(created);
-    todo.setLastModified(created.addSecs(600));
-    if (index % 5 == 0) {
-        todo.setHasDueDate(true);
-        todo.setDueDate(created.addDays(7));
-    }
-    if (index % 7 == 0) {
-        todo.setIsReminderEnabled(true);
-        todo.setReminderTime(created.addDays(6));
-        todo.setReminderDaysBeforeDue(1);
-    }
-    if (index % 11 == 0) {
-        todo.setIsRepeating(true);
-        todo.setRepeatRule(TodoRepeatRule(index % 2 ? QStringLiteral("d7") : QStringLiteral("m1")));
-        todo.setRepeatingStartDate(created);
-        todo.setRepeatingCount(12);
-    }
-    if (index % 3 == 2) {
-        todo.setIsCompleted(true);
-        todo.setCompletionDate(created.addSecs(7200));
-    }
-    if (index % 13 == 0)
-        todo.setPriority(10);
-    if (index % 17 == 0)
-        todo.setComments(RichText(QStringLiteral("Comment on item %1").arg(index)));
-}
-
-void generate(QuiloraData &db, int lists)
-{
-    const QDateTime base(QDate(2025, 1, 6), QTime(9, 0), Qt::UTC);
-    for (int l = 0; l < lists; ++l) {
-        auto list = db.createNewTodoList();
-        list->setTitle(QStringLiteral("List %1").arg(l));
-        list->setLastUsedFrame(QRectF(40 + l, 60 + l, 260, 480));
-        list->setBackgroundColor(0xFDF498);
-        int index = 0;
-        const auto make = [&](const std::shared_ptr<TodoData> &parent) {
-            auto todo = db.createNewTodo();
-            fillTodo(*todo, l, index++, base);
-            todo->setList(list);
-            if (parent) {
-                todo->setParent(parent);
-                todo->setParentGuid(parent->guid());
-                parent->mutableSubtodos().append(todo);
-            } else {
-                list->mutableRootTodos().append(todo);
-            }
-            return todo;
-        };
-        for (int t = 0; t < kTopLevel; ++t) {
-            auto top = make(nullptr);
-            for (int s = 0; s < 3; ++s) {
-                auto sub = make(top);
-                for (int g = 0; g < 2; ++g)
-                    make(sub);
-            }
-        }
-    }
-}
 
 double medianMs(int runs, const std::function<void()> &work)
 {
@@ -183,7 +96,7 @@ int main(int argc, char **argv)
     const bool only = arguments.size() >= 3 && arguments.at(1) == QLatin1String("--only");
     const int runs = only && arguments.size() >= 4 ? qMax(1, arguments.at(3).toInt()) : kRuns;
     const int lists = only && arguments.size() >= 5 ? qBound(1, arguments.at(4).toInt(), kLists) : kLists;
-    generate(*controller.database(), lists);
+    generated::generate(*controller.database(), lists);
     qsizetype todoCount = 0;
     for (const auto &list : controller.database()->lists())
         todoCount += list->allTodos().size();

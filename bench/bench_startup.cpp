@@ -1,0 +1,374 @@
+// Starts the real program on a private X display (Xvfb, no window manager) with a generated
+// database of 100 lists x 1,000 todos of which 6 are shown, and measures from outside, as a user
+// would see it:
+// - the time from launching to the first note on screen: its window mapped and the program's
+//   main thread past painting it (a ping sent once the window is mapped is answered only after
+//   the events before it, its exposure among them, were handled);
+// - the resident memory once the program has settled;
+// - the main thread's longest stall while the delayed save after one edit runs: the benchmark
+//   pings the program's window every 2 ms (the X window-manager ping, which the program's main
+//   thread answers) and records how late each answer comes.
+//
+// "bench_startup [lists] [visible]" runs another database size.
+
+#include "model/QuiloraData.h"
+#include "model/TodoPreferences.h"
+#include "platform/Plist.h"
+
+#include "GeneratedDatabase.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <poll.h>
+#include <set>
+#include <sys/stat.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start, Clock::time_point end = Clock::now())
+{
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+long statusFieldKb(qint64 pid, const char *field)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// The database file's identity: a save replaces the file, which gives it a new inode.
+std::optional<ino_t> inodeOf(const QString &path)
+{
+    struct stat info{};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return info.st_ino;
+}
+
+// The X side: map notifications of top-level windows and window-manager pings.
+class XWatcher
+{
+public:
+    bool connect(const QString &display)
+    {
+        m_connection = xcb_connect(display.toLatin1().constData(), nullptr);
+        if (!m_connection || xcb_connection_has_error(m_connection))
+            return false;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        // Pings are answered to the root with the structure mask, map notifications come with the
+        // substructure one.
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        m_protocols = atom("WM_PROTOCOLS");
+        m_ping = atom("_NET_WM_PING");
+        xcb_flush(m_connection);
+        return true;
+    }
+    ~XWatcher()
+    {
+        if (m_connection)
+            xcb_disconnect(m_connection);
+    }
+
+    const std::set<xcb_window_t> &mapped() const { return m_mapped; }
+    std::optional<xcb_window_t> firstMapped() const { return m_first; }
+
+    // Sends a ping to the window; its answer is noted by handle().
+    void ping(xcb_window_t window)
+    {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = m_protocols;
+        event.data.data32[0] = m_ping;
+        event.data.data32[1] = ++m_sequence;
+        event.data.data32[2] = window;
+        xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+        xcb_flush(m_connection);
+        m_pingSent = Clock::now();
+        m_waiting = true;
+    }
+    bool waitingForPing() const { return m_waiting; }
+    Clock::time_point pingSent() const { return m_pingSent; }
+    // The round trip of the last answered ping.
+    double lastRoundTripMs() const { return m_lastRoundTrip; }
+
+    // Handles what arrived, waiting up to the timeout for something. True when a ping was answered.
+    bool handle(int timeoutMs)
+    {
+        pollfd fd{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        if (!xcb_poll_for_queued_event(m_connection))
+            ::poll(&fd, 1, timeoutMs);
+        bool answered = false;
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+            switch (event->response_type & 0x7f) {
+            case XCB_MAP_NOTIFY: {
+                const auto *map = reinterpret_cast<xcb_map_notify_event_t *>(event);
+                if (map->event == m_root) {
+                    m_mapped.insert(map->window);
+                    if (!m_first)
+                        m_first = map->window;
+                }
+                break;
+            }
+            case XCB_UNMAP_NOTIFY: {
+                const auto *unmap = reinterpret_cast<xcb_unmap_notify_event_t *>(event);
+                if (unmap->event == m_root)
+                    m_mapped.erase(unmap->window);
+                break;
+            }
+            case XCB_CLIENT_MESSAGE: {
+                const auto *message = reinterpret_cast<xcb_client_message_event_t *>(event);
+                if (message->type == m_protocols && message->data.data32[0] == m_ping
+                    && message->data.data32[1] == m_sequence && m_waiting) {
+                    m_lastRoundTrip = msSince(m_pingSent);
+                    m_waiting = false;
+                    answered = true;
+                }
+                break;
+            }
+            default: break;
+            }
+            free(event);
+        }
+        return answered;
+    }
+
+private:
+    xcb_atom_t atom(const char *name)
+    {
+        auto cookie = xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name);
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(m_connection, cookie, nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return result;
+    }
+
+    xcb_connection_t *m_connection = nullptr;
+    xcb_window_t m_root = 0;
+    xcb_atom_t m_protocols = 0;
+    xcb_atom_t m_ping = 0;
+    std::set<xcb_window_t> m_mapped;
+    std::optional<xcb_window_t> m_first;
+    uint32_t m_sequence = 0;
+    bool m_waiting = false;
+    Clock::time_point m_pingSent;
+    double m_lastRoundTrip = 0;
+};
+
+QProcessEnvironment environmentFor(const QString &home, const QString &display)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QDir().mkpath(home + QStringLiteral("/run"));
+    QFile::setPermissions(home + QStringLiteral("/run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return env;
+}
+
+struct Stalls
+{
+    double longestMs = 0;
+    int pings = 0;
+};
+
+// Pings the window without pause until `done` says so (or the deadline passes); the longest
+// round trip of the pings answered while `counts` held.
+template <typename Done, typename Counts>
+Stalls pingUntil(XWatcher &x, xcb_window_t window, double deadlineMs, Done done, Counts counts)
+{
+    Stalls stalls;
+    const auto start = Clock::now();
+    while (!done() && msSince(start) < deadlineMs) {
+        if (!x.waitingForPing())
+            x.ping(window);
+        if (x.handle(2)) {
+            if (counts()) {
+                stalls.longestMs = std::max(stalls.longestMs, x.lastRoundTripMs());
+                ++stalls.pings;
+            }
+            // One ping every 2 ms at most: a busy main thread shows as a late answer.
+            const auto next = Clock::now() + std::chrono::milliseconds(2);
+            while (Clock::now() < next)
+                x.handle(1);
+        } else if (x.waitingForPing() && counts()) {
+            stalls.longestMs = std::max(stalls.longestMs, msSince(x.pingSent()));
+        }
+    }
+    return stalls;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    const int lists = arguments.size() > 1 ? qBound(1, arguments.at(1).toInt(), 1000) : 100;
+    const int visible = arguments.size() > 2 ? qBound(1, arguments.at(2).toInt(), lists) : std::min(6, lists);
+    const QString program = QStringLiteral(QUILORA_BIN_DIR "/quilora");
+    if (!QFileInfo(program).isExecutable()) {
+        std::fprintf(stderr, "bench_startup: %s is not built\n", qPrintable(program));
+        return 1;
+    }
+
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString databasePath = home + QStringLiteral("/data/Quilora/QuiloraDatabase.qdb");
+    {
+        auto db = std::make_shared<QuiloraData>();
+        generated::generate(*db, lists, visible);
+        QDir().mkpath(QFileInfo(databasePath).absolutePath());
+        QFile file(databasePath);
+        const QByteArray bytes = plist::writeBinary(db->saveToDeferredDictionary());
+        if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            std::fprintf(stderr, "bench_startup: cannot write %s\n", qPrintable(databasePath));
+            return 1;
+        }
+        std::printf("startup: %d lists x 1,000 todos, %d shown; database file %.1f MB\n", lists, visible,
+                    double(bytes.size()) / 1e6);
+    }
+    // Today's backup is taken: the start measured is an ordinary one, not the first of the day.
+    TodoPreferences::setUserDefaultsFilePath(home + QStringLiteral("/config/Quilora/Quilora.plist"));
+    TodoPreferences::setDefaultsValue(QDateTime::currentDateTimeUtc(), QStringLiteral("LastBackupTime"));
+
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    if (!xvfb.waitForStarted() || !xvfb.waitForReadyRead(20000)) {
+        std::fprintf(stderr, "bench_startup: Xvfb did not start\n");
+        return 1;
+    }
+    const QString display = u':' + QString::fromUtf8(xvfb.readLine()).trimmed();
+    XWatcher x;
+    if (!x.connect(display)) {
+        std::fprintf(stderr, "bench_startup: cannot connect to %s\n", qPrintable(display));
+        return 1;
+    }
+    const QProcessEnvironment env = environmentFor(home, display);
+
+    QProcess quilora;
+    quilora.setProcessEnvironment(env);
+    quilora.setStandardOutputFile(dir.filePath(QStringLiteral("quilora.log")));
+    quilora.setStandardErrorFile(dir.filePath(QStringLiteral("quilora.log")), QIODevice::Append);
+    const auto inodeAtStart = inodeOf(databasePath);
+    const auto launched = Clock::now();
+    quilora.start(program, {});
+    if (!quilora.waitForStarted()) {
+        std::fprintf(stderr, "bench_startup: the program did not start\n");
+        return 1;
+    }
+    const qint64 pid = quilora.processId();
+    const auto fail = [&](const char *what) {
+        std::fprintf(stderr, "bench_startup: %s\n", what);
+        quilora.kill();
+        quilora.waitForFinished();
+        QFile log(dir.filePath(QStringLiteral("quilora.log")));
+        if (log.open(QIODevice::ReadOnly))
+            std::fprintf(stderr, "%s\n", log.readAll().right(2000).constData());
+        return 1;
+    };
+
+    // 1. The first note on screen.
+    while (!x.firstMapped() && msSince(launched) < 120000)
+        x.handle(5);
+    if (!x.firstMapped())
+        return fail("no window appeared");
+    const double firstMappedMs = msSince(launched);
+    const xcb_window_t first = *x.firstMapped();
+    x.ping(first);
+    while (x.waitingForPing() && msSince(launched) < 120000)
+        x.handle(5);
+    const double firstNoteMs = msSince(launched);
+
+    // 2. Every shown note, then a settled program: 500 ms in a row without a stall over 20 ms.
+    auto quietSince = Clock::now();
+    const auto settleStart = Clock::now();
+    double allShownMs = -1;
+    pingUntil(
+        x, first, 120000,
+        [&] {
+            if (allShownMs < 0 && int(x.mapped().size()) >= visible)
+                allShownMs = msSince(launched);
+            if (x.lastRoundTripMs() > 20)
+                quietSince = Clock::now();
+            return allShownMs >= 0 && msSince(quietSince) >= 500 && msSince(settleStart) >= 500;
+        },
+        [] { return false; });
+    const long rssKb = statusFieldKb(pid, "VmRSS:");
+    const long peakKb = statusFieldKb(pid, "VmHWM:");
+
+    // 3. The delayed save the start itself arms runs 5 s after loading; let it pass first.
+    const bool savedDuringStart = inodeOf(databasePath) != inodeAtStart;
+    const Stalls startSave = pingUntil(
+        x, first, 30000, [&] { return inodeOf(databasePath) != inodeAtStart; }, [] { return true; });
+    pingUntil(x, first, 300, [] { return false; }, [] { return false; });
+
+    // 4. One edit (a todo added by a second launch, handed to the running program), then its
+    // delayed save.
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(program, {QStringLiteral("--add-task"), QStringLiteral("Benchmark edit")});
+    if (!second.waitForFinished(60000) || second.exitCode() != 0)
+        return fail("the second launch did not hand over the todo");
+    const auto edited = Clock::now();
+    const auto inodeBeforeSave = inodeOf(databasePath);
+    std::optional<Clock::time_point> saved;
+    const Stalls editSave = pingUntil(
+        x, first, 30000,
+        [&] {
+            if (!saved && inodeOf(databasePath) != inodeBeforeSave)
+                saved = Clock::now();
+            return saved && msSince(*saved) >= 300;
+        },
+        [&] { return msSince(edited) >= 4500; });
+    if (!saved)
+        return fail("the edit was not saved");
+    const double saveEndMs = msSince(edited, *saved);
+
+    quilora.terminate();
+    const bool ended = quilora.waitForFinished(60000);
+    xvfb.terminate();
+    xvfb.waitForFinished(5000);
+
+    std::printf("  first visible note: %.0f ms after launch (window mapped at %.0f ms); all %d shown notes at %.0f ms\n",
+                firstNoteMs, firstMappedMs, visible, allShownMs);
+    std::printf("  resident memory after start: %.0f MB (peak %.0f MB)\n", double(rssKb) / 1024, double(peakKb) / 1024);
+    if (savedDuringStart)
+        std::printf("  delayed save after start: ran before the program settled\n");
+    else
+        std::printf("  delayed save after start: longest main-thread stall %.1f ms (%d pings)\n", startSave.longestMs,
+                    startSave.pings);
+    std::printf("  delayed save after one edit: file replaced %.0f ms after the edit; longest main-thread stall "
+                "%.1f ms (%d pings from 4.5 s after the edit)\n",
+                saveEndMs, editSave.longestMs, editSave.pings);
+    if (!ended)
+        std::printf("  the program did not end within 60 s of SIGTERM\n");
+    return ended ? 0 : 1;
+}
