@@ -354,6 +354,8 @@ void QuiloraAppDelegate::setupGlobalShortcuts()
     if (!m_hotKeys)
         return;
     m_hotKeys->unregisterAll();
+    m_hotKeys->setDescription(QStringLiteral("shortcutAddTask"), tr("Add a new todo"));
+    m_hotKeys->setDescription(QStringLiteral("shortcutShowHideLists"), tr("Show or hide all lists"));
     const TodoPreferences *prefs = TodoPreferences::prefs();
     if (!prefs)
         return;
