@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPrinter>
 #include <QScreen>
 #include <QSessionManager>
 #include <QStandardPaths>

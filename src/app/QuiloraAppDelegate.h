@@ -20,7 +20,9 @@
 #include <memory>
 #include <optional>
 
+class QPrinter;
 class QSessionManager;
+class RichText;
 struct MainMenus;
 
 // The application delegate: starts the application in a fixed order, reacts while it runs
@@ -194,6 +196,17 @@ public:
     void recentBackupFileMenuItemSelected(QAction *sender) override;
     // An RTF or text file becomes a new list, shown in its window.
     void importTodosMenuItemSelected(QAction *sender) override;
+    // The current list as a file (RTF, or UTF-8 text for a name ending in "txt"), mailed through
+    // the user's mail program, or printed (with check boxes when the preference says so). A failed
+    // export or print is shown in an alert. Each does nothing without a current window.
+    void exportTodosMenuItemSelected(QAction *sender) override;
+    void mailTodosMenuItemSelected(QAction *sender) override;
+    void printTodosMenuItemSelected(QAction *sender) override;
+    void exportTodos();
+    void mailTodos();
+    void printTodos();
+    // What an export to the path writes.
+    static QByteArray exportFileContents(const QString &path, const RichText &text);
     // "Quilora_backup_yyyy_MM_dd,HH.mm.qdb" for the time.
     static QString proposedBackupName(const QDateTime &time);
     // "<title>.rtf", a title's slashes made dashes so the name stays one file name.
@@ -227,6 +240,9 @@ private:
     std::optional<LoginItem> m_loginItem;
     std::unique_ptr<UndoManager> m_undoManager;
     QPointer<WakeMonitor> m_wakeMonitor;
+
+    // Keeps the printer and page set-up chosen last for the next print.
+    std::unique_ptr<QPrinter> m_printer;
 
     QPointer<QMenu> m_mainMenu;
     QPointer<QMenu> m_mainMenuFormatFont;

@@ -3,17 +3,31 @@
 
 #include "QuiloraAppDelegate.h"
 
+#include "MailLink.h"
 #include "MainInterface.h"
+#include "PrintDialogPresenter.h"
+#include "TodoListPrintView.h"
 #include "TodoUIController.h"
+#include "listwindow/TodoTextDocument.h"
+#include "listwindow/TodoWindow.h"
 #include "model/TodoDataController.h"
 #include "model/TodoListData.h"
+#include "model/TodoPreferences.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"
 #include "platform/FileDialogs.h"
+#include "platform/RichText.h"
+#include "platform/Rtf.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QTextDocument>
+#include <QUrl>
 
 namespace {
 
@@ -104,4 +118,100 @@ void QuiloraAppDelegate::importTodosMenuItemSelected(QAction *)
     if (TodoListWindow *window = m_uiController->createListWindow(list))
         window->activateWindow(true);
     m_dataController->saveDatabaseDelayed();
+}
+
+// ---- Export, mail and print
+
+namespace {
+
+// The list window the commands act on and its list; none without a current window.
+std::pair<TodoListWindow *, std::shared_ptr<TodoListData>> currentListWindow(TodoUIController *ui)
+{
+    TodoListWindow *window = ui ? ui->currentWindow() : nullptr;
+    const auto list = window ? window->data() : nullptr;
+    return {list ? window : nullptr, list};
+}
+
+bool exportWithTitle()
+{
+    const TodoPreferences *prefs = TodoPreferences::prefs();
+    return !prefs || prefs->taskExportAddTitle();
+}
+
+} // namespace
+
+QByteArray QuiloraAppDelegate::exportFileContents(const QString &path, const RichText &text)
+{
+    if (QFileInfo(path).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0)
+        return text.text().toUtf8();
+    return rtf::write(text);
+}
+
+void QuiloraAppDelegate::exportTodosMenuItemSelected(QAction *)
+{
+    exportTodos();
+}
+
+void QuiloraAppDelegate::mailTodosMenuItemSelected(QAction *)
+{
+    mailTodos();
+}
+
+void QuiloraAppDelegate::printTodosMenuItemSelected(QAction *)
+{
+    printTodos();
+}
+
+void QuiloraAppDelegate::exportTodos()
+{
+    const auto [window, list] = currentListWindow(m_uiController);
+    if (!window)
+        return;
+    filedialog::Request request;
+    request.kind = filedialog::Kind::Save;
+    request.allowedTypes = {QStringLiteral("rtf"), QStringLiteral("txt")};
+    request.proposedName = proposedExportName(list->title());
+    const auto chosen = filedialog::run(request);
+    if (!chosen)
+        return;
+    const QByteArray contents = exportFileContents(*chosen, window->exportTasks(exportWithTitle()));
+    QSaveFile file(*chosen);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.commit())
+        showWriteFailure(tr("The to-dos could not be exported"), *chosen, file.errorString());
+}
+
+void QuiloraAppDelegate::mailTodos()
+{
+    const auto [window, list] = currentListWindow(m_uiController);
+    if (!window)
+        return;
+    const QUrl url = MailLink::url(list->title(), window->exportTasks(false).text());
+    if (!QDesktopServices::openUrl(url))
+        qWarning("Warning! No mail program took the list");
+}
+
+void QuiloraAppDelegate::printTodos()
+{
+    const auto [window, list] = currentListWindow(m_uiController);
+    if (!window)
+        return;
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrinter &printer = *m_printer;
+    printer.setDocName(list->title());
+    if (!printdialog::run(printer))
+        return;
+    const TodoPreferences *prefs = TodoPreferences::prefs();
+    const auto *todoWindow = dynamic_cast<const TodoWindow *>(window);
+    bool printed = false;
+    if ((!prefs || prefs->printWithCheckboxes()) && todoWindow) {
+        printed = TodoListPrintView::initWithTodoWindow(*todoWindow)->print(printer);
+    } else {
+        QTextDocument document;
+        TodoTextDocument::setRichText(document, window->exportTasks(exportWithTitle()));
+        document.print(&printer);
+        printed = printer.printerState() != QPrinter::Error;
+    }
+    if (!printed)
+        showWriteFailure(tr("The list could not be printed"), printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName(), tr("the printer did not start"));
 }
