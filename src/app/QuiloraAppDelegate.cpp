@@ -1,6 +1,8 @@
 #include "QuiloraAppDelegate.h"
 
 #include "MainInterface.h"
+#include "TodoSyncApplicationSide.h"
+#include "sync/TodoiCloudSyncer.h"
 #include "TodoUIController.h"
 #include "model/SecurityBookmarks.h"
 #include "model/TodoDataController.h"
@@ -49,6 +51,7 @@ QuiloraAppDelegate::QuiloraAppDelegate(QObject *parent)
 
 QuiloraAppDelegate::~QuiloraAppDelegate()
 {
+    m_iCloudSyncer.reset();
     if (theDelegate == this)
         theDelegate = nullptr;
 }
@@ -386,6 +389,28 @@ void QuiloraAppDelegate::setRunsOnStartup(bool runs)
     const bool done = m_loginItem ? m_loginItem->setEnabled(runs) : LoginItem().setEnabled(runs);
     if (!done)
         qWarning("Warning! SMLoginItemSetEnabled call failed!");
+}
+
+void QuiloraAppDelegate::initializeSyncing()
+{
+    if (m_iCloudSyncer || !m_uiController || !m_dataController)
+        return;
+    m_syncSide = std::make_unique<TodoSyncApplicationSide>(m_uiController, m_dataController, m_undoManager.get());
+    m_iCloudSyncer = std::make_unique<TodoiCloudSyncer>(*m_syncSide, m_dataController->dataFolder());
+    // What this computer saved goes to the others with the next pass.
+    connect(m_dataController, &TodoDataController::delayedSaveEnded, m_iCloudSyncer.get(),
+            &TodoiCloudSyncer::startSyncing);
+    QTimer::singleShot(0, m_iCloudSyncer.get(), &TodoiCloudSyncer::refreshToken);
+}
+
+void QuiloraAppDelegate::toggleiCloud()
+{
+    if (!m_iCloudSyncer || !m_dataController || !m_dataController->preferences())
+        return;
+    if (m_dataController->preferences()->shouldSyncWithICloud())
+        m_iCloudSyncer->toggleSyncing(true);
+    else
+        m_iCloudSyncer->stopUsingiCloud();
 }
 
 void QuiloraAppDelegate::quitMenuItemSelected(QAction *)

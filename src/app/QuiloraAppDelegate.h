@@ -23,6 +23,8 @@
 class QPrinter;
 class QSessionManager;
 class RichText;
+class TodoSyncApplicationSide;
+class TodoiCloudSyncer;
 struct MainMenus;
 
 // The application delegate: starts the application in a fixed order, reacts while it runs
@@ -131,8 +133,12 @@ public:
     void setupGlobalShortcuts();
     bool runsOnStartup() const;
     void setRunsOnStartup(bool runs);
-    void toggleiCloud() {}
-    void initializeSyncing() {}
+    // The sync preference changed: switched on, the sync folder driver runs a pass (asking for a
+    // folder first when none is set).
+    void toggleiCloud();
+    // Makes the sync folder driver once the database is loaded; it checks its folder at once.
+    void initializeSyncing();
+    TodoiCloudSyncer *iCloudSyncer() const { return m_iCloudSyncer.get(); }
     void setupStatusMenu() {}
     void setupMenuImages() {}
 
@@ -140,6 +146,10 @@ public:
     // Picks the list for new todos, brings its window to the front and adds an empty first todo.
     void quickAddTodoMenuItemSelected(QAction *sender = nullptr) override;
     void quitMenuItemSelected(QAction *sender) override;
+
+    // ---- The option panels and the preferences window (QuiloraAppDelegatePanels.cpp)
+    void todoOptionsMenuItemSelected(QAction *sender) override;
+    void listSettingsMenuItemSelected(QAction *sender) override;
 
     // ==== BEGIN menu commands handed to the undoable commands (QuiloraAppDelegateCommands.cpp) ====
     // They act on the interface controller's current window and its selected rows; without them
@@ -240,6 +250,8 @@ private:
     std::optional<LoginItem> m_loginItem;
     std::unique_ptr<UndoManager> m_undoManager;
     QPointer<WakeMonitor> m_wakeMonitor;
+    std::unique_ptr<TodoSyncApplicationSide> m_syncSide;
+    std::unique_ptr<TodoiCloudSyncer> m_iCloudSyncer;
 
     // Keeps the printer and page set-up chosen last for the next print.
     std::unique_ptr<QPrinter> m_printer;
