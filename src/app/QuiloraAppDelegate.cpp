@@ -5,11 +5,13 @@
 #include "TodoSyncApplicationSide.h"
 #include "sync/TodoiCloudSyncer.h"
 #include "TodoUIController.h"
+#include "model/SecurityBookmarks.h"
 #include "model/TodoDataController.h"
 #include "model/TodoListData.h"
 #include "model/TodoPreferences.h"
 #include "panels/TodoAlarmWindow.h"
 #include "panels/TodoReminderWindow.h"
+#include "platform/FileBookmark.h"
 #include "platform/HotKeyService.h"
 #include "platform/Scheduler.h"
 #include "platform/UndoManager.h"
@@ -20,6 +22,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPrinter>
 #include <QScreen>
 #include <QSessionManager>
 #include <QStandardPaths>
@@ -474,12 +477,19 @@ QStringList QuiloraAppDelegate::recentBackups()
 
 void QuiloraAppDelegate::addBackupFileToRecent(const QString &path)
 {
+    const auto bookmark = filebookmark::create(path);
+    if (!bookmark)
+        qWarning("Warning! Cannot obtain security bookmark for %s", qUtf8Printable(path));
     QStringList paths = recentBackups();
+    QVariantMap bookmarks = SecurityBookmarks::all();
     paths.removeOne(path);
     paths.prepend(path);
     while (paths.size() > MaximumRecentBackups)
-        paths.removeLast();
+        bookmarks.remove(SecurityBookmarks::keyForPath(paths.takeLast()));
+    if (bookmark)
+        bookmarks.insert(SecurityBookmarks::keyForPath(path), *bookmark);
     storeRecentBackups(paths);
+    SecurityBookmarks::setAll(bookmarks);
 }
 
 void QuiloraAppDelegate::removeBackupFileFromRecents(const QString &path)
@@ -487,6 +497,7 @@ void QuiloraAppDelegate::removeBackupFileFromRecents(const QString &path)
     QStringList paths = recentBackups();
     if (paths.removeOne(path))
         storeRecentBackups(paths);
+    SecurityBookmarks::remove(path);
 }
 
 // ---- Application signals

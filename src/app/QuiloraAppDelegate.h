@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QDateTime>
 #include <QList>
 #include <QMenu>
 #include <QObject>
@@ -21,12 +22,14 @@
 #include <memory>
 #include <optional>
 
+class QPrinter;
 class QSessionManager;
 class QUrl;
 class MainInterface;
 class Sound;
 class TodoAlarmWindow;
 class TodoReminderWindow;
+class RichText;
 class TodoPreferencesWindow;
 class TodoSyncApplicationSide;
 class TodoiCloudSyncer;
@@ -248,9 +251,38 @@ public:
     // ==== END menu commands handed to the undoable commands ====================================
 
     // ---- Recent backups ("Quilora_recentBackups", newest first, at most 20)
+    // Puts the path first and stores its bookmark ("SecurityBookmarks"); the 21st entry and its
+    // bookmark go.
     void addBackupFileToRecent(const QString &path);
     void removeBackupFileFromRecents(const QString &path);
     static QStringList recentBackups();
+
+    // ==== BEGIN backups, import, export, mail and print (QuiloraAppDelegateFileCommands.cpp) ====
+    // A backup of the whole database under a chosen name; a failed write is shown in an alert and
+    // the file does not join the recent backups.
+    void saveBackupAsMenuItemSelected(QAction *sender) override;
+    // A chosen backup, or the recent backup of the item's tag (512 + index), replaces the lists
+    // after the question; a backup that cannot be read changes nothing.
+    void openBackupMenuItemSelected(QAction *sender) override;
+    void recentBackupFileMenuItemSelected(QAction *sender) override;
+    // An RTF or text file becomes a new list, shown in its window.
+    void importTodosMenuItemSelected(QAction *sender) override;
+    // The current list as a file (RTF, or UTF-8 text for a name ending in "txt"), mailed through
+    // the user's mail program, or printed (with check boxes when the preference says so). A failed
+    // export or print is shown in an alert. Each does nothing without a current window.
+    void exportTodosMenuItemSelected(QAction *sender) override;
+    void mailTodosMenuItemSelected(QAction *sender) override;
+    void printTodosMenuItemSelected(QAction *sender) override;
+    void exportTodos();
+    void mailTodos();
+    void printTodos();
+    // What an export to the path writes.
+    static QByteArray exportFileContents(const QString &path, const RichText &text);
+    // "Quilora_backup_yyyy_MM_dd,HH.mm.qdb" for the time.
+    static QString proposedBackupName(const QDateTime &time);
+    // "<title>.rtf", a title's slashes made dashes so the name stays one file name.
+    static QString proposedExportName(const QString &listTitle);
+    // ==== END backups, import, export, mail and print ==========================================
 
     // Connects the application's activation, screen and session signals to this delegate.
     void connectApplicationSignals();
@@ -286,6 +318,9 @@ private:
     std::unique_ptr<TodoiCloudSyncer> m_iCloudSyncer;
 
     MainInterface *m_mainInterface = nullptr;
+    // Keeps the printer and page set-up chosen last for the next print.
+    std::unique_ptr<QPrinter> m_printer;
+
     QPointer<QMenu> m_mainMenu;
     QPointer<QMenu> m_mainMenuFormatFont;
     QPointer<QMenu> m_mainMenuWindow;

@@ -767,8 +767,13 @@ void TodoUIController::windowCommand(TodoListWindow *window, WindowCommand comma
         delegate->removeCompletedTasksInCurrentWindow();
         break;
     case WindowCommand::ExportTodos:
+        delegate->exportTodos();
+        break;
     case WindowCommand::MailTodos:
+        delegate->mailTodos();
+        break;
     case WindowCommand::PrintTodos:
+        delegate->printTodos();
         break;
     }
 }

@@ -2,9 +2,11 @@
 
 #include "FileDialogPresenter.h"
 #include "MessageBoxAlertPresenter.h"
+#include "PrintDialogPresenter.h"
 
 void installWidgetPresenters()
 {
     MessageBoxAlertPresenter::install();
     FileDialogPresenter::install();
+    printdialog::install();
 }

@@ -225,7 +225,7 @@ void TodoDataController::reportSaveFailure(const QString &error)
     logLine(QStringLiteral("Error saving database : %1").arg(error));
 }
 
-bool TodoDataController::saveDatabase(const QString &path)
+bool TodoDataController::saveDatabase(const QString &path, QString *errorOut)
 {
     const QString target = path.isEmpty() ? databasePath() : path;
     QString error;
@@ -235,6 +235,8 @@ bool TodoDataController::saveDatabase(const QString &path)
         return true;
     }
     reportSaveFailure(error);
+    if (errorOut)
+        *errorOut = error;
     // Once per run of failures: the retry at every change must not bury the user in alerts.
     if (isDatabasePath(target) && !m_saveFailureShown) {
         m_saveFailureShown = true;

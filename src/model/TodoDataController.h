@@ -58,8 +58,9 @@ public:
     QVariantMap saveDatabaseToDictionary() const;
     // Writes the database now to the path (empty: the database file). False when the file could
     // not be written; the failure is logged, and the first failure of the database file since its
-    // last good save is also shown in an alert. The model is never changed.
-    bool saveDatabase(const QString &path = QString());
+    // last good save is also shown in an alert. The model is never changed. The reason of a failure
+    // goes to *error when given.
+    bool saveDatabase(const QString &path = QString(), QString *error = nullptr);
     // The save at quit: writes the database file now, cancelling the delayed save. When the write
     // fails, asks whether to quit anyway. True when the application may quit.
     bool saveSynchronously();
