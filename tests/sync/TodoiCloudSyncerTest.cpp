@@ -181,3 +181,21 @@ TEST_F(SyncFolderDriver, CancellingTheFolderDialogSwitchesSyncingOff)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SyncFolderDriver, IdentityCheckDuringAPassWaitsForItsEnd)
+{
+    configure();
+    ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
+    QSignalSpy spy(&driver(), &TodoiCloudSyncer::passFinished);
+    driver().startSyncing();
+    ASSERT_TRUE(driver().isSyncing());
+    writeAll(QDir(folder()).filePath(TodoiCloudSyncer::AccountMarkerFileName), "ANOTHER-ACCOUNT\n");
+    driver().refreshToken(); // the record is the running pass's: the reset comes after it
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spy.count() >= 2; }, PassTimeoutMs));
+    EXPECT_EQ(driver().passCount(), 3);
+    EXPECT_EQ(machine.texts(), QStringList{"Home/milk"});
+}
+
+} // namespace
