@@ -92,7 +92,7 @@ TEST_F(SyncFolderDriver, MissingContainerIsCreatedOnceAndNotRewrittenWhenNothing
 TEST_F(SyncFolderDriver, DamagedContainerIsLeftUntouched)
 {
     configure();
-    const QByteArray damaged("bplist00\x01\x02 this is not a property list", 40);
+    const QByteArray damaged("bplist00\x01\x02 this is not a property list");
     writeAll(container(), damaged);
     ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
     EXPECT_EQ(readAll(container()), damaged);
