@@ -133,7 +133,7 @@ bool TodoSyncLocalApplier::applyOne(const Op &op, QSet<QString> &listsTouched)
         const auto list = db->todoListWithGuid(op.guid);
         if (!list)
             return false;
-        QVariantMap changes = op.data;
+        QVariantMap changes = R::storedValues(op.data);
         changes.remove(QStringLiteral("todoGUIDs")); // the order follows in its own operation
         for (auto it = changes.begin(); it != changes.end(); ++it)
             if (plist::isNull(it.value()))

@@ -6,6 +6,7 @@
 #include "model/TodoListData.h"
 #include "model/TodoNumberedKeys.h"
 #include "model/TodoPreferences.h"
+#include "platform/Plist.h"
 
 namespace TodoSyncRepresentations {
 
@@ -23,16 +24,39 @@ const QStringList &frameKeys()
     return keys;
 }
 
+const QString KeyCustomFont = QStringLiteral("customFont");
+
 void copyKeys(QVariantMap &to, const QStringList &keys, const QVariantMap &from)
 {
     for (const QString &key : keys) {
         const auto it = from.constFind(key);
         if (it != from.cend())
-            to.insert(key, it.value());
+            to.insert(key, describedValue(key, it.value()));
     }
 }
 
 } // namespace
+
+QVariant describedValue(const QString &key, const QVariant &value)
+{
+    if (key == KeyCustomFont && value.typeId() == QMetaType::QVariantMap)
+        return plist::writeBinary(value);
+    return value;
+}
+
+QVariantMap storedValues(const QVariantMap &described)
+{
+    QVariantMap stored = described;
+    const auto font = stored.find(KeyCustomFont);
+    if (font != stored.end() && font->typeId() == QMetaType::QByteArray) {
+        const auto value = plist::read(font->toByteArray());
+        if (value && value->typeId() == QMetaType::QVariantMap)
+            *font = *value;
+        else
+            stored.erase(font);
+    }
+    return stored;
+}
 
 const QStringList &todoKeys()
 {

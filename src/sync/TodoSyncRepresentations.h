@@ -34,6 +34,11 @@ QVariantMap representationOfListSettings(const QVariantMap &settings, const QStr
 QVariantMap representationOfPreferences(const TodoPreferences &preferences);
 QVariantMap representationOfPreferencesDictionary(const QVariantMap &preferences);
 
+// A list's custom font is a dictionary, which a description cannot hold: descriptions carry it as
+// the bytes of a binary property list, and these two turn changes or records back and forth.
+QVariant describedValue(const QString &key, const QVariant &value);
+QVariantMap storedValues(const QVariantMap &described);
+
 // One object of the local side, described on the main thread for a pass.
 struct LocalObject
 {

@@ -123,7 +123,7 @@ HVSyncedObject::Ptr TodoSyncerDelegate::createRemoteObject(HVSyncer &, const HVS
         m_remote.preferences = local.representation;
     } else if (local.type == R::TypeList) {
         if (m_remote.indexOfList(local.guid) < 0)
-            m_remote.addList(local.representation);
+            m_remote.addList(R::storedValues(local.representation));
     } else if (local.type == R::TypeTodo) {
         if (m_remote.indexOfTodo(local.guid).first < 0
             && !m_remote.addTodo(local.representation, local.representation.value(KeyListGuid).toString()))
@@ -154,7 +154,7 @@ bool TodoSyncerDelegate::updateRemoteObject(HVSyncer &, HVSyncedObject &remote)
         return true;
     }
     if (remote.type == R::TypeList)
-        return m_remote.updateList(remote.guid, remote.changes);
+        return m_remote.updateList(remote.guid, R::storedValues(remote.changes));
     if (remote.type == R::TypeTodo)
         return m_remote.updateTodo(remote.guid, remote.changes);
     return false;

@@ -87,6 +87,11 @@ bool TodoiCloudSyncer::folderIsThere()
 
 void TodoiCloudSyncer::refreshToken()
 {
+    // The record belongs to the running pass until it ends.
+    if (m_syncing.load()) {
+        m_refreshPending = true;
+        return;
+    }
     const QString folder = configuredSyncFolder();
     const QString stored = TodoPreferences::getDefaultsValueForKey(TokenKey).toString();
     m_folder = folder.isEmpty() ? QString() : QFileInfo(folder).absoluteFilePath();
@@ -218,8 +223,8 @@ void TodoiCloudSyncer::startSyncing()
     // The local side is described here, on the main thread; the worker sees plain values only.
     auto local = TodoSyncRepresentations::localObjects(*db, prefs);
     QPointer<TodoiCloudSyncer> self(this);
-    m_worker.start([this, self, local = std::move(local)] {
-        const PassOutcome outcome = runPass(local);
+    m_worker.start([this, self, local = std::move(local), folder = m_folder] {
+        const PassOutcome outcome = runPass(local, folder);
         QMetaObject::invokeMethod(this, [self, outcome] {
             if (self)
                 self->finishPass(outcome);
@@ -227,13 +232,14 @@ void TodoiCloudSyncer::startSyncing()
     });
 }
 
-TodoiCloudSyncer::PassOutcome TodoiCloudSyncer::runPass(const QList<TodoSyncRepresentations::LocalObject> &local)
+TodoiCloudSyncer::PassOutcome TodoiCloudSyncer::runPass(const QList<TodoSyncRepresentations::LocalObject> &local,
+                                                        const QString &folder)
 {
     PassOutcome outcome;
-    const QString container = databasePath();
-    if (!QFileInfo(m_folder).isDir())
+    const QString container = QDir(folder).filePath(ContainerFileName);
+    if (!QFileInfo(folder).isDir())
         return outcome;
-    FA::Lock lock(QDir(m_folder).filePath(LockFileName));
+    FA::Lock lock(QDir(folder).filePath(LockFileName));
     if (!lock.isLocked())
         return outcome;
 
@@ -332,7 +338,11 @@ void TodoiCloudSyncer::endPass()
 {
     m_syncing = false;
     emit passFinished();
-    if (m_rerun) {
+    if (m_refreshPending) {
+        m_refreshPending = false;
+        m_rerun = false;
+        refreshToken();
+    } else if (m_rerun) {
         m_rerun = false;
         startSyncing();
     }

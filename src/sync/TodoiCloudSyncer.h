@@ -77,7 +77,7 @@ private:
     void armWatcher();
     void containerMayHaveChanged();
     bool folderIsThere();
-    PassOutcome runPass(const QList<TodoSyncRepresentations::LocalObject> &local);
+    PassOutcome runPass(const QList<TodoSyncRepresentations::LocalObject> &local, const QString &folder);
     void finishPass(const PassOutcome &outcome);
     void endPass();
 
@@ -90,6 +90,7 @@ private:
     QThreadPool m_worker;
     std::atomic<bool> m_syncing{false};
     bool m_rerun = false;
+    bool m_refreshPending = false; // an identity check waits for the pass to end
     bool m_missingReported = false;
     bool m_backupTaken = false;
     std::optional<TodoSyncFileAccess::Stamp> m_ownStamp;

@@ -3,6 +3,7 @@
 #include "model/TodoData.h"
 #include "platform/Plist.h"
 
+#include <QFont>
 #include <gtest/gtest.h>
 
 using synctest::Machine;
@@ -195,6 +196,32 @@ TEST_F(TwoComputers, EveryPassIsOneUndoStep)
     b.sync(container);
     a.sync(container);
     EXPECT_EQ(a.undoGroups, groups + 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TwoComputers, ListWithItsOwnFontTravelsAndSettles)
+{
+    a.addList(QStringLiteral("Fancy"), {QStringLiteral("x")})->setCustomFont(QFont(QStringLiteral("Liberation Serif"), 15));
+    syncAll();
+    ASSERT_EQ(b.db->lists().size(), 2);
+    const auto font = b.db->lists().last()->customFont();
+    ASSERT_TRUE(font.has_value());
+    EXPECT_EQ(font->family(), QStringLiteral("Liberation Serif"));
+    EXPECT_TRUE(b.texts().contains(QStringLiteral("Fancy/x")));
+
+    a.db->lists().last()->setCustomFont(QFont(QStringLiteral("Liberation Sans"), 12));
+    syncAll();
+    ASSERT_TRUE(b.db->lists().last()->customFont().has_value());
+    EXPECT_EQ(b.db->lists().last()->customFont()->family(), QStringLiteral("Liberation Sans"));
+
+    const QByteArray settled = plist::writeBinary(container);
+    const int patches = b.patches;
+    syncAll();
+    EXPECT_EQ(plist::writeBinary(container), settled);
+    EXPECT_EQ(b.patches, patches);
 }
 
 } // namespace

@@ -92,7 +92,7 @@ TEST_F(SyncFolderDriver, MissingContainerIsCreatedOnceAndNotRewrittenWhenNothing
 TEST_F(SyncFolderDriver, DamagedContainerIsLeftUntouched)
 {
     configure();
-    const QByteArray damaged("bplist00\x01\x02 this is not a property list", 40);
+    const QByteArray damaged("bplist00\x01\x02 this is not a property list");
     writeAll(container(), damaged);
     ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
     EXPECT_EQ(readAll(container()), damaged);
@@ -178,6 +178,24 @@ TEST_F(SyncFolderDriver, CancellingTheFolderDialogSwitchesSyncingOff)
     driver().toggleSyncing(true);
     EXPECT_FALSE(machine.prefs.shouldSyncWithICloud());
     EXPECT_EQ(driver().passCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SyncFolderDriver, IdentityCheckDuringAPassWaitsForItsEnd)
+{
+    configure();
+    ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
+    QSignalSpy spy(&driver(), &TodoiCloudSyncer::passFinished);
+    driver().startSyncing();
+    ASSERT_TRUE(driver().isSyncing());
+    writeAll(QDir(folder()).filePath(TodoiCloudSyncer::AccountMarkerFileName), "ANOTHER-ACCOUNT\n");
+    driver().refreshToken(); // the record is the running pass's: the reset comes after it
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spy.count() >= 2; }, PassTimeoutMs));
+    EXPECT_EQ(driver().passCount(), 3);
+    EXPECT_EQ(machine.texts(), QStringList{"Home/milk"});
 }
 
 } // namespace
