@@ -261,8 +261,14 @@ void QuiloraAppDelegate::applicationWillTerminate()
 
 void QuiloraAppDelegate::computerDidWake()
 {
+    if (!m_uiController)
+        return;
+    // Timers count no time spent asleep: the schedule is rebuilt from the wall clock on every
+    // wake, whatever the preference says about showing the lists.
+    if (m_databaseLoaded)
+        m_uiController->updateUpcomingEvents();
     const TodoPreferences *prefs = TodoPreferences::prefs();
-    if (!prefs || !prefs->activateOnWake() || !m_uiController)
+    if (!prefs || !prefs->activateOnWake())
         return;
     m_uiController->activateApplication();
     for (TodoListWindow *window : m_uiController->listWindows())

@@ -2,6 +2,7 @@
 
 #include "PlaceholderListWindow.h"
 #include "QuiloraAppDelegate.h"
+#include "TodoReminderScheduler.h"
 #include "listwindow/TodoItemRow.h"
 #include "model/QuiloraData.h"
 #include "model/QuiloraPatch.h"
@@ -48,6 +49,7 @@ bool isReadableDatabaseFile(const QString &path)
 
 TodoUIController::TodoUIController(QObject *parent)
     : QObject(parent)
+    , m_reminders(std::make_unique<TodoReminderScheduler>(*this))
 {
     m_windowFactory = [](const std::shared_ptr<TodoListData> &list) {
         return std::unique_ptr<TodoListWindow>(new PlaceholderListWindow(list));
@@ -715,6 +717,11 @@ void TodoUIController::userPasteTasks(const QMimeData &data, TodoListWindow *win
 }
 
 // ---- TodoModelDelegate
+
+void TodoUIController::updateUpcomingEvents()
+{
+    m_reminders->updateUpcomingEvents();
+}
 
 void TodoUIController::markTodoChanged(TodoData &todo)
 {

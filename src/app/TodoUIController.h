@@ -23,6 +23,7 @@ class QMimeData;
 class QuiloraData;
 class QuiloraPatch;
 class TodoData;
+class TodoReminderScheduler;
 class TodoListData;
 class UndoManager; // for the undoable commands block below
 
@@ -160,8 +161,12 @@ public:
     void setupBadge() {}
     void setupBadgeNumber() {}
 
+    // ---- Reminders
+    // The schedule of reminders and repeating occurrences (TodoReminderScheduler).
+    TodoReminderScheduler *reminderScheduler() const { return m_reminders.get(); }
+
     // ---- TodoModelDelegate
-    void updateUpcomingEvents() override {}
+    void updateUpcomingEvents() override;
     void sortTodosInListWindow(TodoListData &list) override;
     void markTodoChanged(TodoData &todo) override;
     void markListChanged(TodoListData &list) override;
@@ -311,4 +316,5 @@ private:
     TodoListWindow *m_currentWindow = nullptr;     // only ever a registered window
     TodoListWindow *m_lastCurrentWindow = nullptr; // only ever a registered window
     QPointer<QObject> m_currentTodoItem;
+    std::unique_ptr<TodoReminderScheduler> m_reminders;
 };

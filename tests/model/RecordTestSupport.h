@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScopedTimeZone.h"
+
 // Shared pieces of the record tests: a captured log, a fixed time zone, a manual clock, a model
 // delegate and a view that record what the model asks of them.
 
@@ -48,29 +50,7 @@ private:
     static inline LogCapture *s_active = nullptr;
 };
 
-// Runs the test in a fixed local time zone and restores the previous one afterwards.
-class ScopedTimeZone
-{
-public:
-    explicit ScopedTimeZone(const char *zone)
-        : m_hadTz(qEnvironmentVariableIsSet("TZ")), m_previous(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_hadTz)
-            qputenv("TZ", m_previous);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_hadTz;
-    QByteArray m_previous;
-};
+using testsupport::ScopedTimeZone;
 
 // Installs a manual clock for the lifetime of the object.
 class ScopedManualClock

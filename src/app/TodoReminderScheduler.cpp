@@ -1,0 +1,360 @@
+#include "TodoReminderScheduler.h"
+
+#include "TodoUIController.h"
+#include "model/QuiloraData.h"
+#include "model/QuiloraPatch.h"
+#include "model/TodoData.h"
+#include "model/TodoDataController.h"
+#include "model/TodoGUIObject.h"
+#include "model/TodoListData.h"
+#include "model/TodoPreferences.h"
+#include "platform/Clock.h"
+#include "platform/Scheduler.h"
+#include "platform/SoundPlayer.h"
+#include "platform/SystemSounds.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString kNextEventKey = QStringLiteral("nextEventTime");
+const QString kStopSoundKey = QStringLiteral("stopPlayingSound");
+
+QDateTime now()
+{
+    return Clock::current().now();
+}
+
+TodoEvent makeEvent(const QDateTime &date, const QString &guid, int type)
+{
+    TodoEvent event;
+    event.setDate(date);
+    event.setTodoGuid(guid);
+    event.setEventType(type);
+    return event;
+}
+
+} // namespace
+
+TodoReminderScheduler::TodoReminderScheduler(TodoUIController &ui, QObject *parent)
+    : QObject(parent)
+    , m_ui(ui)
+{
+}
+
+TodoReminderScheduler::~TodoReminderScheduler()
+{
+    Scheduler::instance().cancelAll(this);
+}
+
+qint64 TodoReminderScheduler::snoozeDelaySeconds(qint64 result)
+{
+    switch (result) {
+    case 2: return 900;
+    case 3: return 1800;
+    case 4: return 3600;
+    case 5: return 7200;
+    case 6: return 10800;
+    case 7: return 86400;
+    case 8: return 604800;
+    default: return kDefaultSnoozeSeconds;
+    }
+}
+
+std::optional<QDateTime> TodoReminderScheduler::nextOccurrenceShowDate(const TodoData &todo)
+{
+    if (!todo.isRepeating() || todo.repeatRule().isEmpty())
+        return std::nullopt;
+    const QDateTime date = todo.nextRepeatingDate();
+    if (!date.isValid())
+        return std::nullopt;
+    // Every occurrence is held against the end, not only the first one after a rebuild.
+    if (!todo.repeatForever() && date > todo.repeatingEndDate())
+        return std::nullopt;
+    return todo.showBeforeDue() > 0 ? date.addSecs(-qint64(todo.showBeforeDue())) : date;
+}
+
+// ---- The schedule
+
+void TodoReminderScheduler::disarm()
+{
+    Scheduler::instance().cancel(this, kNextEventKey);
+    m_armedFor.reset();
+}
+
+void TodoReminderScheduler::arm(const QDateTime &earliest)
+{
+    const qint64 delayMs = qMax<qint64>(now().msecsTo(earliest), 0);
+    Scheduler::instance().schedule(this, kNextEventKey, delayMs, [this] { nextEventTime(); });
+    m_armedFor = earliest;
+}
+
+void TodoReminderScheduler::updateUpcomingEvents()
+{
+    disarm();
+    m_events.clear();
+    ++m_rebuilds;
+    const QDateTime start = now();
+    const QDateTime horizon = start.addSecs(kHorizonSeconds);
+    QDateTime earliest = horizon;
+    TodoDataController *dc = m_ui.dataController();
+    const auto db = dc ? dc->database() : nullptr;
+    if (db) {
+        for (const auto &todo : db->todos()) {
+            if (todo->isRepeating()) {
+                const auto show = nextOccurrenceShowDate(*todo);
+                if (!show)
+                    continue;
+                const QDateTime date = qMax(*show, start);
+                if (date <= horizon) {
+                    m_events.append(makeEvent(date, todo->guid(), TodoEvent::RepeatingOccurrence));
+                    earliest = qMin(earliest, date);
+                }
+                continue;
+            }
+            if (todo->isCompleted() || !todo->isReminderEnabled() || !todo->reminderTime().isValid())
+                continue;
+            // A reminder that fell due while the program was not running is due at once.
+            const QDateTime reminder = todo->reminderTime();
+            if (reminder <= horizon) {
+                m_events.append(makeEvent(reminder, todo->guid(), TodoEvent::Reminder));
+                earliest = qMin(earliest, reminder);
+            }
+        }
+    }
+    m_events.append(makeEvent(earliest, QString(), TodoEvent::Rescan));
+    arm(earliest);
+}
+
+void TodoReminderScheduler::nextEventTime()
+{
+    // A walk is under way further up the stack (the call fired inside the alarm's event loop):
+    // that walk ends with a rebuild, which arms the call again.
+    if (m_walking)
+        return;
+    m_walking = true;
+    m_armedFor.reset();
+    const quint64 rebuildsAtStart = m_rebuilds;
+    // A copy: the alarm runs a nested event loop in which the schedule may be rebuilt.
+    const QList<TodoEvent> events = m_events;
+    QList<TodoEvent> kept;
+    std::optional<QDateTime> earliest;
+    const auto lower = [&earliest](const QDateTime &date) {
+        if (!earliest || date < *earliest)
+            earliest = date;
+    };
+    const auto finish = [this] { m_walking = false; };
+
+    for (const TodoEvent &event : events) {
+        if (event.date() > now()) {
+            kept.append(event);
+            lower(event.date());
+            continue;
+        }
+        switch (event.eventType()) {
+        case TodoEvent::Reminder:
+            if (handleDueReminder(event) == Walk::Stop) {
+                finish();
+                return;
+            }
+            break;
+        case TodoEvent::RepeatingOccurrence: {
+            TodoDataController *dc = m_ui.dataController();
+            const auto db = dc ? dc->database() : nullptr;
+            if (const auto todo = db ? db->todoWithGuid(event.todoGuid()) : nullptr) {
+                QList<TodoEvent> appended;
+                createDueOccurrences(*todo, appended);
+                for (const TodoEvent &e : appended) {
+                    kept.append(e);
+                    lower(e.date());
+                }
+            }
+            break;
+        }
+        case TodoEvent::Rescan:
+            finish();
+            m_createdOccurrences = false;
+            updateUpcomingEvents();
+            return;
+        default:
+            break;
+        }
+        // The schedule was rebuilt while the alarm was up: the rest of this copy is stale, and
+        // the rebuild holds whatever is still due.
+        if (m_rebuilds != rebuildsAtStart)
+            break;
+    }
+    finish();
+    if (m_rebuilds != rebuildsAtStart || m_createdOccurrences) {
+        // New occurrences bring reminders of their own; a rebuild puts them in the schedule.
+        m_createdOccurrences = false;
+        updateUpcomingEvents();
+        return;
+    }
+    m_events = kept;
+    arm(earliest.value_or(now().addSecs(kHorizonSeconds)));
+}
+
+TodoReminderScheduler::Walk TodoReminderScheduler::handleDueReminder(const TodoEvent &event)
+{
+    TodoDataController *dc = m_ui.dataController();
+    if (!dc)
+        return Walk::Continue;
+    const QString guid = event.todoGuid();
+    const auto todo = dc->database()->todoWithGuid(guid);
+    // Deleted, completed, switched off or moved later since the rebuild: nothing is due.
+    if (!todo || todo->isCompleted() || todo->isRepeating() || !todo->isReminderEnabled()
+        || todo->reminderTime() > now())
+        return Walk::Continue;
+    const qint64 result = showAlarm(todo);
+    // The alarm's event loop may have deleted the todo or replaced the whole database.
+    const auto after = dc->database()->todoWithGuid(guid);
+    if (!after || !after->list())
+        return Walk::Continue;
+    if (result == 0) {
+        dismiss(*after);
+        return Walk::Continue;
+    }
+    snooze(*after, result);
+    return Walk::Stop;
+}
+
+void TodoReminderScheduler::createDueOccurrences(TodoData &todo, QList<TodoEvent> &appended)
+{
+    TodoDataController *dc = m_ui.dataController();
+    const auto list = todo.list();
+    if (!dc || !list || !todo.isRepeating() || todo.repeatRule().isEmpty())
+        return;
+    const auto db = dc->database();
+    const TodoRepeatRule rule = todo.repeatRule();
+    const QDateTime start = todo.repeatingStartDate();
+    const QDateTime at = now();
+    qint64 k = rule.occurencesSinceDate(start, todo.repeatLastOccurenceCreated()) + 1;
+    TodoData::List created;
+    for (;; ++k) {
+        const QDateTime date = rule.dateOfOccurrence(k, start);
+        if (!todo.repeatForever() && date > todo.repeatingEndDate())
+            break;
+        const QDateTime show = todo.showBeforeDue() > 0 ? date.addSecs(-qint64(todo.showBeforeDue())) : date;
+        if (show > at)
+            break;
+        const auto occurrence = db->createRepeatingCopy(todo, date);
+        if (!occurrence)
+            break;
+        todo.setRepeatLastOccurenceCreated(date);
+        todo.setRepeatingCreated(todo.repeatingCreated() + 1);
+        created.append(occurrence);
+    }
+    if (created.isEmpty())
+        return;
+
+    // Occurrences missed while the program was not running ring once: only the newest of those
+    // whose reminder has already passed keeps it.
+    bool newestPastKept = false;
+    for (auto it = created.crbegin(); it != created.crend(); ++it) {
+        TodoData &occurrence = **it;
+        if (!occurrence.isReminderEnabled() || occurrence.reminderTime() > at)
+            continue;
+        if (newestPastKept)
+            occurrence.setIsReminderEnabled(false);
+        newestPastKept = true;
+    }
+    m_createdOccurrences = true;
+
+    db->autoSortTodosInList(*list);
+    if (TodoGUIObject *window = list->gui())
+        window->reloadTodoData();
+    // The new todos are part of the database file like any other change.
+    m_ui.markListChanged(*list);
+
+    if (const auto show = nextOccurrenceShowDate(todo); show && *show < at.addSecs(kHorizonSeconds))
+        appended.append(makeEvent(*show, todo.guid(), TodoEvent::RepeatingOccurrence));
+}
+
+// ---- Acting on the alarm's result
+
+void TodoReminderScheduler::dismiss(TodoData &todo)
+{
+    todo.setIsReminderEnabled(false);
+    if (TodoGUIObject *row = todo.gui()) {
+        row->setupReminder();
+        row->layout();
+    }
+    m_ui.markTodoChanged(todo);
+    m_ui.refreshOptionsPanelForTodo(todo);
+    emit todoReminderChanged(todo.guid());
+}
+
+void TodoReminderScheduler::snooze(TodoData &todo, qint64 result)
+{
+    TodoDataController *dc = m_ui.dataController();
+    const auto list = todo.list();
+    if (!dc || !list)
+        return;
+    list->saveCurrentState();
+    todo.saveCurrentState();
+    todo.setReminderTime(now().addSecs(snoozeDelaySeconds(result)));
+    dc->database()->autoSortTodosInList(*list);
+    if (TodoGUIObject *row = todo.gui()) {
+        row->setupReminder();
+        row->layout();
+    }
+    if (TodoGUIObject *window = list->gui())
+        window->reloadTodoData();
+    const auto patch = QuiloraPatch::patchByDetectingModifications(*list, TodoData::List{todo.shared_from_this()});
+    patch->setOperation(QuiloraPatch::TodoChanges);
+    patch->setTitle(QStringLiteral("To-do Reschedule"));
+    m_ui.registerUndoWithPatch(patch);
+    updateUpcomingEvents();
+    m_ui.markTodoChanged(todo);
+    m_ui.refreshOptionsPanelForTodo(todo);
+    emit todoReminderChanged(todo.guid());
+}
+
+// ---- The alarm and its sound
+
+std::shared_ptr<Sound> TodoReminderScheduler::soundForPreference(const QString &value)
+{
+    if (value.isEmpty() || !m_soundPlayer)
+        return nullptr;
+    QString path;
+    if (SystemSounds::isSoundName(value)) {
+        // A name stored on another computer still rings, with the program's own sound.
+        auto file = SystemSounds::fileForName(value);
+        if (!file)
+            file = SystemSounds::fileForName(SystemSounds::fallbackSoundName());
+        if (!file)
+            return nullptr;
+        path = *file;
+    } else {
+        // The chosen file's own path is its bookmark here; resolving it means finding the file.
+        if (!QFileInfo(value).isFile()) {
+            qWarning("Warning! Bookmark resolution failed : no readable file at %s", qUtf8Printable(value));
+            return nullptr;
+        }
+        path = value;
+    }
+    return m_soundPlayer->soundFromFile(path);
+}
+
+qint64 TodoReminderScheduler::showAlarm(const std::shared_ptr<TodoData> &todo)
+{
+    const TodoPreferences *prefs = TodoPreferences::prefs();
+    const auto sound = prefs ? soundForPreference(prefs->reminderSound()) : nullptr;
+    if (sound) {
+        sound->play();
+        // Registered for the modal mode too: it must fire while the alarm panel is up.
+        // Keyed by the sound, so a later alarm never cancels the stop of an earlier sound.
+        const QString key = kStopSoundKey + QString::number(quintptr(sound.get()), 16);
+        Scheduler::instance().schedule(this, key, kSoundStopMs,
+                                       [this, sound] { stopPlayingSound(sound); },
+                                       Scheduler::Mode::DefaultAndModal);
+    }
+    return m_presenter ? m_presenter(todo, sound) : 0;
+}
+
+void TodoReminderScheduler::stopPlayingSound(const std::shared_ptr<Sound> &sound)
+{
+    if (sound && sound->isPlaying())
+        sound->stop();
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "model/TodoEvent.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Sound;
+class SoundPlayer;
+class TodoData;
+class TodoUIController;
+
+// The interface controller's schedule of upcoming events: reminders that fall due and
+// occurrences of repeating todos that must be created. One non-repeating call on the program's
+// Scheduler wakes it at the earliest event; the schedule looks 24 hours ahead and rescans at the
+// end of that window. A due reminder shows the alarm panel modally (with a sound that stops by
+// itself after 10 seconds); the user dismisses the reminder or snoozes it. Main thread only.
+class TodoReminderScheduler : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 kHorizonSeconds = 86400;
+    static constexpr qint64 kSoundStopMs = 10000;
+    static constexpr qint64 kDefaultSnoozeSeconds = 300;
+
+    // Shows the alarm panel modally for the todo (its sound, if any, already playing; the panel
+    // stops it when it closes) and returns the panel's result: 0 dismissed, else a snooze code.
+    using AlarmPresenter =
+        std::function<qint64(const std::shared_ptr<TodoData> &todo, const std::shared_ptr<Sound> &sound)>;
+
+    explicit TodoReminderScheduler(TodoUIController &ui, QObject *parent = nullptr);
+    ~TodoReminderScheduler() override;
+
+    // Without a presenter a due reminder counts as dismissed at once.
+    void setAlarmPresenter(AlarmPresenter presenter) { m_presenter = std::move(presenter); }
+    // Without a player (or without an audio output) alarms are silent. The caller keeps it.
+    void setSoundPlayer(SoundPlayer *player) { m_soundPlayer = player; }
+
+    // Rebuilds the schedule from every todo of the database and arms the call.
+    void updateUpcomingEvents();
+    // The armed call: handles the events that are due.
+    void nextEventTime();
+    // Shows the alarm for the todo and returns the panel's result.
+    qint64 showAlarm(const std::shared_ptr<TodoData> &todo);
+    void stopPlayingSound(const std::shared_ptr<Sound> &sound);
+
+    const QList<TodoEvent> &upcomingEvents() const { return m_events; }
+    // When the armed call runs (wall-clock time); none before the first rebuild and while the
+    // due events are handled.
+    std::optional<QDateTime> nextEventDate() const { return m_armedFor; }
+
+    // Seconds a snooze code moves the reminder: 2..8 from 15 minutes to a week, any other
+    // non-zero code 5 minutes.
+    static qint64 snoozeDelaySeconds(qint64 result);
+    // When the todo's next occurrence is to be created (its date less the time it is shown
+    // before it); none for a todo that does not repeat, has an empty rule, or whose next
+    // occurrence lies after the end of its repetition.
+    static std::optional<QDateTime> nextOccurrenceShowDate(const TodoData &todo);
+    // The sound a reminder-sound preference names: none for "", a name of the sound catalogue
+    // (an unknown name plays the fallback sound), or a file path that must exist.
+    std::shared_ptr<Sound> soundForPreference(const QString &value);
+
+signals:
+    // A reminder was dismissed or snoozed: an open options panel of the todo shows it again.
+    void todoReminderChanged(const QString &guid);
+
+private:
+    enum class Walk { Continue, Stop };
+    void arm(const QDateTime &earliest);
+    void disarm();
+    Walk handleDueReminder(const TodoEvent &event);
+    // Creates every occurrence whose time has come; appends the event of the next one when it
+    // is to be created within the horizon.
+    void createDueOccurrences(TodoData &todo, QList<TodoEvent> &appended);
+    void dismiss(TodoData &todo);
+    void snooze(TodoData &todo, qint64 result);
+
+    TodoUIController &m_ui;
+    AlarmPresenter m_presenter;
+    SoundPlayer *m_soundPlayer = nullptr;
+    QList<TodoEvent> m_events;
+    std::optional<QDateTime> m_armedFor;
+    quint64 m_rebuilds = 0;     // counts rebuilds, so a walk notices one made inside the alarm
+    bool m_walking = false;
+    bool m_createdOccurrences = false;
+};

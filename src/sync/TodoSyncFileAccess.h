@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <sys/types.h>
+
+// File work of the sync folder, done by a pass's worker.
+namespace TodoSyncFileAccess {
+
+// An advisory lock (flock) on a lock file, held while it lives. Sync clients replace the
+// container file rather than write into it, so the lock lives in a file of its own beside it.
+class Lock
+{
+public:
+    explicit Lock(const QString &lockFilePath);
+    ~Lock();
+    Lock(const Lock &) = delete;
+    Lock &operator=(const Lock &) = delete;
+    bool isLocked() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// What identifies one version of a file: a replaced file has a new inode, a rewritten one a new
+// time or size.
+struct Stamp
+{
+    ino_t inode = 0;
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    bool operator==(const Stamp &) const = default;
+};
+std::optional<Stamp> stampOf(const QString &path);
+
+enum class ReadResult { Read, Missing, Unreadable };
+ReadResult readFile(const QString &path, QByteArray &bytes);
+// Replaces the file at once (a temporary file renamed over it). False when it failed.
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+} // namespace TodoSyncFileAccess

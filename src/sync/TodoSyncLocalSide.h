@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+
+class QuiloraData;
+class QuiloraPatch;
+class TodoData;
+class TodoListData;
+class TodoPreferences;
+
+// What the sync driver needs of the application: the database and its windows, undo, saving and
+// the two questions it may ask. The application implements it over its controllers; tests use a
+// plain database.
+class TodoSyncLocalSide
+{
+public:
+    virtual ~TodoSyncLocalSide() = default;
+
+    virtual std::shared_ptr<QuiloraData> database() const = 0;
+    virtual TodoPreferences *preferences() const = 0;
+    // A list with its window from a list dictionary (which holds no todos).
+    virtual std::shared_ptr<TodoListData> createList(const QVariantMap &dictionary) = 0;
+    virtual void deleteList(TodoListData &list, bool undo) = 0;
+    virtual void deleteTodo(const std::shared_ptr<TodoData> &todo, bool undo) = 0;
+    // The list's todos changed outside its window: its window shows them again.
+    virtual void reloadList(TodoListData &list) = 0;
+    virtual void registerUndo(const std::shared_ptr<QuiloraPatch> &patch) = 0;
+    // Everything registered between the two calls is one undo step.
+    virtual void beginUndoGroup() = 0;
+    virtual void endUndoGroup(const QString &actionName) = 0;
+    // The database is saved through the normal delayed save.
+    virtual void saveLater() = 0;
+    // Keeps a copy of the database as it is now; false when it could not be written.
+    virtual bool backupDatabase() = 0;
+
+    // The one-time question whether to sync through the folder found; true for yes.
+    virtual bool askToUseSyncFolder(const QString &folder) = 0;
+    // The folder dialog shown when sync is switched on without a folder; none when cancelled.
+    virtual std::optional<QString> chooseSyncFolder() = 0;
+    // Tells the user something went wrong (an alert in the application).
+    virtual void showWarning(const QString &message, const QString &informativeText) = 0;
+};

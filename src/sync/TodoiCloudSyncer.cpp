@@ -1,0 +1,339 @@
+#include "TodoiCloudSyncer.h"
+
+#include "TodoSyncLocalApplier.h"
+#include "TodoSyncLocalSide.h"
+#include "model/QuiloraData.h"
+#include "model/TodoPreferences.h"
+#include "platform/Plist.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUuid>
+
+namespace FA = TodoSyncFileAccess;
+
+namespace {
+
+// A burst of file events (a sync client writing, renaming, touching) gives one look.
+constexpr int ChangeSettleMs = 300;
+
+QString markerOf(const QString &folder)
+{
+    const QString path = QDir(folder).filePath(TodoiCloudSyncer::AccountMarkerFileName);
+    QByteArray bytes;
+    if (FA::readFile(path, bytes) == FA::ReadResult::Read && !bytes.trimmed().isEmpty())
+        return QString::fromUtf8(bytes.trimmed());
+    // The first computer to use the folder names its account; the others find the name.
+    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    if (!FA::writeFileAtomically(path, name.toUtf8() + '\n'))
+        return QString();
+    return name;
+}
+
+} // namespace
+
+TodoiCloudSyncer::TodoiCloudSyncer(TodoSyncLocalSide &side, const QString &dataFolder, QObject *parent)
+    : QObject(parent)
+    , m_side(side)
+    , m_dataFolder(dataFolder)
+{
+    m_worker.setMaxThreadCount(1);
+    m_changeTimer.setSingleShot(true);
+    m_changeTimer.setInterval(ChangeSettleMs);
+    connect(&m_changeTimer, &QTimer::timeout, this, &TodoiCloudSyncer::containerMayHaveChanged);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { m_changeTimer.start(); });
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_changeTimer.start(); });
+}
+
+TodoiCloudSyncer::~TodoiCloudSyncer()
+{
+    m_worker.waitForDone();
+}
+
+QString TodoiCloudSyncer::configuredSyncFolder()
+{
+    const QString overridden = qEnvironmentVariable("QUILORA_CLOUD_DIR");
+    if (!overridden.isEmpty())
+        return overridden;
+    return TodoPreferences::getDefaultsValueForKey(SyncFolderKey).toString();
+}
+
+QString TodoiCloudSyncer::databasePath() const
+{
+    return m_folder.isEmpty() ? QString() : QDir(m_folder).filePath(ContainerFileName);
+}
+
+QString TodoiCloudSyncer::iCloudSyncInfoPath() const
+{
+    return QDir(m_dataFolder).filePath(StatusFileName);
+}
+
+bool TodoiCloudSyncer::folderIsThere()
+{
+    if (!m_folder.isEmpty() && QFileInfo(m_folder).isDir()) {
+        m_missingReported = false;
+        return true;
+    }
+    if (!m_folder.isEmpty() && !m_missingReported) {
+        m_missingReported = true;
+        qWarning("Warning! The sync folder %s is missing; syncing stops until it is back.", qUtf8Printable(m_folder));
+        m_side.showWarning(tr("The sync folder is missing"),
+                           tr("The folder %1 cannot be found. Your lists stay on this computer; syncing "
+                              "resumes when the folder is back.").arg(m_folder));
+    }
+    return false;
+}
+
+void TodoiCloudSyncer::refreshToken()
+{
+    const QString folder = configuredSyncFolder();
+    const QString stored = TodoPreferences::getDefaultsValueForKey(TokenKey).toString();
+    m_folder = folder.isEmpty() ? QString() : QFileInfo(folder).absoluteFilePath();
+    if (m_folder.isEmpty()) {
+        TodoPreferences::setDefaultsValue(QVariant(), TokenKey);
+        qInfo("TodoiCloudSyncer warning: the sync folder did become unavailable");
+        return;
+    }
+    if (!folderIsThere())
+        return;
+    const QString marker = markerOf(m_folder);
+    const QString token = QFileInfo(m_folder).canonicalFilePath() + QLatin1Char('\n') + marker;
+    if (!stored.isEmpty() && stored != token) {
+        resetiCloudSyncInfo();
+        qInfo("iCloudUserDidChange called");
+    }
+    TodoPreferences::setDefaultsValue(token, TokenKey);
+    qInfo("Sync folder token : %s", qUtf8Printable(token.section(QLatin1Char('\n'), 1)));
+    obtainContainer();
+    askAboutiCloud();
+    startSyncing();
+}
+
+void TodoiCloudSyncer::askAboutiCloud()
+{
+    if (TodoPreferences::getDefaultsBoolForKey(AskedKey, false))
+        return;
+    const bool yes = m_side.askToUseSyncFolder(m_folder);
+    TodoPreferences::setDefaultsBool(true, AskedKey);
+    if (TodoPreferences *prefs = m_side.preferences())
+        prefs->setShouldSyncWithICloud(yes);
+}
+
+void TodoiCloudSyncer::obtainContainer()
+{
+    qInfo("Obtained container: %s", qUtf8Printable(databasePath()));
+    armWatcher();
+}
+
+void TodoiCloudSyncer::armWatcher()
+{
+    if (!m_watcher.directories().isEmpty())
+        m_watcher.removePaths(m_watcher.directories());
+    if (!m_watcher.files().isEmpty())
+        m_watcher.removePaths(m_watcher.files());
+    if (m_folder.isEmpty() || !QFileInfo(m_folder).isDir())
+        return;
+    m_watcher.addPath(m_folder);
+    if (QFileInfo::exists(databasePath()))
+        m_watcher.addPath(databasePath());
+}
+
+void TodoiCloudSyncer::containerMayHaveChanged()
+{
+    if (!folderIsThere()) {
+        armWatcher();
+        return;
+    }
+    // A replaced file is no longer watched: watch the new one.
+    if (QFileInfo::exists(databasePath()) && !m_watcher.files().contains(databasePath()))
+        m_watcher.addPath(databasePath());
+    const auto stamp = FA::stampOf(databasePath());
+    if (stamp && m_ownStamp && *stamp == *m_ownStamp)
+        return; // our own write, or nothing new
+    if (!stamp && !m_ownStamp)
+        return;
+    if (m_syncing.load()) {
+        m_rerun = true;
+        return;
+    }
+    startSyncing();
+}
+
+void TodoiCloudSyncer::toggleSyncing(bool on)
+{
+    if (!on) {
+        stopUsingiCloud();
+        return;
+    }
+    if (configuredSyncFolder().isEmpty()) {
+        const auto chosen = m_side.chooseSyncFolder();
+        if (!chosen) {
+            if (TodoPreferences *prefs = m_side.preferences())
+                prefs->setShouldSyncWithICloud(false);
+            return;
+        }
+        TodoPreferences::setDefaultsValue(*chosen, SyncFolderKey);
+        TodoPreferences::setDefaultsBool(true, AskedKey);
+    }
+    if (m_folder != QFileInfo(configuredSyncFolder()).absoluteFilePath() || m_watcher.directories().isEmpty())
+        refreshToken();
+    else
+        startSyncing();
+}
+
+void TodoiCloudSyncer::resetiCloudSyncInfo()
+{
+    m_delegate.syncer().reset();
+    saveiCloudSyncInfo();
+}
+
+bool TodoiCloudSyncer::saveiCloudSyncInfo()
+{
+    QString error;
+    if (!FA::writeFileAtomically(iCloudSyncInfoPath(), m_delegate.syncer().saveStatus(), &error)) {
+        qWarning("Warning! Failed to write notes iCloud sync status to file %s!", qUtf8Printable(iCloudSyncInfoPath()));
+        return false;
+    }
+    return true;
+}
+
+void TodoiCloudSyncer::startSyncing()
+{
+    if (m_syncing.exchange(true)) {
+        qInfo("startSyncing called, but sync is in progress. Skipping");
+        m_rerun = true;
+        return;
+    }
+    qInfo("startSyncing called");
+    const TodoPreferences *prefs = m_side.preferences();
+    const auto db = m_side.database();
+    if (!prefs || !prefs->shouldSyncWithICloud() || m_folder.isEmpty() || !db || !folderIsThere()) {
+        m_syncing = false;
+        return;
+    }
+    qInfo("Acquiring access to the sync folder's database");
+    m_rerun = false;
+    ++m_passes;
+    // The local side is described here, on the main thread; the worker sees plain values only.
+    auto local = TodoSyncRepresentations::localObjects(*db, prefs);
+    QPointer<TodoiCloudSyncer> self(this);
+    m_worker.start([this, self, local = std::move(local)] {
+        const PassOutcome outcome = runPass(local);
+        QMetaObject::invokeMethod(this, [self, outcome] {
+            if (self)
+                self->finishPass(outcome);
+        }, Qt::QueuedConnection);
+    });
+}
+
+TodoiCloudSyncer::PassOutcome TodoiCloudSyncer::runPass(const QList<TodoSyncRepresentations::LocalObject> &local)
+{
+    PassOutcome outcome;
+    const QString container = databasePath();
+    if (!QFileInfo(m_folder).isDir())
+        return outcome;
+    FA::Lock lock(QDir(m_folder).filePath(LockFileName));
+    if (!lock.isLocked())
+        return outcome;
+
+    QByteArray bytes;
+    QVariantMap loaded;
+    switch (FA::readFile(container, bytes)) {
+    case FA::ReadResult::Missing:
+        outcome.containerMissing = true;
+        break;
+    case FA::ReadResult::Unreadable:
+        qWarning("Error accessing the sync folder's database %s: it cannot be read and is left untouched",
+                 qUtf8Printable(container));
+        outcome.stamp = FA::stampOf(container);
+        return outcome;
+    case FA::ReadResult::Read: {
+        QString error;
+        const auto value = plist::read(bytes, &error);
+        if (!value || value->typeId() != QMetaType::QVariantMap) {
+            // Another computer's data may still be recovered from it: never overwrite it.
+            qWarning("Error accessing the sync folder's database %s (%s): it is left untouched",
+                     qUtf8Printable(container), qUtf8Printable(error));
+            outcome.stamp = FA::stampOf(container);
+            return outcome;
+        }
+        loaded = value->toMap();
+        break;
+    }
+    }
+
+    // Without the container nothing may count as deleted on its side: the record is not used.
+    QByteArray status;
+    if (outcome.containerMissing || FA::readFile(iCloudSyncInfoPath(), status) != FA::ReadResult::Read
+        || !m_delegate.syncer().loadStatus(status))
+        m_delegate.syncer().reset();
+
+    m_delegate.syncWithLoadedDB(local, loaded);
+    const QByteArray written = plist::writeBinary(m_delegate.currentlySyncedRemoteDB());
+    if (outcome.containerMissing || written != bytes) {
+        QString error;
+        if (!FA::writeFileAtomically(container, written, &error)) {
+            qWarning("Warning! Failed to write notes data to the sync folder %s! %s", qUtf8Printable(container),
+                     qUtf8Printable(error));
+            outcome.stamp = FA::stampOf(container);
+            return outcome;
+        }
+        outcome.written = true;
+    }
+    outcome.stamp = FA::stampOf(container);
+    outcome.operations = m_delegate.localOperations();
+    outcome.ok = true;
+    return outcome;
+}
+
+void TodoiCloudSyncer::finishPass(const PassOutcome &outcome)
+{
+    m_ownStamp = outcome.stamp;
+    if (outcome.written)
+        ++m_writes;
+    if (QFileInfo::exists(databasePath()) && !m_watcher.files().contains(databasePath()))
+        m_watcher.addPath(databasePath());
+    if (!outcome.ok) {
+        if (!QFileInfo(m_folder).isDir())
+            folderIsThere();
+        endPass();
+        return;
+    }
+    HVSyncer &syncer = m_delegate.syncer();
+    if (!outcome.operations.isEmpty()) {
+        if (!m_backupTaken)
+            m_backupTaken = m_side.backupDatabase();
+        if (!m_backupTaken) {
+            qWarning("Warning! No backup of the database could be made; the synced changes are not applied");
+            for (const auto &op : outcome.operations)
+                syncer.restoreRecordedPair(op.guid);
+        } else {
+            TodoSyncLocalApplier applier(m_side);
+            const auto result = applier.applyAndRecord(outcome.operations, syncer);
+            if (result.changedMeanwhile)
+                m_rerun = true;
+        }
+    }
+    const QByteArray status = syncer.saveStatus();
+    const QString path = iCloudSyncInfoPath();
+    QPointer<TodoiCloudSyncer> self(this);
+    m_worker.start([this, self, status, path] {
+        if (!FA::writeFileAtomically(path, status))
+            qWarning("Warning! Failed to write notes iCloud sync status to file %s!", qUtf8Printable(path));
+        QMetaObject::invokeMethod(this, [self] {
+            if (self)
+                self->endPass();
+        }, Qt::QueuedConnection);
+    });
+}
+
+void TodoiCloudSyncer::endPass()
+{
+    m_syncing = false;
+    emit passFinished();
+    if (m_rerun) {
+        m_rerun = false;
+        startSyncing();
+    }
+}
