@@ -1,6 +1,8 @@
 #include "QuiloraAppDelegate.h"
 
 #include "MainInterface.h"
+#include "TodoSyncApplicationSide.h"
+#include "sync/TodoiCloudSyncer.h"
 #include "TodoUIController.h"
 #include "model/TodoDataController.h"
 #include "model/TodoListData.h"
@@ -46,6 +48,7 @@ QuiloraAppDelegate::QuiloraAppDelegate(QObject *parent)
 
 QuiloraAppDelegate::~QuiloraAppDelegate()
 {
+    m_iCloudSyncer.reset();
     if (theDelegate == this)
         theDelegate = nullptr;
 }
@@ -352,6 +355,8 @@ void QuiloraAppDelegate::setupGlobalShortcuts()
     if (!m_hotKeys)
         return;
     m_hotKeys->unregisterAll();
+    m_hotKeys->setDescription(QStringLiteral("shortcutAddTask"), tr("Add a new todo"));
+    m_hotKeys->setDescription(QStringLiteral("shortcutShowHideLists"), tr("Show or hide all lists"));
     const TodoPreferences *prefs = TodoPreferences::prefs();
     if (!prefs)
         return;
@@ -381,6 +386,28 @@ void QuiloraAppDelegate::setRunsOnStartup(bool runs)
     const bool done = m_loginItem ? m_loginItem->setEnabled(runs) : LoginItem().setEnabled(runs);
     if (!done)
         qWarning("Warning! SMLoginItemSetEnabled call failed!");
+}
+
+void QuiloraAppDelegate::initializeSyncing()
+{
+    if (m_iCloudSyncer || !m_uiController || !m_dataController)
+        return;
+    m_syncSide = std::make_unique<TodoSyncApplicationSide>(m_uiController, m_dataController, m_undoManager.get());
+    m_iCloudSyncer = std::make_unique<TodoiCloudSyncer>(*m_syncSide, m_dataController->dataFolder());
+    // What this computer saved goes to the others with the next pass.
+    connect(m_dataController, &TodoDataController::delayedSaveEnded, m_iCloudSyncer.get(),
+            &TodoiCloudSyncer::startSyncing);
+    QTimer::singleShot(0, m_iCloudSyncer.get(), &TodoiCloudSyncer::refreshToken);
+}
+
+void QuiloraAppDelegate::toggleiCloud()
+{
+    if (!m_iCloudSyncer || !m_dataController || !m_dataController->preferences())
+        return;
+    if (m_dataController->preferences()->shouldSyncWithICloud())
+        m_iCloudSyncer->toggleSyncing(true);
+    else
+        m_iCloudSyncer->stopUsingiCloud();
 }
 
 void QuiloraAppDelegate::quitMenuItemSelected(QAction *)

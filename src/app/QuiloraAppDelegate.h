@@ -20,6 +20,8 @@
 #include <optional>
 
 class QSessionManager;
+class TodoSyncApplicationSide;
+class TodoiCloudSyncer;
 struct MainMenus;
 
 // The application delegate: starts the application in a fixed order, reacts while it runs
@@ -128,8 +130,12 @@ public:
     void setupGlobalShortcuts();
     bool runsOnStartup() const;
     void setRunsOnStartup(bool runs);
-    void toggleiCloud() {}
-    void initializeSyncing() {}
+    // The sync preference changed: switched on, the sync folder driver runs a pass (asking for a
+    // folder first when none is set).
+    void toggleiCloud();
+    // Makes the sync folder driver once the database is loaded; it checks its folder at once.
+    void initializeSyncing();
+    TodoiCloudSyncer *iCloudSyncer() const { return m_iCloudSyncer.get(); }
     void setupStatusMenu() {}
     void setupMenuImages() {}
 
@@ -208,6 +214,8 @@ private:
     std::optional<LoginItem> m_loginItem;
     std::unique_ptr<UndoManager> m_undoManager;
     QPointer<WakeMonitor> m_wakeMonitor;
+    std::unique_ptr<TodoSyncApplicationSide> m_syncSide;
+    std::unique_ptr<TodoiCloudSyncer> m_iCloudSyncer;
 
     QPointer<QMenu> m_mainMenu;
     QPointer<QMenu> m_mainMenuFormatFont;

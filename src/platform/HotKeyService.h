@@ -2,6 +2,7 @@
 
 #include "Shortcut.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -25,8 +26,31 @@ public:
     virtual void unregisterHotKey(const QString &id) = 0;
     virtual void unregisterAll() = 0;
     virtual bool isAvailable() const = 0;
+    // The keys that trigger a shortcut as the desktop reports them, where the desktop lets the
+    // user choose them (the portal); empty where the stored shortcut is what triggers.
+    virtual QString triggerDescription(const QString &) const { return {}; }
+    // What to show for a registered shortcut: the desktop's trigger, or the stored keys.
+    QString shownText(const QString &id, const Shortcut &shortcut) const;
 
-    // The X11 service on the xcb platform, a service that registers nothing elsewhere. It must be
-    // destroyed before the application object (it uses the application's X connection).
+    // A readable name of a shortcut, which desktops show where the user sets their shortcuts.
+    void setDescription(const QString &id, const QString &text) { m_descriptions.insert(id, text); }
+    QString description(const QString &id) const { return m_descriptions.value(id); }
+
+    // The desktop portal's service in a Wayland session whose portal offers global shortcuts,
+    // else the X11 service on the xcb platform, else a service that registers nothing; the log
+    // says which. It must be destroyed before the application object (the X11 service uses the
+    // application's X connection).
     static std::unique_ptr<HotKeyService> create(QObject *parent = nullptr);
+
+signals:
+    void triggersChanged();
+
+private:
+    QHash<QString, QString> m_descriptions;
 };
+
+enum class HotKeyBackend { Portal, X11, None };
+// Which service serves the global shortcuts.
+HotKeyBackend chooseHotKeyBackend(bool waylandSession, bool portalOffered, bool xcbPlatform);
+// A Wayland session, as the session's environment says (XDG_SESSION_TYPE, WAYLAND_DISPLAY).
+bool isWaylandSession(const QString &sessionType, const QString &waylandDisplay);

@@ -1,6 +1,7 @@
 #include "ShortcutKeys.h"
 
 #include <QKeySequence>
+#include <QStringList>
 #include <utility>
 
 namespace ShortcutKeys {
@@ -89,7 +90,53 @@ bool isFunctionKey(qint64 keyCode)
     return key && key->qtKey >= Qt::Key_F1 && key->qtKey <= Qt::Key_F20;
 }
 
+// The keysym names of the keys in the table (as the X and xkb libraries spell them).
+QString keysymName(quint32 keysym)
+{
+    if ((keysym >= 'a' && keysym <= 'z') || (keysym >= '0' && keysym <= '9'))
+        return QString(QChar(char16_t(keysym)));
+    if (keysym >= 0xffbe && keysym <= 0xffd1)
+        return QStringLiteral("F%1").arg(keysym - 0xffbe + 1);
+    if (keysym >= 0xffb0 && keysym <= 0xffb9)
+        return QStringLiteral("KP_%1").arg(keysym - 0xffb0);
+    static const std::pair<quint32, const char *> names[] = {
+        {'=', "equal"}, {'-', "minus"}, {'[', "bracketleft"}, {']', "bracketright"},
+        {'\'', "apostrophe"}, {';', "semicolon"}, {'\\', "backslash"}, {',', "comma"},
+        {'/', "slash"}, {'.', "period"}, {'`', "grave"}, {0x20, "space"},
+        {0xff0d, "Return"}, {0xff09, "Tab"}, {0xff08, "BackSpace"}, {0xff1b, "Escape"},
+        {0xffff, "Delete"}, {0xff63, "Insert"}, {0xff50, "Home"}, {0xff57, "End"},
+        {0xff55, "Page_Up"}, {0xff56, "Page_Down"}, {0xff51, "Left"}, {0xff53, "Right"},
+        {0xff54, "Down"}, {0xff52, "Up"}, {0xffae, "KP_Decimal"}, {0xffaa, "KP_Multiply"},
+        {0xffab, "KP_Add"}, {0xffaf, "KP_Divide"}, {0xffad, "KP_Subtract"}, {0xffbd, "KP_Equal"},
+        {0xff8d, "KP_Enter"},
+    };
+    for (const auto &[sym, name] : names) {
+        if (sym == keysym)
+            return QString::fromLatin1(name);
+    }
+    return {};
+}
+
 } // namespace
+
+std::optional<QString> toPortalTrigger(const Shortcut &shortcut)
+{
+    const Key *key = keyForCode(shortcut.keyCode);
+    const QString name = key ? keysymName(key->keysym) : QString();
+    if (name.isEmpty())
+        return std::nullopt;
+    QStringList parts;
+    if (shortcut.modifierFlags & CommandFlag)
+        parts << QStringLiteral("CTRL");
+    if (shortcut.modifierFlags & OptionFlag)
+        parts << QStringLiteral("ALT");
+    if (shortcut.modifierFlags & ShiftFlag)
+        parts << QStringLiteral("SHIFT");
+    if (shortcut.modifierFlags & ControlFlag)
+        parts << QStringLiteral("LOGO");
+    parts << name;
+    return parts.join(u'+');
+}
 
 std::optional<QKeyCombination> toQt(const Shortcut &shortcut)
 {

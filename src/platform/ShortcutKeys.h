@@ -30,6 +30,10 @@ QString displayText(const Shortcut &shortcut);
 // every other program (plain letters, Return...); only function keys may go without.
 bool isSafeForGlobalGrab(const Shortcut &shortcut);
 
+// The trigger the desktop portal's global shortcuts take as preferred ("CTRL+SHIFT+t": the
+// modifiers CTRL, ALT, SHIFT, LOGO and the key's keysym name); no value for an unknown key.
+std::optional<QString> toPortalTrigger(const Shortcut &shortcut);
+
 // The X11 keysym of a key code; 0 when unknown.
 quint32 toKeysym(qint64 keyCode);
 

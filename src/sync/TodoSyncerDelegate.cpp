@@ -1,6 +1,5 @@
 #include "TodoSyncerDelegate.h"
 
-#include <QDebug>
 
 namespace R = TodoSyncRepresentations;
 
@@ -52,6 +51,10 @@ void TodoSyncerDelegate::syncWithLoadedDB(const QList<R::LocalObject> &local, co
         m_syncer.addLocalObject(synced, object.type);
     }
     addRemoteObjects();
+    const HVSyncer &s = m_syncer;
+    qInfo("Sync pass: local %lld added, %lld changed, %lld deleted; sync folder %lld added, %lld changed, %lld deleted",
+          qlonglong(s.locallyAdded().size()), qlonglong(s.locallyModified().size()), qlonglong(s.locallyDeleted().size()),
+          qlonglong(s.remotelyAdded().size()), qlonglong(s.remotelyModified().size()), qlonglong(s.remotelyDeleted().size()));
     m_syncer.synchronize();
 }
 

@@ -143,7 +143,7 @@ protected:
     }
     void TearDown() override
     {
-        for (QProcess *process : {&m_program, &m_xvfb}) {
+        for (QProcess *process : {&m_other, &m_program, &m_xvfb}) {
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
                 process->waitForFinished(5000);
@@ -190,6 +190,47 @@ protected:
         if (!second.waitForFinished(StartTimeoutMs))
             return -1;
         return second.exitCode();
+    }
+    // The same with another environment (another home: another computer of one sync folder).
+    int launch(const QStringList &arguments, const QProcessEnvironment &launchEnv)
+    {
+        const QProcessEnvironment own = env;
+        env = launchEnv;
+        const int code = launch(arguments);
+        env = own;
+        return code;
+    }
+    // An environment for a program on this display with a home of its own.
+    QProcessEnvironment environmentFor(const QString &otherHome) const
+    {
+        QProcessEnvironment other = userEnvironment(otherHome);
+        other.insert(QStringLiteral("DISPLAY"), display);
+        other.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        return other;
+    }
+    // A second program on the same display, with its own environment; waits until it started.
+    void startOtherProgram(const QProcessEnvironment &otherEnv, const QStringList &arguments = {})
+    {
+        m_other.setProcessEnvironment(otherEnv);
+        m_other.setProcessChannelMode(QProcess::MergedChannels);
+        m_other.start(Program, arguments);
+        ASSERT_TRUE(waitForOtherOutput(QStringLiteral("Quilora started"), StartTimeoutMs)) << qPrintable(m_otherOutput);
+    }
+    bool waitForOtherOutput(const QString &text, int timeoutMs = EventTimeoutMs)
+    {
+        (void)QTest::qWaitFor(
+            [&] {
+                m_otherOutput += QString::fromUtf8(m_other.readAll());
+                return m_otherOutput.contains(text) || m_other.state() == QProcess::NotRunning;
+            },
+            timeoutMs);
+        m_otherOutput += QString::fromUtf8(m_other.readAll());
+        return m_otherOutput.contains(text);
+    }
+    const QString &otherOutput()
+    {
+        m_otherOutput += QString::fromUtf8(m_other.readAll());
+        return m_otherOutput;
     }
     int terminateProgram()
     {
@@ -310,8 +351,10 @@ protected:
     QString display, home, databaseFile;
     QProcessEnvironment env;
     QString m_output;
+    QString m_otherOutput;
 
 private:
+    QProcess m_other;
     QProcess m_program;
     QProcess m_xvfb;
 };

@@ -1,0 +1,126 @@
+#include "TodoSyncApplicationSide.h"
+
+#include "TodoUIController.h"
+#include "model/QuiloraPatch.h"
+#include "model/TodoDataController.h"
+#include "model/TodoGUIObject.h"
+#include "model/TodoListData.h"
+#include "platform/Alert.h"
+#include "platform/UndoManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("TodoSyncApplicationSide", text);
+}
+
+} // namespace
+
+TodoSyncApplicationSide::TodoSyncApplicationSide(TodoUIController *ui, TodoDataController *data, UndoManager *undo)
+    : m_ui(ui)
+    , m_data(data)
+    , m_undo(undo)
+{
+}
+
+std::shared_ptr<QuiloraData> TodoSyncApplicationSide::database() const
+{
+    return m_data ? m_data->database() : nullptr;
+}
+
+TodoPreferences *TodoSyncApplicationSide::preferences() const
+{
+    return m_data ? m_data->preferences() : nullptr;
+}
+
+std::shared_ptr<TodoListData> TodoSyncApplicationSide::createList(const QVariantMap &dictionary)
+{
+    return m_ui ? m_ui->newListFromDictionary(dictionary) : nullptr;
+}
+
+void TodoSyncApplicationSide::deleteList(TodoListData &list, bool undo)
+{
+    if (m_ui)
+        m_ui->deleteList(list, undo);
+}
+
+void TodoSyncApplicationSide::deleteTodo(const std::shared_ptr<TodoData> &todo, bool undo)
+{
+    if (m_ui)
+        m_ui->deleteTodo(todo, undo);
+}
+
+void TodoSyncApplicationSide::reloadList(TodoListData &list)
+{
+    if (m_ui)
+        m_ui->sortTodosInListWindow(list);
+    if (TodoGUIObject *window = list.gui())
+        window->reloadTodoData();
+    if (m_data)
+        m_data->markListChanged(list);
+}
+
+void TodoSyncApplicationSide::registerUndo(const std::shared_ptr<QuiloraPatch> &patch)
+{
+    if (m_ui)
+        m_ui->registerUndoWithPatch(patch);
+}
+
+void TodoSyncApplicationSide::beginUndoGroup()
+{
+    if (m_undo)
+        m_undo->beginUndoGrouping();
+}
+
+void TodoSyncApplicationSide::endUndoGroup(const QString &actionName)
+{
+    if (!m_undo)
+        return;
+    m_undo->setActionName(actionName);
+    m_undo->endUndoGrouping();
+}
+
+void TodoSyncApplicationSide::saveLater()
+{
+    if (m_data)
+        m_data->saveDatabaseDelayed();
+}
+
+bool TodoSyncApplicationSide::backupDatabase()
+{
+    return m_data && m_data->saveDatabase(QDir(m_data->dataFolder()).filePath(backupFileName()));
+}
+
+bool TodoSyncApplicationSide::askToUseSyncFolder(const QString &folder)
+{
+    alert::Request request;
+    request.style = alert::Style::Informational;
+    request.message = tr("Use a sync folder?");
+    request.informativeText = tr("The sync folder %1 was found. Would you like to keep your Quilora lists in "
+                                 "step with your other computers through it (you can change this later in "
+                                 "Preferences)?").arg(folder);
+    request.buttons = {tr("Yes"), tr("No")};
+    return alert::run(request).code == alert::FirstButton;
+}
+
+std::optional<QString> TodoSyncApplicationSide::chooseSyncFolder()
+{
+    const QString folder = QFileDialog::getExistingDirectory(nullptr, tr("Choose the Sync Folder"));
+    if (folder.isEmpty())
+        return std::nullopt;
+    return folder;
+}
+
+void TodoSyncApplicationSide::showWarning(const QString &message, const QString &informativeText)
+{
+    alert::Request request;
+    request.style = alert::Style::Warning;
+    request.message = message;
+    request.informativeText = informativeText;
+    alert::run(request);
+}
