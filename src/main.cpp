@@ -1,10 +1,13 @@
 #include "app/MainInterface.h"
 #include "app/QuiloraAppDelegate.h"
+#include "app/TodoPanelsHost.h"
 #include "app/TodoApplication.h"
 #include "app/TodoUIController.h"
 #include "app/WidgetPresenters.h"
 #include "listwindow/TodoWindow.h"
 #include "model/TodoDataController.h"
+#include "panels/TodoItemSettingsWindow.h"
+#include "panels/TodoListSettingsWindow.h"
 #include "platform/HotKeyService.h"
 #include "platform/SingleInstance.h"
 
@@ -83,6 +86,14 @@ int main(int argc, char *argv[])
         mainInterface.attachKeyEquivalents(window.get());
         return std::unique_ptr<TodoListWindow>(std::move(window));
     });
+
+    // The option panels, kept for reuse while the program runs.
+    TodoPanelsHost panelsHost(&uiController);
+    TodoItemSettingsWindow todoOptionsPanel;
+    todoOptionsPanel.setHost(&panelsHost);
+    TodoListSettingsWindow listSettingsPanel;
+    listSettingsPanel.setHost(&panelsHost);
+    uiController.setOptionPanels(&todoOptionsPanel, &listSettingsPanel);
 
     delegate.connectApplicationSignals();
     QObject::connect(&instance, &SingleInstance::requestReceived, &delegate,

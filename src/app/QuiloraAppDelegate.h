@@ -144,6 +144,10 @@ public:
     void quickAddTodoMenuItemSelected(QAction *sender = nullptr) override;
     void quitMenuItemSelected(QAction *sender) override;
 
+    // ---- The option panels and the preferences window (QuiloraAppDelegatePanels.cpp)
+    void todoOptionsMenuItemSelected(QAction *sender) override;
+    void listSettingsMenuItemSelected(QAction *sender) override;
+
     // ==== BEGIN menu commands handed to the undoable commands (QuiloraAppDelegateCommands.cpp) ====
     // They act on the interface controller's current window and its selected rows; without them
     // they do nothing.

@@ -23,6 +23,8 @@ class QMimeData;
 class QuiloraData;
 class QuiloraPatch;
 class TodoData;
+class TodoItemSettingsWindow;
+class TodoListSettingsWindow;
 class TodoReminderScheduler;
 class TodoListData;
 class UndoManager; // for the undoable commands block below
@@ -154,6 +156,18 @@ public:
     // ---- Undo
     // Records an undoable step; its replay comes with the undoable commands.
     void registerUndoWithPatch(const std::shared_ptr<QuiloraPatch> &patch);
+
+    // ---- Option panels (TodoUIControllerPanels.cpp), made and owned by the application
+    void setOptionPanels(TodoItemSettingsWindow *todoPanel, TodoListSettingsWindow *listPanel);
+    TodoItemSettingsWindow *todoOptionsPanel() const;
+    TodoListSettingsWindow *listSettingsPanel() const;
+    // Loads the row's todo into the options panel and pops it up at the row.
+    void showTaskEditWindowForItem(QObject *row) override;
+    // A row's option button: closes the visible panel, else shows it for the row and focuses the
+    // control of the button (reminder 1, due date 2, repetition 3, comments 4, anything else 0).
+    void openCloseTaskEditWindowForItem(QObject *row, quint64 focusCode);
+    // Pops the list settings panel up at the window's settings button.
+    void showListEditWindowForList(TodoListWindow *window);
 
     // ---- Dock icon, status item and badge
     void setupDockIcon() {}
@@ -316,5 +330,7 @@ private:
     TodoListWindow *m_currentWindow = nullptr;     // only ever a registered window
     TodoListWindow *m_lastCurrentWindow = nullptr; // only ever a registered window
     QPointer<QObject> m_currentTodoItem;
+    QPointer<TodoItemSettingsWindow> m_todoOptionsPanel;
+    QPointer<TodoListSettingsWindow> m_listSettingsPanel;
     std::unique_ptr<TodoReminderScheduler> m_reminders;
 };

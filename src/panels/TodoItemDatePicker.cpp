@@ -1,0 +1,42 @@
+#include "TodoItemDatePicker.h"
+
+#include <QKeyEvent>
+#include <QLocale>
+
+TodoItemDatePicker::TodoItemDatePicker(QWidget *parent)
+    : QDateTimeEdit(parent)
+{
+    setFrame(false);
+    setButtonSymbols(QAbstractSpinBox::NoButtons);
+    setDisplayFormat(QLocale().dateTimeFormat(QLocale::ShortFormat));
+    setTimeSpec(Qt::LocalTime);
+}
+
+void TodoItemDatePicker::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Leaving the field commits its value; the window keeps no focused control.
+        clearFocus();
+        event->accept();
+        return;
+    default:
+        QDateTimeEdit::keyPressEvent(event);
+    }
+}
+
+void TodoItemDatePicker::focusInEvent(QFocusEvent *event)
+{
+    setFrame(true);
+    setAutoFillBackground(true);
+    QDateTimeEdit::focusInEvent(event);
+}
+
+void TodoItemDatePicker::focusOutEvent(QFocusEvent *event)
+{
+    setFrame(false);
+    setAutoFillBackground(false);
+    QDateTimeEdit::focusOutEvent(event);
+}

@@ -1,0 +1,131 @@
+#include "TodoToolWindow.h"
+
+#include "TodoToolWindowFrame.h"
+#include "TodoToolWindowPlacement.h"
+#include "platform/FlippedGeometry.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <cmath>
+
+TodoToolWindow::TodoToolWindow(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+    , m_frame(new TodoToolWindowFrame(this))
+    , m_fade(new QPropertyAnimation(this, "windowOpacity", this))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowOpacity(kAlpha);
+    m_fade->setDuration(kFadeInMilliseconds);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &TodoToolWindow::focusWindowChanged);
+}
+
+TodoToolWindow::~TodoToolWindow() = default;
+
+void TodoToolWindow::setContentView(QWidget *view)
+{
+    if (view == m_child)
+        return;
+    if (m_child) {
+        m_child->hide();
+        m_child->deleteLater();
+    }
+    m_child = view;
+    if (!view)
+        return;
+    view->setParent(m_frame);
+    m_frame->resize(size());
+    view->setGeometry(rect().adjusted(5, 5, -5, -5));
+    view->show();
+}
+
+bool TodoToolWindow::closesToolWindows(const QWidget *window)
+{
+    if (!window)
+        return false;
+    // The exact classes only: a dialog or a subclass of another kind leaves the panel open.
+    const QByteArray name = window->metaObject()->className();
+    return name == "TodoWindow" || name == "TodoPreferencesWindow";
+}
+
+void TodoToolWindow::focusWindowChanged(QWindow *window)
+{
+    const bool key = window && window == windowHandle();
+    if (m_wasKey && !key && isVisible()) {
+        QWidget *newKey = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (window && w->windowHandle() == window)
+                newKey = w;
+        if (closesToolWindows(newKey))
+            QTimer::singleShot(kCloseDelayMilliseconds, this, [this] { close(); });
+    }
+    m_wasKey = key;
+}
+
+void TodoToolWindow::popupForView(QWidget *anchor)
+{
+    if (!anchor) {
+        popupForRect(QRect(), nullptr);
+        return;
+    }
+    const QRect global(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    popupForRect(global, anchor->window() ? anchor->window()->screen() : nullptr);
+}
+
+void TodoToolWindow::popupForRect(const QRect &globalAnchor, QScreen *screen)
+{
+    close();
+    aboutToPopup();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const FlippedGeometry flip = FlippedGeometry::current();
+    const QRectF screenArea = screen ? flip.toYUp(QRectF(screen->availableGeometry())) : QRectF();
+    const QRectF anchor = flip.toYUp(QRectF(globalAnchor));
+    const QSizeF child = m_child ? QSizeF(m_child->size()) : QSizeF(0, 0);
+    using namespace TodoToolWindowPlacement;
+    const Placement p = place(anchor, screenArea, child, m_frame->arrowSize(), m_defaultPosition);
+    m_frame->setArrowPosition(p.arrowPosition);
+    m_frame->setArrowOffset(p.arrowOffset);
+    const QRectF frame = flip.toYDown(p.frame);
+    setGeometry(QRect(int(std::lround(frame.x())), int(std::lround(frame.y())),
+                      int(std::lround(frame.width())), int(std::lround(frame.height()))));
+    m_frame->setGeometry(rect());
+    if (m_child)
+        m_child->setGeometry(FlippedGeometry::localToYDown(p.childFrame, p.frame.height()).toRect());
+    popupConfigured();
+}
+
+void TodoToolWindow::popupConfigured()
+{
+    m_fade->stop();
+    setWindowOpacity(0.0);
+    show();
+    raise();
+    activateWindow();
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(kAlpha);
+    m_fade->start();
+}
+
+void TodoToolWindow::closeEvent(QCloseEvent *event)
+{
+    m_fade->stop();
+    QWidget::closeEvent(event);
+}
+
+void TodoToolWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_wasKey = false;
+    emit closed();
+}
+
+void TodoToolWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_frame->setGeometry(rect());
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "model/ColorToIntAdditions.h"
+
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+class QPropertyAnimation;
+class QScreen;
+class QWindow;
+class TodoToolWindowFrame;
+
+// A borderless, slightly translucent pop-up panel with an arrow pointing at the view it was
+// opened for. It closes itself shortly after the user goes back to a list window or to the
+// preferences window; other windows (dialogs, other programs) leave it open. Closing keeps it for
+// the next pop-up.
+class TodoToolWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TodoToolWindow(QWidget *parent = nullptr);
+    ~TodoToolWindow() override;
+
+    static constexpr double kAlpha = 0.95;
+    static constexpr int kFadeInMilliseconds = 200;
+    static constexpr int kCloseDelayMilliseconds = 100;
+
+    // The content shown inside the outline; the panel takes ownership. Setting the current one
+    // again does nothing.
+    void setContentView(QWidget *view);
+    QWidget *contentView() const { return m_child; }
+    TodoToolWindowFrame *frameView() const { return m_frame; }
+
+    // Places the panel beside the anchor (a widget, or a rectangle in Qt's global coordinates on a
+    // screen) and fades it in; an open panel closes first.
+    void popupForView(QWidget *anchor);
+    void popupForRect(const QRect &globalAnchor, QScreen *screen);
+
+    int defaultPosition() const { return m_defaultPosition; }
+    void setDefaultPosition(int position) { m_defaultPosition = position; }
+    ColorInt customBackgroundColor() const { return m_customBackgroundColor; }
+    void setCustomBackgroundColor(ColorInt color) { m_customBackgroundColor = color; }
+
+    // Whether a window's class is one whose activation closes the panel.
+    static bool closesToolWindows(const QWidget *window);
+
+signals:
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    // The panel's own preparation before it is placed (subclasses size their content here).
+    virtual void aboutToPopup() {}
+
+private:
+    void popupConfigured();
+    void focusWindowChanged(QWindow *window);
+
+    TodoToolWindowFrame *m_frame;
+    QPointer<QWidget> m_child;
+    QPropertyAnimation *m_fade;
+    int m_defaultPosition = 4;
+    ColorInt m_customBackgroundColor = 0xFCFD76;
+    bool m_wasKey = false;
+};

@@ -1,0 +1,262 @@
+#include "../app/CommandTestSupport.h"
+
+#include "app/TodoPanelsHost.h"
+#include "model/TodoCustomAdditions.h"
+#include "panels/IntNumberFormatter.h"
+#include "panels/TodoItemSettingsState.h"
+#include "panels/TodoItemSettingsWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+using commandtest::CommandTest;
+
+class ItemSettingsApply : public CommandTest
+{
+protected:
+    void SetUp() override
+    {
+        CommandTest::SetUp();
+        buildFixture();
+        host = std::make_unique<TodoPanelsHost>(ui.get());
+    }
+    void TearDown() override
+    {
+        host.reset();
+        CommandTest::TearDown();
+    }
+    bool apply(TodoItemSettingsState &state, const std::shared_ptr<TodoData> &todo)
+    {
+        return state.apply(*host, todo->comments());
+    }
+    std::unique_ptr<TodoPanelsHost> host;
+};
+
+TEST_F(ItemSettingsApply, CloseWithoutChangesRecordsNothing)
+{
+    const QByteArray before = digest();
+    TodoItemSettingsState state;
+    state.setupForData(todo("Pay rent"));
+    EXPECT_FALSE(apply(state, todo("Pay rent")));
+    EXPECT_FALSE(undo()->canUndo());
+    EXPECT_EQ(digest(), before);
+}
+
+struct EditCase {
+    const char *name;
+    const char *todo;
+    std::function<void(TodoItemSettingsState &, const QDateTime &now)> edit;
+    std::function<void(const TodoData &)> check;
+};
+
+const QDateTime kDue(QDate(2026, 7, 1), QTime(9, 0), Qt::UTC);
+
+const EditCase kEditCases[] = {
+    {"DueDate", "Pay rent",
+     [](TodoItemSettingsState &s, const QDateTime &) {
+         s.setHasDueDate(true);
+         s.setDueDate(kDue);
+     },
+     [](const TodoData &t) {
+         EXPECT_TRUE(t.hasDueDate());
+         EXPECT_EQ(t.dueDate(), kDue);
+     }},
+    {"ShowBeforeDueInSeconds", "Pay rent",
+     [](TodoItemSettingsState &s, const QDateTime &) { s.setShowBeforeDue(3); },
+     [](const TodoData &t) { EXPECT_EQ(t.showBeforeDue(), 3 * 86400); }},
+    {"FixedReminderStoresMinusOneDays", "Water plants",
+     [](TodoItemSettingsState &s, const QDateTime &now) {
+         s.setReminderOn(true);
+         s.setReminderDaysBeforeDueMode(false);
+         s.setReminderTime(now.addDays(1));
+     },
+     [](const TodoData &t) {
+         EXPECT_TRUE(t.isReminderEnabled());
+         EXPECT_EQ(t.reminderDaysBeforeDue(), -1);
+     }},
+    {"Urgent", "Pay rent", [](TodoItemSettingsState &s, const QDateTime &) { s.setUrgent(true); },
+     [](const TodoData &t) { EXPECT_TRUE(t.isUrgent()); }},
+    {"Repeating", "Water plants",
+     [](TodoItemSettingsState &s, const QDateTime &) {
+         ASSERT_TRUE(s.makeRepeating());
+         s.setRepeatBase(TodoItemSettingsState::Weeks);
+     },
+     [](const TodoData &t) {
+         EXPECT_TRUE(t.isRepeating());
+         EXPECT_EQ(t.repeatRule().days(), 7);
+     }},
+    {"CompletedLastChildCompletesParent", "Milk",
+     [](TodoItemSettingsState &s, const QDateTime &) { s.setCompleted(true); },
+     [](const TodoData &t) {
+         EXPECT_TRUE(t.isCompleted());
+         ASSERT_TRUE(t.parent());
+         EXPECT_TRUE(t.parent()->isCompleted()) << "Groceries: Bread was completed already";
+     }},
+};
+
+class ItemSettingsEdits : public ItemSettingsApply, public ::testing::WithParamInterface<EditCase>
+{
+};
+
+// Each edit reaches the todo as one step "To-do Changes"; undoing it gives back the database
+// exactly; the save is scheduled.
+TEST_P(ItemSettingsEdits, OneUndoStepRestoringTheDatabase)
+{
+    const EditCase &c = GetParam();
+    const QByteArray before = digest();
+    const auto t = todo(QString::fromUtf8(c.todo));
+    TodoItemSettingsState state;
+    state.setupForData(t);
+    c.edit(state, clock.now());
+    ASSERT_TRUE(state.somethingChanged());
+    EXPECT_TRUE(apply(state, t));
+    c.check(*t);
+    EXPECT_TRUE(data->isDelayedSavePending());
+    ASSERT_TRUE(undo()->canUndo());
+    EXPECT_EQ(undo()->undoActionName(), QStringLiteral("To-do Changes"));
+    undo()->undo();
+    EXPECT_EQ(digest(), before) << qPrintable(differences(QVariant(), QVariant()));
+    expectConsistent();
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, ItemSettingsEdits, ::testing::ValuesIn(kEditCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ItemSettingsApply, UncheckedAgainStillWritesSetUpMomentAsRepetitionDates)
+{
+    const auto t = todo("Pay rent");
+    t->setRepeatingStartDate(noDate());
+    t->setRepeatingEndDate(noDate());
+    TodoItemSettingsState state;
+    state.setupForData(t);
+    state.setUrgent(true);
+    state.setUrgent(false);
+    EXPECT_TRUE(apply(state, t));
+    EXPECT_EQ(t->repeatingStartDate(), clock.now());
+    EXPECT_EQ(t->repeatingEndDate(), clock.now());
+}
+
+TEST_F(ItemSettingsApply, DeletedTodoChangesNothing)
+{
+    const auto t = todo("Pay rent");
+    TodoItemSettingsState state;
+    state.setupForData(t);
+    state.setUrgent(true);
+    ui->deleteTodo(t, true);
+    const QByteArray before = digest();
+    const int steps = undo()->canUndo() ? 1 : 0;
+    EXPECT_FALSE(state.liveData());
+    EXPECT_FALSE(apply(state, t));
+    EXPECT_EQ(digest(), before);
+    EXPECT_EQ(undo()->undoActionName(), QStringLiteral("To-do Deletion"));
+    EXPECT_EQ(steps, 1);
+    // Undoing the deletion brings a new todo object back; the panel's old one stays gone.
+    undo()->undo();
+    EXPECT_FALSE(state.liveData());
+}
+
+// ---- The panel's widgets
+
+class ItemSettingsPanel : public ItemSettingsApply
+{
+protected:
+    void SetUp() override
+    {
+        ItemSettingsApply::SetUp();
+        panel = std::make_unique<TodoItemSettingsWindow>();
+        panel->setHost(host.get());
+    }
+    void TearDown() override
+    {
+        panel.reset();
+        ItemSettingsApply::TearDown();
+    }
+    std::unique_ptr<TodoItemSettingsWindow> panel;
+};
+
+TEST_F(ItemSettingsPanel, ButtonsFollowTheEditState)
+{
+    panel->setupForData(todo("Pay rent"));
+    EXPECT_EQ(panel->buttonCloseApply()->text(), QStringLiteral("Close"));
+    EXPECT_TRUE(panel->buttonRevert()->isHidden());
+    // The first keystroke in the comments marks the panel changed.
+    panel->textComments()->insertPlainText(QStringLiteral("x"));
+    EXPECT_TRUE(panel->somethingChanged());
+    EXPECT_EQ(panel->buttonCloseApply()->text(), QStringLiteral("Apply"));
+    EXPECT_FALSE(panel->buttonRevert()->isHidden());
+    panel->buttonRevertClick();
+    EXPECT_FALSE(panel->somethingChanged());
+    EXPECT_TRUE(panel->buttonRevert()->isHidden());
+    EXPECT_TRUE(panel->textComments()->toPlainText().isEmpty());
+}
+
+TEST_F(ItemSettingsPanel, EscapeDropsEdits)
+{
+    const QByteArray before = digest();
+    panel->setupForData(todo("Pay rent"));
+    panel->checkboxUrgent()->click();
+    EXPECT_TRUE(panel->somethingChanged());
+    panel->show();
+    QTest::keyClick(panel.get(), Qt::Key_Escape);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(panel->dataBeingEdited());
+    EXPECT_EQ(digest(), before);
+    EXPECT_FALSE(undo()->canUndo());
+}
+
+TEST_F(ItemSettingsPanel, ApplyWritesCommentsAndCloses)
+{
+    const auto t = todo("Pay rent");
+    panel->setupForData(t);
+    panel->show();
+    panel->textComments()->setPlainText(QStringLiteral("by the 3rd"));
+    panel->buttonCloseApply()->click();
+    EXPECT_EQ(t->comments().text(), QStringLiteral("by the 3rd"));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(undo()->undoActionName(), QStringLiteral("To-do Changes"));
+}
+
+TEST_F(ItemSettingsPanel, RepeatingTodoShowsTheRepeatingView)
+{
+    const auto t = todo("Water plants");
+    t->setIsRepeating(true);
+    TodoRepeatRule rule;
+    rule.setDays(14);
+    t->setRepeatRule(rule);
+    panel->setupForData(t);
+    EXPECT_TRUE(panel->normalTodoView()->isHidden());
+    EXPECT_FALSE(panel->repeatingTodoView()->isHidden());
+    EXPECT_EQ(panel->repeatRuleBaseItem()->currentIndex(), 1);
+    panel->buttonStopRepeating()->click();
+    EXPECT_FALSE(panel->normalTodoView()->isHidden());
+    EXPECT_TRUE(panel->repeatingTodoView()->isHidden());
+}
+
+TEST_F(ItemSettingsPanel, MakeRepeatingWithSubtodosAlerts)
+{
+    panel->setupForData(todo("Groceries"));
+    panel->buttonMakeRepeating()->click();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first(), QStringLiteral("Operation is not permited"));
+    EXPECT_FALSE(panel->somethingChanged());
+}
+
+TEST_F(ItemSettingsPanel, ClosesWhenItsTodoIsDeleted)
+{
+    const auto t = todo("Pay rent");
+    panel->setupForData(t);
+    panel->show();
+    panel->checkboxUrgent()->click();
+    ui->deleteTodo(t, true);
+    panel->closeIfTodoGone();
+    EXPECT_FALSE(panel->isVisible());
+    panel->buttonCloseApplyClick(); // nothing to apply, no crash
+    EXPECT_EQ(undo()->undoActionName(), QStringLiteral("To-do Deletion"));
+}
+
+} // namespace
