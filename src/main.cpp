@@ -1,6 +1,7 @@
 #include "app/MainInterface.h"
 #include "app/QuiloraAppDelegate.h"
 #include "app/TodoPanelsHost.h"
+#include "app/TodoPreferencesWindowHost.h"
 #include "app/TodoApplication.h"
 #include "app/TodoUIController.h"
 #include "app/WidgetPresenters.h"
@@ -8,6 +9,7 @@
 #include "model/TodoDataController.h"
 #include "panels/TodoItemSettingsWindow.h"
 #include "panels/TodoListSettingsWindow.h"
+#include "panels/TodoPreferencesWindow.h"
 #include "platform/HotKeyService.h"
 #include "platform/SingleInstance.h"
 
@@ -94,6 +96,10 @@ int main(int argc, char *argv[])
     TodoListSettingsWindow listSettingsPanel;
     listSettingsPanel.setHost(&panelsHost);
     uiController.setOptionPanels(&todoOptionsPanel, &listSettingsPanel);
+    TodoPreferencesWindowHost preferencesHost(&delegate);
+    TodoPreferencesWindow preferencesWindow(nullptr, &preferencesHost);
+    delegate.setPreferencesWindow(&preferencesWindow);
+    mainInterface.attachKeyEquivalents(&preferencesWindow);
 
     delegate.connectApplicationSignals();
     QObject::connect(&instance, &SingleInstance::requestReceived, &delegate,

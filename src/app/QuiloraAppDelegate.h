@@ -20,6 +20,7 @@
 #include <optional>
 
 class QSessionManager;
+class TodoPreferencesWindow;
 class TodoSyncApplicationSide;
 class TodoiCloudSyncer;
 struct MainMenus;
@@ -147,6 +148,9 @@ public:
     // ---- The option panels and the preferences window (QuiloraAppDelegatePanels.cpp)
     void todoOptionsMenuItemSelected(QAction *sender) override;
     void listSettingsMenuItemSelected(QAction *sender) override;
+    void preferencesMenuItemSelected(QAction *sender) override;
+    void setPreferencesWindow(TodoPreferencesWindow *window);
+    TodoPreferencesWindow *preferencesWindow() const;
 
     // ==== BEGIN menu commands handed to the undoable commands (QuiloraAppDelegateCommands.cpp) ====
     // They act on the interface controller's current window and its selected rows; without them
@@ -218,6 +222,7 @@ private:
     std::optional<LoginItem> m_loginItem;
     std::unique_ptr<UndoManager> m_undoManager;
     QPointer<WakeMonitor> m_wakeMonitor;
+    QPointer<QObject> m_preferencesWindow; // a TodoPreferencesWindow
     std::unique_ptr<TodoSyncApplicationSide> m_syncSide;
     std::unique_ptr<TodoiCloudSyncer> m_iCloudSyncer;
 

@@ -2,6 +2,7 @@
 #include "QuiloraAppDelegate.h"
 
 #include "listwindow/TodoWindowRows.h"
+#include "panels/TodoPreferencesWindow.h"
 
 void QuiloraAppDelegate::todoOptionsMenuItemSelected(QAction *)
 {
@@ -18,4 +19,25 @@ void QuiloraAppDelegate::listSettingsMenuItemSelected(QAction *)
 {
     if (m_uiController)
         m_uiController->showListEditWindowForList(m_uiController->currentWindow());
+}
+
+void QuiloraAppDelegate::setPreferencesWindow(TodoPreferencesWindow *window)
+{
+    m_preferencesWindow = window;
+}
+
+TodoPreferencesWindow *QuiloraAppDelegate::preferencesWindow() const
+{
+    return static_cast<TodoPreferencesWindow *>(m_preferencesWindow.data());
+}
+
+void QuiloraAppDelegate::preferencesMenuItemSelected(QAction *)
+{
+    TodoPreferencesWindow *window = preferencesWindow();
+    if (!window)
+        return;
+    window->initializePanels();
+    window->show();
+    window->raise();
+    window->activateWindow();
 }

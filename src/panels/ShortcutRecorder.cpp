@@ -1,0 +1,123 @@
+#include "ShortcutRecorder.h"
+
+#include "platform/ShortcutKeys.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyleOptionFrame>
+
+ShortcutRecorder::ShortcutRecorder(QWidget *parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+}
+
+ShortcutRecorder::Interpretation ShortcutRecorder::interpret(QKeyCombination combination,
+                                                             const std::function<bool(const Shortcut &)> &taken)
+{
+    const Qt::Key key = combination.key();
+    const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers() & ~Qt::KeypadModifier;
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_AltGr:
+    case Qt::Key_unknown:
+        return {Outcome::Wait, std::nullopt};
+    default:
+        break;
+    }
+    if (modifiers == Qt::NoModifier) {
+        if (key == Qt::Key_Escape)
+            return {Outcome::Cancel, std::nullopt};
+        if (key == Qt::Key_Backspace || key == Qt::Key_Delete)
+            return {Outcome::Clear, std::nullopt};
+    }
+    const auto shortcut = ShortcutKeys::fromQt(QKeyCombination(modifiers, key));
+    if (!shortcut || !ShortcutKeys::isSafeForGlobalGrab(*shortcut) || (taken && taken(*shortcut)))
+        return {Outcome::Refuse, std::nullopt};
+    return {Outcome::Record, shortcut};
+}
+
+void ShortcutRecorder::setShortcut(const std::optional<Shortcut> &shortcut)
+{
+    m_shortcut = shortcut;
+    update();
+}
+
+QString ShortcutRecorder::text() const
+{
+    if (m_recording)
+        return tr("Type shortcut");
+    return m_shortcut ? ShortcutKeys::displayText(*m_shortcut) : tr("Click to record shortcut");
+}
+
+QSize ShortcutRecorder::sizeHint() const
+{
+    return QSize(200, fontMetrics().height() + 10);
+}
+
+void ShortcutRecorder::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QStyleOptionFrame frame;
+    frame.initFrom(this);
+    frame.lineWidth = 1;
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, &painter, this);
+    painter.setPen(palette().color(m_shortcut || m_recording ? QPalette::Text : QPalette::PlaceholderText));
+    painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+void ShortcutRecorder::mousePressEvent(QMouseEvent *event)
+{
+    setFocus(Qt::MouseFocusReason);
+    m_recording = true;
+    update();
+    event->accept();
+}
+
+void ShortcutRecorder::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_recording) {
+        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) {
+            m_recording = true;
+            update();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const Interpretation result = interpret(event->keyCombination(), m_taken);
+    switch (result.outcome) {
+    case Outcome::Wait:
+        return;
+    case Outcome::Refuse:
+        QApplication::beep();
+        return;
+    case Outcome::Cancel:
+        break;
+    case Outcome::Clear:
+        m_shortcut.reset();
+        emit valueChanged(m_shortcut);
+        break;
+    case Outcome::Record:
+        m_shortcut = result.shortcut;
+        emit valueChanged(m_shortcut);
+        break;
+    }
+    m_recording = false;
+    update();
+}
+
+void ShortcutRecorder::focusOutEvent(QFocusEvent *event)
+{
+    m_recording = false;
+    update();
+    QWidget::focusOutEvent(event);
+}

@@ -1,0 +1,350 @@
+#include "../app/ShellTestSupport.h"
+
+#include "model/TodoPreferences.h"
+#include "panels/ShortcutRecorder.h"
+#include "panels/TodoPreferencesControls.h"
+#include "panels/TodoPreferencesHost.h"
+#include "panels/TodoPreferencesWindow.h"
+#include "platform/ShortcutKeys.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+using namespace TodoPreferencesControls;
+
+// ---- Plain decisions
+
+struct DelayCase {
+    const char *name;
+    qint64 minutes;
+    int index;
+};
+
+const DelayCase kDelayCases[] = {
+    {"Negative", -5, 0},  {"Zero", 0, 0},          {"Ten", 10, 1},        {"Eleven", 11, 2},
+    {"Hour", 60, 4},      {"TwelveHours", 720, 5}, {"JustOver", 721, 6},  {"ThreeAndHalfDays", 5040, 6},
+    {"Week", 5041, 7},    {"Huge", 35791394, 7},
+};
+
+class RemovalDelay : public ::testing::TestWithParam<DelayCase>
+{
+};
+
+TEST_P(RemovalDelay, StoredMinutesSelectEntry)
+{
+    EXPECT_EQ(removalDelayIndex(GetParam().minutes), GetParam().index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, RemovalDelay, ::testing::ValuesIn(kDelayCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(RemovalDelayEntries, EntriesStoreTheirMinutes)
+{
+    EXPECT_EQ(removalDelayTexts().size(), 8);
+    EXPECT_EQ(removalDelayTexts().at(6), QStringLiteral("In a day"));
+    EXPECT_EQ(removalDelayMinutes(6), 1440);
+    EXPECT_EQ(removalDelayMinutes(0), 0);
+    EXPECT_EQ(removalDelayMinutes(7), 10080);
+    EXPECT_FALSE(removalDelayMinutes(-1));
+    EXPECT_FALSE(removalDelayMinutes(8));
+    // Every entry reads back as itself.
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(removalDelayIndex(*removalDelayMinutes(i)), i);
+}
+
+TEST(SubtaskLevels, CheckboxItemsAndShownItem)
+{
+    EXPECT_EQ(maximumLevelForCheckbox(true), -1);
+    EXPECT_EQ(maximumLevelForCheckbox(false), 0);
+    EXPECT_EQ(maximumLevelForItem(0), 1);
+    EXPECT_EQ(maximumLevelForItem(1), 2);
+    EXPECT_EQ(maximumLevelForItem(2), -1);
+    EXPECT_EQ(levelItemFor(-1), 2);
+    EXPECT_EQ(levelItemFor(2), 1);
+    EXPECT_EQ(levelItemFor(1), 0);
+    EXPECT_FALSE(levelItemFor(5));
+    EXPECT_FALSE(levelItemFor(0));
+}
+
+struct SpacingCase {
+    const char *name;
+    double slider, stored;
+    std::optional<double> result;
+};
+
+const SpacingCase kSpacingCases[] = {
+    {"SameWholePart", 5.9, 5, std::nullopt},
+    {"NextWhole", 6.1, 5, 6.0},
+    {"Down", 4.0, 5, 4.0},
+    {"StoredFraction", 3.0, 3.4, std::nullopt},
+};
+
+class Spacing : public ::testing::TestWithParam<SpacingCase>
+{
+};
+
+TEST_P(Spacing, OnlyNewWholeNumbersAreStored)
+{
+    EXPECT_EQ(verticalSpacingChange(GetParam().slider, GetParam().stored), GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, Spacing, ::testing::ValuesIn(kSpacingCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Sliders, OpacityAndTabsAndFont)
+{
+    EXPECT_DOUBLE_EQ(opacityFromSlider(85), 0.85);
+    EXPECT_EQ(sliderFromOpacity(0.85), 85);
+    EXPECT_EQ(sizeForTab(QStringLiteral("tab_1")), QSize(600, 420));
+    EXPECT_EQ(sizeForTab(QStringLiteral("tab_3")), QSize(600, 500));
+    EXPECT_EQ(sizeForTab(QStringLiteral("tab_4")), QSize(600, 450));
+    EXPECT_EQ(sizeForTab(QStringLiteral("tab_5")), QSize(600, 150));
+    EXPECT_EQ(sizeForTab(QStringLiteral("tab_6")), QSize(600, 330));
+    EXPECT_EQ(sizeForTab(QStringLiteral("tab_empty")), QSize(600, 354));
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPointSizeF(13.5);
+    EXPECT_EQ(fontDisplayName(font), QStringLiteral("Font: Helvetica, 13"));
+}
+
+// ---- The shortcut recorder
+
+struct RecorderCase {
+    const char *name;
+    QKeyCombination keys;
+    ShortcutRecorder::Outcome outcome;
+};
+
+const RecorderCase kRecorderCases[] = {
+    {"CtrlShiftT", Qt::CTRL | Qt::SHIFT | Qt::Key_T, ShortcutRecorder::Outcome::Record},
+    {"AltSpace", Qt::ALT | Qt::Key_Space, ShortcutRecorder::Outcome::Record},
+    {"FunctionKeyAlone", QKeyCombination(Qt::Key_F5), ShortcutRecorder::Outcome::Record},
+    {"PlainLetterRefused", QKeyCombination(Qt::Key_T), ShortcutRecorder::Outcome::Refuse},
+    {"ShiftLetterRefused", Qt::SHIFT | Qt::Key_T, ShortcutRecorder::Outcome::Refuse},
+    {"TakenByMenuRefused", Qt::CTRL | Qt::Key_N, ShortcutRecorder::Outcome::Refuse},
+    {"BackspaceClears", QKeyCombination(Qt::Key_Backspace), ShortcutRecorder::Outcome::Clear},
+    {"DeleteClears", QKeyCombination(Qt::Key_Delete), ShortcutRecorder::Outcome::Clear},
+    {"EscapeCancels", QKeyCombination(Qt::Key_Escape), ShortcutRecorder::Outcome::Cancel},
+    {"ModifierAloneWaits", Qt::CTRL | Qt::Key_Control, ShortcutRecorder::Outcome::Wait},
+};
+
+class Recorder : public ::testing::TestWithParam<RecorderCase>
+{
+};
+
+TEST_P(Recorder, KeyPressOutcome)
+{
+    const auto taken = [](const Shortcut &s) {
+        return ShortcutKeys::toQt(s) == QKeyCombination(Qt::CTRL | Qt::Key_N);
+    };
+    const auto result = ShortcutRecorder::interpret(GetParam().keys, taken);
+    EXPECT_EQ(result.outcome, GetParam().outcome);
+    if (result.outcome == ShortcutRecorder::Outcome::Record) {
+        ASSERT_TRUE(result.shortcut);
+        // The stored form converts back to the keys pressed.
+        EXPECT_EQ(ShortcutKeys::toQt(*result.shortcut), GetParam().keys);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, Recorder, ::testing::ValuesIn(kRecorderCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---- The window
+
+class FakePreferencesHost : public TodoPreferencesHost
+{
+public:
+    bool runsOnStartup() const override { return loginItem; }
+    void setRunsOnStartup(bool runs) override { loginItem = runs; }
+    std::optional<QString> exportPreview(bool withTitle) const override
+    {
+        if (!hasList)
+            return std::nullopt;
+        return withTitle ? QStringLiteral("Home\nMilk") : QStringLiteral("Milk");
+    }
+    HotKeyService *hotKeyService() const override { return service; }
+    std::function<void()> shortcutAction(const QString &key) const override
+    {
+        return [this, key] { pressed.append(key); };
+    }
+    void setupGlobalShortcuts() override { ++setups; }
+    void saveDatabaseDelayed() override { ++saves; }
+
+    bool loginItem = false;
+    bool hasList = true;
+    HotKeyService *service = nullptr;
+    mutable QStringList pressed;
+    int setups = 0;
+    int saves = 0;
+};
+
+class PreferencesWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        TodoPreferences::setUserDefaultsFilePath(dir.filePath(QStringLiteral("defaults.plist")));
+        prefs = std::make_unique<TodoPreferences>();
+        host.service = &hotKeys;
+        window = std::make_unique<TodoPreferencesWindow>(prefs.get(), &host);
+        window->initializePanels();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        prefs.reset();
+        TodoPreferences::setUserDefaultsFilePath(QString());
+    }
+    QCheckBox *box(const char *name) const { return window->checkbox(QLatin1String(name)); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TodoPreferences> prefs;
+    FakePreferencesHost host;
+    shelltest::FakeHotKeyService hotKeys;
+    std::unique_ptr<TodoPreferencesWindow> window;
+};
+
+TEST_F(PreferencesWindow, ReadingThePanelsChangesNothing)
+{
+    const QVariantMap before = prefs->saveToDictionary();
+    window->initializePanels();
+    window->initializePanels();
+    EXPECT_EQ(prefs->saveToDictionary(), before);
+    EXPECT_EQ(host.saves, 0);
+    EXPECT_EQ(window->currentTab(), QStringLiteral("tab_1"));
+}
+
+TEST_F(PreferencesWindow, CheckboxesWriteTheirPreference)
+{
+    ASSERT_TRUE(prefs->markCompletedTaskStrikeout());
+    box("markStrikeout")->click();
+    EXPECT_FALSE(prefs->markCompletedTaskStrikeout());
+    box("bwSystemMenuIcon")->click();
+    EXPECT_FALSE(prefs->coloredSystemIcon());
+    box("runAtStartup")->click();
+    EXPECT_TRUE(host.loginItem);
+    box("buttoniCloudSync")->click();
+    EXPECT_TRUE(prefs->shouldSyncWithICloud());
+}
+
+TEST_F(PreferencesWindow, SlidersAndCombos)
+{
+    window->inactiveWindowOpacity()->setValue(85);
+    EXPECT_DOUBLE_EQ(prefs->inactiveWindowOpacity(), 0.85);
+    window->verticalSpacing()->setValue(7);
+    EXPECT_DOUBLE_EQ(prefs->verticalSpacing(), 7);
+    box("removeCompleted")->click();
+    ASSERT_TRUE(window->removeCompletedDelay()->isEnabled());
+    window->removeCompletedDelay()->setCurrentIndex(6);
+    emit window->removeCompletedDelay()->activated(6);
+    EXPECT_EQ(prefs->removeCompletedTasksDelay(), 1440);
+    emit window->removeCompletedDelay()->activated(0);
+    EXPECT_EQ(prefs->removeCompletedTasksDelay(), 0);
+}
+
+TEST_F(PreferencesWindow, SubtasksBoxStoresUnlimitedWhateverTheLevelShows)
+{
+    prefs->setMaximumTodoLevel(0);
+    window->initializePanels();
+    EXPECT_FALSE(box("enableSubtasks")->isChecked());
+    EXPECT_TRUE(window->subtasksLevel()->isHidden());
+    window->subtasksLevel()->setCurrentIndex(0);
+    box("enableSubtasks")->click();
+    EXPECT_EQ(prefs->maximumTodoLevel(), -1);
+    EXPECT_EQ(window->subtasksLevel()->currentIndex(), 2);
+}
+
+TEST_F(PreferencesWindow, EmptySoundBoxLeavesTheSoundOff)
+{
+    prefs->setReminderSound(QString());
+    window->initializePanels();
+    window->soundsBox()->setEditText(QString());
+    box("enableReminderSound")->click();
+    EXPECT_TRUE(prefs->reminderSound().isEmpty());
+    EXPECT_FALSE(box("enableReminderSound")->isChecked());
+}
+
+TEST_F(PreferencesWindow, ChosenSoundFileIsStoredAndRemembered)
+{
+    const QString first = dir.filePath(QStringLiteral("first.wav"));
+    const QString second = dir.filePath(QStringLiteral("second.wav"));
+    for (const QString &path : {first, second}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not really a sound");
+    }
+    window->selectSoundFile(first);
+    window->selectSoundFile(second);
+    EXPECT_EQ(prefs->reminderSound(), second);
+    // No earlier file is left remembered in its place.
+    const QVariant bookmark = TodoPreferences::getDefaultsValueForKey(QStringLiteral("reminderSoundBookmark"));
+    EXPECT_EQ(bookmark.toMap().value(QStringLiteral("path")).toString(), second);
+    EXPECT_EQ(window->soundsBox()->currentText(), second);
+}
+
+TEST_F(PreferencesWindow, DerivedStatesFollowOtherSettings)
+{
+    box("includeTaskNumbers")->click();
+    EXPECT_FALSE(window->taskPrefix()->isEnabled());
+    prefs->setShowStatusItem(false);
+    window->initializePanels();
+    EXPECT_FALSE(box("activateOnLeftClick")->isEnabled());
+    EXPECT_FALSE(box("addTodoOnDoubleClick")->isEnabled());
+    EXPECT_FALSE(box("addTodoListOnDoubleClick")->isEnabled());
+    EXPECT_TRUE(window->howItWillLookLike()->toPlainText().startsWith(QStringLiteral("Home")));
+    host.hasList = false;
+    window->initializePanels();
+    EXPECT_EQ(window->howItWillLookLike()->toPlainText(),
+              QStringLiteral("Add at least one To-do List to make preview work"));
+}
+
+TEST_F(PreferencesWindow, PrefixIsWrittenAsTyped)
+{
+    QTest::keyClicks(window->taskPrefix(), QStringLiteral("- "));
+    EXPECT_EQ(prefs->taskExportPrefix(), QStringLiteral("- "));
+}
+
+TEST_F(PreferencesWindow, RecordingReplacesTheRegisteredShortcut)
+{
+    const Shortcut old = *ShortcutKeys::fromQt(Qt::CTRL | Qt::ALT | Qt::Key_A);
+    const Shortcut next = *ShortcutKeys::fromQt(Qt::CTRL | Qt::ALT | Qt::Key_B);
+    prefs->setShortcutAddTask(old);
+    hotKeys.registerHotKey(QStringLiteral("shortcutAddTask"), old, [] {});
+    window->shortcutRecorded(window->addTodoShortcutView(), next);
+    ASSERT_TRUE(hotKeys.registered.contains(QStringLiteral("shortcutAddTask")));
+    EXPECT_EQ(hotKeys.registered.value(QStringLiteral("shortcutAddTask")).shortcut, next);
+    EXPECT_EQ(prefs->shortcutAddTask(), next);
+    EXPECT_EQ(host.saves, 1);
+    hotKeys.press(QStringLiteral("shortcutAddTask"));
+    EXPECT_EQ(host.pressed, QStringList{QStringLiteral("shortcutAddTask")});
+    // Clearing leaves nothing registered for the key.
+    window->shortcutRecorded(window->addTodoShortcutView(), std::nullopt);
+    EXPECT_FALSE(hotKeys.registered.contains(QStringLiteral("shortcutAddTask")));
+    EXPECT_FALSE(prefs->shortcutAddTask());
+    window->shortcutRecorded(window->showHideListsShortcutView(), old);
+    EXPECT_EQ(prefs->shortcutShowHideLists(), old);
+}
+
+TEST_F(PreferencesWindow, TabSwitchResizesKeepingTheTop)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const QPoint topLeft = window->pos();
+    EXPECT_EQ(window->size(), QSize(600, 420));
+    window->activateTab(QStringLiteral("tab_5"));
+    EXPECT_EQ(window->shownTab(), QStringLiteral("tab_empty"));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->shownTab() == QLatin1String("tab_5"); }, 5000));
+    EXPECT_EQ(window->size(), QSize(600, 150));
+    EXPECT_EQ(window->pos(), topLeft);
+    window->close();
+    EXPECT_EQ(host.setups, 1);
+}
+
+} // namespace
