@@ -11,7 +11,7 @@ else
   CMAKE_EXTRA := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-DEB_PACKAGES := build-essential cmake ninja-build qt6-base-dev qt6-multimedia-dev libqt6svg6-dev \
+DEB_PACKAGES := build-essential cmake ninja-build qt6-base-dev qt6-multimedia-dev qt6-svg-dev \
   qt6-qpa-plugins libgl-dev libgtest-dev libxcb1-dev libxcb-keysyms1-dev xvfb xauth \
   fonts-liberation fonts-urw-base35 x11-utils imagemagick xdotool python3 dbus-daemon
 FUZZ_PACKAGES := clang-14 libfuzzer-14-dev libclang-rt-14-dev
