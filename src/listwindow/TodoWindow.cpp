@@ -184,7 +184,11 @@ void TodoWindow::setupFromData()
         m_rowIndex.remove(row);
         delete row;
     }
-    if (const auto list = data())
+    // A hidden list makes its rows when it is first shown: a database of many lists starts as fast
+    // as the lists on screen allow, and its hidden lists cost no memory for rows.
+    const auto list = data();
+    m_rowsPending = list && !list->isVisible() && !m_everShown;
+    if (list && !m_rowsPending)
         for (const auto &todo : list->visibleTodos())
             createViewForTodoItem(todo);
     setupFontColor();
@@ -200,8 +204,17 @@ void TodoWindow::setupFromData()
     pickupPosition();
 }
 
+void TodoWindow::buildPendingRows()
+{
+    m_everShown = true;
+    if (m_rowsPending)
+        setupFromData();
+}
+
 void TodoWindow::reloadTodoData()
 {
+    if (m_rowsPending)
+        return; // made from the list as it is then, once shown
     const auto list = data();
     // 1. What to keep: the anchors and the selection by GUID, the rows by GUID.
     auto guidAt = [this](qsizetype index) {
@@ -304,6 +317,7 @@ void TodoWindow::show()
 {
     if (const auto list = data(); list && !list->isVisible())
         list->setIsVisible(true);
+    buildPendingRows();
     pickupPosition();
     setupOpacity();
     QWidget::show();
@@ -332,6 +346,7 @@ bool TodoWindow::isKeyWindow() const
 
 void TodoWindow::makeKeyAndOrderFront()
 {
+    buildPendingRows();
     QWidget::show();
     raise();
     QWidget::activateWindow();
@@ -623,7 +638,8 @@ QRectF TodoWindow::frameYUp() const
 
 void TodoWindow::layoutItems()
 {
-    if (m_delayLayout)
+    // Without its rows a hidden list would take the height of an empty one.
+    if (m_delayLayout || m_rowsPending)
         return;
     QRectF frame = frameYUp();
     const auto list = data();

@@ -226,6 +226,8 @@ private:
     QPointF globalYUp(const QPointF &globalYDown) const;
     TodoWindowSelection::Indexes selectionIndexes() const;
     void setSelectionIndexes(const TodoWindowSelection::Indexes &indexes);
+    // Makes the rows a hidden list put off (setupFromData); nothing when it has them.
+    void buildPendingRows();
     double measureRows(int width, bool scrollerNeeded, bool force);
     QRect yDown(const QRectF &windowRect) const;
 
@@ -245,6 +247,8 @@ private:
     QSizeF m_unrolledSize;
     bool m_scrollerNeeded = false;
     bool m_delayLayout = false;
+    bool m_rowsPending = false; // a hidden list's rows, not made yet
+    bool m_everShown = false;   // on screen once: rows from then on, whatever the list's flag
     bool m_temporaryDerolled = false;
     bool m_shouldBeepIfNothingFound = false;
     bool m_settingFrame = false;

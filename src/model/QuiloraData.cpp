@@ -1,5 +1,6 @@
 #include "QuiloraData.h"
 
+#include "DatabaseSnapshot.h"
 #include "TodoData.h"
 #include "TodoHelpers.h"
 #include "TodoListData.h"
@@ -169,18 +170,12 @@ QVariantMap QuiloraData::saveToDictionary() const
 
 plist::DeferredDictionary QuiloraData::saveToDeferredDictionary() const
 {
-    plist::DeferredDictionary d;
-    for (qsizetype i = 0; i < m_lists.size(); ++i) {
-        d.insertDeferredParts(Key::windowPrefix + QString::number(i),
-                              [list = m_lists[i]]() -> std::optional<plist::DeferredDictionary> {
-                                  try {
-                                      return list->saveToDeferredDictionary();
-                                  } catch (const std::exception &) {
-                                      warn(QStringLiteral("Error saving list %1!").arg(list->title()));
-                                      return std::nullopt;
-                                  }
-                              });
-    }
+    return DatabaseSnapshot::take(*this)->dictionary();
+}
+
+QVariantMap QuiloraData::saveEntriesWithoutLists() const
+{
+    QVariantMap d;
     d.insert(Key::version, kVersion);
     d.insert(Key::windowCount, QVariant(qint64(m_lists.size())));
     const auto defaultOne = defaultList();
@@ -188,6 +183,11 @@ plist::DeferredDictionary QuiloraData::saveToDeferredDictionary() const
     if (const TodoPreferences *prefs = TodoPreferences::prefs())
         d.insert(Key::preferences, prefs->saveToDictionary());
     return d;
+}
+
+QString QuiloraData::listEntryKey(qsizetype index)
+{
+    return Key::windowPrefix + QString::number(index);
 }
 
 bool QuiloraData::loadFromDictionary(const QVariantMap &d)

@@ -110,6 +110,9 @@ public:
     // when the writer reaches it and released once written, so the whole dictionary is never
     // held. A list whose record cannot be made fails the writing instead of being left out.
     plist::DeferredDictionary saveToDeferredDictionary() const;
+    // The entries of that dictionary other than the lists, and the key of the list at an index.
+    QVariantMap saveEntriesWithoutLists() const;
+    static QString listEntryKey(qsizetype index);
     // The "window_%d" entries alone, numbered in list order. A list whose form cannot be made is
     // logged and left out; the following lists keep their own numbers.
     QVariantMap allListsDictionary() const;

@@ -603,8 +603,81 @@ const std::map<QString, QVariant> &recordTemplate()
 
 } // namespace
 
+// The RTF last written for a text, when the text has not changed since; null otherwise.
+QByteArray TodoData::writtenRtfOf(const RichText &text, const WrittenRtf &written)
+{
+    if (text.isEmpty() && text.runs().isEmpty())
+        return emptyTextRtf();
+    return sameTextData(text, written.source) ? written.rtf : QByteArray();
+}
+
+TodoData::Stored TodoData::stored() const
+{
+    Stored s;
+    s.isCompleted = m_isCompleted;
+    s.isCollapsed = m_isCollapsed;
+    s.isReminderEnabled = m_isReminderEnabled;
+    s.hasDueDate = m_hasDueDate;
+    s.isRepeating = m_isRepeating;
+    s.repeatForever = m_repeatForever;
+    s.repeatEndsByOccurences = m_repeatEndsByOccurences;
+    s.priority = m_priority;
+    s.reminderDaysBeforeDue = m_reminderDaysBeforeDue;
+    s.showBeforeDue = m_showBeforeDue;
+    s.repeatingCount = m_repeatingCount;
+    s.repeatingCreated = m_repeatingCreated;
+    s.fontColor = m_fontColor;
+    s.text = m_text;
+    s.comments = m_comments;
+    s.textRtf = writtenRtfOf(m_text, m_textRtf);
+    s.commentsRtf = writtenRtfOf(m_comments, m_commentsRtf);
+    s.reminderTime = m_reminderTime;
+    s.completionDate = m_completionDate;
+    s.creationDate = m_creationDate;
+    s.dueDate = m_dueDate;
+    s.lastModified = m_lastModified;
+    s.guid = m_guid;
+    const auto owner = list();
+    s.listGuid = owner ? owner->guid() : QString(QLatin1String(""));
+    s.parentGuid = m_parentGuid;
+    s.repeatRule = m_repeatRule;
+    s.repeatingStartDate = m_repeatingStartDate;
+    s.repeatingEndDate = m_repeatingEndDate;
+    s.repeatLastOccurenceCreated = m_repeatLastOccurenceCreated;
+    s.repeatingParentGuid = m_repeatingParentGuid;
+    s.rememberedNeighbours = m_rememberedNeighbours;
+    s.todo = weak_from_this();
+    return s;
+}
+
+void TodoData::keepMadeRtf(const MadeRtf &made) const
+{
+    WrittenRtf &written = made.comments ? m_commentsRtf : m_textRtf;
+    if (sameTextData(made.comments ? m_comments : m_text, made.text))
+        written = {made.text, made.rtf};
+}
+
 QVariantMap TodoData::saveToDictionary() const
 {
+    Stored s = stored();
+    // Made here, the RTF is kept at once for the next record.
+    if (s.textRtf.isNull())
+        s.textRtf = rtfOf(m_text, m_textRtf);
+    if (s.commentsRtf.isNull())
+        s.commentsRtf = rtfOf(m_comments, m_commentsRtf);
+    return recordOf(s);
+}
+
+QVariantMap TodoData::recordOf(const Stored &s, std::vector<MadeRtf> *made)
+{
+    const auto rtfOfStored = [&s, made](const RichText &text, const QByteArray &written, bool comments) {
+        if (!written.isNull())
+            return written;
+        QByteArray rtf = rtf::write(text);
+        if (made)
+            made->push_back({s.todo, text, rtf, comments});
+        return rtf;
+    };
     // The values go in in the sorted order of the keys, each to the next entry of the copied
     // keys, which holds the very same key constant; a key out of that order would still be found.
     std::map<QString, QVariant> d = recordTemplate();
@@ -617,42 +690,41 @@ QVariantMap TodoData::saveToDictionary() const
             d[key] = std::move(value);
         }
     };
-    add(Key::collapsed, m_isCollapsed);
-    add(Key::comments, rtfOf(m_comments, m_commentsRtf));
-    add(Key::completed, m_isCompleted);
-    add(Key::completionDate, m_completionDate);
-    add(Key::creationDate, m_creationDate);
-    add(Key::customTextColor, qint64(m_fontColor));
-    add(Key::dueDate, m_dueDate);
-    add(Key::guid, m_guid);
-    add(Key::hasDueDate, m_hasDueDate);
-    add(Key::lastModified, m_lastModified);
-    const auto owner = list();
-    add(Key::listGuid, owner ? owner->guid() : QString(QLatin1String("")));
-    add(Key::parentGuid, m_parentGuid);
-    add(Key::priority, qint64(m_priority));
+    add(Key::collapsed, s.isCollapsed);
+    add(Key::comments, rtfOfStored(s.comments, s.commentsRtf, true));
+    add(Key::completed, s.isCompleted);
+    add(Key::completionDate, s.completionDate);
+    add(Key::creationDate, s.creationDate);
+    add(Key::customTextColor, qint64(s.fontColor));
+    add(Key::dueDate, s.dueDate);
+    add(Key::guid, s.guid);
+    add(Key::hasDueDate, s.hasDueDate);
+    add(Key::lastModified, s.lastModified);
+    add(Key::listGuid, s.listGuid);
+    add(Key::parentGuid, s.parentGuid);
+    add(Key::priority, qint64(s.priority));
     QVariantList neighbours;
-    if (!m_rememberedNeighbours.isEmpty()) {
-        neighbours.reserve(m_rememberedNeighbours.size());
-        for (const QString &guid : m_rememberedNeighbours)
+    if (!s.rememberedNeighbours.isEmpty()) {
+        neighbours.reserve(s.rememberedNeighbours.size());
+        for (const QString &guid : s.rememberedNeighbours)
             neighbours.append(guid);
     }
     add(Key::rememberedNeighbours, std::move(neighbours));
-    add(Key::reminderDaysBeforeDue, qint64(m_reminderDaysBeforeDue));
-    add(Key::reminderEnabled, m_isReminderEnabled);
-    add(Key::reminderTime, m_reminderTime);
-    add(Key::repeatEndsByOccurences, m_repeatEndsByOccurences);
-    add(Key::repeatForever, m_repeatForever);
-    add(Key::repeatLastOccurenceCreated, m_repeatLastOccurenceCreated);
-    add(Key::repeatRule, m_repeatRule.saveToString());
-    add(Key::repeating, m_isRepeating);
-    add(Key::repeatingCount, qint64(m_repeatingCount));
-    add(Key::repeatingCreated, qint64(m_repeatingCreated));
-    add(Key::repeatingEndDate, m_repeatingEndDate);
-    add(Key::repeatingParentGuid, m_repeatingParentGuid);
-    add(Key::repeatingStartDate, m_repeatingStartDate);
-    add(Key::showBeforeDue, qint64(m_showBeforeDue));
-    add(Key::text, rtfOf(m_text, m_textRtf));
+    add(Key::reminderDaysBeforeDue, qint64(s.reminderDaysBeforeDue));
+    add(Key::reminderEnabled, s.isReminderEnabled);
+    add(Key::reminderTime, s.reminderTime);
+    add(Key::repeatEndsByOccurences, s.repeatEndsByOccurences);
+    add(Key::repeatForever, s.repeatForever);
+    add(Key::repeatLastOccurenceCreated, s.repeatLastOccurenceCreated);
+    add(Key::repeatRule, s.repeatRule.saveToString());
+    add(Key::repeating, s.isRepeating);
+    add(Key::repeatingCount, qint64(s.repeatingCount));
+    add(Key::repeatingCreated, qint64(s.repeatingCreated));
+    add(Key::repeatingEndDate, s.repeatingEndDate);
+    add(Key::repeatingParentGuid, s.repeatingParentGuid);
+    add(Key::repeatingStartDate, s.repeatingStartDate);
+    add(Key::showBeforeDue, qint64(s.showBeforeDue));
+    add(Key::text, rtfOfStored(s.text, s.textRtf, false));
     Q_ASSERT(d.size() == size_t(FieldCount));
     return QVariantMap(std::move(d));
 }

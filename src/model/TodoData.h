@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <memory>
+#include <vector>
 #include <optional>
 
 class QuiloraData;
@@ -165,10 +166,61 @@ public:
     bool canBeNeighbourOfTodo(const TodoData *todo) const;
 
     // ---- Record
+    // The stored fields as plain values (texts and strings shared, not copied): taken on the main
+    // thread, made into the record on any thread, so that a save can encode on another one.
+    struct Stored
+    {
+        bool isCompleted = false;
+        bool isCollapsed = false;
+        bool isReminderEnabled = false;
+        bool hasDueDate = false;
+        bool isRepeating = false;
+        bool repeatForever = true;
+        bool repeatEndsByOccurences = false;
+        int priority = 0;
+        int reminderDaysBeforeDue = -1;
+        int showBeforeDue = -1;
+        int repeatingCount = 1;
+        int repeatingCreated = 0;
+        ColorInt fontColor = kColorNotSet;
+        RichText text;
+        RichText comments;
+        QByteArray textRtf;     // the text's RTF as last written; null when it is to be made
+        QByteArray commentsRtf; // the same for the comments
+        QDateTime reminderTime;
+        QDateTime completionDate;
+        QDateTime creationDate;
+        QDateTime dueDate;
+        QDateTime lastModified;
+        QString guid;
+        QString listGuid;
+        QString parentGuid;
+        TodoRepeatRule repeatRule;
+        QDateTime repeatingStartDate;
+        QDateTime repeatingEndDate;
+        QDateTime repeatLastOccurenceCreated;
+        QString repeatingParentGuid;
+        QStringList rememberedNeighbours;
+        std::weak_ptr<const TodoData> todo;
+    };
+    // The RTF of a text, made while a record was made from stored fields.
+    struct MadeRtf
+    {
+        std::weak_ptr<const TodoData> todo;
+        RichText text;
+        QByteArray rtf;
+        bool comments = false;
+    };
     static const QStringList &recordKeys(); // the 29 keys saveToDictionary writes
     bool loadFromDictionary(const QVariantMap &record);
     QVariantMap saveToDictionary() const;
     QVariantMap saveToDictionaryForSyncing() const { return {}; }
+    Stored stored() const;
+    // The record of stored fields: the same as saveToDictionary() gives for them. RTF the fields do
+    // not hold is made, and noted in `made` when given.
+    static QVariantMap recordOf(const Stored &stored, std::vector<MadeRtf> *made = nullptr);
+    // Keeps RTF made from a text for the next record, when the todo still has that text.
+    void keepMadeRtf(const MadeRtf &made) const;
 
     // ---- Snapshot
     const std::optional<QVariantMap> &lastState() const { return m_lastState; }
@@ -213,7 +265,8 @@ private:
     RichText m_text;
     RichText m_comments;
     // The RTF of a text as last written, with the text it was written from: a record made again
-    // while the text is unchanged reuses it (saving is single-threaded).
+    // while the text is unchanged reuses it. Main thread only: a save on another thread hands
+    // what it made back (keepMadeRtf).
     struct WrittenRtf
     {
         RichText source;
@@ -222,6 +275,7 @@ private:
     mutable WrittenRtf m_textRtf;
     mutable WrittenRtf m_commentsRtf;
     static QByteArray rtfOf(const RichText &text, WrittenRtf &written);
+    static QByteArray writtenRtfOf(const RichText &text, const WrittenRtf &written);
     ColorInt m_fontColor = kColorNotSet;
     QDateTime m_reminderTime;
     QDateTime m_completionDate;

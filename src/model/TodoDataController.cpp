@@ -1,5 +1,6 @@
 #include "TodoDataController.h"
 
+#include "DatabaseSnapshot.h"
 #include "QuiloraData.h"
 #include "TodoCustomAdditions.h"
 #include "TodoDefaultAppearance.h"
@@ -16,6 +17,7 @@
 #include "platform/RichText.h"
 #include "platform/Rtf.h"
 #include "platform/Scheduler.h"
+#include "platform/SerialWorker.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -73,11 +75,11 @@ std::optional<QVariantMap> readDictionaryFile(const QString &path, QString *erro
     return root->toMap();
 }
 
-// The database written list by list into a temporary file beside the target that then replaces
+// A database written list by list into a temporary file beside the target that then replaces
 // it, so a failed or interrupted write leaves the previous file whole; neither the records of the
 // whole database nor its bytes are held at once. `beforeReplacing` runs once the new content is
-// complete; when it fails, nothing is replaced.
-bool writeDatabaseAtomically(const QString &path, const QuiloraData &database, QString *error,
+// complete; when it fails, nothing is replaced. Any thread.
+bool writeSnapshotAtomically(const QString &path, const DatabaseSnapshot &snapshot, QString *error,
                              const std::function<bool(QString *)> &beforeReplacing = {})
 {
     QSaveFile file(path);
@@ -85,9 +87,10 @@ bool writeDatabaseAtomically(const QString &path, const QuiloraData &database, Q
         *error = file.errorString();
         return false;
     }
-    if (!plist::writeBinary(database.saveToDeferredDictionary(), &file)) {
-        *error = file.error() != QFileDevice::NoError ? file.errorString()
-                                                      : QStringLiteral("the database could not be serialised");
+    if (!plist::writeBinary(snapshot.dictionary(), &file)) {
+        *error = snapshot.isCancelled()                  ? QStringLiteral("superseded by a newer save")
+            : file.error() != QFileDevice::NoError ? file.errorString()
+                                                   : QStringLiteral("the database could not be serialised");
         file.cancelWriting();
         return false;
     }
@@ -101,6 +104,24 @@ bool writeDatabaseAtomically(const QString &path, const QuiloraData &database, Q
     }
     return true;
 }
+
+// The same into a folder that is made first when missing.
+bool writeSnapshotFile(const QString &path, const DatabaseSnapshot &snapshot, QString *error,
+                       const std::function<bool(QString *)> &beforeReplacing = {})
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        *error = QStringLiteral("cannot create the folder %1").arg(folder);
+        return false;
+    }
+    return writeSnapshotAtomically(path, snapshot, error, beforeReplacing);
+}
+
+struct WriteResult
+{
+    bool written = false;
+    QString error;
+};
 
 const QRegularExpression &backupNamePattern()
 {
@@ -127,6 +148,7 @@ TodoDataController::TodoDataController(QObject *parent)
     : QObject(parent)
     , m_database(std::make_shared<QuiloraData>())
     , m_preferences(new TodoPreferences(this))
+    , m_worker(std::make_unique<SerialWorker>())
 {
     if (!s_controller)
         s_controller = this;
@@ -134,6 +156,8 @@ TodoDataController::TodoDataController(QObject *parent)
 
 TodoDataController::~TodoDataController()
 {
+    // What is still being written is the user's latest: it is finished (unreported).
+    m_worker.reset();
     if (s_controller == this)
         s_controller = nullptr;
 }
@@ -208,16 +232,29 @@ bool TodoDataController::moveUnreadableFileAside(QString *error)
 
 bool TodoDataController::writeDatabaseFile(const QString &path, QString *error)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("cannot create the folder %1").arg(folder);
-        return false;
-    }
+    // Written here, nothing older may land after it.
+    if (isDatabasePath(path))
+        supersedeBackgroundSaves();
+    const auto snapshot = DatabaseSnapshot::take(*m_database);
     // The unreadable file is moved aside only once the new content is complete: a database that
     // cannot be written must not cost it its name.
-    return writeDatabaseAtomically(path, *m_database, error, [this, &path](QString *reason) {
+    const bool written = writeSnapshotFile(path, *snapshot, error, [this, &path](QString *reason) {
         return !(m_unreadableDatabaseFile && isDatabasePath(path)) || moveUnreadableFileAside(reason);
     });
+    snapshot->handBackRtf();
+    return written;
+}
+
+void TodoDataController::supersedeBackgroundSaves()
+{
+    for (const auto &snapshot : std::as_const(m_backgroundSaves))
+        snapshot->cancel();
+    m_worker->waitForIdle();
+}
+
+void TodoDataController::waitForSaves()
+{
+    m_worker->waitForIdle();
 }
 
 void TodoDataController::reportSaveFailure(const QString &error)
@@ -225,11 +262,10 @@ void TodoDataController::reportSaveFailure(const QString &error)
     logLine(QStringLiteral("Error saving database : %1").arg(error));
 }
 
-bool TodoDataController::saveDatabase(const QString &path, QString *errorOut)
+bool TodoDataController::reportSaveResult(const QString &target, bool written, const QString &error,
+                                          QString *errorOut)
 {
-    const QString target = path.isEmpty() ? databasePath() : path;
-    QString error;
-    if (writeDatabaseFile(target, &error)) {
+    if (written) {
         if (isDatabasePath(target))
             m_saveFailureShown = false;
         return true;
@@ -251,6 +287,40 @@ bool TodoDataController::saveDatabase(const QString &path, QString *errorOut)
         alert::run(request);
     }
     return false;
+}
+
+bool TodoDataController::saveDatabase(const QString &path, QString *errorOut)
+{
+    const QString target = path.isEmpty() ? databasePath() : path;
+    QString error;
+    const bool written = writeDatabaseFile(target, &error);
+    return reportSaveResult(target, written, error, errorOut);
+}
+
+void TodoDataController::saveDatabaseInBackground()
+{
+    // Moving the unreadable file aside is left to the main thread: it is rare.
+    if (m_unreadableDatabaseFile) {
+        saveDatabase();
+        emit delayedSaveEnded();
+        return;
+    }
+    // An older save still running is of no use any more.
+    for (const auto &older : std::as_const(m_backgroundSaves))
+        older->cancel();
+    const auto snapshot = DatabaseSnapshot::take(*m_database);
+    m_backgroundSaves.append(snapshot);
+    const auto result = std::make_shared<WriteResult>();
+    const QString path = databasePath();
+    m_worker->post([snapshot, result, path] { result->written = writeSnapshotFile(path, *snapshot, &result->error); },
+                   [this, snapshot, result, path] {
+                       m_backgroundSaves.removeOne(snapshot);
+                       if (snapshot->isCancelled())
+                           return; // a newer save reports
+                       snapshot->handBackRtf();
+                       reportSaveResult(path, result->written, result->error);
+                       emit delayedSaveEnded();
+                   });
 }
 
 bool TodoDataController::saveSynchronously()
@@ -276,10 +346,7 @@ bool TodoDataController::saveSynchronously()
 
 void TodoDataController::saveDatabaseDelayed()
 {
-    Scheduler::instance().schedule(this, kDelayedSaveKey, kDelayedSaveMs, [this] {
-        saveDatabase();
-        emit delayedSaveEnded();
-    });
+    Scheduler::instance().schedule(this, kDelayedSaveKey, kDelayedSaveMs, [this] { saveDatabaseInBackground(); });
 }
 
 bool TodoDataController::isDelayedSavePending() const
@@ -317,6 +384,8 @@ void TodoDataController::loadTutorial()
 
 void TodoDataController::loadDatabase(const QString &path)
 {
+    // Saves of the database being replaced land first.
+    waitForSaves();
     clearDatabase();
     const bool databaseFile = path.isEmpty();
     const QString source = databaseFile ? databasePath() : path;
@@ -366,6 +435,7 @@ void TodoDataController::loadDatabase(const QString &path)
 
 bool TodoDataController::loadDatabaseBackup(const QString &path)
 {
+    waitForSaves();
     QString error;
     const auto dictionary = readDictionaryFile(path, &error);
     if (!dictionary) {
@@ -411,16 +481,24 @@ void TodoDataController::saveBackupIfNeeded()
         ? stored.toDateTime()
         : plist::distantPast();
     const QDateTime now = Clock::current().now();
-    if (now.toMSecsSinceEpoch() - last.toMSecsSinceEpoch() > kBackupIntervalMs) {
+    if (!m_backupWriting && now.toMSecsSinceEpoch() - last.toMSecsSinceEpoch() > kBackupIntervalMs) {
+        m_backupWriting = true;
         const QString path = QDir(dataFolder()).filePath(backupFileNameForDate(now.toLocalTime().date()));
-        QString error;
-        if (writeDatabaseAtomically(path, *m_database, &error)) {
-            TodoPreferences::setDefaultsValue(now, kLastBackupTimeKey);
-            emit backupWritten(path);
-            deleteOldBackupsIfNeeded();
-        } else {
-            logLine(QStringLiteral("Error saving backup to file %1 : %2").arg(path, error));
-        }
+        // Written on the worker like the delayed save: a day's first start does not wait for it.
+        const auto snapshot = DatabaseSnapshot::take(*m_database);
+        const auto result = std::make_shared<WriteResult>();
+        m_worker->post([snapshot, result, path] { result->written = writeSnapshotAtomically(path, *snapshot, &result->error); },
+                       [this, snapshot, result, path, now] {
+                           m_backupWriting = false;
+                           snapshot->handBackRtf();
+                           if (!result->written) {
+                               logLine(QStringLiteral("Error saving backup to file %1 : %2").arg(path, result->error));
+                               return;
+                           }
+                           TodoPreferences::setDefaultsValue(now, kLastBackupTimeKey);
+                           emit backupWritten(path);
+                           deleteOldBackupsIfNeeded();
+                       });
     }
     Scheduler::instance().schedule(this, kBackupCheckKey, kBackupCheckIntervalMs, [this] { saveBackupIfNeeded(); });
 }

@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 
+class DatabaseSnapshot;
 class QuiloraData;
+class SerialWorker;
 class RichText;
 class TodoListData;
 class TodoPreferences;
@@ -65,7 +67,12 @@ public:
     // fails, asks whether to quit anyway. True when the application may quit.
     bool saveSynchronously();
     // (Re)arms the save 5 seconds from now; a burst of changes gives one write after the last.
+    // That save copies the database on the main thread and encodes and writes it on another, so
+    // the lists never wait for the disk; a newer save supersedes an older one still running, and
+    // every save made here on the main thread (at quit too) first waits for those.
     void saveDatabaseDelayed();
+    // Blocks until the saves and backups running in the background are written and reported.
+    void waitForSaves();
     bool isDelayedSavePending() const;
     void markListChanged(TodoListData &list);
     void markTodoChanged(TodoData &todo);
@@ -142,6 +149,10 @@ signals:
 
 private:
     bool writeDatabaseFile(const QString &path, QString *error);
+    void saveDatabaseInBackground();
+    void supersedeBackgroundSaves();
+    // Logs and shows a failure as saveDatabase() describes; returns `written`.
+    bool reportSaveResult(const QString &target, bool written, const QString &error, QString *errorOut = nullptr);
     bool moveUnreadableFileAside(QString *error);
     bool isDatabasePath(const QString &path) const;
     void reportSaveFailure(const QString &error);
@@ -153,4 +164,7 @@ private:
     QString m_tutorialPath = QStringLiteral(":/tutorial.rtf");
     bool m_unreadableDatabaseFile = false;
     bool m_saveFailureShown = false;
+    bool m_backupWriting = false; // the day's backup is on the worker: not posted twice
+    QList<std::shared_ptr<DatabaseSnapshot>> m_backgroundSaves; // posted, not yet reported
+    std::unique_ptr<SerialWorker> m_worker; // last: gone (its jobs done) before the rest
 };

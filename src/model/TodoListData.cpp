@@ -245,20 +245,39 @@ QVariantMap TodoListData::saveToDictionary() const
 
 plist::DeferredDictionary TodoListData::saveToDeferredDictionary() const
 {
-    QVariantMap settings;
-    writeSettings(settings, true);
-    plist::DeferredDictionary d;
-    for (auto it = settings.cbegin(); it != settings.cend(); ++it)
-        d.insert(it.key(), it.value());
+    return dictionaryOf(stored());
+}
+
+std::shared_ptr<const TodoListData::Stored> TodoListData::stored() const
+{
+    auto s = std::make_shared<Stored>();
+    writeSettings(s->settings, true);
+    s->title = m_title;
     const TodoList todos = allTodos();
-    d.insert(Key::taskCount, QVariant(qint64(todos.size())));
-    for (qsizetype i = 0; i < todos.size(); ++i) {
-        d.insertDeferred(Key::taskPrefix + QString::number(i), [todo = todos[i], i, this]() -> std::optional<QVariantMap> {
+    s->todos.reserve(size_t(todos.size()));
+    for (const auto &todo : todos)
+        s->todos.push_back(todo->stored());
+    return s;
+}
+
+plist::DeferredDictionary TodoListData::dictionaryOf(const std::shared_ptr<const Stored> &list,
+                                                     const std::atomic_bool *cancelled,
+                                                     std::vector<TodoData::MadeRtf> *made)
+{
+    plist::DeferredDictionary d;
+    for (auto it = list->settings.cbegin(); it != list->settings.cend(); ++it)
+        d.insert(it.key(), it.value());
+    d.insert(Key::taskCount, QVariant(qint64(list->todos.size())));
+    for (size_t i = 0; i < list->todos.size(); ++i) {
+        d.insertDeferred(Key::taskPrefix + QString::number(i), [list, i, cancelled, made]() -> std::optional<QVariantMap> {
+            if (cancelled && *cancelled)
+                return std::nullopt;
+            const TodoData::Stored &todo = list->todos[i];
             try {
-                return todo->saveToDictionary();
+                return TodoData::recordOf(todo, made);
             } catch (const std::exception &error) {
                 warn(QStringLiteral("Error saving task %1 (text %2) in list %3 to dictionary! Error %4")
-                         .arg(i).arg(todo->textAsString(), m_title, QString::fromUtf8(error.what())));
+                         .arg(i).arg(todo.text.text(), list->title, QString::fromUtf8(error.what())));
                 return QVariantMap();
             }
         });

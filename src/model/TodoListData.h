@@ -13,8 +13,10 @@
 #include <QSizeF>
 #include <QStringList>
 #include <QVariantMap>
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QuiloraData;
 class TodoGUIObject;
@@ -111,8 +113,23 @@ public:
     // ---- Dictionary forms
     QVariantMap saveToDictionary() const;            // database form, with the todo records
     // The database form for writing part by part: each todo's record is made only when the
-    // writer reaches it and released once written (while the list lives).
+    // writer reaches it and released once written.
     plist::DeferredDictionary saveToDeferredDictionary() const;
+    // What the database form holds as plain values: the settings and each todo's stored fields
+    // in pre-order, taken on the main thread for writing on another (see DatabaseSnapshot).
+    struct Stored
+    {
+        QVariantMap settings;
+        QString title;
+        std::vector<TodoData::Stored> todos;
+    };
+    std::shared_ptr<const Stored> stored() const;
+    // The database form of stored content, each todo's record made only when the writer reaches
+    // it. Once the flag is set, records can no longer be made (the writing fails); RTF made for
+    // texts is noted in `made`.
+    static plist::DeferredDictionary dictionaryOf(const std::shared_ptr<const Stored> &list,
+                                                  const std::atomic_bool *cancelled = nullptr,
+                                                  std::vector<TodoData::MadeRtf> *made = nullptr);
     QVariantMap saveToDictionaryForPatch() const;    // undo snapshot: todo order in "tasks"
     QVariantMap saveTodictionaryWithoutTodos() const; // list settings only
     QVariantMap saveToDictionaryForSyncing() const;  // sync form

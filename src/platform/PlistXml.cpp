@@ -5,7 +5,6 @@
 #include "PlistCommon.h"
 
 #include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 #include <QtDebug>
 #include <cmath>
 #include <limits>
@@ -170,7 +169,8 @@ std::optional<QVariant> parseInteger(const QString &raw)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Writer
+// Writer: UTF-8 straight into the output, one element a line indented by tabs, text elements on
+// one line, as a streaming XML writer with automatic formatting lays them out.
 
 class XmlWriter
 {
@@ -180,10 +180,12 @@ public:
 private:
     static bool isWritable(const QVariant &value, int level);
     void writeValue(const QVariant &value, int level);
-    void writeText(const QString &element, const QString &text);
+    void startLine(int level);
+    void writeTextElement(QByteArrayView element, QByteArrayView text);
+    void writeText(QByteArrayView element, const QString &text);
+    void appendEscaped(QStringView text);
 
-    QByteArray m_body;
-    QXmlStreamWriter m_xml{&m_body};
+    QByteArray m_out;
 };
 
 bool XmlWriter::isWritable(const QVariant &value, int level)
@@ -198,67 +200,101 @@ bool XmlWriter::isWritable(const QVariant &value, int level)
     return true;
 }
 
-void XmlWriter::writeText(const QString &element, const QString &text)
+void XmlWriter::startLine(int level)
 {
+    // The prolog ends the line before the root.
+    if (m_out.size() > qsizetype(sizeof(kProlog) - 1)) {
+        m_out.append('\n');
+        m_out.append(level, '\t');
+    }
+}
+
+void XmlWriter::writeTextElement(QByteArrayView element, QByteArrayView text)
+{
+    m_out.append('<').append(element).append('>').append(text).append("</").append(element).append('>');
+}
+
+// The text as UTF-8 with the characters markup uses escaped.
+void XmlWriter::appendEscaped(QStringView text)
+{
+    qsizetype plainFrom = 0;
+    const auto flush = [&](qsizetype to) {
+        if (to > plainFrom)
+            m_out.append(text.mid(plainFrom, to - plainFrom).toUtf8());
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const char *replacement = c == u'<' ? "&lt;" : c == u'>' ? "&gt;" : c == u'&' ? "&amp;" : c == u'"' ? "&quot;" : nullptr;
+        if (!replacement)
+            continue;
+        flush(i);
+        m_out.append(replacement);
+        plainFrom = i + 1;
+    }
+    flush(text.size());
+}
+
+void XmlWriter::writeText(QByteArrayView element, const QString &text)
+{
+    m_out.append('<').append(element).append('>');
     bool plain = true;
     for (QChar c : text)
         plain = plain && c != QLatin1Char('\r') && isXmlCharacter(c.unicode()) && !c.isSurrogate();
     if (plain) {
-        m_xml.writeTextElement(element, text);
-        return;
-    }
-    const QString valid = detail::withValidUtf16(text);
-    m_xml.writeStartElement(element);
-    QString run;
-    bool dropped = false;
-    for (QChar c : valid) {
-        if (c == QLatin1Char('\r')) {
-            // A raw carriage return would come back as a line feed.
-            m_xml.writeCharacters(run);
-            run.clear();
-            m_xml.writeEntityReference(QStringLiteral("#13"));
-        } else if (isXmlCharacter(c.unicode())) {
-            run.append(c);
-        } else {
-            dropped = true;
+        appendEscaped(text);
+    } else {
+        const QString valid = detail::withValidUtf16(text);
+        QString run;
+        bool dropped = false;
+        for (QChar c : valid) {
+            if (c == QLatin1Char('\r')) {
+                // A raw carriage return would come back as a line feed.
+                appendEscaped(run);
+                run.clear();
+                m_out.append("&#13;");
+            } else if (isXmlCharacter(c.unicode())) {
+                run.append(c);
+            } else {
+                dropped = true;
+            }
         }
+        appendEscaped(run);
+        if (dropped)
+            qWarning("plist: leaving out control characters that XML cannot hold");
     }
-    m_xml.writeCharacters(run);
-    m_xml.writeEndElement();
-    if (dropped)
-        qWarning("plist: leaving out control characters that XML cannot hold");
+    m_out.append("</").append(element).append('>');
 }
 
 void XmlWriter::writeValue(const QVariant &value, int level)
 {
+    startLine(level);
     switch (detail::kindOf(value)) {
     case Kind::Unsupported:
     case Kind::Null:
         Q_UNREACHABLE();
     case Kind::Bool:
-        m_xml.writeEmptyElement(value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+        m_out.append(value.toBool() ? "<true/>" : "<false/>");
         return;
     case Kind::Integer:
-        m_xml.writeTextElement(QStringLiteral("integer"), QString::number(value.toLongLong()));
+        writeTextElement(QByteArrayView("integer"), QByteArray::number(value.toLongLong()));
         return;
     case Kind::Unsigned:
-        m_xml.writeTextElement(QStringLiteral("integer"), QString::number(value.toULongLong()));
+        writeTextElement(QByteArrayView("integer"), QByteArray::number(value.toULongLong()));
         return;
     case Kind::Float:
-        m_xml.writeTextElement(QStringLiteral("real"), formatReal(double(payload<float>(value))));
+        writeTextElement(QByteArrayView("real"), formatReal(double(payload<float>(value))).toLatin1());
         return;
     case Kind::Double:
-        m_xml.writeTextElement(QStringLiteral("real"), formatReal(payload<double>(value)));
+        writeTextElement(QByteArrayView("real"), formatReal(payload<double>(value)).toLatin1());
         return;
     case Kind::Date:
-        m_xml.writeTextElement(QStringLiteral("date"), formatDate(payload<QDateTime>(value)));
+        writeTextElement(QByteArrayView("date"), formatDate(payload<QDateTime>(value)).toLatin1());
         return;
     case Kind::String:
-        writeText(QStringLiteral("string"), payload<QString>(value));
+        writeText(QByteArrayView("string"), payload<QString>(value));
         return;
     case Kind::Data:
-        m_xml.writeTextElement(QStringLiteral("data"),
-                               QString::fromLatin1(payload<QByteArray>(value).toBase64()));
+        writeTextElement(QByteArrayView("data"), payload<QByteArray>(value).toBase64());
         return;
     case Kind::Array: {
         const QVariantList &list = payload<QVariantList>(value);
@@ -268,13 +304,14 @@ void XmlWriter::writeValue(const QVariant &value, int level)
                 elements.push_back(&element);
         }
         if (elements.empty()) {
-            m_xml.writeEmptyElement(QStringLiteral("array"));
+            m_out.append("<array/>");
             return;
         }
-        m_xml.writeStartElement(QStringLiteral("array"));
+        m_out.append("<array>");
         for (const QVariant *element : elements)
             writeValue(*element, level + 1);
-        m_xml.writeEndElement();
+        startLine(level);
+        m_out.append("</array>");
         return;
     }
     case Kind::Dictionary: {
@@ -285,15 +322,17 @@ void XmlWriter::writeValue(const QVariant &value, int level)
                 entries.push_back(it);
         }
         if (entries.empty()) {
-            m_xml.writeEmptyElement(QStringLiteral("dict"));
+            m_out.append("<dict/>");
             return;
         }
-        m_xml.writeStartElement(QStringLiteral("dict"));
+        m_out.append("<dict>");
         for (const auto &it : entries) {
-            writeText(QStringLiteral("key"), it.key());
+            startLine(level + 1);
+            writeText(QByteArrayView("key"), it.key());
             writeValue(it.value(), level + 1);
         }
-        m_xml.writeEndElement();
+        startLine(level);
+        m_out.append("</dict>");
         return;
     }
     }
@@ -303,15 +342,10 @@ QByteArray XmlWriter::write(const QVariant &root)
 {
     if (!isWritable(root, 0))
         return {};
-    m_xml.setAutoFormatting(true);
-    m_xml.setAutoFormattingIndent(-1); // one tab per level
+    m_out = QByteArray(kProlog);
     writeValue(root, 0);
-    m_xml.writeEndDocument(); // closes a pending empty element
-    // The writer starts the root on a new line; the prolog already ends with one.
-    QByteArray result(kProlog);
-    result.append(QByteArrayView(m_body).trimmed());
-    result.append(kEpilog);
-    return result;
+    m_out.append(kEpilog);
+    return std::move(m_out);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -47,6 +47,7 @@ protected:
     {
         writeDatabase(titles);
         start();
+        data->waitForSaves(); // the day's first backup lands in the recents when written
         for (const QString &recent : QuiloraAppDelegate::recentBackups())
             delegate->removeBackupFileFromRecents(recent);
         alerts.clear();

@@ -94,6 +94,7 @@ TEST_P(LoadWhileRunningTest, Matrix)
 
     // The next save writes what is shown; the chosen file is never touched.
     clock.advanceSeconds(6);
+    data->waitForSaves();
     EXPECT_EQ(titlesInDatabaseFile(databasePath()), titlesOf(c.shown));
     EXPECT_EQ(QFile::exists(file), c.file != FileKind::Missing);
     EXPECT_EQ(readFile(file), bytes);
@@ -156,6 +157,7 @@ TEST_P(LoadAtStartTest, Matrix)
 
     // The start-up never leaves the program empty, so the save cannot empty the user's file.
     clock.advanceSeconds(6);
+    data->waitForSaves();
     EXPECT_EQ(titlesInDatabaseFile(databasePath()), titlesOf(c.shown));
     EXPECT_EQ(readFile(file), bytes);
 }

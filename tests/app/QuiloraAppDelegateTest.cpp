@@ -297,6 +297,7 @@ TEST_F(ShellTest, RecentBackups)
     // A daily backup written by the data controller joins them.
     writeDatabase({"one"});
     start();
+    data->waitForSaves(); // backups are written on the worker
     const QString daily = QDir(data->dataFolder()).filePath(
         TodoDataController::backupFileNameForDate(clock.now().toLocalTime().date()));
     EXPECT_TRUE(QFile::exists(daily));

@@ -232,6 +232,7 @@ TEST_F(ReminderTest, DismissingTurnsTheReminderOffAndSavesFiveSecondsLater)
     EXPECT_TRUE(data->isDelayedSavePending());
     const QByteArray before = shelltest::readFile(databasePath());
     clock.advanceSeconds(5);
+    data->waitForSaves();
     EXPECT_FALSE(data->isDelayedSavePending());
     const QByteArray after = shelltest::readFile(databasePath());
     EXPECT_NE(before, after);

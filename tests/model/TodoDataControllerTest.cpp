@@ -6,6 +6,7 @@
 #include "model/TodoPreferences.h"
 #include "platform/Alert.h"
 #include "platform/Plist.h"
+#include "platform/Rtf.h"
 
 #include <QDir>
 #include <QFile>
@@ -176,12 +177,14 @@ TEST_F(TodoDataControllerTest, ChangesAreCoalescedIntoOneDelayedWrite)
     EXPECT_FALSE(QFile::exists(databasePath()));
     EXPECT_TRUE(controller.isDelayedSavePending());
     time.clock.advance(1);
+    controller.waitForSaves(); // written on the worker
     ASSERT_TRUE(QFile::exists(databasePath()));
     EXPECT_EQ(joined(storedTitles(databasePath())), joined(QStringList{"Errands"}));
     EXPECT_EQ(delayedSaves, 1);
 
     QFile::remove(databasePath());
     time.clock.advanceSeconds(60);
+    controller.waitForSaves();
     EXPECT_FALSE(QFile::exists(databasePath())) << "a second write";
     EXPECT_EQ(delayedSaves, 1);
     EXPECT_TRUE(alerts.requests.isEmpty());
@@ -371,10 +374,12 @@ TEST_F(TodoDataControllerTest, BackupEveryDayCheckedEveryHour)
     TodoPreferences::setDefaultsValue(start.addSecs(-86400), "LastBackupTime");
 
     controller.loadDatabase(); // exactly 86400 s: not yet
+    controller.waitForSaves();
     EXPECT_TRUE(backupNames().isEmpty());
     addList("Only in memory");
 
     time.clock.advanceSeconds(3600); // the next hourly check
+    controller.waitForSaves(); // backups are written on the worker
     EXPECT_EQ(joined(backupNames()), joined(QStringList{"QuiloraDatabase_2026_01_15.qdb"}));
     EXPECT_EQ(joined(written), joined(QStringList{path("QuiloraDatabase_2026_01_15.qdb")}));
     EXPECT_EQ(joined(storedTitles(path("QuiloraDatabase_2026_01_15.qdb"))), joined(QStringList{"Saved", "Only in memory"}));
@@ -382,8 +387,10 @@ TEST_F(TodoDataControllerTest, BackupEveryDayCheckedEveryHour)
     EXPECT_EQ(backupTime, start.addSecs(3600));
 
     time.clock.advanceSeconds(24 * 3600); // 86400 s after the backup: still not more
+    controller.waitForSaves();
     EXPECT_EQ(backupNames().size(), 1);
     time.clock.advanceSeconds(3600);
+    controller.waitForSaves();
     EXPECT_EQ(joined(backupNames()), joined(QStringList{"QuiloraDatabase_2026_01_15.qdb", "QuiloraDatabase_2026_01_16.qdb"}));
     EXPECT_EQ(written.size(), 2);
 }
@@ -395,11 +402,13 @@ TEST_F(TodoDataControllerTest, FailedBackupIsRetriedAtTheNextCheck)
     ASSERT_TRUE(QDir(dir.path()).mkdir("QuiloraDatabase_2026_01_15.qdb")); // in the backup's way
     LogCapture log;
     controller.loadDatabase();
+    controller.waitForSaves();
     EXPECT_EQ(log.count("Error saving backup to file " + path("QuiloraDatabase_2026_01_15.qdb") + " : "), 1);
     EXPECT_FALSE(TodoPreferences::getDefaultsValueForKey("LastBackupTime").isValid());
 
     QDir(dir.path()).rmdir("QuiloraDatabase_2026_01_15.qdb");
     time.clock.advanceSeconds(3600);
+    controller.waitForSaves();
     EXPECT_EQ(joined(backupNames()), joined(QStringList{"QuiloraDatabase_2026_01_15.qdb"}));
     EXPECT_TRUE(TodoPreferences::getDefaultsValueForKey("LastBackupTime").isValid());
 }
@@ -512,6 +521,7 @@ TEST_F(TodoDataControllerTest, FailedSaveIsReportedAndLosesNothing)
         LogCapture log;
         controller.markListChanged(*list);
         time.clock.advanceSeconds(5);
+        controller.waitForSaves();
         EXPECT_EQ(log.count("Error saving database : "), 1);
         ASSERT_EQ(joined(alerts.messages()), joined(QStringList{"Cannot save the database"}));
         EXPECT_TRUE(alerts.requests.first().informativeText.contains(databasePath()));
@@ -521,12 +531,14 @@ TEST_F(TodoDataControllerTest, FailedSaveIsReportedAndLosesNothing)
         EXPECT_FALSE(controller.saveDatabase());
         controller.markTodoChanged(*list->rootTodos().first());
         time.clock.advanceSeconds(5);
+        controller.waitForSaves();
         EXPECT_EQ(log.count("Error saving database : "), 3);
         EXPECT_EQ(alerts.requests.size(), 1);
 
         c.clear(*this);
         controller.markListChanged(*list);
         time.clock.advanceSeconds(5);
+        controller.waitForSaves();
         EXPECT_EQ(joined(storedTitles(databasePath())), joined(QStringList{"Kept", "New work"}));
 
         // A new failure after a good save is reported again.
@@ -603,6 +615,72 @@ TEST_F(TodoDataControllerTest, DamagedObjectLosesOnlyItself)
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readBytes(path(aside.first())), bytes);
     EXPECT_EQ(joined(storedTitles(databasePath())), joined(QStringList{"A", "B", "C"}));
+}
+
+// The delayed save writes the database as it was when the save began: the model is copied on
+// the main thread and written on the worker, and what changes meanwhile waits for the next save.
+TEST_F(TodoDataControllerTest, BackgroundSaveWritesTheStateItBeganWith)
+{
+    int delayedSaves = 0;
+    QObject::connect(&controller, &TodoDataController::delayedSaveEnded, [&] { ++delayedSaves; });
+    auto list = addList("First", 500);
+    controller.markListChanged(*list);
+    time.clock.advanceSeconds(5); // the save begins
+    auto second = addList("Second");
+    list->rootTodos().first()->setTextAsString("Changed while writing");
+    controller.waitForSaves();
+    EXPECT_EQ(joined(storedTitles(databasePath())), joined(QStringList{"First"}));
+    EXPECT_EQ(delayedSaves, 1);
+    const auto stored = plist::read(readBytes(databasePath()));
+    ASSERT_TRUE(stored);
+    auto back = std::make_shared<QuiloraData>();
+    back->loadFromDictionary(stored->toMap());
+    EXPECT_EQ(back->lists().first()->rootTodos().first()->textAsString(), QString("First todo 0"));
+
+    controller.markListChanged(*second);
+    time.clock.advanceSeconds(5);
+    controller.waitForSaves();
+    EXPECT_EQ(joined(storedTitles(databasePath())), joined(QStringList{"First", "Second"}));
+    EXPECT_EQ(delayedSaves, 2);
+    EXPECT_TRUE(alerts.requests.isEmpty());
+}
+
+// A save on the main thread (at quit, at the end of the session) waits for the background save
+// still running, so an older state can never land after it.
+TEST_F(TodoDataControllerTest, SaveAtQuitIsNeverOvertakenByAnOlderBackgroundSave)
+{
+    int delayedSaves = 0;
+    QObject::connect(&controller, &TodoDataController::delayedSaveEnded, [&] { ++delayedSaves; });
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto list = addList(QStringLiteral("Round %1").arg(round), 2000);
+        controller.markListChanged(*list);
+        time.clock.advanceSeconds(5); // a large save under way
+        addList(QStringLiteral("Latest %1").arg(round));
+        ASSERT_TRUE(controller.saveSynchronously());
+        controller.waitForSaves();
+        EXPECT_EQ(storedTitles(databasePath()), listTitles(db()));
+        EXPECT_FALSE(controller.isDelayedSavePending());
+    }
+    EXPECT_EQ(delayedSaves, 0) << "a superseded save reports nothing";
+}
+
+// A save keeps the RTF it made for each text, so the next one makes it again only for texts that
+// changed.
+TEST_F(TodoDataControllerTest, SavesReuseTheRtfOfUnchangedTexts)
+{
+    auto list = addList("Texts", 3);
+    const auto todo = list->rootTodos().first();
+    EXPECT_TRUE(todo->stored().textRtf.isNull()) << "nothing written yet";
+    controller.markListChanged(*list);
+    time.clock.advanceSeconds(5);
+    controller.waitForSaves();
+    const QByteArray kept = todo->stored().textRtf;
+    EXPECT_EQ(kept, rtf::write(todo->text()));
+    todo->setTextAsString("Changed");
+    EXPECT_TRUE(todo->stored().textRtf.isNull());
+    EXPECT_EQ(todo->saveToDictionary().value("text").toByteArray(), rtf::write(todo->text()));
+    EXPECT_EQ(todo->stored().textRtf, rtf::write(todo->text())) << "kept by the record made here";
 }
 
 // At quit a failed save asks; only an explicit choice quits without the data.

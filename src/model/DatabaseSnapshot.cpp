@@ -1,0 +1,38 @@
+#include "DatabaseSnapshot.h"
+
+#include "QuiloraData.h"
+
+std::shared_ptr<DatabaseSnapshot> DatabaseSnapshot::take(const QuiloraData &database)
+{
+    std::shared_ptr<DatabaseSnapshot> snapshot(new DatabaseSnapshot);
+    snapshot->m_entries = database.saveEntriesWithoutLists();
+    snapshot->m_lists.reserve(database.lists().size());
+    for (const auto &list : database.lists())
+        snapshot->m_lists.push_back(list->stored());
+    return snapshot;
+}
+
+plist::DeferredDictionary DatabaseSnapshot::dictionary() const
+{
+    plist::DeferredDictionary d;
+    const auto self = shared_from_this();
+    for (size_t i = 0; i < m_lists.size(); ++i) {
+        d.insertDeferredParts(QuiloraData::listEntryKey(qsizetype(i)),
+                              [self, list = m_lists[i]]() -> std::optional<plist::DeferredDictionary> {
+                                  if (self->isCancelled())
+                                      return std::nullopt;
+                                  return TodoListData::dictionaryOf(list, &self->m_cancelled, &self->m_madeRtf);
+                              });
+    }
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+        d.insert(it.key(), it.value());
+    return d;
+}
+
+void DatabaseSnapshot::handBackRtf() const
+{
+    for (const TodoData::MadeRtf &made : m_madeRtf)
+        if (const auto todo = made.todo.lock())
+            todo->keepMadeRtf(made);
+    m_madeRtf.clear();
+}
