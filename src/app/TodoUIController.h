@@ -273,6 +273,16 @@ public:
     void moveTodos(const TodoData::List &todos, const std::shared_ptr<TodoData> &after,
                    const std::shared_ptr<TodoData> &newParent, bool undo);
     std::shared_ptr<TodoData> commonParentForTodos(const TodoData::List &todos) const;
+    // Where todos placed under `newParent` after the row `after` go: after the returned todo (a
+    // child of `newParent`), or first under it when none.
+    static std::shared_ptr<TodoData> anchorUnderParent(const std::shared_ptr<TodoData> &after,
+                                                       const std::shared_ptr<TodoData> &newParent,
+                                                       const TodoListData &list);
+    // Todos dropped from another list window: moved (or copied) into the window's list under
+    // `parent` after the row `after`, as one step; only the top-most of them travel, each with
+    // its sub-todos; parents' completion marks follow and the nesting limit holds.
+    void userDropTodos(const TodoData::List &todos, TodoListWindow *window, const std::shared_ptr<TodoData> &after,
+                       const std::shared_ptr<TodoData> &parent, bool copy);
 
     // ---- Commands on lists
     // A list titled "To-do List #n" with one empty todo, shown and focused. Returns its window.

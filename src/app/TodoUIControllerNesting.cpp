@@ -42,6 +42,23 @@ std::shared_ptr<TodoData> TodoUIController::commonParentForTodos(const TodoData:
     return TodoNestingRules::commonParent(todos);
 }
 
+std::shared_ptr<TodoData> TodoUIController::anchorUnderParent(const std::shared_ptr<TodoData> &after,
+                                                             const std::shared_ptr<TodoData> &newParent,
+                                                             const TodoListData &list)
+{
+    // The first of `after` and its ancestors whose parent is the new parent, or the top-level
+    // todo the walk reaches; none when that is the new parent itself.
+    std::shared_ptr<TodoData> anchor = after && after->list().get() == &list ? after : nullptr;
+    QSet<const TodoData *> passed;
+    while (anchor && anchor->parent() && anchor->parent() != newParent && !passed.contains(anchor.get())) {
+        passed.insert(anchor.get());
+        anchor = anchor->parent();
+    }
+    if (anchor == newParent)
+        anchor.reset();
+    return anchor;
+}
+
 void TodoUIController::moveTodos(const TodoData::List &todos, const std::shared_ptr<TodoData> &after,
                                  const std::shared_ptr<TodoData> &newParent, bool undo)
 {
@@ -68,16 +85,7 @@ void TodoUIController::moveTodos(const TodoData::List &todos, const std::shared_
     if (moved.isEmpty())
         return;
 
-    // The anchor: the first of `after` and its ancestors whose parent is the new parent, or the
-    // top-level todo the walk reaches; none when that is the new parent itself.
-    std::shared_ptr<TodoData> anchor = after && after->list() == list ? after : nullptr;
-    QSet<const TodoData *> passed;
-    while (anchor && anchor->parent() && anchor->parent() != newParent && !passed.contains(anchor.get())) {
-        passed.insert(anchor.get());
-        anchor = anchor->parent();
-    }
-    if (anchor == newParent)
-        anchor.reset();
+    const std::shared_ptr<TodoData> anchor = anchorUnderParent(after, newParent, *list);
 
     TodoData::List snapshot = TodoListData::todosWithSubtodos(moved);
     snapshot += TodoListData::allParentsOfTodos(moved);

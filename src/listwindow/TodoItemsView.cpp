@@ -1,6 +1,7 @@
 #include "TodoItemsView.h"
 
 #include "TodoDragData.h"
+#include "TodoDropPlacement.h"
 #include "TodoItemTextView.h"
 #include "TodoItemsArea.h"
 #include "TodoItemView.h"
@@ -16,6 +17,14 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDrag>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QHash>
+#include <QPen>
+#include <QScrollBar>
+#include <climits>
 #include <QFontMetricsF>
 #include <QMimeData>
 #include <QDesktopServices>
@@ -35,6 +44,10 @@ TodoItemsView::TodoItemsView(TodoWindow *window)
 {
     // The options button fades in on the row under the pointer.
     setMouseTracking(true);
+    setAcceptDrops(true);
+    m_autoscroll = new QTimer(this);
+    m_autoscroll->setInterval(50);
+    connect(m_autoscroll, &QTimer::timeout, this, &TodoItemsView::autoscrollStep);
 }
 
 QRectF TodoItemsView::rowRect(const TodoItemView *row) const
@@ -75,6 +88,15 @@ void TodoItemsView::paintEvent(QPaintEvent *event)
         painter.translate(rect.topLeft());
         (*it)->paint(painter);
         painter.restore();
+    }
+    if (!m_dropMarker.isEmpty()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor ink = palette().color(QPalette::Highlight);
+        painter.setPen(QPen(ink, 2));
+        painter.setBrush(Qt::NoBrush);
+        const double y = m_dropMarker.center().y();
+        painter.drawEllipse(QPointF(m_dropMarker.left() + 3, y), 3, 3);
+        painter.drawLine(QPointF(m_dropMarker.left() + 6, y), QPointF(m_dropMarker.right() - 2, y));
     }
 }
 
@@ -380,6 +402,224 @@ QPixmap TodoItemsView::dragImage(const TodoData::List &dragged, QPoint *hotSpot)
     painter.drawText(badgeRect, Qt::AlignCenter, label);
     *hotSpot = (pointer - span.topLeft()).toPoint();
     return image;
+}
+
+bool TodoItemsView::offersDropContent(const QMimeData *data)
+{
+    if (!data)
+        return false;
+    for (const QString &format : {TodoDragData::TodoItemsType, QStringLiteral("text/plain"), QStringLiteral("text/rtf"),
+                                  QStringLiteral("text/uri-list"), QStringLiteral("text/x-moz-url"),
+                                  QStringLiteral("text/vcard"), QStringLiteral("text/x-vcard")})
+        if (data->hasFormat(format))
+            return true;
+    return false;
+}
+
+bool TodoItemsView::dragFromThisWindow() const
+{
+    const TodoDragData::Session *session = TodoDragData::activeSession();
+    return session && session->sourceWindow == m_window;
+}
+
+TodoData::List TodoItemsView::todosOfGuids(const QStringList &guids) const
+{
+    // Every list that has a window, in the order of the GUIDs; a todo deleted meanwhile is skipped.
+    QHash<QString, std::shared_ptr<TodoData>> found;
+    for (TodoListWindow *window : TodoWindowController::current().listWindows())
+        if (const auto list = window ? window->data() : nullptr)
+            for (const auto &todo : list->allTodos())
+                if (guids.contains(todo->guid()))
+                    found.insert(todo->guid(), todo);
+    if (const auto list = m_window->data())
+        for (const auto &todo : list->allTodos())
+            if (guids.contains(todo->guid()))
+                found.insert(todo->guid(), todo);
+    TodoData::List todos;
+    for (const QString &guid : guids)
+        if (const auto todo = found.value(guid))
+            todos.append(todo);
+    return todos;
+}
+
+void TodoItemsView::setDropParent(TodoItemView *row)
+{
+    if (m_dropParent == row)
+        return;
+    if (m_dropParent) {
+        m_dropParent->setSelectedParent(false);
+        m_dropParent->needsDisplay();
+    }
+    m_dropParent = row;
+    if (row) {
+        row->setSelectedParent(true);
+        row->needsDisplay();
+    }
+}
+
+Qt::DropAction TodoItemsView::updateDropPlace(const QPoint &point, const QMimeData *data, Qt::DropActions allowed,
+                                              Qt::DropAction proposed)
+{
+    const bool reorder = dragFromThisWindow();
+    const QPoint moved = point - m_dragStart;
+    const bool inDeadZone = reorder && double(QPoint::dotProduct(moved, moved)) < TodoDropPlacement::kReorderDeadZoneSquared;
+    m_dropHasPlace = false;
+    m_dropMarker = {};
+    if (inDeadZone) {
+        setDropParent(nullptr);
+        update();
+        return Qt::IgnoreAction;
+    }
+    const auto &rows = m_window->todoViews();
+    QList<double> middles;
+    for (const TodoItemView *row : rows)
+        middles.append(rowRect(row).center().y());
+    const qsizetype index = TodoDropPlacement::insertionIndex(middles, point.y());
+    TodoItemView *after = index > 0 ? rows.at(index - 1) : nullptr;
+
+    TodoData::List dragged;
+    if (reorder)
+        if (const auto guids = TodoDragData::todoGuids(data))
+            dragged = TodoListData::todosWithSubtodos(todosOfGuids(*guids));
+    const TodoData::List candidates =
+        TodoWindowController::current().possibleParentsForTodos(dragged, after ? after->data() : nullptr);
+    QList<int> levels;
+    QList<TodoItemView *> candidateRows;
+    for (const auto &candidate : candidates) {
+        auto *row = candidate ? qobject_cast<TodoItemView *>(candidate->guiObject()) : nullptr;
+        if (candidate && !row) {
+            levels.append(INT_MAX / 40); // no row: never chosen over one that has
+            candidateRows.append(nullptr);
+            continue;
+        }
+        levels.append(row ? row->childLevel() : -1);
+        candidateRows.append(row);
+    }
+    const qsizetype choice = TodoDropPlacement::chooseParent(levels, point.x());
+    TodoItemView *parent = choice >= 0 ? candidateRows.at(choice) : nullptr;
+    setDropParent(parent);
+    m_dropHasPlace = choice >= 0 && !(candidates.at(choice) && !parent);
+    m_dropAfter = after;
+    if (m_dropHasPlace) {
+        const double edge = after ? rowRect(after).bottom() : (rows.isEmpty() ? 0.0 : rowRect(rows.first()).top());
+        m_dropMarker = TodoDropPlacement::markerRect(edge, parent ? parent->textLeftOffset() : 0, !parent, width());
+    }
+    update();
+    Qt::DropAction action = TodoDropPlacement::chooseAction(m_dropHasPlace, reorder, inDeadZone, allowed);
+    // Ctrl held asks for a copy, as everywhere on the desktop.
+    if (!reorder && action == Qt::MoveAction && proposed == Qt::CopyAction && (allowed & Qt::CopyAction))
+        action = Qt::CopyAction;
+    return action;
+}
+
+void TodoItemsView::dragEnterEvent(QDragEnterEvent *event)
+{
+    cleanupDrop();
+    if (!offersDropContent(event->mimeData()) || !(event->possibleActions() & (Qt::CopyAction | Qt::MoveAction))) {
+        event->ignore();
+        return;
+    }
+    m_dragStart = event->position().toPoint();
+    m_dropAction = updateDropPlace(m_dragStart, event->mimeData(), event->possibleActions(), event->proposedAction());
+    // Accepted even without a place yet, so that moves over the rows keep coming.
+    event->setDropAction(m_dropAction);
+    event->accept();
+}
+
+void TodoItemsView::dragMoveEvent(QDragMoveEvent *event)
+{
+    const QPoint point = event->position().toPoint();
+    m_dropAction = updateDropPlace(point, event->mimeData(), event->possibleActions(), event->proposedAction());
+    if (TodoItemsArea *area = m_window->todoArea()) {
+        const QPoint inArea = mapTo(area->viewport(), point);
+        m_autoscrollDelta = TodoDropPlacement::autoscrollDelta(inArea.y(), area->viewport()->height());
+        if (m_autoscrollDelta == 0)
+            m_autoscroll->stop();
+        else if (!m_autoscroll->isActive())
+            m_autoscroll->start();
+    }
+    event->setDropAction(m_dropAction);
+    if (m_dropAction == Qt::IgnoreAction)
+        event->ignore();
+    else
+        event->accept();
+}
+
+void TodoItemsView::autoscrollStep()
+{
+    TodoItemsArea *area = m_window->todoArea();
+    if (!area || m_autoscrollDelta == 0) {
+        m_autoscroll->stop();
+        return;
+    }
+    QScrollBar *bar = area->verticalScrollBar();
+    bar->setValue(bar->value() + int(m_autoscrollDelta));
+}
+
+void TodoItemsView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    cleanupDrop();
+    QWidget::dragLeaveEvent(event);
+}
+
+void TodoItemsView::cleanupDrop()
+{
+    setDropParent(nullptr);
+    m_dropHasPlace = false;
+    m_dropAfter = nullptr;
+    m_dropMarker = {};
+    m_dropAction = Qt::IgnoreAction;
+    m_autoscroll->stop();
+    update();
+}
+
+void TodoItemsView::dropEvent(QDropEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    const Qt::DropAction action = m_dropAction;
+    if (!m_dropHasPlace || action == Qt::IgnoreAction || !data) {
+        cleanupDrop();
+        event->ignore();
+        return;
+    }
+    const auto after = m_dropAfter ? m_dropAfter->data() : nullptr;
+    const auto parent = m_dropParent ? m_dropParent->data() : nullptr;
+    const bool reorder = dragFromThisWindow();
+    cleanupDrop();
+    TodoWindowController &controller = TodoWindowController::current();
+    TodoDragData::Session *session = TodoDragData::activeSession();
+    const std::optional<QStringList> guids = TodoDragData::todoGuids(data);
+    const TodoData::List todos = guids ? todosOfGuids(*guids) : TodoData::List();
+    if (reorder) {
+        // The rows of this window that were dragged, in display order.
+        TodoData::List dragged;
+        for (const TodoItemView *row : m_window->todoViews())
+            if (guids && guids->contains(row->dataGuid()))
+                if (const auto todo = row->data())
+                    dragged.append(todo);
+        if (!dragged.isEmpty())
+            controller.moveTodos(dragged, after, parent, true);
+        if (session)
+            session->outcome = TodoDragData::Outcome::MovedWithinList;
+    } else if (!todos.isEmpty()) {
+        const bool copy = action == Qt::CopyAction;
+        controller.userDropTodos(todos, m_window, after, parent, copy);
+        if (session)
+            session->outcome = copy ? TodoDragData::Outcome::Copied : TodoDragData::Outcome::Moved;
+    } else if (guids && session) {
+        // Our own todos, all deleted during the drag (removal of completed todos, a sync pass):
+        // nothing to place, and nothing is lost.
+    } else {
+        // Content from another program (or todos of another run of the program): new todos.
+        controller.userPasteTasks(*data, m_window, after, parent);
+    }
+    if (guids)
+        for (TodoItemView *row : m_window->todoViews()) {
+            row->setSelected(guids->contains(row->dataGuid()));
+            row->needsDisplay();
+        }
+    event->setDropAction(action == Qt::CopyAction ? Qt::CopyAction : Qt::MoveAction);
+    event->accept();
 }
 
 void TodoItemsView::contextMenuEvent(QContextMenuEvent *event)

@@ -5,6 +5,7 @@
 
 #include <QPoint>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 class TodoWindow;
@@ -29,6 +30,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool event(QEvent *event) override;
@@ -41,11 +46,29 @@ private:
     void hoverRow(TodoItemView *row);
     void startDrag(TodoItemView *row, Qt::KeyboardModifiers modifiers);
     QPixmap dragImage(const TodoData::List &dragged, QPoint *hotSpot) const;
+    // Drops: the place under the pointer, the marker, the edge scrolling.
+    static bool offersDropContent(const QMimeData *data);
+    bool dragFromThisWindow() const;
+    Qt::DropAction updateDropPlace(const QPoint &point, const QMimeData *data, Qt::DropActions allowed,
+                                   Qt::DropAction proposed);
+    void setDropParent(TodoItemView *row);
+    void cleanupDrop();
+    void autoscrollStep();
+    TodoData::List todosOfGuids(const QStringList &guids) const;
 
     TodoWindow *m_window;
     QPointer<TodoItemView> m_hoverRow;
     TodoItemView::Part m_pressedPart = TodoItemView::Part::None;
     QPoint m_pressPosition;
+
+    QPoint m_dragStart;
+    bool m_dropHasPlace = false;
+    QPointer<TodoItemView> m_dropAfter;  // none: before the first row
+    QPointer<TodoItemView> m_dropParent; // none: the top level
+    QRectF m_dropMarker;                 // empty: no marker
+    Qt::DropAction m_dropAction = Qt::IgnoreAction;
+    double m_autoscrollDelta = 0;
+    QTimer *m_autoscroll = nullptr;
     QPointer<TodoItemView> m_pressedRow;
     bool m_pressedRowWasSelected = false;
     bool m_ignoreRelease = false;

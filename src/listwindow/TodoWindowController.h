@@ -10,6 +10,7 @@
 #include <optional>
 
 class QMenu;
+class QMimeData;
 class QuiloraPatch;
 class TodoData;
 class TodoListWindow;
@@ -63,6 +64,35 @@ public:
     // Deletes the todo and moves the focus to a neighbour.
     virtual void userDeleteTodo(const std::shared_ptr<TodoData> &todo) { Q_UNUSED(todo); }
     virtual void userDeleteSelectedTodos(TodoListWindow *window) { Q_UNUSED(window); }
+    // ---- Drops (a null todo stands for the top level / no row)
+    // The parents a drop right below `after` may give the dragged todos, outermost first.
+    virtual TodoData::List possibleParentsForTodos(const TodoData::List &dragged,
+                                                   const std::shared_ptr<TodoData> &after) const
+    {
+        Q_UNUSED(dragged); Q_UNUSED(after);
+        return {nullptr};
+    }
+    // Reorders todos within their list as one step.
+    virtual void moveTodos(const TodoData::List &todos, const std::shared_ptr<TodoData> &after,
+                           const std::shared_ptr<TodoData> &newParent, bool undo)
+    {
+        Q_UNUSED(todos); Q_UNUSED(after); Q_UNUSED(newParent); Q_UNUSED(undo);
+    }
+    // Content from other programs as a new todo at the place.
+    virtual std::shared_ptr<TodoData> userPasteTasks(const QMimeData &data, TodoListWindow *window,
+                                                     const std::shared_ptr<TodoData> &after,
+                                                     const std::shared_ptr<TodoData> &parent)
+    {
+        Q_UNUSED(data); Q_UNUSED(window); Q_UNUSED(after); Q_UNUSED(parent);
+        return nullptr;
+    }
+    // Todos from another list window moved or copied to the place.
+    virtual void userDropTodos(const TodoData::List &todos, TodoListWindow *window,
+                               const std::shared_ptr<TodoData> &after, const std::shared_ptr<TodoData> &parent,
+                               bool copy)
+    {
+        Q_UNUSED(todos); Q_UNUSED(window); Q_UNUSED(after); Q_UNUSED(parent); Q_UNUSED(copy);
+    }
     // Deletes the todos, each with its sub-todos, from the window as one step.
     virtual void userDeleteTodos(const TodoData::List &todos, TodoListWindow *window)
     {

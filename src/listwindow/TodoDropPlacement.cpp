@@ -1,0 +1,55 @@
+#include "TodoDropPlacement.h"
+
+#include <cmath>
+
+namespace TodoDropPlacement {
+
+qsizetype insertionIndex(const QList<double> &rowMiddles, double y)
+{
+    for (qsizetype i = 0; i < rowMiddles.size(); ++i) {
+        if (y < rowMiddles.at(i))
+            return i;
+    }
+    return rowMiddles.size();
+}
+
+qsizetype chooseParent(const QList<int> &candidateLevels, double x)
+{
+    qsizetype choice = -1;
+    for (qsizetype i = 0; i < candidateLevels.size(); ++i) {
+        const int level = candidateLevels.at(i);
+        if (level < 0 || choice < 0 || x >= 20.0 * level + 20)
+            choice = i;
+    }
+    return choice;
+}
+
+QRectF markerRect(double edgeY, double parentTextOffset, bool topLevel, double width)
+{
+    const double x = topLevel ? kTopLevelMarkerX : std::trunc(parentTextOffset);
+    return {x, std::trunc(edgeY - kMarkerHeight / 2), width - x, kMarkerHeight};
+}
+
+Qt::DropAction chooseAction(bool hasPlace, bool fromThisWindow, bool inDeadZone, Qt::DropActions allowed)
+{
+    if (!hasPlace)
+        return Qt::IgnoreAction;
+    if (fromThisWindow)
+        return !inDeadZone && (allowed & Qt::MoveAction) ? Qt::MoveAction : Qt::IgnoreAction;
+    if (allowed & Qt::MoveAction)
+        return Qt::MoveAction;
+    if (allowed & Qt::CopyAction)
+        return Qt::CopyAction;
+    return Qt::IgnoreAction;
+}
+
+double autoscrollDelta(double pointerY, double areaHeight)
+{
+    if (areaHeight - pointerY <= kAutoscrollBand - 1)
+        return kAutoscrollStep;
+    if (pointerY < kAutoscrollBand)
+        return -kAutoscrollStep;
+    return 0;
+}
+
+} // namespace TodoDropPlacement

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QRectF>
+#include <Qt>
+
+// Where a drop over a list window's rows goes, in the rows' view coordinates (y down).
+namespace TodoDropPlacement {
+
+// The pointer must leave this distance from where a drag of the window's own rows began before
+// the drag means anything (squared, points).
+constexpr double kReorderDeadZoneSquared = 25;
+// The edge bands of the rows' area that scroll while the pointer is in them, and the step.
+constexpr double kAutoscrollBand = 15;
+constexpr double kAutoscrollStep = 15;
+constexpr double kMarkerHeight = 8;
+constexpr double kTopLevelMarkerX = 14;
+
+// The index of the row the drop goes before: the first row, from the top, whose middle lies below
+// the pointer; the row count when there is none.
+qsizetype insertionIndex(const QList<double> &rowMiddles, double y);
+
+// The candidates' nesting levels, outermost first, -1 for the top level: the top level is always
+// taken, a row when nothing is taken yet or when x >= 20 x its level + 20; the last taken wins.
+// The index of the choice, -1 for none.
+qsizetype chooseParent(const QList<int> &candidateLevels, double x);
+
+// The marker: centred on the top edge of the first row (dropping before it; `edgeY` that edge), or
+// on the bottom edge of the row the drop follows; from the parent's text offset to the right edge.
+QRectF markerRect(double edgeY, double parentTextOffset, bool topLevel, double width);
+
+// The operation a drop would have: none without a place; a drag of the window's own rows moves
+// once it left the dead zone; from elsewhere a move where the source allows it, else a copy.
+Qt::DropAction chooseAction(bool hasPlace, bool fromThisWindow, bool inDeadZone, Qt::DropActions allowed);
+
+// Scrolling while the pointer rests in an edge band of the area: -step near the top, +step near
+// the bottom, 0 elsewhere (pointer y from the area's top).
+double autoscrollDelta(double pointerY, double areaHeight);
+
+} // namespace TodoDropPlacement

@@ -1,0 +1,100 @@
+// Where a drop over a list window's rows goes (y down, points).
+#include "listwindow/TodoDropPlacement.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace TodoDropPlacement;
+
+struct IndexCase {
+    const char *name;
+    QList<double> middles;
+    double y;
+    qsizetype expected;
+};
+
+class DropIndexTest : public ::testing::TestWithParam<IndexCase>
+{
+};
+
+TEST_P(DropIndexTest, BeforeTheFirstRowWhoseMiddleIsBelowThePointer)
+{
+    EXPECT_EQ(insertionIndex(GetParam().middles, GetParam().y), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DropIndexTest,
+    ::testing::Values(IndexCase{"AboveTheFirstMiddle", {10, 30, 50}, 9, 0},
+                      IndexCase{"OnTheFirstMiddle", {10, 30, 50}, 10, 1},
+                      IndexCase{"BetweenMiddles", {10, 30, 50}, 31, 2},
+                      IndexCase{"BelowEveryRow", {10, 30, 50}, 400, 3},
+                      IndexCase{"NoRows", {}, 5, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct ParentCase {
+    const char *name;
+    QList<int> levels;
+    double x;
+    qsizetype expected;
+};
+
+class DropParentTest : public ::testing::TestWithParam<ParentCase>
+{
+};
+
+TEST_P(DropParentTest, TheFurtherRightTheDeeper)
+{
+    EXPECT_EQ(chooseParent(GetParam().levels, GetParam().x), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Candidates, DropParentTest,
+    ::testing::Values(ParentCase{"TopLevelAt39", {-1, 1, 2}, 39, 0}, ParentCase{"FirstRowAt40", {-1, 1, 2}, 40, 1},
+                      ParentCase{"FirstRowAt59", {-1, 1, 2}, 59, 1}, ParentCase{"SecondRowAt60", {-1, 1, 2}, 60, 2},
+                      ParentCase{"ARowIsTakenWhenNothingIs", {2, 3}, 0, 0},
+                      ParentCase{"DeeperWhenFarRight", {2, 3}, 80, 1}, ParentCase{"NoCandidates", {}, 100, -1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DropMarkerTest, CentredOnTheEdgeFromTheParentsTextToTheRight)
+{
+    EXPECT_EQ(markerRect(4, 0, true, 260), QRectF(14, 0, 246, 8)) << "top level, before the first row";
+    EXPECT_EQ(markerRect(52, 37.6, false, 260), QRectF(37, 48, 223, 8)) << "under a parent, after a row";
+}
+
+struct ActionCase {
+    const char *name;
+    bool hasPlace, fromThisWindow, inDeadZone;
+    Qt::DropActions allowed;
+    Qt::DropAction expected;
+};
+
+class DropActionTest : public ::testing::TestWithParam<ActionCase>
+{
+};
+
+TEST_P(DropActionTest, Chooses)
+{
+    const ActionCase &c = GetParam();
+    EXPECT_EQ(chooseAction(c.hasPlace, c.fromThisWindow, c.inDeadZone, c.allowed), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drags, DropActionTest,
+    ::testing::Values(ActionCase{"NoPlace", false, false, false, Qt::CopyAction | Qt::MoveAction, Qt::IgnoreAction},
+                      ActionCase{"ReorderInTheDeadZone", true, true, true, Qt::MoveAction, Qt::IgnoreAction},
+                      ActionCase{"Reorder", true, true, false, Qt::CopyAction | Qt::MoveAction, Qt::MoveAction},
+                      ActionCase{"FromElsewhereMoves", true, false, false, Qt::CopyAction | Qt::MoveAction, Qt::MoveAction},
+                      ActionCase{"FromElsewhereCopyOnly", true, false, false, Qt::CopyAction, Qt::CopyAction},
+                      ActionCase{"FromElsewhereLinkOnly", true, false, false, Qt::LinkAction, Qt::IgnoreAction}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DropAutoscrollTest, EdgeBandsScrollByFifteen)
+{
+    EXPECT_EQ(autoscrollDelta(186, 200), 15) << "14 points from the bottom";
+    EXPECT_EQ(autoscrollDelta(185, 200), 0);
+    EXPECT_EQ(autoscrollDelta(14, 200), -15);
+    EXPECT_EQ(autoscrollDelta(15, 200), 0);
+}
+
+} // namespace
