@@ -54,11 +54,15 @@ void TodoUIController::userDropTodos(const TodoData::List &todos, TodoListWindow
     std::shared_ptr<QuiloraPatch> patch;
     TodoData::List placed;
     if (copy) {
-        placed = list->copyTodos(roots, parent, anchor);
+        // The copy is made of every todo that travels, so the sub-todos keep their places.
+        const TodoData::List copies = list->copyTodos(TodoListData::todosWithSubtodos(roots), parent, anchor);
+        for (const auto &copied : copies)
+            if (copied->parent() == parent)
+                placed.append(copied);
         patch = std::make_shared<QuiloraPatch>();
         if (list->lastState())
             patch->modifiedLists().insert(list->guid(), *list->lastState());
-        patch->addAddedTodos(TodoListData::todosWithSubtodos(placed));
+        patch->addAddedTodos(copies);
         patch->setOperation(QuiloraPatch::TodoCloning);
         patch->setTitle(QStringLiteral("To-do Cloning"));
     } else {
