@@ -1,5 +1,6 @@
 #include "HVSyncedObject.h"
 
+#include "model/TodoCustomDictionary.h"
 #include "platform/Plist.h"
 
 #include <QCryptographicHash>
@@ -9,21 +10,7 @@
 
 namespace {
 
-bool isNumber(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
+using TodoCustomDictionary::isNumber;
 
 bool isFloating(const QVariant &v)
 {

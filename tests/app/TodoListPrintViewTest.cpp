@@ -197,6 +197,19 @@ QList<PdfWord> pdfWords(const QString &pdf, int *pages)
     return words;
 }
 
+// The view printed to a PDF and read back; nothing when it does not print.
+QList<PdfWord> printedWords(TodoListPrintView &view, int *pages)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    if (!view.print(printer))
+        return {};
+    return pdfWords(pdf, pages);
+}
+
 TEST_F(TodoListPrintViewTest, PrintedPdfReadsBackInOrderWithNestedTodosIndented)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
@@ -205,15 +218,8 @@ TEST_F(TodoListPrintViewTest, PrintedPdfReadsBackInOrderWithNestedTodosIndented)
     prefs.setTaskExportCompleted(true);
     const auto view = TodoListPrintView::initWithTodoWindow(*window);
 
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("weekend.pdf"));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    ASSERT_TRUE(view->print(printer));
-
     int pages = 0;
-    const QList<PdfWord> words = pdfWords(pdf, &pages);
+    const QList<PdfWord> words = printedWords(*view, &pages);
     EXPECT_EQ(pages, 1);
     QStringList order;
     QHash<QString, double> left;
@@ -238,16 +244,9 @@ TEST_F(TodoListPrintViewTest, ALongListGoesOnSeveralPagesWithoutCuttingATodo)
     window = std::make_unique<TodoWindow>(list);
     const auto view = TodoListPrintView::initWithTodoWindow(*window);
 
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    ASSERT_TRUE(view->print(printer));
-
     int pages = 0;
     QStringList order;
-    for (const PdfWord &w : pdfWords(pdf, &pages))
+    for (const PdfWord &w : printedWords(*view, &pages))
         order.append(w.text);
     EXPECT_GE(pages, 2);
     QStringList expected{"Weekend"};
