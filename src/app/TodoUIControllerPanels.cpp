@@ -48,6 +48,8 @@ void TodoUIController::showTaskEditWindowForItem(QObject *row)
     const auto todo = todoRow ? todoRow->data() : nullptr;
     if (!m_todoOptionsPanel || !todo)
         return;
+    // Closing forgets the todo being edited: it must come before the new one is taken.
+    m_todoOptionsPanel->close();
     m_todoOptionsPanel->setupForData(todo);
     const auto [anchor, window] = rowAnchor(row);
     if (anchor.isValid())

@@ -2,6 +2,7 @@
 
 #include "TodoToolWindowFrame.h"
 #include "TodoToolWindowPlacement.h"
+#include "platform/Compositing.h"
 #include "platform/FlippedGeometry.h"
 
 #include <QApplication>
@@ -78,7 +79,9 @@ void TodoToolWindow::popupForView(QWidget *anchor)
 
 void TodoToolWindow::popupForRect(const QRect &globalAnchor, QScreen *screen)
 {
-    close();
+    // A hidden panel is not closed again: its owner has just set up what it shows.
+    if (isVisible())
+        close();
     aboutToPopup();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
@@ -96,7 +99,15 @@ void TodoToolWindow::popupForRect(const QRect &globalAnchor, QScreen *screen)
     m_frame->setGeometry(rect());
     if (m_child)
         m_child->setGeometry(FlippedGeometry::localToYDown(p.childFrame, p.frame.height()).toRect());
+    applyShape();
     popupConfigured();
+}
+
+void TodoToolWindow::applyShape()
+{
+    // Without a compositor the transparent corners and the space beside the arrow show black.
+    if (!Compositing::isActive())
+        setMask(QRegion(m_frame->outline().toFillPolygon().toPolygon()));
 }
 
 void TodoToolWindow::popupConfigured()
@@ -128,4 +139,5 @@ void TodoToolWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_frame->setGeometry(rect());
+    applyShape();
 }

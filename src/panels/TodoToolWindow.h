@@ -57,6 +57,7 @@ protected:
 
 private:
     void popupConfigured();
+    void applyShape();
     void focusWindowChanged(QWindow *window);
 
     TodoToolWindowFrame *m_frame;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QWidget>
 
 // The pop-up panel's real content: draws the rounded outline with its arrow and holds the
@@ -17,6 +18,8 @@ public:
     double arrowOffset() const { return m_arrowOffset; }
     void setArrowOffset(double offset) { m_arrowOffset = offset; }
     double arrowBase() const { return 2 * m_arrowSize; }
+    // The rounded outline with its arrow, in the widget's own (y-down) coordinates.
+    QPainterPath outline() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

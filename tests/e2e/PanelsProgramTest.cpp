@@ -57,9 +57,7 @@ TEST_F(PanelsProgramTest, PreferencesOpenByKeyAndAChangeIsSaved)
         << qPrintable(QStringList(preferences.keys()).join(u' '));
 }
 
-// Disabled: the panel opens at the row (screenshot options-panel.png), but on the bare X display
-// it loses the keyboard again before the keys reach it and closes; to be mended next.
-TEST_F(PanelsProgramTest, DISABLED_OptionsPanelSetsADueDateThatIsSaved)
+TEST_F(PanelsProgramTest, OptionsPanelSetsADueDateThatIsSaved)
 {
     const QRect work = startWithWorkList();
     // Click the todo's text: its row becomes the selected one.

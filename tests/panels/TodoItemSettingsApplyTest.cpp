@@ -1,6 +1,7 @@
 #include "../app/CommandTestSupport.h"
 
 #include "app/TodoPanelsHost.h"
+#include "listwindow/TodoItemRow.h"
 #include "model/TodoCustomAdditions.h"
 #include "panels/IntNumberFormatter.h"
 #include "panels/TodoItemSettingsState.h"
@@ -219,6 +220,32 @@ TEST_F(ItemSettingsPanel, ApplyWritesCommentsAndCloses)
     EXPECT_EQ(t->comments().text(), QStringLiteral("by the 3rd"));
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(undo()->undoActionName(), QStringLiteral("To-do Changes"));
+}
+
+// The panel as the options command opens it: popped up at a row, then edited by its controls.
+TEST_F(ItemSettingsPanel, PoppedUpPanelEditsItsTodo)
+{
+    struct Row : QObject, TodoItemRow {
+        std::shared_ptr<TodoData> todo;
+        std::shared_ptr<TodoData> data() const override { return todo; }
+        TodoListWindow *listWindow() const override { return nullptr; }
+        bool isTextEditorFirstResponder() const override { return false; }
+    };
+    ui->setOptionPanels(panel.get(), nullptr);
+    Row first, second;
+    first.todo = todo("Pay rent");
+    second.todo = todo("Water plants");
+    for (Row *row : {&first, &second}) { // the second while the panel still shows the first
+        ui->showTaskEditWindowForItem(row);
+        ASSERT_TRUE(panel->isVisible());
+        EXPECT_EQ(panel->dataBeingEdited(), row->todo);
+        panel->checkboxUrgent()->click();
+        EXPECT_TRUE(panel->isVisible()) << "an edit keeps the panel open";
+        EXPECT_TRUE(panel->somethingChanged());
+    }
+    panel->buttonCloseApply()->click();
+    EXPECT_TRUE(second.todo->isUrgent());
+    EXPECT_FALSE(first.todo->isUrgent()) << "closed without Apply: dropped";
 }
 
 TEST_F(ItemSettingsPanel, RepeatingTodoShowsTheRepeatingView)
