@@ -47,6 +47,13 @@ ShortcutRecorder::Interpretation ShortcutRecorder::interpret(QKeyCombination com
 void ShortcutRecorder::setShortcut(const std::optional<Shortcut> &shortcut)
 {
     m_shortcut = shortcut;
+    m_shownText.clear();
+    update();
+}
+
+void ShortcutRecorder::setShownText(const QString &text)
+{
+    m_shownText = text;
     update();
 }
 
@@ -54,7 +61,9 @@ QString ShortcutRecorder::text() const
 {
     if (m_recording)
         return tr("Type shortcut");
-    return m_shortcut ? ShortcutKeys::displayText(*m_shortcut) : tr("Click to record shortcut");
+    if (!m_shortcut)
+        return tr("Click to record shortcut");
+    return m_shownText.isEmpty() ? ShortcutKeys::displayText(*m_shortcut) : m_shownText;
 }
 
 QSize ShortcutRecorder::sizeHint() const

@@ -29,6 +29,8 @@ public:
     std::optional<Shortcut> shortcut() const { return m_shortcut; }
     // Shows a value without reporting it.
     void setShortcut(const std::optional<Shortcut> &shortcut);
+    // Shown in place of the keys while not recording (the desktop's own trigger); empty: the keys.
+    void setShownText(const QString &text);
     void setTakenCheck(std::function<bool(const Shortcut &)> taken) { m_taken = std::move(taken); }
     bool isRecording() const { return m_recording; }
     QString text() const;
@@ -46,6 +48,7 @@ protected:
 
 private:
     std::optional<Shortcut> m_shortcut;
+    QString m_shownText;
     std::function<bool(const Shortcut &)> m_taken;
     bool m_recording = false;
 };

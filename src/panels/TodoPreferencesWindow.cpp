@@ -577,10 +577,33 @@ void TodoPreferencesWindow::activateTab(const QString &identifier)
 
 // ---- Panels
 
+void TodoPreferencesWindow::receivePrefsChangeNotification()
+{
+    if (isVisible())
+        initializePanels();
+}
+
 void TodoPreferencesWindow::initializePanels()
 {
     if (!prefs())
         return;
+    if (m_observed != prefs()) {
+        if (m_observed)
+            disconnect(m_observed, nullptr, this, nullptr);
+        m_observed = prefs();
+        connect(m_observed, &TodoPreferences::preferencesDidChange, this,
+                &TodoPreferencesWindow::receivePrefsChangeNotification);
+    }
+    if (HotKeyService *service = m_host ? m_host->hotKeyService() : nullptr; service != m_observedHotKeys) {
+        if (m_observedHotKeys)
+            disconnect(m_observedHotKeys, nullptr, this, nullptr);
+        m_observedHotKeys = service;
+        if (service)
+            connect(service, &HotKeyService::triggersChanged, this, [this] {
+                if (prefs())
+                    initializeControlsPanel();
+            });
+    }
     m_refreshing = true;
     initializeGeneralPanel();
     initializeAppearancePanel();
@@ -728,8 +751,16 @@ void TodoPreferencesWindow::initializeSyncPanel()
 void TodoPreferencesWindow::initializeControlsPanel()
 {
     const TodoPreferences &p = *prefs();
-    m_addTodoShortcutView->setShortcut(p.shortcutAddTask());
-    m_showHideListsShortcutView->setShortcut(p.shortcutShowHideLists());
+    HotKeyService *service = m_host ? m_host->hotKeyService() : nullptr;
+    const std::pair<ShortcutRecorder *, std::pair<QString, std::optional<Shortcut>>> recorders[] = {
+        {m_addTodoShortcutView, {QStringLiteral("shortcutAddTask"), p.shortcutAddTask()}},
+        {m_showHideListsShortcutView, {QStringLiteral("shortcutShowHideLists"), p.shortcutShowHideLists()}}};
+    for (const auto &[recorder, entry] : recorders) {
+        recorder->setShortcut(entry.second);
+        // Where the desktop chooses the keys, what it chose is what works.
+        if (service && entry.second)
+            recorder->setShownText(service->shownText(entry.first, *entry.second));
+    }
     {
         const QSignalBlocker a(m_returnAddsTodo);
         const QSignalBlocker b(m_returnAddsNewLine);

@@ -24,6 +24,7 @@ class QToolBar;
 class QVariantAnimation;
 class Sound;
 class ShortcutRecorder;
+class HotKeyService;
 class TodoPreferences;
 class TodoPreferencesHost;
 
@@ -43,7 +44,8 @@ public:
     // Every panel from the preferences.
     void initializePanels();
     // The observer of the preferences' change announcement.
-    void receivePrefsChangeNotification() { initializePanels(); }
+    // A change made elsewhere (a menu, a sync) shows in the open window.
+    void receivePrefsChangeNotification();
     // Shows a tab ("tab_1" ... "tab_6"), resizing the window to the tab's size with its top edge
     // kept; the empty tab shows while the window resizes.
     void activateTab(const QString &identifier);
@@ -104,6 +106,8 @@ private:
     void changed();
 
     QPointer<TodoPreferences> m_prefs;
+    QPointer<TodoPreferences> m_observed; // whose announcements refresh the panels
+    QPointer<HotKeyService> m_observedHotKeys; // whose trigger changes refresh the shortcuts
     TodoPreferencesHost *m_host;
     bool m_refreshing = false;
     QString m_selectedTab;

@@ -162,6 +162,7 @@ public:
         ++unregisterAllCalls;
     }
     bool isAvailable() const override { return true; }
+    QString triggerDescription(const QString &id) const override { return triggers.value(id); }
     void press(const QString &id) { registered.value(id).action(); }
 
     struct Entry {
@@ -169,6 +170,7 @@ public:
         std::function<void()> action;
     };
     QHash<QString, Entry> registered;
+    QHash<QString, QString> triggers; // as a desktop that chooses the keys reports them
     int unregisterAllCalls = 0;
 };
 

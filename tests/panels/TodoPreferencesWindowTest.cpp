@@ -305,6 +305,28 @@ TEST_F(PreferencesWindow, DerivedStatesFollowOtherSettings)
               QStringLiteral("Add at least one To-do List to make preview work"));
 }
 
+TEST_F(PreferencesWindow, AChangeMadeElsewhereShowsInTheOpenWindow)
+{
+    window->show();
+    ASSERT_TRUE(box("markStrikeout")->isChecked());
+    prefs->setMarkCompletedTaskStrikeout(false);
+    prefs->notifyAboutChanges(); // what the second after the change brings
+    EXPECT_FALSE(box("markStrikeout")->isChecked());
+    EXPECT_EQ(host.saves, 0) << "showing the change writes nothing back";
+}
+
+TEST_F(PreferencesWindow, ShortcutShowsTheDesktopsTriggerWhereItChoosesTheKeys)
+{
+    const Shortcut stored = *ShortcutKeys::fromQt(Qt::CTRL | Qt::ALT | Qt::Key_A);
+    prefs->setShortcutAddTask(stored);
+    window->initializePanels();
+    EXPECT_EQ(window->addTodoShortcutView()->text(), ShortcutKeys::displayText(stored)) << "the keys themselves";
+    hotKeys.triggers.insert(QStringLiteral("shortcutAddTask"), QStringLiteral("Super+T"));
+    emit hotKeys.triggersChanged();
+    EXPECT_EQ(window->addTodoShortcutView()->text(), QStringLiteral("Super+T"));
+    EXPECT_EQ(prefs->shortcutAddTask(), stored) << "only shown, never stored";
+}
+
 TEST_F(PreferencesWindow, PrefixIsWrittenAsTyped)
 {
     QTest::keyClicks(window->taskPrefix(), QStringLiteral("- "));
