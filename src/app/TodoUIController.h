@@ -169,6 +169,9 @@ public:
     // A row's option button: closes the visible panel, else shows it for the row and focuses the
     // control of the button (reminder 1, due date 2, repetition 3, comments 4, anything else 0).
     void openCloseTaskEditWindowForItem(QObject *row, quint64 focusCode);
+    // A todo changed elsewhere (an alarm dismissed or snoozed, a sync): the open panel shows it
+    // again unless the user has edits of their own in it.
+    void refreshOptionsPanelForTodo(TodoData &todo) override;
     // Pops the list settings panel up at the window's settings button.
     void showListEditWindowForList(TodoListWindow *window);
 

@@ -58,6 +58,16 @@ void TodoUIController::showTaskEditWindowForItem(QObject *row)
         m_todoOptionsPanel->popupForView(window);
 }
 
+void TodoUIController::refreshOptionsPanelForTodo(TodoData &todo)
+{
+    TodoItemSettingsWindow *panel = m_todoOptionsPanel;
+    if (!panel || !panel->isVisible())
+        return;
+    const auto edited = panel->dataBeingEdited();
+    if (edited.get() == &todo && !panel->somethingChanged())
+        panel->setupForData(edited);
+}
+
 void TodoUIController::openCloseTaskEditWindowForItem(QObject *row, quint64 focusCode)
 {
     if (!m_todoOptionsPanel)

@@ -248,6 +248,23 @@ TEST_F(ItemSettingsPanel, PoppedUpPanelEditsItsTodo)
     EXPECT_FALSE(first.todo->isUrgent()) << "closed without Apply: dropped";
 }
 
+TEST_F(ItemSettingsPanel, AChangeMadeElsewhereShowsUnlessThePanelHasEdits)
+{
+    ui->setOptionPanels(panel.get(), nullptr);
+    const auto t = todo("Pay rent");
+    panel->setupForData(t);
+    panel->show();
+    t->setIsUrgent(true); // as a snoozed alarm or a sync pass changes it
+    ui->refreshOptionsPanelForTodo(*t);
+    EXPECT_TRUE(panel->checkboxUrgent()->isChecked());
+
+    panel->checkboxCompleted()->click(); // the user's own edit
+    t->setIsUrgent(false);
+    ui->refreshOptionsPanelForTodo(*t);
+    EXPECT_TRUE(panel->checkboxUrgent()->isChecked()) << "the panel's edits are not thrown away";
+    EXPECT_TRUE(panel->checkboxCompleted()->isChecked());
+}
+
 TEST_F(ItemSettingsPanel, RepeatingTodoShowsTheRepeatingView)
 {
     const auto t = todo("Water plants");
