@@ -30,12 +30,14 @@ QRectF markerRect(double edgeY, double parentTextOffset, bool topLevel, double w
     return {x, std::trunc(edgeY - kMarkerHeight / 2), width - x, kMarkerHeight};
 }
 
-Qt::DropAction chooseAction(bool hasPlace, bool fromThisWindow, bool inDeadZone, Qt::DropActions allowed)
+Qt::DropAction chooseAction(bool hasPlace, DragOrigin origin, bool inDeadZone, Qt::DropActions allowed)
 {
     if (!hasPlace)
         return Qt::IgnoreAction;
-    if (fromThisWindow)
+    if (origin == DragOrigin::ThisWindow)
         return !inDeadZone && (allowed & Qt::MoveAction) ? Qt::MoveAction : Qt::IgnoreAction;
+    if (origin == DragOrigin::OtherProgram && (allowed & Qt::CopyAction))
+        return Qt::CopyAction;
     if (allowed & Qt::MoveAction)
         return Qt::MoveAction;
     if (allowed & Qt::CopyAction)

@@ -44,7 +44,7 @@ TodoItemsView::TodoItemsView(TodoWindow *window)
 {
     // The options button fades in on the row under the pointer.
     setMouseTracking(true);
-    setAcceptDrops(true);
+    // Drops reach these rows through their window, which takes them everywhere over itself.
     m_autoscroll = new QTimer(this);
     m_autoscroll->setInterval(50);
     connect(m_autoscroll, &QTimer::timeout, this, &TodoItemsView::autoscrollStep);
@@ -505,7 +505,11 @@ Qt::DropAction TodoItemsView::updateDropPlace(const QPoint &point, const QMimeDa
         m_dropMarker = TodoDropPlacement::markerRect(edge, parent ? parent->textLeftOffset() : 0, !parent, width());
     }
     update();
-    Qt::DropAction action = TodoDropPlacement::chooseAction(m_dropHasPlace, reorder, inDeadZone, allowed);
+    using TodoDropPlacement::DragOrigin;
+    const DragOrigin origin = reorder                           ? DragOrigin::ThisWindow
+                              : TodoDragData::activeSession() ? DragOrigin::OtherWindow
+                                                              : DragOrigin::OtherProgram;
+    Qt::DropAction action = TodoDropPlacement::chooseAction(m_dropHasPlace, origin, inDeadZone, allowed);
     // Ctrl held asks for a copy, as everywhere on the desktop.
     if (!reorder && action == Qt::MoveAction && proposed == Qt::CopyAction && (allowed & Qt::CopyAction))
         action = Qt::CopyAction;

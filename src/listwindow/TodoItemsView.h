@@ -39,6 +39,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    friend class TodoWindow; // hands on the drag events it takes for the whole window
     // The row's controls act on release over the part pressed.
     static bool isControl(TodoItemView::Part part);
     void controlClicked(TodoItemView *row, TodoItemView::Part part);
