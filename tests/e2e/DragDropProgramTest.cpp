@@ -1,4 +1,5 @@
 // Dragging todos end to end: to another note, within one note, and in from another X client.
+#include "DrawnRows.h"
 #include "ProgramHarness.h"
 
 #include "model/TodoData.h"
@@ -40,11 +41,8 @@ QStringList texts(const QuiloraData &db, const QString &title, bool all = false)
     return found;
 }
 
-// Places from a note's top-left corner (the rows' layout in the fonts the Makefile installs).
-// Rows are about 39 points apart; the press lies on a row's text, the drop points at the left
-// edge, where a drop goes to the top level.
-QPoint rowText(int row) { return {90, 44 + 39 * row}; }
-constexpr QPoint AboveTheFirstRowMiddle(12, 32);
+// Near a note's left edge a drop goes to the top level; the notes are tall enough for this point
+// to lie below their few rows.
 constexpr QPoint BelowTheRows(12, 250);
 
 class DragDropProgramTest : public X11ProgramTest
@@ -58,11 +56,17 @@ protected:
         }
         X11ProgramTest::TearDown();
     }
+    // Starts the program on the notes; the frame of one of them once its rows are drawn.
     QRect startWith(const QList<std::pair<QString, QStringList>> &notes, const QString &note)
     {
         writeDatabase(notesDatabase(notes));
         startProgram();
-        return waitForWindowGeometry(u'^' + note + u'$');
+        const QRect frame = waitForWindowGeometry(u'^' + note + u'$');
+        if (frame.isValid())
+            for (const auto &[title, todos] : notes)
+                if (title == note)
+                    rows = waitForDrawnRows([this] { return grabScreen(); }, frame, int(todos.size()));
+        return frame;
     }
     // Starts the other X client with the text to drag, its window at a point; its frame.
     QRect startDragSource(const QString &text, QPoint at)
@@ -93,6 +97,7 @@ protected:
             mouseMove(from + (to - from) * i / steps);
     }
 
+    DrawnRows rows; // of the note startWith waited for
     QProcess m_client;
     QString m_clientOutput;
 };
@@ -103,8 +108,8 @@ TEST_F(DragDropProgramTest, TodoDraggedToAnotherNoteMovesThere)
                                   {QStringLiteral("Work"), {QStringLiteral("Send the report")}}},
                                  QStringLiteral("Home"));
     const QRect work = waitForWindowGeometry(QStringLiteral("^Work$"));
-    ASSERT_TRUE(home.isValid() && work.isValid());
-    drag(home.topLeft() + rowText(0), work.topLeft() + BelowTheRows, 20);
+    ASSERT_TRUE(home.isValid() && work.isValid() && rows.count() == 2);
+    drag(rows.text(0), work.topLeft() + BelowTheRows, 20);
     const auto moved = waitForDatabase(
         [](const QuiloraData &db) { return texts(db, QStringLiteral("Work"), true).contains(QStringLiteral("Paint the door")); });
     ASSERT_TRUE(moved) << "the dragged todo was saved in the other note";
@@ -119,8 +124,8 @@ TEST_F(DragDropProgramTest, TodoDraggedAboveTheFirstRowComesFirst)
     const QRect home = startWith(
         {{QStringLiteral("Home"), {QStringLiteral("Paint the door"), QStringLiteral("Fix the tap"), QStringLiteral("Buy milk")}}},
         QStringLiteral("Home"));
-    ASSERT_TRUE(home.isValid());
-    drag(home.topLeft() + rowText(2), home.topLeft() + AboveTheFirstRowMiddle, 12);
+    ASSERT_TRUE(home.isValid() && rows.count() == 3);
+    drag(rows.text(2), QPoint(home.left() + 12, rows.middle(0) - 10), 12);
     const QStringList reordered{QStringLiteral("Buy milk"), QStringLiteral("Paint the door"), QStringLiteral("Fix the tap")};
     const auto saved = waitForDatabase([&](const QuiloraData &db) { return texts(db, QStringLiteral("Home"), true) == reordered; });
     ASSERT_TRUE(saved) << "the order saved: " << qPrintable(texts(*savedDatabase(), QStringLiteral("Home"), true).join(u", "));
