@@ -1,5 +1,6 @@
 #include "TodoItemsView.h"
 
+#include "TodoDeleteFade.h"
 #include "TodoDragData.h"
 #include "TodoDropPlacement.h"
 #include "TodoItemTextView.h"
@@ -302,7 +303,8 @@ void TodoItemsView::startDrag(TodoItemView *row, Qt::KeyboardModifiers modifiers
         drag->setMimeData(TodoDragData::mimeDataForTodos(dragged, TodoDataController::exportTasks(visible, false, true)));
     }
     QPoint hotSpot;
-    drag->setPixmap(dragImage(dragged, &hotSpot));
+    const QPixmap image = dragImage(dragged, &hotSpot);
+    drag->setPixmap(image);
     drag->setHotSpot(hotSpot);
 
     const QPointer<TodoWindow> window(m_window);
@@ -330,8 +332,10 @@ void TodoItemsView::startDrag(TodoItemView *row, Qt::KeyboardModifiers modifiers
             if (session.rootGuids.contains(todo->guid()))
                 roots.append(todo);
     }
-    if (!roots.isEmpty())
-        TodoWindowController::current().userDeleteTodos(roots, window);
+    if (roots.isEmpty())
+        return;
+    TodoWindowController::current().userDeleteTodos(roots, window);
+    TodoDeleteFade::show(image, QCursor::pos());
 }
 
 // One todo: its text alone. Several: their rows, faint at the bottom to opaque at the top, with a
