@@ -26,7 +26,8 @@ qsizetype insertionIndex(const QList<double> &rowMiddles, double y);
 qsizetype chooseParent(const QList<int> &candidateLevels, double x);
 
 // The marker: centred on the top edge of the first row (dropping before it; `edgeY` that edge), or
-// on the bottom edge of the row the drop follows; from the parent's text offset to the right edge.
+// on the bottom edge of the row the drop follows; from the parent's text offset to the right edge;
+// kept below the rows' top edge.
 QRectF markerRect(double edgeY, double parentTextOffset, bool topLevel, double width);
 
 // Where dragged content comes from: the window's own rows, another window of this program, or

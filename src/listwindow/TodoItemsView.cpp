@@ -1,5 +1,6 @@
 #include "TodoItemsView.h"
 
+#include "DragPositionView.h"
 #include "TodoDeleteFade.h"
 #include "TodoDragData.h"
 #include "TodoDropPlacement.h"
@@ -89,15 +90,6 @@ void TodoItemsView::paintEvent(QPaintEvent *event)
         painter.translate(rect.topLeft());
         (*it)->paint(painter);
         painter.restore();
-    }
-    if (!m_dropMarker.isEmpty()) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor ink = palette().color(QPalette::Highlight);
-        painter.setPen(QPen(ink, 2));
-        painter.setBrush(Qt::NoBrush);
-        const double y = m_dropMarker.center().y();
-        painter.drawEllipse(QPointF(m_dropMarker.left() + 3, y), 3, 3);
-        painter.drawLine(QPointF(m_dropMarker.left() + 6, y), QPointF(m_dropMarker.right() - 2, y));
     }
 }
 
@@ -508,6 +500,7 @@ Qt::DropAction TodoItemsView::updateDropPlace(const QPoint &point, const QMimeDa
         const double edge = after ? rowRect(after).bottom() : (rows.isEmpty() ? 0.0 : rowRect(rows.first()).top());
         m_dropMarker = TodoDropPlacement::markerRect(edge, parent ? parent->textLeftOffset() : 0, !parent, width());
     }
+    showDropMarker();
     update();
     using TodoDropPlacement::DragOrigin;
     const DragOrigin origin = reorder                           ? DragOrigin::ThisWindow
@@ -553,6 +546,20 @@ void TodoItemsView::dragMoveEvent(QDragMoveEvent *event)
         event->accept();
 }
 
+void TodoItemsView::showDropMarker()
+{
+    DragPositionView *marker = m_window->dragPositionView();
+    if (!marker)
+        return;
+    if (m_dropMarker.isEmpty()) {
+        marker->hide();
+        return;
+    }
+    marker->setGeometry(m_dropMarker.toRect());
+    marker->raise(); // above the text editor
+    marker->show();
+}
+
 void TodoItemsView::autoscrollStep()
 {
     TodoItemsArea *area = m_window->todoArea();
@@ -576,6 +583,7 @@ void TodoItemsView::cleanupDrop()
     m_dropHasPlace = false;
     m_dropAfter = nullptr;
     m_dropMarker = {};
+    showDropMarker();
     m_dropAction = Qt::IgnoreAction;
     m_autoscroll->stop();
     update();

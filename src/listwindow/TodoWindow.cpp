@@ -70,7 +70,8 @@ TodoWindow::TodoWindow(const std::shared_ptr<TodoListData> &list)
     m_placeholder = new TodoItemsAreaPlaceholder(this);
     m_placeholder->hide();
     m_editor = new TodoItemTextView(this, m_todoArea->documentView());
-    m_dragPositionView = new DragPositionView(this);
+    // Among the rows, so that it scrolls with them and is clipped to their area.
+    m_dragPositionView = new DragPositionView(m_todoArea->documentView());
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
     // Over the rows at the window's edges; presses on them reach the window's frame handling.

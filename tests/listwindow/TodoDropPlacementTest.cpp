@@ -60,6 +60,7 @@ TEST(DropMarkerTest, CentredOnTheEdgeFromTheParentsTextToTheRight)
 {
     EXPECT_EQ(markerRect(4, 0, true, 260), QRectF(14, 0, 246, 8)) << "top level, before the first row";
     EXPECT_EQ(markerRect(52, 37.6, false, 260), QRectF(37, 48, 223, 8)) << "under a parent, after a row";
+    EXPECT_EQ(markerRect(0, 0, true, 260), QRectF(14, 0, 246, 8)) << "before a first row at the very top: kept whole";
 }
 
 struct ActionCase {
