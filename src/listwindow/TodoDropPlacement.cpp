@@ -1,5 +1,6 @@
 #include "TodoDropPlacement.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace TodoDropPlacement {
@@ -27,15 +28,18 @@ qsizetype chooseParent(const QList<int> &candidateLevels, double x)
 QRectF markerRect(double edgeY, double parentTextOffset, bool topLevel, double width)
 {
     const double x = topLevel ? kTopLevelMarkerX : std::trunc(parentTextOffset);
-    return {x, std::trunc(edgeY - kMarkerHeight / 2), width - x, kMarkerHeight};
+    // Never above the rows' top, where half of it would be cut off.
+    return {x, std::max(0.0, std::trunc(edgeY - kMarkerHeight / 2)), width - x, kMarkerHeight};
 }
 
-Qt::DropAction chooseAction(bool hasPlace, bool fromThisWindow, bool inDeadZone, Qt::DropActions allowed)
+Qt::DropAction chooseAction(bool hasPlace, DragOrigin origin, bool inDeadZone, Qt::DropActions allowed)
 {
     if (!hasPlace)
         return Qt::IgnoreAction;
-    if (fromThisWindow)
+    if (origin == DragOrigin::ThisWindow)
         return !inDeadZone && (allowed & Qt::MoveAction) ? Qt::MoveAction : Qt::IgnoreAction;
+    if (origin == DragOrigin::OtherProgram && (allowed & Qt::CopyAction))
+        return Qt::CopyAction;
     if (allowed & Qt::MoveAction)
         return Qt::MoveAction;
     if (allowed & Qt::CopyAction)

@@ -26,12 +26,19 @@ qsizetype insertionIndex(const QList<double> &rowMiddles, double y);
 qsizetype chooseParent(const QList<int> &candidateLevels, double x);
 
 // The marker: centred on the top edge of the first row (dropping before it; `edgeY` that edge), or
-// on the bottom edge of the row the drop follows; from the parent's text offset to the right edge.
+// on the bottom edge of the row the drop follows; from the parent's text offset to the right edge;
+// kept below the rows' top edge.
 QRectF markerRect(double edgeY, double parentTextOffset, bool topLevel, double width);
 
+// Where dragged content comes from: the window's own rows, another window of this program, or
+// another program (or another run of this one).
+enum class DragOrigin { ThisWindow, OtherWindow, OtherProgram };
+
 // The operation a drop would have: none without a place; a drag of the window's own rows moves
-// once it left the dead zone; from elsewhere a move where the source allows it, else a copy.
-Qt::DropAction chooseAction(bool hasPlace, bool fromThisWindow, bool inDeadZone, Qt::DropActions allowed);
+// once it left the dead zone; from another window a move where the source allows it, else a copy;
+// from another program a copy where allowed, since a move would have the source delete what it
+// gave (the selected text of an editor, say).
+Qt::DropAction chooseAction(bool hasPlace, DragOrigin origin, bool inDeadZone, Qt::DropActions allowed);
 
 // Scrolling while the pointer rests in an edge band of the area: -step near the top, +step near
 // the bottom, 0 elsewhere (pointer y from the area's top).

@@ -1,5 +1,7 @@
 #include "TodoItemsView.h"
 
+#include "DragPositionView.h"
+#include "TodoDeleteFade.h"
 #include "TodoDragData.h"
 #include "TodoDropPlacement.h"
 #include "TodoItemTextView.h"
@@ -44,7 +46,7 @@ TodoItemsView::TodoItemsView(TodoWindow *window)
 {
     // The options button fades in on the row under the pointer.
     setMouseTracking(true);
-    setAcceptDrops(true);
+    // Drops reach these rows through their window, which takes them everywhere over itself.
     m_autoscroll = new QTimer(this);
     m_autoscroll->setInterval(50);
     connect(m_autoscroll, &QTimer::timeout, this, &TodoItemsView::autoscrollStep);
@@ -88,15 +90,6 @@ void TodoItemsView::paintEvent(QPaintEvent *event)
         painter.translate(rect.topLeft());
         (*it)->paint(painter);
         painter.restore();
-    }
-    if (!m_dropMarker.isEmpty()) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor ink = palette().color(QPalette::Highlight);
-        painter.setPen(QPen(ink, 2));
-        painter.setBrush(Qt::NoBrush);
-        const double y = m_dropMarker.center().y();
-        painter.drawEllipse(QPointF(m_dropMarker.left() + 3, y), 3, 3);
-        painter.drawLine(QPointF(m_dropMarker.left() + 6, y), QPointF(m_dropMarker.right() - 2, y));
     }
 }
 
@@ -302,7 +295,8 @@ void TodoItemsView::startDrag(TodoItemView *row, Qt::KeyboardModifiers modifiers
         drag->setMimeData(TodoDragData::mimeDataForTodos(dragged, TodoDataController::exportTasks(visible, false, true)));
     }
     QPoint hotSpot;
-    drag->setPixmap(dragImage(dragged, &hotSpot));
+    const QPixmap image = dragImage(dragged, &hotSpot);
+    drag->setPixmap(image);
     drag->setHotSpot(hotSpot);
 
     const QPointer<TodoWindow> window(m_window);
@@ -330,8 +324,10 @@ void TodoItemsView::startDrag(TodoItemView *row, Qt::KeyboardModifiers modifiers
             if (session.rootGuids.contains(todo->guid()))
                 roots.append(todo);
     }
-    if (!roots.isEmpty())
-        TodoWindowController::current().userDeleteTodos(roots, window);
+    if (roots.isEmpty())
+        return;
+    TodoWindowController::current().userDeleteTodos(roots, window);
+    TodoDeleteFade::show(image, QCursor::pos());
 }
 
 // One todo: its text alone. Several: their rows, faint at the bottom to opaque at the top, with a
@@ -504,8 +500,13 @@ Qt::DropAction TodoItemsView::updateDropPlace(const QPoint &point, const QMimeDa
         const double edge = after ? rowRect(after).bottom() : (rows.isEmpty() ? 0.0 : rowRect(rows.first()).top());
         m_dropMarker = TodoDropPlacement::markerRect(edge, parent ? parent->textLeftOffset() : 0, !parent, width());
     }
+    showDropMarker();
     update();
-    Qt::DropAction action = TodoDropPlacement::chooseAction(m_dropHasPlace, reorder, inDeadZone, allowed);
+    using TodoDropPlacement::DragOrigin;
+    const DragOrigin origin = reorder                           ? DragOrigin::ThisWindow
+                              : TodoDragData::activeSession() ? DragOrigin::OtherWindow
+                                                              : DragOrigin::OtherProgram;
+    Qt::DropAction action = TodoDropPlacement::chooseAction(m_dropHasPlace, origin, inDeadZone, allowed);
     // Ctrl held asks for a copy, as everywhere on the desktop.
     if (!reorder && action == Qt::MoveAction && proposed == Qt::CopyAction && (allowed & Qt::CopyAction))
         action = Qt::CopyAction;
@@ -545,6 +546,20 @@ void TodoItemsView::dragMoveEvent(QDragMoveEvent *event)
         event->accept();
 }
 
+void TodoItemsView::showDropMarker()
+{
+    DragPositionView *marker = m_window->dragPositionView();
+    if (!marker)
+        return;
+    if (m_dropMarker.isEmpty()) {
+        marker->hide();
+        return;
+    }
+    marker->setGeometry(m_dropMarker.toRect());
+    marker->raise(); // above the text editor
+    marker->show();
+}
+
 void TodoItemsView::autoscrollStep()
 {
     TodoItemsArea *area = m_window->todoArea();
@@ -568,6 +583,7 @@ void TodoItemsView::cleanupDrop()
     m_dropHasPlace = false;
     m_dropAfter = nullptr;
     m_dropMarker = {};
+    showDropMarker();
     m_dropAction = Qt::IgnoreAction;
     m_autoscroll->stop();
     update();

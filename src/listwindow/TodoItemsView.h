@@ -39,6 +39,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    friend class TodoWindow; // hands on the drag events it takes for the whole window
     // The row's controls act on release over the part pressed.
     static bool isControl(TodoItemView::Part part);
     void controlClicked(TodoItemView *row, TodoItemView::Part part);
@@ -53,6 +54,7 @@ private:
                                    Qt::DropAction proposed);
     void setDropParent(TodoItemView *row);
     void cleanupDrop();
+    void showDropMarker();
     void autoscrollStep();
     TodoData::List todosOfGuids(const QStringList &guids) const;
 
@@ -65,7 +67,7 @@ private:
     bool m_dropHasPlace = false;
     QPointer<TodoItemView> m_dropAfter;  // none: before the first row
     QPointer<TodoItemView> m_dropParent; // none: the top level
-    QRectF m_dropMarker;                 // empty: no marker
+    QRectF m_dropMarker;                 // where the window's marker shows; empty: hidden
     Qt::DropAction m_dropAction = Qt::IgnoreAction;
     double m_autoscrollDelta = 0;
     QTimer *m_autoscroll = nullptr;

@@ -32,6 +32,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainterPath>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QScrollBar>
@@ -66,8 +70,10 @@ TodoWindow::TodoWindow(const std::shared_ptr<TodoListData> &list)
     m_placeholder = new TodoItemsAreaPlaceholder(this);
     m_placeholder->hide();
     m_editor = new TodoItemTextView(this, m_todoArea->documentView());
-    m_dragPositionView = new DragPositionView(this);
+    // Among the rows, so that it scrolls with them and is clipped to their area.
+    m_dragPositionView = new DragPositionView(m_todoArea->documentView());
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
     // Over the rows at the window's edges; presses on them reach the window's frame handling.
     for (const auto &area : TodoWindowGeometry::resizeAreas(QSizeF(width(), height()), true)) {
         auto *strip = new QWidget(this);
@@ -117,6 +123,54 @@ TodoWindow::~TodoWindow()
     qDeleteAll(m_todoViews);
     m_todoViews.clear();
     m_rowIndex.clear();
+}
+
+void TodoWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    passDropEventToRows(event);
+}
+
+void TodoWindow::dragMoveEvent(QDragMoveEvent *event)
+{
+    passDropEventToRows(event);
+}
+
+void TodoWindow::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    QDragLeaveEvent leave;
+    itemsView()->dragLeaveEvent(&leave);
+    event->accept();
+}
+
+void TodoWindow::dropEvent(QDropEvent *event)
+{
+    passDropEventToRows(event);
+}
+
+void TodoWindow::passDropEventToRows(QDropEvent *event)
+{
+    // The same event at the same place of the rows' view, which may lie above or below the rows;
+    // handed to the view directly, as Qt would pass it back up to this window.
+    const QPointF at = itemsView()->mapFrom(this, event->position());
+    if (event->type() == QEvent::Drop) {
+        QDropEvent drop(at, event->possibleActions(), event->mimeData(), event->buttons(), event->modifiers());
+        itemsView()->dropEvent(&drop);
+        event->setDropAction(drop.dropAction());
+        event->setAccepted(drop.isAccepted());
+        return;
+    }
+    if (event->type() == QEvent::DragEnter) {
+        QDragEnterEvent enter(at.toPoint(), event->possibleActions(), event->mimeData(), event->buttons(),
+                              event->modifiers());
+        itemsView()->dragEnterEvent(&enter);
+        event->setDropAction(enter.dropAction());
+        event->setAccepted(enter.isAccepted());
+        return;
+    }
+    QDragMoveEvent move(at.toPoint(), event->possibleActions(), event->mimeData(), event->buttons(), event->modifiers());
+    itemsView()->dragMoveEvent(&move);
+    event->setDropAction(move.dropAction());
+    event->setAccepted(move.isAccepted());
 }
 
 TodoItemsView *TodoWindow::itemsView() const

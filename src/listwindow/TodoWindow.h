@@ -209,8 +209,15 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // The whole window takes drops (over the title bar, the rows or the strip below them); the
+    // rows' view places them.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
+    void passDropEventToRows(QDropEvent *event);
     void rebuildRowIndex();
     // The key table of the window while no text is edited.
     void keyDown(QKeyEvent *event);

@@ -1,4 +1,5 @@
 // Rows under the mouse end to end: the check box, the disclosure triangle.
+#include "DrawnRows.h"
 #include "ProgramHarness.h"
 
 #include "model/TodoData.h"
@@ -24,20 +25,19 @@ QByteArray choresDatabase()
     return plist::writeBinary(db->saveToDictionary());
 }
 
-// Where a row's controls are, from the window's top-left corner (the rows' layout in the
-// fonts the Makefile installs): the first row's check box and disclosure triangle, and the
-// fourth row's check box.
-constexpr QPoint ParentCheckBox(17, 38);
-constexpr QPoint ParentDisclosure(38, 41);
-
 class RowMouseProgramTest : public X11ProgramTest
 {
 protected:
-    QRect startWithChores()
+    // Starts the program on the chores; the rows as drawn once all four are (none without the window).
+    std::optional<DrawnRows> startWithChores()
     {
         writeDatabase(choresDatabase());
         startProgram();
-        return waitForWindowGeometry(QStringLiteral("^Chores$"));
+        const QRect frame = waitForWindowGeometry(QStringLiteral("^Chores$"));
+        if (!frame.isValid())
+            return std::nullopt;
+        const DrawnRows rows = waitForDrawnRows([this] { return grabScreen(); }, frame, 4);
+        return rows.count() >= 4 ? std::optional(rows) : std::nullopt;
     }
     static std::shared_ptr<TodoData> todo(const QuiloraData &db, const QString &text)
     {
@@ -56,9 +56,9 @@ protected:
 
 TEST_F(RowMouseProgramTest, CheckBoxCompletesAndTheUndoKeyReopens)
 {
-    const QRect frame = startWithChores();
-    ASSERT_TRUE(frame.isValid());
-    click(frame.topLeft() + ParentCheckBox);
+    const auto rows = startWithChores();
+    ASSERT_TRUE(rows) << "the note shows its rows";
+    click(rows->checkBox(0));
     const auto done = waitForDatabase([](const QuiloraData &db) { return completed(db, "Parent"); });
     ASSERT_TRUE(done) << "the click on the check box completed the todo, and it was saved";
     EXPECT_TRUE(completed(*done, "Child one")) << "with its sub-todos";
@@ -72,23 +72,24 @@ TEST_F(RowMouseProgramTest, CheckBoxCompletesAndTheUndoKeyReopens)
     EXPECT_EQ(terminateProgram(), 0);
 }
 
-// Disabled: it failed once in the combined run under heavy load; to be looked at.
-TEST_F(RowMouseProgramTest, DISABLED_DisclosureTriangleCollapsesAndExpands)
+TEST_F(RowMouseProgramTest, DisclosureTriangleCollapsesAndExpands)
 {
-    const QRect frame = startWithChores();
-    ASSERT_TRUE(frame.isValid());
+    const auto rows = startWithChores();
+    ASSERT_TRUE(rows) << "the note shows its rows";
+    const std::optional<QPoint> triangle = rows->disclosure(0);
+    ASSERT_TRUE(triangle) << "the first row shows its disclosure triangle";
     const auto collapsed = [](const QuiloraData &db) {
         const auto parent = todo(db, QStringLiteral("Parent"));
         return parent && parent->isCollapsed();
     };
-    click(frame.topLeft() + ParentDisclosure);
+    click(*triangle);
     ASSERT_TRUE(waitForDatabase(collapsed)) << "the triangle collapsed the todo, and it was saved";
     // The sub-todos' rows are gone: the fourth row's check box now lies where the second's was.
-    click(frame.topLeft() + ParentCheckBox + QPoint(0, 30));
+    click(rows->checkBox(1));
     ASSERT_TRUE(waitForDatabase([](const QuiloraData &db) { return completed(db, "Single"); }))
         << "the row below the collapsed parent is the one that was the fourth";
 
-    click(frame.topLeft() + ParentDisclosure);
+    click(*triangle);
     ASSERT_TRUE(waitForDatabase([&](const QuiloraData &db) { return !collapsed(db); })) << "expanded again";
     EXPECT_EQ(terminateProgram(), 0);
 }

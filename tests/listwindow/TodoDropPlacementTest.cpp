@@ -60,11 +60,14 @@ TEST(DropMarkerTest, CentredOnTheEdgeFromTheParentsTextToTheRight)
 {
     EXPECT_EQ(markerRect(4, 0, true, 260), QRectF(14, 0, 246, 8)) << "top level, before the first row";
     EXPECT_EQ(markerRect(52, 37.6, false, 260), QRectF(37, 48, 223, 8)) << "under a parent, after a row";
+    EXPECT_EQ(markerRect(0, 0, true, 260), QRectF(14, 0, 246, 8)) << "before a first row at the very top: kept whole";
 }
 
 struct ActionCase {
     const char *name;
-    bool hasPlace, fromThisWindow, inDeadZone;
+    bool hasPlace;
+    DragOrigin origin;
+    bool inDeadZone;
     Qt::DropActions allowed;
     Qt::DropAction expected;
 };
@@ -76,17 +79,23 @@ class DropActionTest : public ::testing::TestWithParam<ActionCase>
 TEST_P(DropActionTest, Chooses)
 {
     const ActionCase &c = GetParam();
-    EXPECT_EQ(chooseAction(c.hasPlace, c.fromThisWindow, c.inDeadZone, c.allowed), c.expected);
+    EXPECT_EQ(chooseAction(c.hasPlace, c.origin, c.inDeadZone, c.allowed), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Drags, DropActionTest,
-    ::testing::Values(ActionCase{"NoPlace", false, false, false, Qt::CopyAction | Qt::MoveAction, Qt::IgnoreAction},
-                      ActionCase{"ReorderInTheDeadZone", true, true, true, Qt::MoveAction, Qt::IgnoreAction},
-                      ActionCase{"Reorder", true, true, false, Qt::CopyAction | Qt::MoveAction, Qt::MoveAction},
-                      ActionCase{"FromElsewhereMoves", true, false, false, Qt::CopyAction | Qt::MoveAction, Qt::MoveAction},
-                      ActionCase{"FromElsewhereCopyOnly", true, false, false, Qt::CopyAction, Qt::CopyAction},
-                      ActionCase{"FromElsewhereLinkOnly", true, false, false, Qt::LinkAction, Qt::IgnoreAction}),
+    ::testing::Values(
+        ActionCase{"NoPlace", false, DragOrigin::OtherWindow, false, Qt::CopyAction | Qt::MoveAction, Qt::IgnoreAction},
+        ActionCase{"ReorderInTheDeadZone", true, DragOrigin::ThisWindow, true, Qt::MoveAction, Qt::IgnoreAction},
+        ActionCase{"Reorder", true, DragOrigin::ThisWindow, false, Qt::CopyAction | Qt::MoveAction, Qt::MoveAction},
+        ActionCase{"FromAnotherWindowMoves", true, DragOrigin::OtherWindow, false, Qt::CopyAction | Qt::MoveAction,
+                   Qt::MoveAction},
+        ActionCase{"FromAnotherWindowCopyOnly", true, DragOrigin::OtherWindow, false, Qt::CopyAction, Qt::CopyAction},
+        ActionCase{"FromAnotherWindowLinkOnly", true, DragOrigin::OtherWindow, false, Qt::LinkAction, Qt::IgnoreAction},
+        ActionCase{"FromAnotherProgramCopies", true, DragOrigin::OtherProgram, false, Qt::CopyAction | Qt::MoveAction,
+                   Qt::CopyAction},
+        ActionCase{"FromAnotherProgramMoveOnly", true, DragOrigin::OtherProgram, false, Qt::MoveAction, Qt::MoveAction},
+        ActionCase{"FromAnotherProgramNoPlace", false, DragOrigin::OtherProgram, false, Qt::CopyAction, Qt::IgnoreAction}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DropAutoscrollTest, EdgeBandsScrollByFifteen)
