@@ -97,29 +97,32 @@ std::optional<QRectF> pickupPosition(const QVariantMap &known, const QString &la
 {
     if (screens.isEmpty())
         return std::nullopt;
-    auto entryOf = [&known](const QString &identifier) -> std::optional<QVariantMap> {
+    // The place an entry gives on a screen; none when there is no entry, or when the entry has no
+    // size (damage), so the next entry or the last frame places the window instead.
+    auto placed = [&known](const QString &identifier, const Screen &screen) -> std::optional<QRectF> {
         const auto it = known.constFind(identifier);
         if (it == known.constEnd() || it->typeId() != QMetaType::QVariantMap)
             return std::nullopt;
-        return it->toMap();
-    };
-    auto onto = [](const QVariantMap &entry, const Screen &screen) {
-        return pickupFrame(entryWindow(entry), entryScreen(entry), screen.frame, screen.visibleFrame);
+        const QVariantMap entry = it->toMap();
+        const QRectF frame = pickupFrame(entryWindow(entry), entryScreen(entry), screen.frame, screen.visibleFrame);
+        if (frame.width() > 0 && frame.height() > 0)
+            return frame;
+        return std::nullopt;
     };
     QList<const Screen *> others;
     for (const Screen &screen : screens) {
         if (screen.identifier == lastUsedScreen) {
-            if (const auto entry = entryOf(screen.identifier))
-                return onto(*entry, screen);
+            if (const auto frame = placed(screen.identifier, screen))
+                return frame;
         }
         others.append(&screen);
     }
     for (const Screen *screen : others)
-        if (const auto entry = entryOf(screen->identifier))
-            return onto(*entry, *screen);
+        if (const auto frame = placed(screen->identifier, *screen))
+            return frame;
     const Screen &main = screens.first();
-    if (const auto entry = entryOf(lastUsedScreen))
-        return onto(*entry, main);
+    if (const auto frame = placed(lastUsedScreen, main))
+        return frame;
     return pickupFrame(lastUsedFrame, QRectF(0, 0, main.frame.width(), main.frame.height()), main.frame,
                        main.visibleFrame);
 }

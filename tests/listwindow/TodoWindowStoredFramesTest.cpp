@@ -37,6 +37,7 @@ struct Case {
     Frame frame;                     // the list's own stored frame
     std::optional<Frame> window;     // a known-screen entry for the screen the window is on
     std::optional<Frame> entryScreen; // the screen size that entry was recorded on
+    bool goneScreen = false;          // the entry is for a screen no longer attached
 };
 
 const Case kCases[] = {
@@ -52,6 +53,8 @@ const Case kCases[] = {
     {"known screen entry not numbers", {100, 100, 300, 300}, Frame{kNaN, kNaN, kNaN, kNaN}, Frame{kNaN, kNaN, kNaN, kNaN}},
     {"known screen entry negative", {100, 100, 300, 300}, Frame{-1e12, -1e12, -2.5e9, -2.5e9}, Frame{800, 600, 0, 0}},
     {"known screen entry of a tiny screen", {100, 100, 300, 300}, Frame{100, 100, 300, 300}, Frame{1e-300, 1e-300, 0, 0}},
+    {"entry of a gone screen without a size, own frame off the screen", {1e308, kNaN, 2.5e9, -1e12},
+     Frame{2.5e9, -1e308, 1e308, kInf}, Frame{1e-300, kNaN, 0, 0}, true},
 };
 
 class TodoWindowStoredFramesTest : public ::testing::Test
@@ -90,8 +93,9 @@ TEST_F(TodoWindowStoredFramesTest, AWindowFromOutOfRangeFramesOpensOnTheScreen)
             QVariantMap entry = rect(QStringLiteral("window"), *c.window);
             for (const auto &[key, value] : rect(QStringLiteral("screen"), *c.entryScreen).asKeyValueRange())
                 entry.insert(key, value);
-            record.insert(QStringLiteral("knownScreenFrames"), QVariantMap{{screenId, entry}});
-            record.insert(QStringLiteral("lastUsedScreen"), screenId);
+            const QString entryId = c.goneScreen ? QStringLiteral("Gone") : screenId;
+            record.insert(QStringLiteral("knownScreenFrames"), QVariantMap{{entryId, entry}});
+            record.insert(QStringLiteral("lastUsedScreen"), entryId);
         }
         f.list->loadFromDictionary(record);
 
