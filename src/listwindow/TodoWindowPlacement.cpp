@@ -1,7 +1,9 @@
 #include "TodoWindowPlacement.h"
 
 #include "model/TodoCustomDictionary.h"
+#include "model/TodoListData.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace TodoWindowPlacement {
@@ -32,6 +34,18 @@ const Line *firstWithin(const QList<Line> &lines, double edge, double spanFrom, 
     return nullptr;
 }
 
+// A stored number as a frame can hold it: finite, and within the range the list's own frame is
+// read into, so a damaged entry cannot overflow the conversion to pixels.
+double bounded(double v)
+{
+    return std::isfinite(v) ? std::clamp(v, -TodoListData::kFrameLimit, TodoListData::kFrameLimit) : 0.0;
+}
+
+QRectF bounded(const QRectF &r)
+{
+    return {bounded(r.x()), bounded(r.y()), bounded(r.width()), bounded(r.height())};
+}
+
 } // namespace
 
 QVariantMap screenEntry(const QRectF &windowFrame, const QRectF &screenFrame)
@@ -44,29 +58,34 @@ QVariantMap screenEntry(const QRectF &windowFrame, const QRectF &screenFrame)
 
 QRectF entryScreen(const QVariantMap &entry)
 {
-    return TodoCustomDictionary::rectForBaseKey(entry, kScreenKey);
+    return bounded(TodoCustomDictionary::rectForBaseKey(entry, kScreenKey));
 }
 
 QRectF entryWindow(const QVariantMap &entry)
 {
-    return TodoCustomDictionary::rectForBaseKey(entry, kWindowKey);
+    return bounded(TodoCustomDictionary::rectForBaseKey(entry, kWindowKey));
 }
 
-QRectF pickupFrame(const QRectF &F, const QRectF &S, const QRectF &TF, const QRectF &V)
+QRectF pickupFrame(const QRectF &storedFrame, const QRectF &storedScreen, const QRectF &TF, const QRectF &V)
 {
-    const double w = F.width(), h = F.height();
-    // A damaged entry without a screen size maps one to one.
-    const double sx = S.width() > 0 ? TF.width() / S.width() : 1;
-    const double sy = S.height() > 0 ? TF.height() / S.height() : 1;
+    const QRectF F = bounded(storedFrame), S = bounded(storedScreen);
+    // No larger than a few times the screen it goes onto: larger is damage, never a user's size.
+    const double largest = kLargestInScreens * std::max(TF.width(), TF.height());
+    const double w = largest > 0 ? std::min(F.width(), largest) : F.width();
+    const double h = largest > 0 ? std::min(F.height(), largest) : F.height();
+    // A damaged entry without a screen size (or one under a pixel) maps one to one.
+    const double sx = S.width() >= 1 ? TF.width() / S.width() : 1;
+    const double sy = S.height() >= 1 ? TF.height() / S.height() : 1;
     const QPointF centre = F.center();
     double x = std::trunc(centre.x() * sx + TF.x() - w / 2);
     double y = std::trunc(centre.y() * sy + TF.y() - h / 2);
+    // Out of reach: not one point in common with the visible frame (touching an edge is none).
     const double vRight = V.x() + V.width(), vTop = V.y() + V.height();
-    if (x > vRight)
+    if (x >= vRight)
         x = vRight - w;
-    if (y + h < V.y())
+    if (y + h <= V.y())
         y = V.y();
-    if (x + w < V.x())
+    if (x + w <= V.x())
         x = V.x();
     if (y + h > vTop)
         y = vTop - h;
@@ -78,29 +97,32 @@ std::optional<QRectF> pickupPosition(const QVariantMap &known, const QString &la
 {
     if (screens.isEmpty())
         return std::nullopt;
-    auto entryOf = [&known](const QString &identifier) -> std::optional<QVariantMap> {
+    // The place an entry gives on a screen; none when there is no entry, or when the entry has no
+    // size (damage), so the next entry or the last frame places the window instead.
+    auto placed = [&known](const QString &identifier, const Screen &screen) -> std::optional<QRectF> {
         const auto it = known.constFind(identifier);
         if (it == known.constEnd() || it->typeId() != QMetaType::QVariantMap)
             return std::nullopt;
-        return it->toMap();
-    };
-    auto onto = [](const QVariantMap &entry, const Screen &screen) {
-        return pickupFrame(entryWindow(entry), entryScreen(entry), screen.frame, screen.visibleFrame);
+        const QVariantMap entry = it->toMap();
+        const QRectF frame = pickupFrame(entryWindow(entry), entryScreen(entry), screen.frame, screen.visibleFrame);
+        if (frame.width() > 0 && frame.height() > 0)
+            return frame;
+        return std::nullopt;
     };
     QList<const Screen *> others;
     for (const Screen &screen : screens) {
         if (screen.identifier == lastUsedScreen) {
-            if (const auto entry = entryOf(screen.identifier))
-                return onto(*entry, screen);
+            if (const auto frame = placed(screen.identifier, screen))
+                return frame;
         }
         others.append(&screen);
     }
     for (const Screen *screen : others)
-        if (const auto entry = entryOf(screen->identifier))
-            return onto(*entry, *screen);
+        if (const auto frame = placed(screen->identifier, *screen))
+            return frame;
     const Screen &main = screens.first();
-    if (const auto entry = entryOf(lastUsedScreen))
-        return onto(*entry, main);
+    if (const auto frame = placed(lastUsedScreen, main))
+        return frame;
     return pickupFrame(lastUsedFrame, QRectF(0, 0, main.frame.width(), main.frame.height()), main.frame,
                        main.visibleFrame);
 }

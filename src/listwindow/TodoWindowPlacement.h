@@ -12,6 +12,8 @@
 namespace TodoWindowPlacement {
 
 inline constexpr double kSnapDistance = 10;
+// The largest window placed, in sizes of the screen it goes onto.
+inline constexpr double kLargestInScreens = 4;
 
 struct Screen {
     QString identifier;
@@ -32,7 +34,8 @@ QRectF entryScreen(const QVariantMap &entry);
 QRectF entryWindow(const QVariantMap &entry);
 
 // A frame stored for a screen of the given size, mapped onto a screen: its centre scaled, then
-// pulled back only when it would be out of reach.
+// pulled back only when it would be out of reach. Stored numbers out of range are brought into it
+// first, so the result always converts to pixels.
 QRectF pickupFrame(const QRectF &frame, const QRectF &fromScreen, const QRectF &toScreenFrame,
                    const QRectF &toVisibleFrame);
 

@@ -82,6 +82,18 @@ int saneTodoLevel(int level)
     return level < 0 || level > TodoPreferences::kDeepestTodoLevelLimit ? -1 : level;
 }
 
+// The stored limit; a whole number beyond 32 bits is damage too, not the small number its low
+// bits make (0 would flatten every tree at the next start).
+int storedTodoLevel(const QVariantMap &d)
+{
+    const QString key = QStringLiteral("maximumTodoLevel");
+    const int level = TCD::intForKey(d, key, 1);
+    const QVariant stored = d.value(key);
+    if (stored.typeId() == QMetaType::LongLong && stored.toLongLong() != level)
+        return -1;
+    return saneTodoLevel(level);
+}
+
 int clampedRemovalDelay(qint64 minutes)
 {
     return static_cast<int>(
@@ -226,7 +238,7 @@ void TodoPreferences::loadFromDictionary(const QVariantMap &d)
     else
         m_removeCompletedTasksDelay = clampedRemovalDelay(TCD::intForKey(d, kRemoveDelayMinutesKey, 60));
     m_autoBackupsCount = TCD::intForKey(d, QStringLiteral("autoBackupsCount"), 7);
-    m_maximumTodoLevel = saneTodoLevel(TCD::intForKey(d, QStringLiteral("maximumTodoLevel"), 1));
+    m_maximumTodoLevel = storedTodoLevel(d);
 
     m_activeWindowOpacity = finiteFloatForKey(d, QStringLiteral("activeWindowOpacity"), 1.0f);
     m_inactiveWindowOpacity = finiteFloatForKey(d, QStringLiteral("inactiveWindowOpacity"), 1.0f);

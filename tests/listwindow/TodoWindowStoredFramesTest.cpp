@@ -1,0 +1,147 @@
+// A list window made from a record whose frames hold numbers no screen has (a damaged or
+// hand-edited file): the window opens on the screen with a size a window can have, and nothing
+// overflows on the way to pixels (the sanitizer build stops on any such conversion).
+
+#include "ListWindowTestSupport.h"
+
+#include "listwindow/TodoWindow.h"
+#include "listwindow/TodoWindowController.h"
+#include "listwindow/TodoWindowPlacement.h"
+#include "model/TodoModelDelegate.h"
+#include "platform/ScreenInfo.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using namespace lwtest;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct Frame {
+    double x, y, w, h;
+};
+
+QVariantMap rect(const QString &base, const Frame &f)
+{
+    return {{base + "_x", f.x}, {base + "_y", f.y}, {base + "_w", f.w}, {base + "_h", f.h}};
+}
+
+struct Case {
+    const char *name;
+    Frame frame;                     // the list's own stored frame
+    std::optional<Frame> window;     // a known-screen entry for the screen the window is on
+    std::optional<Frame> entryScreen; // the screen size that entry was recorded on
+    bool goneScreen = false;          // the entry is for a screen no longer attached
+};
+
+const Case kCases[] = {
+    {"huge", {1e308, 1e308, 1e308, 1e308}, {}, {}},
+    {"beyond 32 bits", {2.5e9, -2.5e9, 2.5e9, 2.5e9}, {}, {}},
+    {"not numbers", {kNaN, kNaN, kNaN, kNaN}, {}, {}},
+    {"infinite", {-kInf, kInf, kInf, -kInf}, {}, {}},
+    {"negative", {-1e12, -1e12, -1e12, -1e12}, {}, {}},
+    {"negative size", {100, 100, -300, -300}, {}, {}},
+    {"known screen entry huge", {100, 100, 300, 300}, Frame{1e308, -1e308, 1e308, 1e308}, Frame{800, 600, 0, 0}},
+    {"known screen entry beyond 32 bits", {100, 100, 300, 300}, Frame{2.5e9, 2.5e9, 2.5e9, 2.5e9},
+     Frame{1280, 800, 0, 0}},
+    {"known screen entry not numbers", {100, 100, 300, 300}, Frame{kNaN, kNaN, kNaN, kNaN}, Frame{kNaN, kNaN, kNaN, kNaN}},
+    {"known screen entry negative", {100, 100, 300, 300}, Frame{-1e12, -1e12, -2.5e9, -2.5e9}, Frame{800, 600, 0, 0}},
+    {"known screen entry of a tiny screen", {100, 100, 300, 300}, Frame{100, 100, 300, 300}, Frame{1e-300, 1e-300, 0, 0}},
+    {"entry of a gone screen without a size, own frame off the screen", {1e308, kNaN, 2.5e9, -1e12},
+     Frame{2.5e9, -1e308, 1e308, kInf}, Frame{1e-300, kNaN, 0, 0}, true},
+};
+
+class TodoWindowStoredFramesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TodoModelDelegate::setCurrent(&delegate);
+        TodoWindowController::setCurrent(&controller);
+    }
+    void TearDown() override
+    {
+        TodoWindowController::setCurrent(nullptr);
+        TodoModelDelegate::setCurrent(nullptr);
+    }
+
+    TodoModelDelegate delegate;
+    TodoWindowController controller;
+};
+
+TEST_F(TodoWindowStoredFramesTest, AWindowFromOutOfRangeFramesOpensOnTheScreen)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect available = screen->availableGeometry();
+    const QString screenId = ScreenInfo::fromScreen(*screen).identifier;
+
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        ListFixture f;
+        f.build("A B(C)");
+        QVariantMap record = f.list->saveToDictionary();
+        for (const auto &[key, value] : rect(QStringLiteral("frame"), c.frame).asKeyValueRange())
+            record.insert(key, value);
+        if (c.window) {
+            QVariantMap entry = rect(QStringLiteral("window"), *c.window);
+            for (const auto &[key, value] : rect(QStringLiteral("screen"), *c.entryScreen).asKeyValueRange())
+                entry.insert(key, value);
+            const QString entryId = c.goneScreen ? QStringLiteral("Gone") : screenId;
+            record.insert(QStringLiteral("knownScreenFrames"), QVariantMap{{entryId, entry}});
+            record.insert(QStringLiteral("lastUsedScreen"), entryId);
+        }
+        f.list->loadFromDictionary(record);
+
+        TodoWindow window(f.list);
+        window.show();
+        const QRect shown = window.geometry();
+        EXPECT_TRUE(shown.isValid()) << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+        EXPECT_TRUE(shown.intersects(available))
+            << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+        // A size no larger than a few screens, and a stored frame of finite numbers.
+        EXPECT_LE(shown.width(), 4 * std::max(available.width(), available.height()));
+        EXPECT_LE(shown.height(), 4 * std::max(available.width(), available.height()));
+        const QRectF stored = f.list->lastUsedFrame();
+        EXPECT_TRUE(std::isfinite(stored.x()) && std::isfinite(stored.y()) && std::isfinite(stored.width()) &&
+                    std::isfinite(stored.height()));
+        window.close();
+    }
+}
+
+} // namespace
+
+namespace {
+
+using TodoWindowPlacement::pickupFrame;
+
+// The same rules in plain numbers, y up.
+TEST(PickupFrameBounds, DamagedNumbersMapToAFrameWithinReach)
+{
+    const QRectF screen(0, 0, 1280, 800), visible(0, 0, 1280, 775);
+    struct Case {
+        const char *name;
+        QRectF frame, storedScreen, expected;
+    };
+    const Case cases[] = {
+        {"top edge on the screen's bottom edge", {100, -300, 300, 300}, screen, {100, 0, 300, 300}},
+        {"left edge on the screen's right edge", {1280, 100, 300, 200}, screen, {980, 100, 300, 200}},
+        {"right edge on the screen's left edge", {-300, 100, 300, 200}, screen, {0, 100, 300, 200}},
+        {"larger than four screens", {0, 0, 1e9, 1e9}, screen, {-3840, -4345, 5120, 5120}},
+        {"not a number", {kNaN, kNaN, 300, 200}, screen, {0, 0, 300, 200}},
+        {"a screen under a pixel maps one to one", {100, 100, 300, 200}, {0, 0, 1e-300, 1e-300}, {100, 100, 300, 200}},
+        {"a huge recorded screen", {100, 100, 300, 200}, {0, 0, 1e308, kInf}, {-146, 100, 300, 200}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pickupFrame(c.frame, c.storedScreen, screen, visible), c.expected);
+    }
+}
+
+} // namespace
