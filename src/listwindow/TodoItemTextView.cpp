@@ -62,6 +62,9 @@ void TodoItemTextView::beginEditing(TodoItemView *row)
     if (!todo)
         return;
     m_row = row;
+    // The editor edits the whole text, however long.
+    if (row->loadWholeText())
+        m_window->layoutItems();
     QTextDocument *document = row->document();
     setFont(document->defaultFont());
     setDocument(document);
