@@ -238,20 +238,24 @@ void TodoWindow::reloadTodoData()
     m_todoViews.clear();
     m_rowIndex.clear();
 
-    // 2. The rows of the todos shown, in order: kept or made.
+    // 2. The rows of the todos shown, in order: kept or made. The todos shown come from one walk
+    // of the tree (asking each todo about its ancestors would cost the square of the depth).
     if (list) {
-        for (const auto &todo : list->allTodos()) {
-            if (QuiloraData::isTodoVisible(*todo)) {
-                if (TodoItemView *kept = rowsByGuid.take(todo->guid())) {
-                    m_rowIndex.insert(kept, m_todoViews.size());
-                    m_todoViews.append(kept);
-                } else {
-                    createViewForTodoItem(todo);
-                }
-            } else if (todo->guiObject()) {
-                todo->setGuiObject(nullptr);
+        const TodoData::List visible = list->visibleTodos();
+        QSet<const TodoData *> shown;
+        shown.reserve(visible.size());
+        for (const auto &todo : visible) {
+            shown.insert(todo.get());
+            if (TodoItemView *kept = rowsByGuid.take(todo->guid())) {
+                m_rowIndex.insert(kept, m_todoViews.size());
+                m_todoViews.append(kept);
+            } else {
+                createViewForTodoItem(todo);
             }
         }
+        for (const auto &todo : list->allTodos())
+            if (!shown.contains(todo.get()) && todo->guiObject())
+                todo->setGuiObject(nullptr);
     }
 
     // 3. The rest go.
