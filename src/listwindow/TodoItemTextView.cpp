@@ -67,6 +67,10 @@ void TodoItemTextView::beginEditing(TodoItemView *row)
         m_window->layoutItems();
     QTextDocument *document = row->document();
     setFont(document->defaultFont());
+    // Taking a document over gives it the editor's wrap mode: the row's own one is kept (a text
+    // with a very long word breaks anywhere, as its layout at word boundaries takes the square of
+    // the word's length).
+    setWordWrapMode(document->defaultTextOption().wrapMode());
     setDocument(document);
     document->setUndoRedoEnabled(true);
     followRow();
