@@ -62,8 +62,7 @@ void TodoItemTextView::beginEditing(TodoItemView *row)
     if (!todo)
         return;
     m_row = row;
-    // The editor edits the whole text, however long.
-    if (row->loadWholeText())
+    if (row->prepareForEditing())
         m_window->layoutItems();
     QTextDocument *document = row->document();
     setFont(document->defaultFont());
@@ -108,6 +107,8 @@ void TodoItemTextView::endEditing()
 
     if (!row)
         return;
+    if (row->editingEnded())
+        m_window->layoutItems();
     row->needsDisplay();
     const auto todo = row->data();
     if (todo && todo->changedSinceLastState()) {

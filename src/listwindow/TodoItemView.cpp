@@ -314,18 +314,31 @@ void TodoItemView::releaseText()
     delete m_document;
     m_document = nullptr;
     m_shortened = false;
+    m_ellipsis = false;
+    m_tail = RichText();
     m_dashRanges.clear();
     m_linkRanges.clear();
 }
 
-bool TodoItemView::loadWholeText()
+bool TodoItemView::prepareForEditing()
 {
     const double before = m_frame.height();
     if (!m_document)
         makeDocument();
-    else if (!m_shortened)
+    else if (!m_ellipsis)
         return false;
     setDocumentText(true);
+    sizeToFit();
+    layout();
+    return m_frame.height() != before;
+}
+
+bool TodoItemView::editingEnded()
+{
+    if (!m_document || !m_shortened || m_ellipsis)
+        return false;
+    const double before = m_frame.height();
+    setDocumentText(false);
     sizeToFit();
     layout();
     return m_frame.height() != before;
@@ -394,10 +407,13 @@ void TodoItemView::textDidChange()
 void TodoItemView::setTextFromTextView()
 {
     const auto todo = data();
-    // A shortened text is never written back.
-    if (!todo || !m_document || m_shortened)
+    // A shortened text is written back only as it is edited: without the ellipsis, followed by
+    // the rest of the text.
+    if (!todo || !m_document || m_ellipsis)
         return;
     RichText copy = TodoTextDecorations::withDetectedLinks(TodoTextDocument::richText(*m_document));
+    if (m_shortened)
+        copy.append(m_tail);
     // A strike-out value is a display mark and never part of a todo's text.
     const QString strikeOut = strikeOutLinkValue();
     copy.modifyFormat(0, -1, [&strikeOut](RichTextFormat &f) {
@@ -505,7 +521,7 @@ void TodoItemView::setupTodoText()
         sizeToFit();
 }
 
-void TodoItemView::setDocumentText(bool whole)
+void TodoItemView::setDocumentText(bool forEditing)
 {
     const auto todo = data();
     if (!todo || !m_document)
@@ -514,11 +530,14 @@ void TodoItemView::setDocumentText(bool whole)
     if (preference(&TodoPreferences::markCompletedTaskStrikeout, true) && todo->isCompleted()
         && !TodoAttributedString::isStrikeThrough(shown))
         TodoAttributedString::addStrikeThrough(shown);
-    m_shortened = !whole && shown.length() > kLongestTextShown;
+    m_shortened = shown.length() > kLongestTextShown;
+    m_ellipsis = m_shortened && !forEditing;
+    m_tail = m_shortened ? todo->text().mid(kLongestTextShown) : RichText();
     if (m_shortened) {
         const RichTextFormat last = shown.formatAt(kLongestTextShown - 1);
         shown = shown.mid(0, kLongestTextShown);
-        shown.append(QStringLiteral("\u2026"), last);
+        if (m_ellipsis)
+            shown.append(QStringLiteral("\u2026"), last);
     }
     m_loadingText = true;
     TodoTextDocument::setRichText(*m_document, shown);

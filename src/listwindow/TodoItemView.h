@@ -29,8 +29,9 @@ class TodoItemViewHost;
 // own, at its text width, so layout runs only when the text or the width changes, and the editor
 // edits that very document. A row far from the screen has no document: its height is estimated
 // from the characters of its text (or kept from its last layout) until it is laid out again.
-// A row shows at most kLongestTextShown characters, so one todo's layout takes bounded time;
-// editing loads the whole text.
+// A row lays out at most kLongestTextShown characters, so one todo's layout and one keystroke
+// take bounded time whatever the todo holds: it shows them with an ellipsis, and the editor edits
+// them, the rest of the text following them unchanged.
 //
 // Geometry is in the row's own coordinates with y up (origin at the bottom-left corner); the
 // row's frame is in the coordinates of the window's rows, also y up.
@@ -112,9 +113,12 @@ public:
     // Drops the document of a row gone far from the screen, keeping its height; not while the
     // row is edited.
     void releaseText();
-    // The whole text in the document, however long, for the editor; true when the row's height
-    // changed.
-    bool loadWholeText();
+    // The text as the editor edits it (a long one without its ellipsis); true when the row's
+    // height changed.
+    bool prepareForEditing();
+    // The editor let the text go: a long one shows its ellipsis again; true when the row's
+    // height changed.
+    bool editingEnded();
     // The document holds only the first kLongestTextShown characters of the text.
     bool showsShortenedText() const { return m_shortened; }
     QFont textFont() const;
@@ -204,7 +208,7 @@ private:
     void makeDocument();
     // The height of the text as it would be laid out, from its characters (no document).
     double estimatedEditorHeight() const;
-    void setDocumentText(bool whole);
+    void setDocumentText(bool forEditing);
     TodoItemGeometry::RowInput layoutInput() const;
     QRectF yDown(const QRectF &rowRect) const;
 
@@ -223,6 +227,8 @@ private:
     bool m_spellChecking = true;
     bool m_laidOutWithScroller = false;
     bool m_shortened = false;
+    bool m_ellipsis = false;  // the shortened text ends with an ellipsis (not while edited)
+    RichText m_tail;          // what follows the shortened text
     // The height was measured from a document at this width (none: estimated).
     double m_measuredWidth = -1;
 

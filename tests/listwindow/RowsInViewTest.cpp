@@ -117,28 +117,30 @@ TEST_F(RowsInViewTest, AFontChangeReachesTodosWithAndWithoutLaidOutText)
     }
 }
 
-// A row lays out a bounded part of a huge text; the editor takes the whole text, and what is
-// typed is written back onto the whole text.
-TEST(LongTextRow, ShowsTheStartAndEditsTheWhole)
+// A row lays out a bounded part of a huge text, and the editor edits that part: what is typed
+// there is written back with the rest of the text after it, unchanged.
+TEST(LongTextRow, ShowsAndEditsTheStartKeepingTheRest)
 {
     ListFixture f;
     f.build(QStringLiteral("A B"));
-    const QString word(3 * TodoItemView::kLongestTextShown, QLatin1Char('w'));
-    f[QStringLiteral("A")]->setTextAsString(word);
+    const QString head(TodoItemView::kLongestTextShown, QLatin1Char('w'));
+    const QString tail = QString(2 * TodoItemView::kLongestTextShown, QLatin1Char('t')) + QStringLiteral("END");
+    f[QStringLiteral("A")]->setTextAsString(head + tail);
     TodoWindow window(f.list);
     TodoItemView *row = window.todoViews().first();
     ASSERT_TRUE(row->hasLaidOutText());
     EXPECT_TRUE(row->showsShortenedText());
-    EXPECT_LE(row->document()->characterCount(), TodoItemView::kLongestTextShown + 2);
+    EXPECT_EQ(row->document()->toPlainText(), head + QStringLiteral("\u2026"));
 
     window.focusTask(row);
     TodoItemTextView *editor = window.textEditor();
     ASSERT_EQ(editor->row(), row);
-    EXPECT_FALSE(row->showsShortenedText());
-    EXPECT_EQ(editor->document()->toPlainText(), word);
+    EXPECT_EQ(editor->document()->toPlainText(), head) << "no ellipsis to edit";
     QTest::keyClicks(editor, QStringLiteral("x"));
+    EXPECT_EQ(f[QStringLiteral("A")]->textAsString(), head + QStringLiteral("x") + tail);
     window.endEditing();
-    EXPECT_EQ(f[QStringLiteral("A")]->textAsString(), word + QStringLiteral("x"));
+    EXPECT_EQ(f[QStringLiteral("A")]->textAsString(), head + QStringLiteral("x") + tail);
+    EXPECT_TRUE(row->document()->toPlainText().endsWith(QStringLiteral("\u2026")));
 }
 
 } // namespace
