@@ -2,7 +2,9 @@
 // with 2; formatted texts of one to three lines, some with links, due dates, reminders and notes)
 // on the offscreen platform: opening it (rows made, text laid out, window laid out), the first
 // paint, one keystroke in a row (the edit, the write-back into the todo, the relayout of the row
-// and the window, and the repaint), a resize, and the memory the window takes.
+// and the window, and the repaint), a resize, and the memory the window takes. Then windows of
+// heavy todos: one todo of a 1 MiB word (opening, starting to edit it, a keystroke in it) and a
+// chain of 100,000 sub-todos each under the one before (opening, scrolling to its end).
 
 #include "listwindow/TodoItemTextView.h"
 #include "listwindow/TodoItemView.h"
@@ -127,6 +129,57 @@ void sendKey(QWidget *target, Qt::Key key, const QString &text)
     QApplication::sendEvent(target, &release);
 }
 
+void heavyTodos()
+{
+    QElapsedTimer timer;
+    {
+        auto db = std::make_shared<QuiloraData>();
+        auto list = db->createTodoList(QStringLiteral("WORD-LIST"));
+        list->setLastUsedFrame(QRectF(100, 100, 320, 600));
+        list->addNewSubtodo(nullptr, nullptr)->setTextAsString(QString(1 << 20, QLatin1Char('w')));
+        timer.start();
+        auto window = std::make_unique<TodoWindow>(list);
+        window->show();
+        window->grab();
+        const double open = elapsedMs(timer);
+        timer.restart();
+        window->focusTask(window->todoViews().first());
+        const double edit = elapsedMs(timer);
+        timer.restart();
+        sendKey(window->textEditor(), Qt::Key_X, QStringLiteral("x"));
+        const double key = elapsedMs(timer);
+        window->endEditing();
+        std::printf("a 1 MiB one-word todo: window open and painted %.1f ms; editing starts %.1f ms; "
+                    "a keystroke in it %.1f ms\n",
+                    open, edit, key);
+    }
+    {
+        TodoPreferences::prefs()->setMaximumTodoLevel(-1);
+        auto db = std::make_shared<QuiloraData>();
+        auto list = db->createTodoList(QStringLiteral("CHAIN-LIST"));
+        list->setLastUsedFrame(QRectF(100, 100, 320, 600));
+        std::shared_ptr<TodoData> parent;
+        for (int i = 0; i < 100000; ++i) {
+            parent = list->addNewSubtodo(parent, nullptr);
+            parent->setTextAsString(QStringLiteral("level %1").arg(i));
+        }
+        const long before = residentKiB();
+        timer.start();
+        auto window = std::make_unique<TodoWindow>(list);
+        window->show();
+        window->grab();
+        const double open = elapsedMs(timer);
+        const long kib = residentKiB() - before;
+        timer.restart();
+        window->selectSingleItem(window->todoViews().last());
+        window->grab();
+        const double end = elapsedMs(timer);
+        std::printf("a 100,000-deep chain of sub-todos: window open and painted %.0f ms (%ld KiB); its last row "
+                    "selected and painted %.0f ms\n",
+                    open, kib, end);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -177,15 +230,16 @@ int main(int argc, char **argv)
     }
 
     std::printf("bench_listwindow: one window of %d todos, %d runs (median / worst)\n", todos, kRuns);
-    std::printf("  open (rows, text layout, window layout)   %8.2f / %8.2f ms   (target < 200 ms)\n",
+    std::printf("  open (rows, text layout, window layout)   %8.2f / %8.2f ms   (target < 100 ms)\n",
                 open.median(), open.max());
     std::printf("  first paint of the visible rows           %8.2f / %8.2f ms\n", paint.median(), paint.max());
-    std::printf("  keystroke: edit, write-back, relayout     %8.3f / %8.3f ms   (target < 16 ms)\n",
+    std::printf("  keystroke: edit, write-back, relayout     %8.3f / %8.3f ms   (target < 5 ms)\n",
                 keystroke.median(), keystroke.max());
     std::printf("  keystroke with its repaint                %8.3f / %8.3f ms\n", keystrokePainted.median(),
                 keystrokePainted.max());
     std::printf("  resize to a new width (all rows relaid)   %8.2f / %8.2f ms\n", resize.median(), resize.max());
     std::printf("  memory of the window (resident growth)    %8ld KiB, %.1f KiB a todo\n", windowKiB,
                 double(windowKiB) / todos);
+    heavyTodos();
     return 0;
 }

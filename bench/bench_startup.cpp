@@ -9,9 +9,15 @@
 //   pings the program's window every 2 ms (the X window-manager ping, which the program's main
 //   thread answers) and records how late each answer comes.
 //
-// "bench_startup [lists] [visible]" runs another database size.
+// "bench_startup [lists] [visible]" runs another database size; "bench_startup word" a database
+// of one list holding a 1 MiB one-word todo, "bench_startup chain" one list holding a chain of
+// 100,000 sub-todos each under the one before (nesting unlimited).
+//
+// The time the program takes to end on SIGTERM (its last save included) closes the figures.
 
 #include "model/QuiloraData.h"
+#include "model/TodoData.h"
+#include "model/TodoListData.h"
 #include "model/TodoPreferences.h"
 #include "platform/Plist.h"
 
@@ -231,8 +237,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    const int lists = arguments.size() > 1 ? qBound(1, arguments.at(1).toInt(), 1000) : 100;
-    const int visible = arguments.size() > 2 ? qBound(1, arguments.at(2).toInt(), lists) : std::min(6, lists);
+    const QString shape = arguments.value(1);
+    const bool heavy = shape == QStringLiteral("word") || shape == QStringLiteral("chain");
+    const int lists = heavy ? 1 : arguments.size() > 1 ? qBound(1, arguments.at(1).toInt(), 1000) : 100;
+    const int visible = heavy ? 1 : arguments.size() > 2 ? qBound(1, arguments.at(2).toInt(), lists) : std::min(6, lists);
     const QString program = QStringLiteral(QUILORA_BIN_DIR "/quilora");
     if (!QFileInfo(program).isExecutable()) {
         std::fprintf(stderr, "bench_startup: %s is not built\n", qPrintable(program));
@@ -243,8 +251,26 @@ int main(int argc, char **argv)
     const QString home = dir.filePath(QStringLiteral("home"));
     const QString databasePath = home + QStringLiteral("/data/Quilora/QuiloraDatabase.qdb");
     {
+        TodoPreferences prefs; // travels in the database
         auto db = std::make_shared<QuiloraData>();
-        generated::generate(*db, lists, visible);
+        if (heavy) {
+            const auto list = db->createNewTodoList();
+            list->setTitle(QStringLiteral("Heavy"));
+            list->setLastUsedFrame(QRectF(100, 100, 320, 500));
+            db->setDefaultList(list);
+            if (shape == QStringLiteral("word")) {
+                list->addNewSubtodo(nullptr, nullptr)->setTextAsString(QString(1 << 20, QLatin1Char('w')));
+            } else {
+                prefs.setMaximumTodoLevel(-1);
+                std::shared_ptr<TodoData> parent;
+                for (int i = 0; i < 100000; ++i) {
+                    parent = list->addNewSubtodo(parent, nullptr);
+                    parent->setTextAsString(QStringLiteral("level %1").arg(i));
+                }
+            }
+        } else {
+            generated::generate(*db, lists, visible);
+        }
         QDir().mkpath(QFileInfo(databasePath).absolutePath());
         QFile file(databasePath);
         const QByteArray bytes = plist::writeBinary(db->saveToDeferredDictionary());
@@ -252,8 +278,13 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "bench_startup: cannot write %s\n", qPrintable(databasePath));
             return 1;
         }
-        std::printf("startup: %d lists x 1,000 todos, %d shown; database file %.1f MB\n", lists, visible,
-                    double(bytes.size()) / 1e6);
+        if (heavy)
+            std::printf("startup: one list of %s; database file %.1f MB\n",
+                        shape == QStringLiteral("word") ? "a 1 MiB one-word todo" : "a 100,000-deep chain of sub-todos",
+                        double(bytes.size()) / 1e6);
+        else
+            std::printf("startup: %d lists x 1,000 todos, %d shown; database file %.1f MB\n", lists, visible,
+                        double(bytes.size()) / 1e6);
     }
     // Today's backup is taken: the start measured is an ordinary one, not the first of the day.
     TodoPreferences::setUserDefaultsFilePath(home + QStringLiteral("/config/Quilora/Quilora.plist"));
@@ -352,8 +383,10 @@ int main(int argc, char **argv)
         return fail("the edit was not saved");
     const double saveEndMs = msSince(edited, *saved);
 
+    const auto terminated = Clock::now();
     quilora.terminate();
     const bool ended = quilora.waitForFinished(60000);
+    const double endMs = msSince(terminated);
     xvfb.terminate();
     xvfb.waitForFinished(5000);
 
@@ -370,5 +403,7 @@ int main(int argc, char **argv)
                 saveEndMs, editSave.longestMs, editSave.pings);
     if (!ended)
         std::printf("  the program did not end within 60 s of SIGTERM\n");
+    else
+        std::printf("  ended %.0f ms after SIGTERM\n", endMs);
     return ended ? 0 : 1;
 }

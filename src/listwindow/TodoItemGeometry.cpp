@@ -1,5 +1,6 @@
 #include "TodoItemGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace TodoItemGeometry {
@@ -52,6 +53,25 @@ int contentHeight(std::optional<double> editorHeight, double verticalSpacing)
 double firstLineBaselineY(const QRectF &editorFrame, double lineHeight, double descender)
 {
     return std::round(editorFrame.y() + editorFrame.height() - lineHeight - descender);
+}
+
+double estimatedTextHeight(QStringView text, double width, double lineHeight, double averageCharWidth)
+{
+    const double perLine = std::max(1.0, std::floor(std::max(1.0, width) / std::max(0.1, averageCharWidth)));
+    double lines = 0;
+    qsizetype run = 0;
+    auto endLine = [&] {
+        lines += std::max(1.0, std::ceil(double(run) / perLine));
+        run = 0;
+    };
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n') || c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            endLine();
+        else
+            ++run;
+    }
+    endLine();
+    return lines * lineHeight;
 }
 
 RowFrames layoutRow(const RowInput &in)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRectF>
+#include <QString>
 #include <QSizeF>
 #include <optional>
 
@@ -28,6 +29,11 @@ int contentHeight(std::optional<double> editorHeight, double verticalSpacing);
 // The first line's baseline in the row from the editor's frame and its font's line height and
 // descender (negative, below the baseline).
 double firstLineBaselineY(const QRectF &editorFrame, double lineHeight, double descender);
+
+// The height of a text before it is laid out, from its characters alone: each line (a line feed
+// ends one) takes as many lines of the given height as its characters fill at the average
+// advance in the width. Rows not yet on screen take this, so no text is laid out for them.
+double estimatedTextHeight(QStringView text, double width, double lineHeight, double averageCharWidth);
 
 // What a row's layout depends on besides its level and width.
 struct RowInput {

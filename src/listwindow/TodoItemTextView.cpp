@@ -62,8 +62,14 @@ void TodoItemTextView::beginEditing(TodoItemView *row)
     if (!todo)
         return;
     m_row = row;
+    if (row->prepareForEditing())
+        m_window->layoutItems();
     QTextDocument *document = row->document();
     setFont(document->defaultFont());
+    // Taking a document over gives it the editor's wrap mode: the row's own one is kept (a text
+    // with a very long word breaks anywhere, as its layout at word boundaries takes the square of
+    // the word's length).
+    setWordWrapMode(document->defaultTextOption().wrapMode());
     setDocument(document);
     document->setUndoRedoEnabled(true);
     followRow();
@@ -101,6 +107,8 @@ void TodoItemTextView::endEditing()
 
     if (!row)
         return;
+    if (row->editingEnded())
+        m_window->layoutItems();
     row->needsDisplay();
     const auto todo = row->data();
     if (todo && todo->changedSinceLastState()) {

@@ -80,7 +80,8 @@ void drawImage(QPainter &painter, const QString &name, const QRectF &rect)
 
 } // namespace
 
-TodoItemView::TodoItemView(const std::shared_ptr<TodoData> &todo, double width, TodoItemViewHost *host)
+TodoItemView::TodoItemView(const std::shared_ptr<TodoData> &todo, double width, TodoItemViewHost *host,
+                           bool textOnDemand)
     : m_host(host)
 {
     m_frame = QRectF(0, 0, width, 40);
@@ -92,14 +93,12 @@ TodoItemView::TodoItemView(const std::shared_ptr<TodoData> &todo, double width, 
     m_selectedParent = false;
     m_showSubtodos = true;
 
-    m_document = new QTextDocument(this);
-    const auto list = todo ? todo->list() : nullptr;
-    TodoTextDocument::prepareDocument(*m_document, list ? list->currentFont() : QApplication::font());
-    connect(m_document, &QTextDocument::contentsChanged, this, &TodoItemView::textDidChange);
     // The text is laid out once, at the width it will be shown at.
     m_editorWidth = textWidth(width, childLevel(), host && host->scrollerNeeded());
 
     setupSpellchecking();
+    if (!textOnDemand)
+        makeDocument();
     setupFromData();
 }
 
@@ -249,9 +248,100 @@ void TodoItemView::layout()
 
 void TodoItemView::sizeToFit()
 {
+    if (!m_document) {
+        // Kept from the last layout at this width, else estimated.
+        if (m_measuredWidth != int(m_editorWidth))
+            m_editorHeight = estimatedEditorHeight();
+        return;
+    }
     // Whole points, as the editor that takes the text over is as wide.
     m_document->setTextWidth(qMax(1, int(m_editorWidth)));
     m_editorHeight = qMax(kMinimumEditorSize, m_document->size().height());
+    m_measuredWidth = int(m_editorWidth);
+}
+
+double TodoItemView::estimatedEditorHeight() const
+{
+    const auto todo = data();
+    const QString &text = todo ? todo->text().text() : QString();
+    const QFontMetricsF metrics(textFont());
+    const double width = qMax(1, int(m_editorWidth)) - 2 * TodoTextDocument::kLineFragmentPadding;
+    return qMax(kMinimumEditorSize,
+                estimatedTextHeight(QStringView(text).left(kLongestTextShown), width, metrics.height(),
+                                    metrics.averageCharWidth()));
+}
+
+QTextDocument *TodoItemView::document() const
+{
+    if (!m_document) {
+        // Something draws or reads the text of a row the window has not laid out: the window
+        // stacks its rows again once the height is known.
+        auto *self = const_cast<TodoItemView *>(this);
+        if (self->layOutText())
+            if (TodoItemViewHost *window = owningWindow())
+                window->rowHeightChanged(self);
+    }
+    return m_document;
+}
+
+bool TodoItemView::layOutText()
+{
+    if (m_document)
+        return false;
+    const double before = m_frame.height();
+    makeDocument();
+    const TodoItemViewHost *window = owningWindow();
+    setDocumentText(window && window->isEditingRow(this));
+    sizeToFit();
+    layout();
+    return m_frame.height() != before;
+}
+
+void TodoItemView::makeDocument()
+{
+    m_document = new QTextDocument(this);
+    const QFont font = textFont();
+    TodoTextDocument::prepareDocument(*m_document, font);
+    connect(m_document, &QTextDocument::contentsChanged, this, &TodoItemView::textDidChange);
+}
+
+void TodoItemView::releaseText()
+{
+    const TodoItemViewHost *window = owningWindow();
+    if (!m_document || (window && window->isEditingRow(this)))
+        return;
+    disconnect(m_document, nullptr, this, nullptr);
+    delete m_document;
+    m_document = nullptr;
+    m_shortened = false;
+    m_ellipsis = false;
+    m_tail = RichText();
+    m_dashRanges.clear();
+    m_linkRanges.clear();
+}
+
+bool TodoItemView::prepareForEditing()
+{
+    const double before = m_frame.height();
+    if (!m_document)
+        makeDocument();
+    else if (!m_ellipsis)
+        return false;
+    setDocumentText(true);
+    sizeToFit();
+    layout();
+    return m_frame.height() != before;
+}
+
+bool TodoItemView::editingEnded()
+{
+    if (!m_document || !m_shortened || m_ellipsis)
+        return false;
+    const double before = m_frame.height();
+    setDocumentText(false);
+    sizeToFit();
+    layout();
+    return m_frame.height() != before;
 }
 
 double TodoItemView::firstLineBaselineY() const
@@ -264,7 +354,11 @@ double TodoItemView::firstLineBaselineY() const
 
 QFont TodoItemView::textFont() const
 {
-    return m_document->defaultFont();
+    if (m_document)
+        return m_document->defaultFont();
+    const auto todo = data();
+    const auto list = todo ? todo->list() : nullptr;
+    return list ? list->currentFont() : QApplication::font();
 }
 
 QColor TodoItemView::defaultTextColor() const
@@ -313,9 +407,13 @@ void TodoItemView::textDidChange()
 void TodoItemView::setTextFromTextView()
 {
     const auto todo = data();
-    if (!todo)
+    // A shortened text is written back only as it is edited: without the ellipsis, followed by
+    // the rest of the text.
+    if (!todo || !m_document || m_ellipsis)
         return;
     RichText copy = TodoTextDecorations::withDetectedLinks(TodoTextDocument::richText(*m_document));
+    if (m_shortened)
+        copy.append(m_tail);
     // A strike-out value is a display mark and never part of a todo's text.
     const QString strikeOut = strikeOutLinkValue();
     copy.modifyFormat(0, -1, [&strikeOut](RichTextFormat &f) {
@@ -330,6 +428,11 @@ void TodoItemView::setTextFromTextView()
 
 void TodoItemView::addCustomAttributes()
 {
+    if (!m_document) {
+        m_dashRanges.clear();
+        m_linkRanges.clear();
+        return;
+    }
     const QString text = plainTextOf(*m_document);
     m_dashRanges = TodoTextDecorations::strikeOutDashRanges(text);
 
@@ -363,13 +466,14 @@ void TodoItemView::addCustomAttributes()
 QList<QAbstractTextDocumentLayout::Selection> TodoItemView::textDecorations() const
 {
     QList<QAbstractTextDocumentLayout::Selection> selections;
+    QTextDocument *doc = document();
     auto add = [&](qsizetype start, qsizetype length, const QTextCharFormat &format) {
-        QTextCursor cursor(m_document);
+        QTextCursor cursor(doc);
         cursor.setPosition(int(start));
         cursor.setPosition(int(start + length), QTextCursor::KeepAnchor);
         selections.append({cursor, format});
     };
-    const int length = TodoTextEditing::textLength(*m_document);
+    const int length = TodoTextEditing::textLength(*doc);
     QTextCharFormat link;
     link.setForeground(QColor(Qt::blue));
     link.setFontUnderline(true);
@@ -407,18 +511,40 @@ void TodoItemView::setupTodoText()
     const auto todo = data();
     if (!todo)
         return;
+    if (m_document) {
+        const TodoItemViewHost *window = owningWindow();
+        setDocumentText(window && window->isEditingRow(this));
+    } else {
+        m_measuredWidth = -1; // the height kept is of another text
+    }
+    if (!m_deferFit)
+        sizeToFit();
+}
+
+void TodoItemView::setDocumentText(bool forEditing)
+{
+    const auto todo = data();
+    if (!todo || !m_document)
+        return;
     RichText shown = todo->text();
     if (preference(&TodoPreferences::markCompletedTaskStrikeout, true) && todo->isCompleted()
         && !TodoAttributedString::isStrikeThrough(shown))
         TodoAttributedString::addStrikeThrough(shown);
+    m_shortened = shown.length() > kLongestTextShown;
+    m_ellipsis = m_shortened && !forEditing;
+    m_tail = m_shortened ? todo->text().mid(kLongestTextShown) : RichText();
+    if (m_shortened) {
+        const RichTextFormat last = shown.formatAt(kLongestTextShown - 1);
+        shown = shown.mid(0, kLongestTextShown);
+        if (m_ellipsis)
+            shown.append(QStringLiteral("\u2026"), last);
+    }
     m_loadingText = true;
     TodoTextDocument::setRichText(*m_document, shown);
     // Replacing the whole text is no edit: nothing of it can be undone in the editor.
     m_document->clearUndoRedoStacks();
     m_loadingText = false;
     addCustomAttributes();
-    if (!m_deferFit)
-        sizeToFit();
 }
 
 void TodoItemView::setupCheckbox()
@@ -553,12 +679,33 @@ void TodoItemView::setupSpellchecking()
 
 void TodoItemView::changeFontTo(const std::optional<QFont> &font)
 {
-    // The change of the document writes the text back, as typing would.
-    TodoTextEditing::changeFontTo(*m_document, font);
+    if (!font)
+        return;
+    if (m_document && !m_shortened) {
+        // The change of the document writes the text back, as typing would.
+        TodoTextEditing::changeFontTo(*m_document, font);
+        return;
+    }
+    // No document holds the whole text: the todo's text changes as it would through one.
+    if (const auto todo = data()) {
+        RichText text = todo->text();
+        TodoAttributedString::changeFontTo(text, font);
+        if (text != todo->text()) {
+            todo->setText(text);
+            TodoModelDelegate::current().markTodoChanged(*todo);
+        }
+        if (m_document)
+            m_document->setDefaultFont(*font);
+        setupTodoText();
+        layout();
+    }
 }
 
 void TodoItemView::recolorText(const QColor &color)
 {
+    // Without a document the text is recoloured in the todo and drawn from it when laid out.
+    if (!m_document)
+        return;
     TodoTextEditing::changeTextColor(*m_document, color);
     addCustomAttributes();
 }
@@ -619,7 +766,7 @@ void TodoItemView::paint(QPainter &painter) const
         QAbstractTextDocumentLayout::PaintContext context;
         context.palette.setColor(QPalette::Text, defaultTextColor());
         context.selections = textDecorations();
-        m_document->documentLayout()->draw(&painter, context);
+        document()->documentLayout()->draw(&painter, context);
         painter.restore();
     }
 
@@ -722,7 +869,8 @@ void TodoItemView::clearSearchHighlight()
 
 void TodoItemView::highlightSearchString(const QString &query)
 {
-    m_search.highlightString(plainTextOf(*m_document), query);
+    const auto todo = data();
+    m_search.highlightString(m_document ? plainTextOf(*m_document) : (todo ? todo->text().text() : QString()), query);
     needsDisplay();
 }
 

@@ -25,8 +25,13 @@ class TodoItemViewHost;
 
 // The row of one todo in a list window. A row is no widget: the window's items view draws it
 // and hit-tests it, and one shared editor per window takes over its text while it is edited.
-// The row keeps the todo's text laid out in a document of its own, at its text width, so layout
-// runs only when the text or the width changes, and the editor edits that very document.
+// While the row is on screen (or near it) it keeps the todo's text laid out in a document of its
+// own, at its text width, so layout runs only when the text or the width changes, and the editor
+// edits that very document. A row far from the screen has no document: its height is estimated
+// from the characters of its text (or kept from its last layout) until it is laid out again.
+// A row lays out at most kLongestTextShown characters, so one todo's layout and one keystroke
+// take bounded time whatever the todo holds: it shows them with an ellipsis, and the editor edits
+// them, the rest of the text following them unchanged.
 //
 // Geometry is in the row's own coordinates with y up (origin at the bottom-left corner); the
 // row's frame is in the coordinates of the window's rows, also y up.
@@ -45,8 +50,13 @@ public:
 
     // A row at the width given (the window passes the width of its rows, so the text is laid out
     // once at the width it is shown at).
+    // With textOnDemand the text is laid out only when the window asks for it (layOutText) or
+    // something needs the document.
     explicit TodoItemView(const std::shared_ptr<TodoData> &todo, double width = 100,
-                          TodoItemViewHost *host = nullptr);
+                          TodoItemViewHost *host = nullptr, bool textOnDemand = false);
+
+    // The most characters a row lays out and draws; the rest shows as an ellipsis.
+    static constexpr qsizetype kLongestTextShown = 20000;
     ~TodoItemView() override;
 
     // ---- Binding
@@ -94,7 +104,23 @@ public:
     bool laidOutWithScroller() const { return m_laidOutWithScroller; }
 
     // ---- Text
-    QTextDocument *document() const { return m_document; }
+    // The laid-out text, made (and the row's height corrected) when the row has none.
+    QTextDocument *document() const;
+    bool hasLaidOutText() const { return m_document != nullptr; }
+    // Makes and lays out the document; true when the row's height changed (the window's rows
+    // need stacking again).
+    bool layOutText();
+    // Drops the document of a row gone far from the screen, keeping its height; not while the
+    // row is edited.
+    void releaseText();
+    // The text as the editor edits it (a long one without its ellipsis); true when the row's
+    // height changed.
+    bool prepareForEditing();
+    // The editor let the text go: a long one shows its ellipsis again; true when the row's
+    // height changed.
+    bool editingEnded();
+    // The document holds only the first kLongestTextShown characters of the text.
+    bool showsShortenedText() const { return m_shortened; }
     QFont textFont() const;
     QColor defaultTextColor() const;
     QColor colorContrastToBackground() const;
@@ -179,6 +205,10 @@ public:
 
 private:
     void sizeToFit();
+    void makeDocument();
+    // The height of the text as it would be laid out, from its characters (no document).
+    double estimatedEditorHeight() const;
+    void setDocumentText(bool forEditing);
     TodoItemGeometry::RowInput layoutInput() const;
     QRectF yDown(const QRectF &rowRect) const;
 
@@ -196,6 +226,11 @@ private:
     bool m_deferFit = false;
     bool m_spellChecking = true;
     bool m_laidOutWithScroller = false;
+    bool m_shortened = false;
+    bool m_ellipsis = false;  // the shortened text ends with an ellipsis (not while edited)
+    RichText m_tail;          // what follows the shortened text
+    // The height was measured from a document at this width (none: estimated).
+    double m_measuredWidth = -1;
 
     QRectF m_frame{0, 0, 100, 40};
     double m_editorWidth = TodoItemGeometry::kMinimumEditorSize;

@@ -23,4 +23,6 @@ public:
     virtual void hideAllTodoSettingsButtonsButOne(TodoAnimatedButton *button) = 0;
     // The window's editor is showing (and drawing) this row's text.
     virtual bool isEditingRow(const TodoItemView *row) const = 0;
+    // A row laid out its text on its own (something needed it) and its height changed.
+    virtual void rowHeightChanged(TodoItemView *row) { Q_UNUSED(row); }
 };

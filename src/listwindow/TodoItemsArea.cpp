@@ -102,6 +102,8 @@ void TodoItemsArea::scrollContentsBy(int dx, int dy)
 {
     QScrollArea::scrollContentsBy(dx, dy);
     m_fade->setVisible(moreBelow());
+    if (dy != 0)
+        m_window->rowsScrolled();
 }
 
 void TodoItemsArea::enterEvent(QEnterEvent *event)

@@ -39,7 +39,10 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QScrollBar>
+#include <QScopedValueRollback>
 #include <QSet>
+#include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 TodoWindow::TodoWindow(const std::shared_ptr<TodoListData> &list)
@@ -195,7 +198,8 @@ TodoItemView *TodoWindow::createViewForTodoItem(const std::shared_ptr<TodoData> 
     const auto list = data();
     if (!todo || !list || todo->list() != list)
         return nullptr;
-    auto *row = new TodoItemView(todo, std::floor(width() - 2 * TodoWindowLayout::kBorder), this);
+    // The window lays out the text of the rows on screen and near it (layOutRowsInView).
+    auto *row = new TodoItemView(todo, std::floor(width() - 2 * TodoWindowLayout::kBorder), this, true);
     row->setParent(this);
     m_rowIndex.insert(row, m_todoViews.size());
     m_todoViews.append(row);
@@ -288,20 +292,24 @@ void TodoWindow::reloadTodoData()
     m_todoViews.clear();
     m_rowIndex.clear();
 
-    // 2. The rows of the todos shown, in order: kept or made.
+    // 2. The rows of the todos shown, in order: kept or made. The todos shown come from one walk
+    // of the tree (asking each todo about its ancestors would cost the square of the depth).
     if (list) {
-        for (const auto &todo : list->allTodos()) {
-            if (QuiloraData::isTodoVisible(*todo)) {
-                if (TodoItemView *kept = rowsByGuid.take(todo->guid())) {
-                    m_rowIndex.insert(kept, m_todoViews.size());
-                    m_todoViews.append(kept);
-                } else {
-                    createViewForTodoItem(todo);
-                }
-            } else if (todo->guiObject()) {
-                todo->setGuiObject(nullptr);
+        const TodoData::List visible = list->visibleTodos();
+        QSet<const TodoData *> shown;
+        shown.reserve(visible.size());
+        for (const auto &todo : visible) {
+            shown.insert(todo.get());
+            if (TodoItemView *kept = rowsByGuid.take(todo->guid())) {
+                m_rowIndex.insert(kept, m_todoViews.size());
+                m_todoViews.append(kept);
+            } else {
+                createViewForTodoItem(todo);
             }
         }
+        for (const auto &todo : list->allTodos())
+            if (!shown.contains(todo.get()) && todo->guiObject())
+                todo->setGuiObject(nullptr);
     }
 
     // 3. The rest go.
@@ -725,18 +733,129 @@ void TodoWindow::setFrame(const QRectF &requested)
 double TodoWindow::measureRows(int width, bool scrollerNeeded, bool force)
 {
     m_scrollerNeeded = scrollerNeeded;
-    double height = 2 * TodoWindowLayout::kRowsMargin;
     Q_UNUSED(force);
     for (TodoItemView *row : std::as_const(m_todoViews)) {
         // An unchanged width would not lay the row out again, but the room the scroller takes
-        // from the text may differ from the row's last layout.
+        // from the text may differ from the row's last layout. Rows without laid-out text only
+        // estimate their height again.
         if (row->width() != width)
             row->setWidth(width);
         else if (row->laidOutWithScroller() != scrollerNeeded)
             row->layout();
-        height += row->contentHeight();
     }
+    layOutRowsInView();
+    double height = 2 * TodoWindowLayout::kRowsMargin;
+    for (const TodoItemView *row : std::as_const(m_todoViews))
+        height += row->contentHeight();
     return height;
+}
+
+double TodoWindow::rowsReach() const
+{
+    // A window of automatic height may grow to the screen's height during the layout.
+    double reach = m_todoArea->viewport()->height();
+    if (const QScreen *shown = screen())
+        reach = std::max(reach, double(shown->availableGeometry().height()));
+    return std::max(reach, TodoWindowLayout::kNoScreenMaximum);
+}
+
+void TodoWindow::layOutRowsInView()
+{
+    if (m_todoViews.isEmpty())
+        return;
+    // The rows' tops from the top of the rows (y down), with the heights they have now.
+    const double viewTop = m_todoArea->verticalScrollBar()->value();
+    const double reach = rowsReach();
+    const double margin = reach / 2;
+    qsizetype anchor = 0;
+    double top = TodoWindowLayout::kRowsMargin;
+    double anchorTop = top;
+    {
+        double y = top;
+        for (qsizetype i = 0; i < m_todoViews.size(); ++i) {
+            const double h = m_todoViews[i]->contentHeight();
+            if (y + h > viewTop || i + 1 == m_todoViews.size()) {
+                anchor = i;
+                anchorTop = y;
+                break;
+            }
+            y += h;
+        }
+    }
+    if (!m_scrollAnchor.row) {
+        m_scrollAnchor.row = m_todoViews[anchor];
+        m_scrollAnchor.offset = viewTop - anchorTop;
+    }
+    // The rows on screen and half a screen either way get their text laid out; the height of a
+    // row above the one at the top of the view moves the view with it (undone after stacking).
+    double above = 0;
+    for (qsizetype i = anchor - 1; i >= 0 && above < margin; --i) {
+        TodoItemView *row = m_todoViews[i];
+        if (!row->hasLaidOutText() && row->layOutText())
+            m_scrollAnchor.shifted = true;
+        above += row->contentHeight();
+    }
+    double below = anchorTop - viewTop;
+    for (qsizetype i = anchor; i < m_todoViews.size() && below < reach + margin; ++i) {
+        TodoItemView *row = m_todoViews[i];
+        if (!row->hasLaidOutText() && row->layOutText() && i == anchor)
+            m_scrollAnchor.shifted = true;
+        below += row->contentHeight();
+    }
+    // Rows far from the view give their documents back; their heights stay as measured.
+    double y = TodoWindowLayout::kRowsMargin;
+    const double keepFrom = viewTop - 3 * reach, keepTo = viewTop + 4 * reach;
+    for (TodoItemView *row : std::as_const(m_todoViews)) {
+        const double h = row->contentHeight();
+        if (row->hasLaidOutText() && (y + h < keepFrom || y > keepTo))
+            row->releaseText();
+        y += h;
+    }
+}
+
+bool TodoWindow::rowsInViewLaidOut() const
+{
+    const double viewTop = m_todoArea->verticalScrollBar()->value();
+    const double margin = rowsReach() / 4;
+    const double from = viewTop - margin, to = viewTop + m_todoArea->viewport()->height() + margin;
+    const TodoItemsView *view = itemsView();
+    auto it = std::upper_bound(m_todoViews.begin(), m_todoViews.end(), from,
+                               [view](double y, const TodoItemView *row) { return y < view->rowRect(row).bottom(); });
+    for (; it != m_todoViews.end() && view->rowRect(*it).top() <= to; ++it)
+        if (!(*it)->hasLaidOutText())
+            return false;
+    return true;
+}
+
+void TodoWindow::relayoutRows()
+{
+    if (m_settingFrame || m_delayLayout || m_rowsPending)
+        return;
+    m_settingFrame = true;
+    const QRectF before = frameYUp();
+    const QRectF laid = layoutItemsForFrame(before);
+    if (laid != before)
+        setGeometry(FlippedGeometry::current().toYDown(laid).toRect());
+    m_settingFrame = false;
+}
+
+void TodoWindow::rowsScrolled()
+{
+    if (m_layingOutRows || m_settingFrame || m_delayLayout || m_rowsPending || rowsInViewLaidOut())
+        return;
+    relayoutRows();
+}
+
+void TodoWindow::rowHeightChanged(TodoItemView *row)
+{
+    Q_UNUSED(row);
+    if (m_relayoutPosted)
+        return;
+    m_relayoutPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        m_relayoutPosted = false;
+        relayoutRows();
+    });
 }
 
 QRectF TodoWindow::layoutItemsForFrame(const QRectF &frame)
@@ -754,7 +873,10 @@ QRectF TodoWindow::layoutItemsForFrame(const QRectF &frame)
         in.screenVisibleHeight = ScreenInfo::fromScreen(*shown).visibleFrame.height();
     in.currentDocumentHeight = itemsView()->height();
     in.currentClipHeight = m_todoArea->viewport()->height();
+    m_scrollAnchor = {};
 
+    // Scrolling during the layout lays out no rows of its own.
+    const QScopedValueRollback<bool> layingOut(m_layingOutRows, true);
     const Result r = TodoWindowLayout::layoutItemsForFrame(
         in, [this](int width, bool scroller, bool force) { return measureRows(width, scroller, force); });
     const double H = r.frame.height();
@@ -794,7 +916,13 @@ QRectF TodoWindow::layoutItemsForFrame(const QRectF &frame)
             m_todoArea->scrollToVisibleBottom(*bottom);
             m_todoArea->resetTopVisibleItemAndOffset();
         }
+    } else if (m_scrollAnchor.row && m_scrollAnchor.shifted && m_rowIndex.contains(m_scrollAnchor.row)) {
+        // Rows above the view were laid out and took another height than estimated: the row at
+        // the top of the view stays where it was.
+        const double top = itemsView()->rowRect(m_scrollAnchor.row).top();
+        m_todoArea->verticalScrollBar()->setValue(int(std::lround(top + m_scrollAnchor.offset)));
     }
+    m_scrollAnchor = {};
 
     // The scroller shows while the pointer is over the rows (the area shows it on entering).
     m_todoArea->setHasVerticalScroller(m_scrollerNeeded && m_todoArea->underMouse());
@@ -1099,8 +1227,15 @@ void TodoWindow::scrollToItem(qsizetype index)
 {
     if (index < 0 || index >= m_todoViews.size())
         return;
-    const QRectF rect = itemsView()->rowRect(m_todoViews[index]);
+    TodoItemView *row = m_todoViews[index];
+    if (!row->hasLaidOutText() && row->layOutText())
+        relayoutRows();
+    const QRectF rect = itemsView()->rowRect(row);
     m_todoArea->ensureVisible(0, int(rect.center().y()), 0, int(rect.height() / 2));
+    // The rows laid out on the way may have moved it.
+    const QRectF moved = itemsView()->rowRect(row);
+    if (moved != rect)
+        m_todoArea->ensureVisible(0, int(moved.center().y()), 0, int(moved.height() / 2));
 }
 
 void TodoWindow::buttonAddItemPressed()

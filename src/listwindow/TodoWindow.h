@@ -90,6 +90,7 @@ public:
     void rowNeedsDisplay(TodoItemView *row) override;
     void hideAllTodoSettingsButtonsButOne(TodoAnimatedButton *button) override;
     bool isEditingRow(const TodoItemView *row) const override;
+    void rowHeightChanged(TodoItemView *row) override;
 
     // ---- TodoWindowRows
     TodoData::List todosOfRows() const override;
@@ -130,6 +131,8 @@ public:
     TodoItemTextView *textEditor() const { return m_editor; }
     // Where the editor lies over a row's text, in the rows view's coordinates.
     QRect editorRect(const TodoItemView *row) const;
+    // The rows view scrolled: rows coming into view get their text laid out.
+    void rowsScrolled();
 
     // ---- Layout
     // The frame the window takes for a requested frame (y up, global), with every part laid out.
@@ -236,6 +239,13 @@ private:
     // Makes the rows a hidden list put off (setupFromData); nothing when it has them.
     void buildPendingRows();
     double measureRows(int width, bool scrollerNeeded, bool force);
+    // Lays out the text of the rows in view and near it, and lets rows far from it go.
+    void layOutRowsInView();
+    bool rowsInViewLaidOut() const;
+    // How far the view may reach: a screen's height.
+    double rowsReach() const;
+    // The rows stacked again in the window's frame (their heights changed).
+    void relayoutRows();
     QRect yDown(const QRectF &windowRect) const;
 
     std::weak_ptr<TodoListData> m_list;
@@ -263,6 +273,14 @@ private:
     bool m_resizing = false;
     bool m_noSnapping = false;
     bool m_movedByUser = false;
+    bool m_relayoutPosted = false;
+    bool m_layingOutRows = false;
+    // The row at the top of the view during a layout, kept there when rows above it changed.
+    struct ScrollAnchor {
+        QPointer<TodoItemView> row;
+        double offset = 0; // the view's top below the row's top
+        bool shifted = false;
+    } m_scrollAnchor;
     bool m_shaped = false; // no compositor: the window is cut to its chrome
     QList<QWidget *> m_resizeStrips; // one per resize area, in the areas' order
     // The press-drag-release of the frame under way.

@@ -143,3 +143,29 @@ TEST(RowLayout, BadgesRunLeftwardsFromTheRightEdge)
 }
 
 } // namespace
+
+// Rows not yet laid out take their height from their characters: a line per line feed, and as
+// many lines as the characters fill at the average advance (10 characters a line here).
+TEST(RowLayout, EstimatedTextHeightCountsLinesFromTheCharacters)
+{
+    const struct {
+        const char *name;
+        QString text;
+        double lines;
+    } cases[] = {
+        {"empty text: one line", QString(), 1},
+        {"short text", QStringLiteral("abc"), 1},
+        {"a full line", QString(10, QLatin1Char('a')), 1},
+        {"one character more", QString(11, QLatin1Char('a')), 2},
+        {"a long word", QString(95, QLatin1Char('a')), 10},
+        {"line feeds", QStringLiteral("a\nb\nc"), 3},
+        {"a line feed at the end", QStringLiteral("a\n"), 2},
+        {"a paragraph separator", QStringLiteral("a") + QChar(QChar::ParagraphSeparator) + QStringLiteral("b"), 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(TodoItemGeometry::estimatedTextHeight(c.text, 70, 16, 7), c.lines * 16);
+    }
+    // A width narrower than one character still gives a character a line, never nothing.
+    EXPECT_DOUBLE_EQ(TodoItemGeometry::estimatedTextHeight(QStringLiteral("abc"), -5, 16, 7), 3 * 16);
+}
