@@ -12,6 +12,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <sys/resource.h>
 #include <vector>
@@ -105,11 +106,47 @@ long peakRssMb()
     return usage.ru_maxrss / 1024;
 }
 
+long statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Reads an XML file into a value and prints the memory that took: the file's bytes and the value
+// at the peak, against the process before the file was read.
+int readXmlAlone(const QString &path)
+{
+    const long before = statusKb("VmRSS:");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray bytes = file.readAll();
+    QElapsedTimer timer;
+    timer.start();
+    const std::optional<QVariant> value = plist::read(bytes);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    if (!value)
+        return 1;
+    // The high-water mark of this process image (ru_maxrss would count the parent's memory at fork).
+    const double peakBytes = double(statusKb("VmHWM:") - before) * 1024;
+    std::printf("  xml read alone: %.0f ms, peak %.0f MB above the start (the file's bytes and the value), "
+                "%.2fx the file's %.0f MB\n",
+                ms, peakBytes / 1e6, peakBytes / double(bytes.size()), double(bytes.size()) / 1e6);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (app.arguments().size() == 3 && app.arguments().at(1) == QLatin1String("--read-xml"))
+        return readXmlAlone(app.arguments().at(2));
     const QVariantMap db = database(100, 1000);
     std::printf("plist: database of 100 lists x 1,000 todos (29 keys each), peak RSS %ld MB after building\n",
                 peakRssMb());
@@ -123,8 +160,13 @@ int main(int argc, char **argv)
         return 1;
     }
     QByteArray xml;
-    const double writeXmlMs = medianMs(1, [&] { xml = plist::writeXml(db); });
-    const double readXmlMs = medianMs(1, [&] { back = plist::read(xml); });
+    const double writeXmlMs = medianMs(3, [&] { xml = QByteArray(); xml = plist::writeXml(db); });
+    const double readXmlMs = medianMs(3, [&] { back.reset(); back = plist::read(xml); });
+    if (!back || plist::writeXml(*back) != xml) {
+        std::fprintf(stderr, "bench_plist: the XML form did not read back unchanged\n");
+        return 1;
+    }
+    back.reset();
 
     const QVariantMap someTodo = db.value(QStringLiteral("window_7")).toMap().value(QStringLiteral("task_7")).toMap();
     const double digestUs = medianMs(5, [&] {
@@ -134,7 +176,9 @@ int main(int argc, char **argv)
 
     std::printf("  binary: %.1f MB, write %.0f ms, read %.0f ms (median of 5)\n",
                 double(binary.size()) / 1e6, writeBinaryMs, readBinaryMs);
-    std::printf("  xml:    %.1f MB, write %.0f ms, read %.0f ms\n", double(xml.size()) / 1e6, writeXmlMs, readXmlMs);
+    std::printf("  xml:    %.1f MB, write %.0f ms (%.0f MB/s), read %.0f ms (%.0f MB/s) (median of 3)\n",
+                double(xml.size()) / 1e6, writeXmlMs, double(xml.size()) / 1e3 / writeXmlMs, readXmlMs,
+                double(xml.size()) / 1e3 / readXmlMs);
     std::printf("  change digest of one todo record: %.1f us\n", digestUs);
     std::printf("  peak RSS %ld MB\n", peakRssMb());
 
@@ -145,6 +189,20 @@ int main(int argc, char **argv)
     if (!file.open(QIODevice::WriteOnly) || file.write(binary) != binary.size())
         return 1;
     file.close();
+    // The memory of reading the XML form alone: this program again, reading the file in a process
+    // of its own and telling its peak against what it held before.
+    const QString xmlPath = dir.filePath(QStringLiteral("db.xml"));
+    QFile xmlFile(xmlPath);
+    if (!xmlFile.open(QIODevice::WriteOnly) || xmlFile.write(xml) != xml.size())
+        return 1;
+    xmlFile.close();
+    QProcess reader;
+    reader.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--read-xml"), xmlPath});
+    if (reader.waitForFinished(300000) && reader.exitCode() == 0)
+        std::printf("%s", reader.readAllStandardOutput().constData());
+    else
+        std::printf("  xml read alone: failed\n");
+
     QProcess python;
     python.start(QStringLiteral("python3"),
                  {QStringLiteral("-c"),

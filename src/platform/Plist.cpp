@@ -45,10 +45,15 @@ QByteArray write(const QVariant &value, Format format)
 
 std::optional<QVariant> read(const QByteArray &bytes, QString *error)
 {
+    return detail::read(bytes, error, nullptr);
+}
+
+std::optional<QVariant> detail::read(const QByteArray &bytes, QString *error, Damage *damage)
+{
     if (startsWithBinaryMagic(bytes))
         return readBinary(bytes, error);
     if (looksLikeXml(bytes))
-        return readXml(bytes, error);
+        return readXml(bytes, error, damage);
     if (error)
         *error = bytes.isEmpty() ? QStringLiteral("empty file, not a property list")
                                  : QStringLiteral("not a property list");

@@ -117,6 +117,8 @@ public:
     // Tolerant reading (off unless set): a dictionary that cannot be read does not stop the
     // others from being read, and inside the dictionaries read, a value that cannot be read is
     // left out (an array's element, a dictionary's entry) instead of failing the whole.
+    // The XML form is read at open(), so tolerance must be set before it there; a document that
+    // breaks off keeps what came before the break.
     void setTolerant(bool tolerant);
     // In tolerant reading: how many values or dictionaries were left out, and the first reasons
     // (dictionaries that could not be read at all count too: their reason is there).

@@ -1287,6 +1287,7 @@ struct DeferredReader::Private
     QString error;
     bool tolerant = false;
     qsizetype unreadParts = 0;
+    detail::Damage xmlDamage; // what tolerant reading of the XML form left out
 };
 
 DeferredReader::DeferredReader() : d(std::make_unique<Private>()) {}
@@ -1300,7 +1301,7 @@ bool DeferredReader::open(const QByteArray &bytes, QString *error)
     d->tolerant = tolerant;
     if (!bytes.startsWith("bplist")) {
         QString reason;
-        const auto root = read(bytes, &reason);
+        const auto root = detail::read(bytes, &reason, d->tolerant ? &d->xmlDamage : nullptr);
         if (root && root->typeId() == QMetaType::QVariantMap) {
             d->entries = root->toMap();
             return true;
@@ -1361,12 +1362,12 @@ std::optional<QVariantMap> DeferredReader::dictionaryAt(const QString &key)
 
 QStringList DeferredReader::damage() const
 {
-    return d->binary ? d->binary->damage() : QStringList();
+    return d->binary ? d->binary->damage() : d->xmlDamage.reasons;
 }
 
 qsizetype DeferredReader::damageCount() const
 {
-    return d->binary ? d->binary->damageCount() : 0;
+    return d->binary ? d->binary->damageCount() : d->xmlDamage.count;
 }
 
 bool DeferredReader::failed() const

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <optional>
 
 // Shared by the binary and XML codecs of Plist.h; not part of the public interface.
 namespace plist::detail {
@@ -30,5 +32,21 @@ const T &payload(const QVariant &value)
 bool isValidUtf16(QStringView text);
 // The string with every unpaired surrogate replaced by U+FFFD (warns once).
 QString withValidUtf16(const QString &text);
+
+// What tolerant reading left out: how many values, and the first reasons.
+struct Damage
+{
+    qsizetype count = 0;
+    QStringList reasons;
+    void add(const QString &reason);
+};
+
+// Reads an XML property list; with `damage`, tolerantly: a value that cannot be read is left out
+// (an array's element, a dictionary's entry) and noted there, and a document that breaks off
+// keeps what was read before. Documents in other encodings or with an internal DTD subset are
+// read strictly.
+std::optional<QVariant> readXml(const QByteArray &bytes, QString *error, Damage *damage);
+// plist::read() with the same tolerance for the XML form.
+std::optional<QVariant> read(const QByteArray &bytes, QString *error, Damage *damage);
 
 } // namespace plist::detail

@@ -280,6 +280,14 @@ TEST(PlistDamage, DamagedXmlInputGivesAnErrorNotACrash)
         EXPECT_FALSE(value) << showResult(value);
         EXPECT_FALSE(error.isEmpty());
         EXPECT_FALSE(error.contains(u'\n')) << error.toStdString();
+        // The same document through the streaming reader, which takes documents with an internal
+        // DTD subset, fails as well.
+        if (c.bytes.startsWith('<') && !c.bytes.contains("<!DOCTYPE")) {
+            const qsizetype at = c.bytes.startsWith("<?xml") ? c.bytes.indexOf("?>") + 2 : 0;
+            QByteArray streamed = c.bytes;
+            streamed.insert(at, "<!DOCTYPE plist [ ]>");
+            EXPECT_FALSE(plist::read(streamed)) << "streamed";
+        }
     }
 }
 

@@ -288,6 +288,16 @@ TEST(PlistBinary, EncodesScalarsInTheStandardForms)
 
 // --- XML specifics -----------------------------------------------------------------------------
 
+// The document with an internal DTD subset (which may declare entities) in place of its doctype.
+QByteArray withInternalSubset(QByteArray xml)
+{
+    const qsizetype doctype = xml.indexOf("<!DOCTYPE");
+    if (doctype >= 0)
+        return xml.replace(doctype, xml.indexOf('>', doctype) + 1 - doctype, "<!DOCTYPE plist [ ]>");
+    const qsizetype afterDeclaration = xml.startsWith("<?xml") ? xml.indexOf("?>") + 2 : 0;
+    return xml.insert(afterDeclaration, "<!DOCTYPE plist [ ]>");
+}
+
 QByteArray xmlDocument(const QByteArray &body)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -389,6 +399,72 @@ TEST(PlistXml, ReadsWhatOtherWritersProduce)
         QString error;
         const std::optional<QVariant> value = plist::read(c.xml, &error);
         EXPECT_EQ(showResult(value), show(c.value)) << error.toStdString();
+        // Documents that declare an internal subset take the other of the two readers: both read
+        // the same.
+        if (!c.xml.startsWith("\xFF\xFE") && !c.xml.contains("<!ENTITY")) {
+            const std::optional<QVariant> streamed = plist::read(withInternalSubset(c.xml), &error);
+            EXPECT_EQ(showResult(streamed), show(c.value)) << error.toStdString();
+        }
+    }
+}
+
+TEST(PlistXml, ReadsTheSameAsWrittenWithEitherReader)
+{
+    QVariantMap value{
+        {QStringLiteral("markup"), QStringLiteral("<a href=\"x\">&amp;</a>\r\nline\ttab")},
+        {QStringLiteral("unicode"), QString::fromUtf8("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80")},
+        {QStringLiteral("k\u00e9y & <key>"), QVariantList{qint64(-7), 0.25, QByteArray("\x00\xFF\x10", 3), false}},
+        {QStringLiteral("dates"), QVariantList{utc(1, 1, 1), utc(1969, 12, 31, 23, 59, 59), utc(2024, 2, 29, 12),
+                                                 utc(-44, 3, 15), utc(9999, 12, 31, 23, 59, 59)}},
+        {QStringLiteral("nested"), QVariantMap{{QStringLiteral("empty"), QVariantMap()}, {QStringLiteral("list"), QVariantList()}}},
+    };
+    const QByteArray xml = plist::writeXml(value);
+    const std::optional<QVariant> fast = plist::read(xml);
+    const std::optional<QVariant> streamed = plist::read(withInternalSubset(xml));
+    ASSERT_TRUE(fast);
+    EXPECT_EQ(showResult(fast), showResult(streamed));
+    EXPECT_EQ(plist::writeXml(*fast), xml);
+    EXPECT_TRUE(xml.contains("<date>-0043-03-15T00:00:00Z</date>")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<date>1969-12-31T23:59:59Z</date>"));
+}
+
+// A damaged value costs only itself when the reading is tolerant; a document that breaks off
+// keeps what came before.
+TEST(PlistXml, TolerantReadingLeavesOutOnlyWhatIsDamaged)
+{
+    struct Case { const char *name; QByteArray xml; QVariantMap value; int damage; };
+    const QString a = QStringLiteral("a"), b = QStringLiteral("b"), c = QStringLiteral("c");
+    const Case cases[] = {
+        {"bad integer", xmlDocument("<dict><key>a</key><integer>1x</integer><key>b</key><true/></dict>"),
+         {{b, true}}, 1},
+        {"bad date and unknown element in an array",
+         xmlDocument("<dict><key>a</key><array><date>soon</date><integer>2</integer><float>1</float></array></dict>"),
+         {{a, QVariantList{qint64(2)}}}, 2},
+        {"key without a value", xmlDocument("<dict><key>a</key><key>b</key><false/><key>c</key></dict>"),
+         {{b, false}}, 2},
+        {"value without a key", xmlDocument("<dict><true/><key>c</key><integer>3</integer></dict>"),
+         {{c, qint64(3)}}, 1},
+        {"bad base64 inside a nested dictionary",
+         xmlDocument("<dict><key>a</key><dict><key>b</key><data>@@</data><key>c</key><string>x</string></dict></dict>"),
+         {{a, QVariantMap{{c, QStringLiteral("x")}}}}, 1},
+        {"cut off", [] {
+             const QByteArray whole = xmlDocument("<dict><key>a</key><string>kept</string><key>b</key><array><true/><string>lost");
+             return whole.left(whole.indexOf("lost"));
+         }(),
+         {{a, QStringLiteral("kept")}, {b, QVariantList{true}}}, 1},
+        {"broken markup", xmlDocument("<dict><key>a</key><integer>1</integer><key>b</key><string>x</strin></dict>"),
+         {{a, qint64(1)}}, 1},
+    };
+    for (const Case &cs : cases) {
+        SCOPED_TRACE(cs.name);
+        EXPECT_FALSE(plist::read(cs.xml)); // a strict read fails
+        plist::DeferredReader reader;
+        reader.setTolerant(true);
+        QString error;
+        ASSERT_TRUE(reader.open(cs.xml, &error)) << error.toStdString();
+        EXPECT_EQ(show(reader.entries()), show(cs.value));
+        EXPECT_EQ(reader.damageCount(), cs.damage);
+        EXPECT_EQ(reader.damage().size(), cs.damage);
     }
 }
 
