@@ -36,6 +36,11 @@ struct HeavyCase {
     std::function<QString(const TodoListData &)> missing;
 };
 
+void PrintTo(const HeavyCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 void chain(TodoListData &list)
 {
     std::shared_ptr<TodoData> parent;
