@@ -10,10 +10,10 @@ QWidget *show(const QPixmap &image, QPoint globalCentre)
 {
     if (image.isNull())
         return nullptr;
-    // A tool-tip window: above the others, never activated, no frame; the mask keeps the
-    // image's transparent parts out where no compositor blends them.
+    // A tool-tip window: above the others, never activated, no frame. An opaque window shaped by
+    // the image's mask, since without a compositor a translucent one shows its raw alpha colours;
+    // a compositor fades it as a whole.
     auto *fade = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
-    fade->setAttribute(Qt::WA_TranslucentBackground);
     fade->setAttribute(Qt::WA_TransparentForMouseEvents);
     fade->setAttribute(Qt::WA_ShowWithoutActivating);
     fade->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,5 +1,8 @@
-// Todos dropped from another list window: moved or copied to the marked place, one undo step.
+// Todos dropped from another list window: moved or copied to the marked place, one undo step;
+// content dropped from other programs: a new todo at the marked place.
 #include "CommandTestSupport.h"
+
+#include <QMimeData>
 
 namespace {
 
@@ -59,6 +62,78 @@ TEST_F(CommandTest, TodosDeletedDuringTheDragAreNotDropped)
     ui->userDropTodos({email}, window("Home"), nullptr, nullptr, false);
     ui->userDropTodos({email}, window("Home"), nullptr, nullptr, true);
     EXPECT_EQ(digest(), before) << "nothing placed, nothing lost";
+}
+
+// Todos dropped deeper than the preference allows are lifted to the deepest level it allows,
+// by a copy as by a move, and undo puts everything back.
+TEST_F(CommandTest, ADropDeeperThanTheLevelLimitIsFlattened)
+{
+    struct DepthCase {
+        const char *name;
+        bool copy;
+    };
+    for (const DepthCase &c : {DepthCase{"Copy", true}, DepthCase{"Move", false}}) {
+        SCOPED_TRACE(c.name);
+        buildFixture();
+        prefs()->setMaximumTodoLevel(1); // a top level and one level under it
+        const QByteArray before = digest();
+        // "Report" has sub-todos of its own: under "Bank" they would lie two levels down.
+        ui->userDropTodos({todo("Report")}, window("Errands"), todo("Bank"), todo("Bank"), c.copy);
+        EXPECT_EQ(outline("Errands"), (QStringList{"Post office", "Bank", "  Report", "  Review", "  Draft"}));
+        EXPECT_EQ(outline("Work").contains("Report"), c.copy) << "a copy leaves the source, a move takes it";
+        undo()->closeTurnGroup();
+        undo()->undo();
+        EXPECT_EQ(digest(), before);
+        EXPECT_EQ(outline("Errands"), (QStringList{"Post office", "Bank"}));
+    }
+}
+
+// What other programs drop (text, rich text, links, contact cards) becomes one todo at the marked
+// place, through the paste conversions; one undo step, which also undoes reopening a parent.
+TEST_F(CommandTest, ContentFromAnotherProgramBecomesATodoAtTheMarker)
+{
+    struct ContentCase {
+        const char *name;
+        const char *type;
+        QByteArray bytes;
+        const char *text, *link;
+        const char *parent, *after; // "" for none
+        QStringList outline;        // of "Work" afterwards, from its start
+    };
+    const ContentCase cases[] = {
+        {"PlainTextUnderAParent", "text/plain", "Buy stamps", "Buy stamps", "", "Report", "Review",
+         {"Report", "  Review", "  Buy stamps", "  Draft", "Email"}},
+        {"RtfFirstInTheList", "text/rtf", "{\\rtf1\\ansi Buy {\\b stamps}}", "Buy stamps", "", "", "",
+         {"Buy stamps", "Report"}},
+        {"UriListAfterARow", "text/uri-list", "https://example.com/tickets\r\n", "/tickets",
+         "https://example.com/tickets", "", "Email", {"Report", "  Review", "  Draft", "Email", "/tickets"}},
+        {"LinkWithTitleFirstUnderAParent", "text/x-moz-url", "https://example.com/\nExample tickets", "Example tickets",
+         "https://example.com/", "Report", "", {"Report", "  Example tickets", "  Review"}},
+        {"ContactCardUnderACompletedParent", "text/vcard",
+         "BEGIN:VCARD\r\nN:Appleseed;John\r\nEMAIL:john@example.com\r\nEND:VCARD\r\n",
+         "John Appleseed <john@example.com>", "mailto:John Appleseed <john@example.com>", "Plan", "Book",
+         {"Report", "  Review", "  Draft", "Email", "Plan", "  Book", "  John Appleseed <john@example.com>"}},
+    };
+    for (const ContentCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        buildFixture();
+        const QByteArray before = digest();
+        QMimeData data;
+        data.setData(QString::fromLatin1(c.type), c.bytes);
+        const auto parent = *c.parent ? todo(QString::fromLatin1(c.parent)) : nullptr;
+        const auto after = *c.after ? todo(QString::fromLatin1(c.after)) : nullptr;
+        const auto dropped = ui->userPasteTasks(data, window("Work"), after, parent);
+        ASSERT_NE(dropped, nullptr);
+        EXPECT_EQ(dropped->textAsString(), QString::fromUtf8(c.text));
+        EXPECT_EQ(dropped->text().formatAt(0).link, QString::fromUtf8(c.link));
+        EXPECT_EQ(outline("Work").mid(0, c.outline.size()), c.outline);
+        if (parent) {
+            EXPECT_FALSE(parent->isCompleted()) << "a parent is completed exactly when its sub-todos are";
+        }
+        undo()->closeTurnGroup();
+        undo()->undo();
+        EXPECT_EQ(digest(), before);
+    }
 }
 
 } // namespace

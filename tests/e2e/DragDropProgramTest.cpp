@@ -133,6 +133,21 @@ TEST_F(DragDropProgramTest, TodoDraggedAboveTheFirstRowComesFirst)
     EXPECT_EQ(terminateProgram(), 0);
 }
 
+TEST_F(DragDropProgramTest, ShiftDragOutOfTheNoteDeletesAndTheUndoKeyBringsBack)
+{
+    const QRect home = startWith({{QStringLiteral("Home"), {QStringLiteral("Paint the door"), QStringLiteral("Fix the tap")}}},
+                                 QStringLiteral("Home"));
+    ASSERT_TRUE(home.isValid() && rows.count() == 2);
+    drag(rows.text(0), home.topRight() + QPoint(300, 200), 12, QStringLiteral("shift"));
+    const auto deleted = waitForDatabase(
+        [](const QuiloraData &db) { return texts(db, QStringLiteral("Home"), true) == QStringList{QStringLiteral("Fix the tap")}; });
+    ASSERT_TRUE(deleted) << "released outside the note, the Shift-drag deleted the todo";
+    key(QStringLiteral("ctrl+z"));
+    ASSERT_TRUE(waitForDatabase([](const QuiloraData &db) { return texts(db, QStringLiteral("Home"), true).size() == 2; }))
+        << "one undo step brings it back";
+    EXPECT_EQ(terminateProgram(), 0);
+}
+
 TEST_F(DragDropProgramTest, TextDraggedInFromAnotherClientBecomesATodo)
 {
     if (!QFileInfo(DragSourceTool).isExecutable())
