@@ -150,6 +150,13 @@ protected:
                 process->waitForFinished(5000);
             }
         }
+        // In the sanitizer build a report from the program fails the test, even when everything
+        // the test looked at was right (the program may have gone on after it).
+        m_output += QString::fromUtf8(m_program.readAll());
+        m_otherOutput += QString::fromUtf8(m_other.readAll());
+        for (const QString *log : {&m_output, &m_otherOutput})
+            for (const char *report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+                EXPECT_FALSE(log->contains(QLatin1String(report))) << qPrintable(*log);
     }
     // Starts Debian's trayer on the display as its tray host; true once its panel is up.
     bool startTrayHost()
