@@ -23,6 +23,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -554,23 +555,59 @@ void TodoItemView::setupCheckbox()
     needsDisplay();
 }
 
+// The image names of the rows' controls, made once and shared by every row (a list of many
+// rows would otherwise hold thousands of copies of the same few names).
+namespace {
+struct ControlImages {
+    QString checkBoxNormal, checkBoxAlternate, disclosureNormal, disclosureAlternate;
+};
+
+const ControlImages &controlImages(bool light, bool small)
+{
+    static const auto table = [] {
+        std::array<ControlImages, 4> names;
+        for (int i = 0; i < 4; ++i) {
+            const QString shade = (i & 1) ? QStringLiteral("light") : QStringLiteral("dark");
+            const QString size = (i & 2) ? QStringLiteral("small") : QStringLiteral("regular");
+            names[i] = {QStringLiteral("checkBox_unchckd_%1_%2").arg(shade, size),
+                        QStringLiteral("checkBox_chckd_%1_%2").arg(shade, size),
+                        QStringLiteral("disclosure_%1_off_%2").arg(shade, size),
+                        QStringLiteral("disclosure_%1_on_%2").arg(shade, size)};
+        }
+        return names;
+    }();
+    return table[(light ? 1 : 0) | (small ? 2 : 0)];
+}
+
+struct ButtonImages {
+    QString options, repeat, note, reminder;
+};
+
+const ButtonImages &buttonImages(bool white)
+{
+    static const ButtonImages light{QStringLiteral("btn_item_options_white"), QStringLiteral("btn_repeat_white"),
+                                    QStringLiteral("btn_note_white"), QStringLiteral("btn_reminder_white")};
+    static const ButtonImages dark{QStringLiteral("btn_item_options_black"), QStringLiteral("btn_repeat_black"),
+                                   QStringLiteral("btn_note_black"), QStringLiteral("btn_reminder_black")};
+    return white ? light : dark;
+}
+} // namespace
+
 void TodoItemView::setupCheckboxImages()
 {
     const TodoItemViewHost *window = owningWindow();
-    const QString shade = (window && window->useWhiteIcons()) ? QStringLiteral("light") : QStringLiteral("dark");
-    const QString size = parentView() ? QStringLiteral("small") : QStringLiteral("regular");
-    m_checkBoxNormal = QStringLiteral("checkBox_unchckd_%1_%2").arg(shade, size);
-    m_checkBoxAlternate = QStringLiteral("checkBox_chckd_%1_%2").arg(shade, size);
+    const ControlImages &names = controlImages(window && window->useWhiteIcons(), parentView() != nullptr);
+    m_checkBoxNormal = names.checkBoxNormal;
+    m_checkBoxAlternate = names.checkBoxAlternate;
     needsDisplay();
 }
 
 void TodoItemView::setupDisclosureButton()
 {
     const TodoItemViewHost *window = owningWindow();
-    const QString shade = (window && window->useWhiteIcons()) ? QStringLiteral("light") : QStringLiteral("dark");
-    const QString size = parentView() ? QStringLiteral("small") : QStringLiteral("regular");
-    m_disclosureNormal = QStringLiteral("disclosure_%1_off_%2").arg(shade, size);
-    m_disclosureAlternate = QStringLiteral("disclosure_%1_on_%2").arg(shade, size);
+    const ControlImages &names = controlImages(window && window->useWhiteIcons(), parentView() != nullptr);
+    m_disclosureNormal = names.disclosureNormal;
+    m_disclosureAlternate = names.disclosureAlternate;
     needsDisplay();
 }
 
@@ -578,11 +615,11 @@ void TodoItemView::setupButtonsImages()
 {
     setupDueIcon();
     const TodoItemViewHost *window = owningWindow();
-    const QString shade = (window && window->useWhiteIcons()) ? QStringLiteral("white") : QStringLiteral("black");
-    m_optionsImage = QStringLiteral("btn_item_options_") + shade;
-    m_repeatImage = QStringLiteral("btn_repeat_") + shade;
-    m_noteImage = QStringLiteral("btn_note_") + shade;
-    m_reminderImage = QStringLiteral("btn_reminder_") + shade;
+    const ButtonImages &names = buttonImages(window && window->useWhiteIcons());
+    m_optionsImage = names.options;
+    m_repeatImage = names.repeat;
+    m_noteImage = names.note;
+    m_reminderImage = names.reminder;
     needsDisplay();
 }
 
