@@ -105,12 +105,13 @@ public:
     TodoGUIObject *gui() const;
 
     // ---- Text
-    const RichText &text() const { return m_text; }
-    void setText(const RichText &text) { m_text = text; }
-    const RichText &comments() const { return m_comments; }
-    void setComments(const RichText &comments) { m_comments = comments; }
-    QString textAsString() const { return m_text.text(); }
-    void setTextAsString(const QString &plain) { m_text = RichText(plain); }
+    // A text read from a file is kept as its RTF until first asked for.
+    const RichText &text() const { return m_text.text(); }
+    void setText(const RichText &text) { m_text.setText(text); }
+    const RichText &comments() const { return m_comments.text(); }
+    void setComments(const RichText &comments) { m_comments.setText(comments); }
+    QString textAsString() const { return m_text.text().text(); }
+    void setTextAsString(const QString &plain) { m_text.setText(RichText(plain)); }
 
     // Own text colour; kColorNotSet means the list's colour applies.
     ColorInt fontColor() const { return m_fontColor; }
@@ -223,7 +224,9 @@ public:
     void keepMadeRtf(const MadeRtf &made) const;
 
     // ---- Snapshot
-    const std::optional<QVariantMap> &lastState() const { return m_lastState; }
+    // The record as it was at saveCurrentState(), made again from the fields kept then.
+    std::optional<QVariantMap> lastState() const;
+    bool hasLastState() const { return m_lastState != nullptr; }
     void saveCurrentState();
     bool changedSinceLastState() const;
 
@@ -261,21 +264,38 @@ private:
     std::weak_ptr<QuiloraData> m_database;
     std::weak_ptr<TodoListData> m_list;
     List m_subtodos;
-    std::optional<QVariantMap> m_lastState;
-    RichText m_text;
-    RichText m_comments;
-    // The RTF of a text as last written, with the text it was written from: a record made again
-    // while the text is unchanged reuses it. Main thread only: a save on another thread hands
-    // what it made back (keepMadeRtf).
-    struct WrittenRtf
+    // The stored fields at saveCurrentState(): they share their strings and texts with the todo,
+    // so they cost far less than the record they make.
+    std::shared_ptr<const Stored> m_lastState;
+
+    // A text with the RTF last read or written for it, so that a record made again while the text
+    // is unchanged reuses it. A text read from a file is read from its RTF only when first asked
+    // for: a todo never shown costs neither the reading nor the memory of the text. Main thread
+    // only: a save on another thread hands the RTF it made back (keepMadeRtf).
+    class TextWithRtf
     {
-        RichText source;
-        QByteArray rtf;
+    public:
+        const RichText &text() const;
+        void setText(const RichText &text);
+        // The text is to be read from this RTF when first asked for.
+        void setRtf(const QByteArray &rtf);
+        bool isRead() const { return !m_unread; }
+        // The RTF of the text when known (RTF read and the text not replaced since, or made for
+        // it), else null.
+        QByteArray writtenRtf() const;
+        // The same, made now when not known, and kept.
+        QByteArray rtf() const;
+        // Keeps RTF made from the text on another thread, when the text is still that one.
+        void keepMade(const RichText &source, const QByteArray &rtf) const;
+
+    private:
+        mutable RichText m_text;
+        mutable QByteArray m_rtf;
+        mutable bool m_unread = false;   // m_text is still to be read from m_rtf
+        mutable bool m_rtfKnown = false; // m_rtf is the RTF of m_text
     };
-    mutable WrittenRtf m_textRtf;
-    mutable WrittenRtf m_commentsRtf;
-    static QByteArray rtfOf(const RichText &text, WrittenRtf &written);
-    static QByteArray writtenRtfOf(const RichText &text, const WrittenRtf &written);
+    TextWithRtf m_text;
+    TextWithRtf m_comments;
     ColorInt m_fontColor = kColorNotSet;
     QDateTime m_reminderTime;
     QDateTime m_completionDate;

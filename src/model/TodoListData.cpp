@@ -618,6 +618,9 @@ void TodoListData::buildTree(const TodoList &todos, const QHash<QString, std::sh
         // A parent outside the array would hang the todo on a todo that is not in the tree.
         if (parent && parent->list().get() == this && seen.contains(parent.get())) {
             todo->setParent(parent);
+            // One string for the GUID rather than a copy of it in each sub-todo.
+            if (parentGuid == parent->guid())
+                todo->setParentGuid(parent->guid());
         } else {
             warn(QStringLiteral("Warning! Internal inconsistency: invalid parentGuid %1 for todo item %2. Removed.")
                      .arg(parentGuid, todo->guid()));

@@ -111,6 +111,51 @@ TEST(TodoRecordRtf, ReadingKnowsDataOnlyByBytesItHolds)
     }
 }
 
+// A text read from a record is written back as the RTF it was read from until it is replaced,
+// whether or not anyone looked at it: RTF of another writer, and RTF that cannot be read (which
+// reads as an empty text and is not lost by saving).
+TEST(TodoRecordRtf, TextsReadFromARecordKeepTheirRtfUntilReplaced)
+{
+    ScopedManualClock time;
+    struct Case { const char *name; QByteArray rtf; RichText text; };
+    const Case cases[] = {
+        {"another writer's RTF", "{\\rtf1\\ansi {\\fonttbl\\f0\\fswiss Helvetica;}\\f0\\pard Hello \\b world\\b0}",
+         [] {
+             RichText t;
+             t.append(QStringLiteral("Hello "));
+             RichTextFormat bold;
+             bold.bold = true;
+             t.append(QStringLiteral("world"), bold);
+             return t;
+         }()},
+        {"unreadable RTF", "plain bytes, not RTF", RichText()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool look : {false, true}) {
+            TodoData todo;
+            todo.loadFromDictionary({{QStringLiteral("text"), c.rtf}, {QStringLiteral("comments"), c.rtf}});
+            if (look) {
+                EXPECT_EQ(todo.text().text(), c.text.text());
+                EXPECT_EQ(todo.comments().text(), c.text.text());
+            }
+            todo.saveCurrentState();
+            const QVariantMap record = todo.saveToDictionary();
+            EXPECT_EQ(record.value(QStringLiteral("text")).toByteArray(), c.rtf);
+            EXPECT_EQ(record.value(QStringLiteral("comments")).toByteArray(), c.rtf);
+            EXPECT_EQ(todo.lastState(), record);
+            EXPECT_FALSE(todo.changedSinceLastState());
+
+            todo.setText(RichText(QStringLiteral("replaced")));
+            EXPECT_EQ(todo.saveToDictionary().value(QStringLiteral("text")).toByteArray(),
+                      rtf::write(RichText(QStringLiteral("replaced"))));
+            EXPECT_EQ(todo.saveToDictionary().value(QStringLiteral("comments")).toByteArray(), c.rtf);
+            EXPECT_TRUE(todo.changedSinceLastState());
+            EXPECT_EQ(todo.lastState(), record); // the state taken before the change
+        }
+    }
+}
+
 TEST(TodoRecordRtf, CopiesWriteTheirOwnTexts)
 {
     ScopedManualClock time;
