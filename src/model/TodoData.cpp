@@ -441,6 +441,7 @@ const QStringList &TodoData::recordKeys()
 // read nothing.
 TodoData::KeyGroup TodoData::applyRecordField(int field, const QVariant *v, const QVariantMap &r)
 {
+    changed();
     switch (Field(field)) {
     case FText:
         if (const auto data = TCD::dataOf(v); data && !data->isEmpty())
@@ -674,8 +675,21 @@ TodoData::Stored TodoData::stored() const
     return s;
 }
 
+std::shared_ptr<const TodoData::Stored> TodoData::sharedStored() const
+{
+    // The list's GUID is the only stored field the todo does not hold.
+    if (m_stored) {
+        const auto owner = list();
+        if (m_stored->listGuid == (owner ? owner->guid() : QString()))
+            return m_stored;
+    }
+    m_stored = std::make_shared<const Stored>(stored());
+    return m_stored;
+}
+
 void TodoData::keepMadeRtf(const MadeRtf &made) const
 {
+    m_stored.reset(); // the next snapshot takes the RTF
     (made.comments ? m_comments : m_text).keepMade(made.text, made.rtf);
 }
 
@@ -792,6 +806,7 @@ void TodoData::setupFontColor()
     if (const auto owner = list(); owner && m_fontColor == owner->fontColor())
         m_fontColor = kColorNotSet;
     const QColor color = defaultTextColor();
+    changed();
     RichText recoloured = m_text.text();
     TodoAttributedString::changeTextColor(recoloured, color);
     // Keep the view from writing its own recolouring back while the text is replaced.
@@ -817,8 +832,10 @@ QDateTime TodoData::nextRepeatingDate() const
 void TodoData::prepareToChangeUrgentTo(bool urgent)
 {
     m_shouldForceInsert = isUrgent() && !urgent;
-    if (!isUrgent() && urgent && moveUrgentTaskUpPreference())
+    if (!isUrgent() && urgent && moveUrgentTaskUpPreference()) {
         m_rememberedNeighbours = TodoListData::neighboursOfTodo(*this);
+        changed();
+    }
 }
 
 bool TodoData::implementChanges(const QVariantMap &changes)

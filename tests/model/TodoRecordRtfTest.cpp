@@ -169,3 +169,67 @@ TEST(TodoRecordRtf, CopiesWriteTheirOwnTexts)
 }
 
 } // namespace
+
+namespace {
+
+// The stored fields a save's snapshot takes are kept while the todo does not change: every kind
+// of change must show in the next snapshot all the same.
+TEST(TodoStoredFields, EveryChangeShowsInTheNextSnapshot)
+{
+    ScopedManualClock time;
+    RecordingDelegate delegate;
+    ListFixture f;
+    auto todo = f.add(QStringLiteral("first text"));
+    auto other = f.add(QStringLiteral("a neighbour"));
+    const QDateTime when = QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7), Qt::UTC);
+
+    struct Change
+    {
+        const char *what;
+        std::function<void(TodoData &)> apply;
+    };
+    const Change changes[] = {
+        {"text", [](TodoData &t) { t.setText(formatted(QStringLiteral("second"))); }},
+        {"comments", [](TodoData &t) { t.setComments(RichText(QStringLiteral("note"))); }},
+        {"completed", [](TodoData &t) { t.setIsCompleted(true); }},
+        {"collapsed", [](TodoData &t) { t.setIsCollapsed(true); }},
+        {"urgent", [](TodoData &t) { t.setIsUrgent(true); }},
+        {"priority", [](TodoData &t) { t.setPriority(3); }},
+        {"colour", [](TodoData &t) { t.setFontColor(0x123456); }},
+        {"due date", [when](TodoData &t) { t.setHasDueDate(true); t.setDueDate(when); }},
+        {"reminder", [when](TodoData &t) { t.setIsReminderEnabled(true); t.setReminderTime(when.addDays(1)); }},
+        {"repeat rule", [](TodoData &t) { t.setIsRepeating(true); t.setRepeatRule(TodoRepeatRule(QStringLiteral("d3"))); }},
+        {"repeat counts", [](TodoData &t) { t.setRepeatingCount(4); t.setRepeatingCreated(2); }},
+        {"modified", [when](TodoData &t) { t.setLastModified(when.addDays(2)); }},
+        {"parent GUID", [&other](TodoData &t) { t.setParentGuid(other->guid()); }},
+        {"neighbours", [](TodoData &t) { t.setRememberedNeighbours({QStringLiteral("A"), QString()}); }},
+        {"text recoloured", [](TodoData &t) {
+             t.setFontColor(0x00FF00);
+             t.setupFontColor();
+         }},
+        {"sync path", [](TodoData &t) {
+             t.implementChanges({{QStringLiteral("completed"), false}, {QStringLiteral("priority"), qint64(0)}});
+         }},
+        {"record read", [](TodoData &t) {
+             t.loadFromDictionary({{QStringLiteral("text"), rtf::write(RichText(QStringLiteral("read")))}});
+         }},
+        {"list's GUID", [&f](TodoData &) { f.list->setGuid(QStringLiteral("NEW-LIST-GUID")); }},
+        {"another list", [](TodoData &t) {
+             static auto elsewhere = std::make_shared<TodoListData>();
+             elsewhere->setGuid(QStringLiteral("ELSEWHERE"));
+             t.setList(elsewhere);
+         }},
+    };
+    for (const Change &c : changes) {
+        SCOPED_TRACE(c.what);
+        const auto before = todo->sharedStored();
+        EXPECT_EQ(todo->sharedStored(), before); // kept while nothing changes
+        const QVariantMap recordBefore = TodoData::recordOf(*before);
+        c.apply(*todo);
+        const QVariantMap now = todo->saveToDictionary();
+        EXPECT_NE(now, recordBefore);
+        EXPECT_EQ(TodoData::recordOf(*todo->sharedStored()), now);
+    }
+}
+
+} // namespace
