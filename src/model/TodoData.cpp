@@ -65,28 +65,12 @@ const QString rememberedNeighbours = QStringLiteral("rememberedNeighbours");
 
 QDateTime now() { return Clock::current().now(); }
 
-// The data a field was last read from, with its text.
-struct LastRead
+// The RTF of a record's data entry, holding its own bytes: the todo keeps it to read its text
+// from when first asked for.
+QByteArray ownedData(const QByteArray &data)
 {
-    QByteArray data; // only data holding its own bytes, which no one can change or free
-    RichText text;
-};
-
-// Unreadable RTF gives an empty text rather than failing the record. A file stores equal data
-// once (every todo without comments shares one), so the very same bytes as the field's last
-// give its text without reading.
-RichText richTextFromData(const QByteArray &data, LastRead &last)
-{
-    if (!last.data.isEmpty() && data.constData() == last.data.constData() && data.size() == last.data.size())
-        return last.text;
-    RichText text = rtf::read(data).value_or(RichText());
-    if (data.capacity() > 0)
-        last = {data, text};
-    return text;
+    return data.capacity() > 0 ? data : QByteArray(data.constData(), data.size());
 }
-
-thread_local LastRead lastTextRead;
-thread_local LastRead lastCommentsRead;
 
 // A date entry in UTC; an invalid date (a damaged file) reads as the default like a wrong class.
 QDateTime dateFromRecord(const QVariant *value, const QDateTime &defValue)
@@ -457,16 +441,17 @@ const QStringList &TodoData::recordKeys()
 // read nothing.
 TodoData::KeyGroup TodoData::applyRecordField(int field, const QVariant *v, const QVariantMap &r)
 {
+    changed();
     switch (Field(field)) {
     case FText:
         if (const auto data = TCD::dataOf(v); data && !data->isEmpty())
-            m_text = richTextFromData(*data, lastTextRead);
+            m_text.setRtf(ownedData(*data));
         else
-            m_text = RichText(TCD::stringForKey(r, Key::rawText, QLatin1String("")));
+            m_text.setText(RichText(TCD::stringForKey(r, Key::rawText, QLatin1String(""))));
         return KeyGroup::Text;
     case FComments:
         if (const auto data = TCD::dataOf(v); data && !data->isEmpty())
-            m_comments = richTextFromData(*data, lastCommentsRead);
+            m_comments.setRtf(ownedData(*data));
         return KeyGroup::Comments;
     case FCustomTextColor:
         m_fontColor = colorFromRecord(v);
@@ -576,15 +561,60 @@ bool TodoData::loadFromDictionary(const QVariantMap &record)
     return true;
 }
 
-QByteArray TodoData::rtfOf(const RichText &text, WrittenRtf &written)
+const RichText &TodoData::TextWithRtf::text() const
 {
-    if (text.isEmpty() && text.runs().isEmpty())
-        return emptyTextRtf();
-    if (!sameTextData(text, written.source) || written.rtf.isEmpty()) {
-        written.rtf = rtf::write(text);
-        written.source = text;
+    if (m_unread) {
+        // Unreadable RTF gives an empty text rather than failing; the RTF stays what is written.
+        m_text = rtf::read(m_rtf).value_or(RichText());
+        m_unread = false;
     }
-    return written.rtf;
+    return m_text;
+}
+
+void TodoData::TextWithRtf::setText(const RichText &text)
+{
+    if (!m_unread && sameTextData(text, m_text))
+        return;
+    m_text = text;
+    m_unread = false;
+    m_rtfKnown = false;
+    m_rtf = QByteArray();
+}
+
+void TodoData::TextWithRtf::setRtf(const QByteArray &rtf)
+{
+    m_text = RichText();
+    m_rtf = rtf;
+    m_unread = true;
+    m_rtfKnown = true;
+}
+
+QByteArray TodoData::TextWithRtf::writtenRtf() const
+{
+    if (m_rtfKnown)
+        return m_rtf;
+    if (m_text.isEmpty() && m_text.runs().isEmpty())
+        return emptyTextRtf();
+    return QByteArray();
+}
+
+QByteArray TodoData::TextWithRtf::rtf() const
+{
+    QByteArray written = writtenRtf();
+    if (written.isNull()) {
+        written = rtf::write(m_text);
+        m_rtf = written;
+        m_rtfKnown = true;
+    }
+    return written;
+}
+
+void TodoData::TextWithRtf::keepMade(const RichText &source, const QByteArray &rtf) const
+{
+    if (!m_unread && !m_rtfKnown && sameTextData(source, m_text)) {
+        m_rtf = rtf;
+        m_rtfKnown = true;
+    }
 }
 
 namespace {
@@ -603,14 +633,6 @@ const std::map<QString, QVariant> &recordTemplate()
 
 } // namespace
 
-// The RTF last written for a text, when the text has not changed since; null otherwise.
-QByteArray TodoData::writtenRtfOf(const RichText &text, const WrittenRtf &written)
-{
-    if (text.isEmpty() && text.runs().isEmpty())
-        return emptyTextRtf();
-    return sameTextData(text, written.source) ? written.rtf : QByteArray();
-}
-
 TodoData::Stored TodoData::stored() const
 {
     Stored s;
@@ -627,10 +649,13 @@ TodoData::Stored TodoData::stored() const
     s.repeatingCount = m_repeatingCount;
     s.repeatingCreated = m_repeatingCreated;
     s.fontColor = m_fontColor;
-    s.text = m_text;
-    s.comments = m_comments;
-    s.textRtf = writtenRtfOf(m_text, m_textRtf);
-    s.commentsRtf = writtenRtfOf(m_comments, m_commentsRtf);
+    // A text not yet read has its RTF, which is all a record needs.
+    s.textRtf = m_text.writtenRtf();
+    s.commentsRtf = m_comments.writtenRtf();
+    if (s.textRtf.isNull())
+        s.text = m_text.text();
+    if (s.commentsRtf.isNull())
+        s.comments = m_comments.text();
     s.reminderTime = m_reminderTime;
     s.completionDate = m_completionDate;
     s.creationDate = m_creationDate;
@@ -650,11 +675,22 @@ TodoData::Stored TodoData::stored() const
     return s;
 }
 
+std::shared_ptr<const TodoData::Stored> TodoData::sharedStored() const
+{
+    // The list's GUID is the only stored field the todo does not hold.
+    if (m_stored) {
+        const auto owner = list();
+        if (m_stored->listGuid == (owner ? owner->guid() : QString()))
+            return m_stored;
+    }
+    m_stored = std::make_shared<const Stored>(stored());
+    return m_stored;
+}
+
 void TodoData::keepMadeRtf(const MadeRtf &made) const
 {
-    WrittenRtf &written = made.comments ? m_commentsRtf : m_textRtf;
-    if (sameTextData(made.comments ? m_comments : m_text, made.text))
-        written = {made.text, made.rtf};
+    m_stored.reset(); // the next snapshot takes the RTF
+    (made.comments ? m_comments : m_text).keepMade(made.text, made.rtf);
 }
 
 QVariantMap TodoData::saveToDictionary() const
@@ -662,9 +698,9 @@ QVariantMap TodoData::saveToDictionary() const
     Stored s = stored();
     // Made here, the RTF is kept at once for the next record.
     if (s.textRtf.isNull())
-        s.textRtf = rtfOf(m_text, m_textRtf);
+        s.textRtf = m_text.rtf();
     if (s.commentsRtf.isNull())
-        s.commentsRtf = rtfOf(m_comments, m_commentsRtf);
+        s.commentsRtf = m_comments.rtf();
     return recordOf(s);
 }
 
@@ -733,14 +769,29 @@ QVariantMap TodoData::recordOf(const Stored &s, std::vector<MadeRtf> *made)
 
 void TodoData::saveCurrentState()
 {
-    m_lastState = saveToDictionary();
+    Stored s = stored();
+    if (s.textRtf.isNull())
+        s.textRtf = m_text.rtf();
+    if (s.commentsRtf.isNull())
+        s.commentsRtf = m_comments.rtf();
+    // The record needs only the RTF.
+    s.text = RichText();
+    s.comments = RichText();
+    m_lastState = std::make_shared<const Stored>(std::move(s));
+}
+
+std::optional<QVariantMap> TodoData::lastState() const
+{
+    if (!m_lastState)
+        return std::nullopt;
+    return recordOf(*m_lastState);
 }
 
 bool TodoData::changedSinceLastState() const
 {
     if (!m_lastState)
         return false;
-    return !digestsEqual(propertyListDigest(*m_lastState), propertyListDigest(saveToDictionary()));
+    return !digestsEqual(propertyListDigest(recordOf(*m_lastState)), propertyListDigest(saveToDictionary()));
 }
 
 // ---- Behaviour
@@ -755,17 +806,18 @@ void TodoData::setupFontColor()
     if (const auto owner = list(); owner && m_fontColor == owner->fontColor())
         m_fontColor = kColorNotSet;
     const QColor color = defaultTextColor();
-    RichText recoloured = m_text;
+    changed();
+    RichText recoloured = m_text.text();
     TodoAttributedString::changeTextColor(recoloured, color);
     // Keep the view from writing its own recolouring back while the text is replaced.
     if (TodoGUIObject *view = gui()) {
         view->setIgnoreTextChanges(true);
         view->recolorText(color);
-        m_text = recoloured;
+        m_text.setText(recoloured);
         if (TodoGUIObject *stillShown = gui())
             stillShown->setIgnoreTextChanges(false);
     } else {
-        m_text = recoloured;
+        m_text.setText(recoloured);
     }
 }
 
@@ -780,8 +832,10 @@ QDateTime TodoData::nextRepeatingDate() const
 void TodoData::prepareToChangeUrgentTo(bool urgent)
 {
     m_shouldForceInsert = isUrgent() && !urgent;
-    if (!isUrgent() && urgent && moveUrgentTaskUpPreference())
+    if (!isUrgent() && urgent && moveUrgentTaskUpPreference()) {
         m_rememberedNeighbours = TodoListData::neighboursOfTodo(*this);
+        changed();
+    }
 }
 
 bool TodoData::implementChanges(const QVariantMap &changes)

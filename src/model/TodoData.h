@@ -46,48 +46,48 @@ public:
 
     // ---- Flags
     bool isCompleted() const { return m_isCompleted; }
-    void setIsCompleted(bool v) { m_isCompleted = v; }
+    void setIsCompleted(bool v) { m_isCompleted = v; changed(); }
     bool isCollapsed() const { return m_isCollapsed; }
-    void setIsCollapsed(bool v) { m_isCollapsed = v; }
+    void setIsCollapsed(bool v) { m_isCollapsed = v; changed(); }
     bool isReminderEnabled() const { return m_isReminderEnabled; }
-    void setIsReminderEnabled(bool v) { m_isReminderEnabled = v; }
+    void setIsReminderEnabled(bool v) { m_isReminderEnabled = v; changed(); }
     bool hasDueDate() const { return m_hasDueDate; }
-    void setHasDueDate(bool v) { m_hasDueDate = v; }
+    void setHasDueDate(bool v) { m_hasDueDate = v; changed(); }
     bool isRepeating() const { return m_isRepeating; }
-    void setIsRepeating(bool v) { m_isRepeating = v; }
+    void setIsRepeating(bool v) { m_isRepeating = v; changed(); }
     bool isFound() const { return m_isFound; }             // not stored
     void setIsFound(bool v) { m_isFound = v; }
     bool isChildFound() const { return m_isChildFound; }   // not stored
     void setIsChildFound(bool v) { m_isChildFound = v; }
     bool repeatForever() const { return m_repeatForever; }
-    void setRepeatForever(bool v) { m_repeatForever = v; }
+    void setRepeatForever(bool v) { m_repeatForever = v; changed(); }
     bool repeatEndsByOccurences() const { return m_repeatEndsByOccurences; }
-    void setRepeatEndsByOccurences(bool v) { m_repeatEndsByOccurences = v; }
+    void setRepeatEndsByOccurences(bool v) { m_repeatEndsByOccurences = v; changed(); }
     bool shouldForceInsert() const { return m_shouldForceInsert; } // not stored
     void setShouldForceInsert(bool v) { m_shouldForceInsert = v; }
 
     // ---- Numbers
     int priority() const { return m_priority; }
-    void setPriority(int v) { m_priority = v; }
+    void setPriority(int v) { m_priority = v; changed(); }
     int reminderDaysBeforeDue() const { return m_reminderDaysBeforeDue; }
-    void setReminderDaysBeforeDue(int v) { m_reminderDaysBeforeDue = v; }
+    void setReminderDaysBeforeDue(int v) { m_reminderDaysBeforeDue = v; changed(); }
     int showBeforeDue() const { return m_showBeforeDue; }
-    void setShowBeforeDue(int v) { m_showBeforeDue = v; }
+    void setShowBeforeDue(int v) { m_showBeforeDue = v; changed(); }
     int repeatingCount() const { return m_repeatingCount; }
-    void setRepeatingCount(int v) { m_repeatingCount = v; }
+    void setRepeatingCount(int v) { m_repeatingCount = v; changed(); }
     int repeatingCreated() const { return m_repeatingCreated; }
-    void setRepeatingCreated(int v) { m_repeatingCreated = v; }
+    void setRepeatingCreated(int v) { m_repeatingCreated = v; changed(); }
     int originalOrder() const { return m_originalOrder; } // not stored
     void setOriginalOrder(int v) { m_originalOrder = v; }
 
     bool isUrgent() const { return m_priority >= 10; }
-    void setIsUrgent(bool urgent) { m_priority = urgent ? 10 : 0; }
+    void setIsUrgent(bool urgent) { m_priority = urgent ? 10 : 0; changed(); }
 
     // ---- Links
     std::shared_ptr<QuiloraData> database() const { return m_database.lock(); }
     void setDatabase(const std::weak_ptr<QuiloraData> &database) { m_database = database; }
     std::shared_ptr<TodoListData> list() const { return m_list.lock(); }
-    void setList(const std::weak_ptr<TodoListData> &list) { m_list = list; }
+    void setList(const std::weak_ptr<TodoListData> &list) { m_list = list; changed(); }
     std::shared_ptr<TodoData> parent() const { return m_parent.lock(); }
     void setParent(const std::weak_ptr<TodoData> &parent);
     std::shared_ptr<TodoData> repeatingParent() const { return m_repeatingParent.lock(); }
@@ -105,52 +105,53 @@ public:
     TodoGUIObject *gui() const;
 
     // ---- Text
-    const RichText &text() const { return m_text; }
-    void setText(const RichText &text) { m_text = text; }
-    const RichText &comments() const { return m_comments; }
-    void setComments(const RichText &comments) { m_comments = comments; }
-    QString textAsString() const { return m_text.text(); }
-    void setTextAsString(const QString &plain) { m_text = RichText(plain); }
+    // A text read from a file is kept as its RTF until first asked for.
+    const RichText &text() const { return m_text.text(); }
+    void setText(const RichText &text) { m_text.setText(text); changed(); }
+    const RichText &comments() const { return m_comments.text(); }
+    void setComments(const RichText &comments) { m_comments.setText(comments); changed(); }
+    QString textAsString() const { return m_text.text().text(); }
+    void setTextAsString(const QString &plain) { m_text.setText(RichText(plain)); changed(); }
 
     // Own text colour; kColorNotSet means the list's colour applies.
     ColorInt fontColor() const { return m_fontColor; }
-    void setFontColor(ColorInt color) { m_fontColor = color; }
+    void setFontColor(ColorInt color) { m_fontColor = color; changed(); }
 
     // ---- Dates (UTC; no date is the distant future)
     QDateTime reminderTime() const { return m_reminderTime; }
-    void setReminderTime(const QDateTime &d) { m_reminderTime = d; }
+    void setReminderTime(const QDateTime &d) { m_reminderTime = d; changed(); }
     QDateTime completionDate() const { return m_completionDate; }
-    void setCompletionDate(const QDateTime &d) { m_completionDate = d; }
+    void setCompletionDate(const QDateTime &d) { m_completionDate = d; changed(); }
     QDateTime creationDate() const { return m_creationDate; }
-    void setCreationDate(const QDateTime &d) { m_creationDate = d; }
+    void setCreationDate(const QDateTime &d) { m_creationDate = d; changed(); }
     QDateTime dueDate() const { return m_dueDate; }
-    void setDueDate(const QDateTime &d) { m_dueDate = d; }
+    void setDueDate(const QDateTime &d) { m_dueDate = d; changed(); }
     QDateTime lastModified() const { return m_lastModified; }
-    void setLastModified(const QDateTime &d) { m_lastModified = d; }
+    void setLastModified(const QDateTime &d) { m_lastModified = d; changed(); }
 
     // ---- Identity
     QString guid() const { return m_guid; }
-    void setGuid(const QString &guid) { m_guid = guid; }
+    void setGuid(const QString &guid) { m_guid = guid; changed(); }
     QString parentGuid() const { return m_parentGuid; }
-    void setParentGuid(const QString &guid) { m_parentGuid = guid; }
+    void setParentGuid(const QString &guid) { m_parentGuid = guid; changed(); }
 
     // ---- Repetition
     const TodoRepeatRule &repeatRule() const { return m_repeatRule; }
-    void setRepeatRule(const TodoRepeatRule &rule) { m_repeatRule = rule; }
+    void setRepeatRule(const TodoRepeatRule &rule) { m_repeatRule = rule; changed(); }
     QDateTime repeatingStartDate() const { return m_repeatingStartDate; }
-    void setRepeatingStartDate(const QDateTime &d) { m_repeatingStartDate = d; }
+    void setRepeatingStartDate(const QDateTime &d) { m_repeatingStartDate = d; changed(); }
     QDateTime repeatingEndDate() const { return m_repeatingEndDate; }
-    void setRepeatingEndDate(const QDateTime &d) { m_repeatingEndDate = d; }
+    void setRepeatingEndDate(const QDateTime &d) { m_repeatingEndDate = d; changed(); }
     QDateTime repeatLastOccurenceCreated() const { return m_repeatLastOccurenceCreated; }
-    void setRepeatLastOccurenceCreated(const QDateTime &d) { m_repeatLastOccurenceCreated = d; }
+    void setRepeatLastOccurenceCreated(const QDateTime &d) { m_repeatLastOccurenceCreated = d; changed(); }
     QString repeatingParentGuid() const { return m_repeatingParentGuid; }
-    void setRepeatingParentGuid(const QString &guid) { m_repeatingParentGuid = guid; }
+    void setRepeatingParentGuid(const QString &guid) { m_repeatingParentGuid = guid; changed(); }
 
     // The siblings before and after the todo when it became urgent, by GUID; the empty string
     // stands for "no neighbour" (first or last of its sibling array), which keeps the record a
     // valid property list.
     QStringList rememberedNeighbours() const { return m_rememberedNeighbours; }
-    void setRememberedNeighbours(const QStringList &neighbours) { m_rememberedNeighbours = neighbours; }
+    void setRememberedNeighbours(const QStringList &neighbours) { m_rememberedNeighbours = neighbours; changed(); }
 
     // ---- Tree queries
     int todoLevel() const;      // number of ancestors
@@ -216,6 +217,9 @@ public:
     QVariantMap saveToDictionary() const;
     QVariantMap saveToDictionaryForSyncing() const { return {}; }
     Stored stored() const;
+    // The same, kept while the todo does not change, so that a save's snapshot of an unchanged
+    // todo costs nothing.
+    std::shared_ptr<const Stored> sharedStored() const;
     // The record of stored fields: the same as saveToDictionary() gives for them. RTF the fields do
     // not hold is made, and noted in `made` when given.
     static QVariantMap recordOf(const Stored &stored, std::vector<MadeRtf> *made = nullptr);
@@ -223,7 +227,9 @@ public:
     void keepMadeRtf(const MadeRtf &made) const;
 
     // ---- Snapshot
-    const std::optional<QVariantMap> &lastState() const { return m_lastState; }
+    // The record as it was at saveCurrentState(), made again from the fields kept then.
+    std::optional<QVariantMap> lastState() const;
+    bool hasLastState() const { return m_lastState != nullptr; }
     void saveCurrentState();
     bool changedSinceLastState() const;
 
@@ -261,21 +267,40 @@ private:
     std::weak_ptr<QuiloraData> m_database;
     std::weak_ptr<TodoListData> m_list;
     List m_subtodos;
-    std::optional<QVariantMap> m_lastState;
-    RichText m_text;
-    RichText m_comments;
-    // The RTF of a text as last written, with the text it was written from: a record made again
-    // while the text is unchanged reuses it. Main thread only: a save on another thread hands
-    // what it made back (keepMadeRtf).
-    struct WrittenRtf
+    // The stored fields at saveCurrentState(): they share their strings and texts with the todo,
+    // so they cost far less than the record they make.
+    std::shared_ptr<const Stored> m_lastState;
+    mutable std::shared_ptr<const Stored> m_stored; // see sharedStored(); none once changed
+    void changed() { m_stored.reset(); }
+
+    // A text with the RTF last read or written for it, so that a record made again while the text
+    // is unchanged reuses it. A text read from a file is read from its RTF only when first asked
+    // for: a todo never shown costs neither the reading nor the memory of the text. Main thread
+    // only: a save on another thread hands the RTF it made back (keepMadeRtf).
+    class TextWithRtf
     {
-        RichText source;
-        QByteArray rtf;
+    public:
+        const RichText &text() const;
+        void setText(const RichText &text);
+        // The text is to be read from this RTF when first asked for.
+        void setRtf(const QByteArray &rtf);
+        bool isRead() const { return !m_unread; }
+        // The RTF of the text when known (RTF read and the text not replaced since, or made for
+        // it), else null.
+        QByteArray writtenRtf() const;
+        // The same, made now when not known, and kept.
+        QByteArray rtf() const;
+        // Keeps RTF made from the text on another thread, when the text is still that one.
+        void keepMade(const RichText &source, const QByteArray &rtf) const;
+
+    private:
+        mutable RichText m_text;
+        mutable QByteArray m_rtf;
+        mutable bool m_unread = false;   // m_text is still to be read from m_rtf
+        mutable bool m_rtfKnown = false; // m_rtf is the RTF of m_text
     };
-    mutable WrittenRtf m_textRtf;
-    mutable WrittenRtf m_commentsRtf;
-    static QByteArray rtfOf(const RichText &text, WrittenRtf &written);
-    static QByteArray writtenRtfOf(const RichText &text, const WrittenRtf &written);
+    TextWithRtf m_text;
+    TextWithRtf m_comments;
     ColorInt m_fontColor = kColorNotSet;
     QDateTime m_reminderTime;
     QDateTime m_completionDate;

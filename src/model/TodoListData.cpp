@@ -256,7 +256,7 @@ std::shared_ptr<const TodoListData::Stored> TodoListData::stored() const
     const TodoList todos = allTodos();
     s->todos.reserve(size_t(todos.size()));
     for (const auto &todo : todos)
-        s->todos.push_back(todo->stored());
+        s->todos.push_back(todo->sharedStored());
     return s;
 }
 
@@ -272,7 +272,7 @@ plist::DeferredDictionary TodoListData::dictionaryOf(const std::shared_ptr<const
         d.insertDeferred(Key::taskPrefix + QString::number(i), [list, i, cancelled, made]() -> std::optional<QVariantMap> {
             if (cancelled && *cancelled)
                 return std::nullopt;
-            const TodoData::Stored &todo = list->todos[i];
+            const TodoData::Stored &todo = *list->todos[i];
             try {
                 return TodoData::recordOf(todo, made);
             } catch (const std::exception &error) {
@@ -618,6 +618,9 @@ void TodoListData::buildTree(const TodoList &todos, const QHash<QString, std::sh
         // A parent outside the array would hang the todo on a todo that is not in the tree.
         if (parent && parent->list().get() == this && seen.contains(parent.get())) {
             todo->setParent(parent);
+            // One string for the GUID rather than a copy of it in each sub-todo.
+            if (parentGuid == parent->guid())
+                todo->setParentGuid(parent->guid());
         } else {
             warn(QStringLiteral("Warning! Internal inconsistency: invalid parentGuid %1 for todo item %2. Removed.")
                      .arg(parentGuid, todo->guid()));

@@ -121,7 +121,7 @@ public:
     {
         QVariantMap settings;
         QString title;
-        std::vector<TodoData::Stored> todos;
+        std::vector<std::shared_ptr<const TodoData::Stored>> todos; // shared with unchanged todos
     };
     std::shared_ptr<const Stored> stored() const;
     // The database form of stored content, each todo's record made only when the writer reaches

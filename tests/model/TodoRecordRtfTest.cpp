@@ -111,6 +111,51 @@ TEST(TodoRecordRtf, ReadingKnowsDataOnlyByBytesItHolds)
     }
 }
 
+// A text read from a record is written back as the RTF it was read from until it is replaced,
+// whether or not anyone looked at it: RTF of another writer, and RTF that cannot be read (which
+// reads as an empty text and is not lost by saving).
+TEST(TodoRecordRtf, TextsReadFromARecordKeepTheirRtfUntilReplaced)
+{
+    ScopedManualClock time;
+    struct Case { const char *name; QByteArray rtf; RichText text; };
+    const Case cases[] = {
+        {"another writer's RTF", "{\\rtf1\\ansi {\\fonttbl\\f0\\fswiss Helvetica;}\\f0\\pard Hello \\b world\\b0}",
+         [] {
+             RichText t;
+             t.append(QStringLiteral("Hello "));
+             RichTextFormat bold;
+             bold.bold = true;
+             t.append(QStringLiteral("world"), bold);
+             return t;
+         }()},
+        {"unreadable RTF", "plain bytes, not RTF", RichText()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool look : {false, true}) {
+            TodoData todo;
+            todo.loadFromDictionary({{QStringLiteral("text"), c.rtf}, {QStringLiteral("comments"), c.rtf}});
+            if (look) {
+                EXPECT_EQ(todo.text().text(), c.text.text());
+                EXPECT_EQ(todo.comments().text(), c.text.text());
+            }
+            todo.saveCurrentState();
+            const QVariantMap record = todo.saveToDictionary();
+            EXPECT_EQ(record.value(QStringLiteral("text")).toByteArray(), c.rtf);
+            EXPECT_EQ(record.value(QStringLiteral("comments")).toByteArray(), c.rtf);
+            EXPECT_EQ(todo.lastState(), record);
+            EXPECT_FALSE(todo.changedSinceLastState());
+
+            todo.setText(RichText(QStringLiteral("replaced")));
+            EXPECT_EQ(todo.saveToDictionary().value(QStringLiteral("text")).toByteArray(),
+                      rtf::write(RichText(QStringLiteral("replaced"))));
+            EXPECT_EQ(todo.saveToDictionary().value(QStringLiteral("comments")).toByteArray(), c.rtf);
+            EXPECT_TRUE(todo.changedSinceLastState());
+            EXPECT_EQ(todo.lastState(), record); // the state taken before the change
+        }
+    }
+}
+
 TEST(TodoRecordRtf, CopiesWriteTheirOwnTexts)
 {
     ScopedManualClock time;
@@ -121,6 +166,70 @@ TEST(TodoRecordRtf, CopiesWriteTheirOwnTexts)
     copy->setText(RichText(QStringLiteral("changed copy")));
     EXPECT_EQ(copy->saveToDictionary().value(QStringLiteral("text")).toByteArray(), rtf::write(copy->text()));
     EXPECT_EQ(todo->saveToDictionary().value(QStringLiteral("text")).toByteArray(), rtf::write(todo->text()));
+}
+
+} // namespace
+
+namespace {
+
+// The stored fields a save's snapshot takes are kept while the todo does not change: every kind
+// of change must show in the next snapshot all the same.
+TEST(TodoStoredFields, EveryChangeShowsInTheNextSnapshot)
+{
+    ScopedManualClock time;
+    RecordingDelegate delegate;
+    ListFixture f;
+    auto todo = f.add(QStringLiteral("first text"));
+    auto other = f.add(QStringLiteral("a neighbour"));
+    const QDateTime when = QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7), Qt::UTC);
+
+    struct Change
+    {
+        const char *what;
+        std::function<void(TodoData &)> apply;
+    };
+    const Change changes[] = {
+        {"text", [](TodoData &t) { t.setText(formatted(QStringLiteral("second"))); }},
+        {"comments", [](TodoData &t) { t.setComments(RichText(QStringLiteral("note"))); }},
+        {"completed", [](TodoData &t) { t.setIsCompleted(true); }},
+        {"collapsed", [](TodoData &t) { t.setIsCollapsed(true); }},
+        {"urgent", [](TodoData &t) { t.setIsUrgent(true); }},
+        {"priority", [](TodoData &t) { t.setPriority(3); }},
+        {"colour", [](TodoData &t) { t.setFontColor(0x123456); }},
+        {"due date", [when](TodoData &t) { t.setHasDueDate(true); t.setDueDate(when); }},
+        {"reminder", [when](TodoData &t) { t.setIsReminderEnabled(true); t.setReminderTime(when.addDays(1)); }},
+        {"repeat rule", [](TodoData &t) { t.setIsRepeating(true); t.setRepeatRule(TodoRepeatRule(QStringLiteral("d3"))); }},
+        {"repeat counts", [](TodoData &t) { t.setRepeatingCount(4); t.setRepeatingCreated(2); }},
+        {"modified", [when](TodoData &t) { t.setLastModified(when.addDays(2)); }},
+        {"parent GUID", [&other](TodoData &t) { t.setParentGuid(other->guid()); }},
+        {"neighbours", [](TodoData &t) { t.setRememberedNeighbours({QStringLiteral("A"), QString()}); }},
+        {"text recoloured", [](TodoData &t) {
+             t.setFontColor(0x00FF00);
+             t.setupFontColor();
+         }},
+        {"sync path", [](TodoData &t) {
+             t.implementChanges({{QStringLiteral("completed"), false}, {QStringLiteral("priority"), qint64(0)}});
+         }},
+        {"record read", [](TodoData &t) {
+             t.loadFromDictionary({{QStringLiteral("text"), rtf::write(RichText(QStringLiteral("read")))}});
+         }},
+        {"list's GUID", [&f](TodoData &) { f.list->setGuid(QStringLiteral("NEW-LIST-GUID")); }},
+        {"another list", [](TodoData &t) {
+             static auto elsewhere = std::make_shared<TodoListData>();
+             elsewhere->setGuid(QStringLiteral("ELSEWHERE"));
+             t.setList(elsewhere);
+         }},
+    };
+    for (const Change &c : changes) {
+        SCOPED_TRACE(c.what);
+        const auto before = todo->sharedStored();
+        EXPECT_EQ(todo->sharedStored(), before); // kept while nothing changes
+        const QVariantMap recordBefore = TodoData::recordOf(*before);
+        c.apply(*todo);
+        const QVariantMap now = todo->saveToDictionary();
+        EXPECT_NE(now, recordBefore);
+        EXPECT_EQ(TodoData::recordOf(*todo->sharedStored()), now);
+    }
 }
 
 } // namespace
