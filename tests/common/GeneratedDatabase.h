@@ -9,6 +9,7 @@
 #include "model/TodoListData.h"
 #include "model/TodoRepeatRule.h"
 #include "platform/RichText.h"
+#include "TreeLinks.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -99,14 +100,7 @@ inline void generate(QuiloraData &db, int lists, int visible = -1)
         const auto make = [&](const std::shared_ptr<TodoData> &parent) {
             auto todo = db.createTodo(guid(0x70D00000u + quint32(l), quint64(index)));
             fillTodo(*todo, l, index++, base);
-            todo->setList(list);
-            if (parent) {
-                todo->setParent(parent);
-                todo->setParentGuid(parent->guid());
-                parent->mutableSubtodos().append(todo);
-            } else {
-                list->mutableRootTodos().append(todo);
-            }
+            treelinks::append(todo, list, parent);
             return todo;
         };
         for (int t = 0; t < kTopLevelTodos; ++t) {

@@ -36,30 +36,14 @@ QByteArray readBytes(const QString &path)
 constexpr int kLists = 3;
 constexpr int kShown = 2;
 
-class DatabaseBytesTest : public ::testing::Test
+class DatabaseBytesTest : public ControllerFolderTest
 {
 protected:
-    ScopedTimeZone zone{"UTC"};
-    ScopedManualClock time;
-    QTemporaryDir dir;
-    std::unique_ptr<TodoDataController> controller;
-
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        TodoPreferences::setUserDefaultsFilePath(dir.filePath("defaults.plist"));
-        // A recent backup: no backup file is written beside the database while loading.
-        TodoPreferences::setDefaultsValue(Clock::current().now(), QStringLiteral("LastBackupTime"));
-        controller = std::make_unique<TodoDataController>();
-        controller->setDataFolder(dir.path());
+        ControllerFolderTest::SetUp();
         generated::generate(*controller->database(), kLists, kShown);
     }
-    void TearDown() override
-    {
-        controller.reset();
-        TodoPreferences::setUserDefaultsFilePath(QString());
-    }
-    QuiloraData &db() { return *controller->database(); }
 };
 
 // The digests of the bytes of the generated database (3 lists of 1,000 todos with the default

@@ -8,6 +8,7 @@
 #include "model/TodoDataController.h"
 #include "model/TodoListData.h"
 #include "model/TodoPreferences.h"
+#include "TreeLinks.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -59,32 +60,11 @@ TEST(StoredTodoLevelLimitTest, ReadsIntoARangeThatKeepsTheTree)
     }
 }
 
-class DeepTreeLoadingTest : public ::testing::Test
+class DeepTreeLoadingTest : public ControllerFolderTest
 {
 protected:
     static constexpr int kDepth = 100000;
 
-    ScopedTimeZone zone{"UTC"};
-    ScopedManualClock time;
-    QTemporaryDir dir;
-    std::unique_ptr<TodoDataController> controller;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        TodoPreferences::setUserDefaultsFilePath(dir.filePath("defaults.plist"));
-        // A recent backup: none is written beside the database while loading.
-        TodoPreferences::setDefaultsValue(Clock::current().now(), QStringLiteral("LastBackupTime"));
-        controller = std::make_unique<TodoDataController>();
-        controller->setDataFolder(dir.path());
-    }
-    void TearDown() override
-    {
-        controller.reset();
-        TodoPreferences::setUserDefaultsFilePath(QString());
-    }
-
-    QuiloraData &db() { return *controller->database(); }
     TodoPreferences &prefs() { return *TodoPreferences::prefs(); } // the controller's
 
     // One list holding a single chain: todo i is the only sub-todo of todo i - 1.
@@ -96,14 +76,7 @@ protected:
         for (int i = 0; i < kDepth; ++i) {
             auto todo = db().createTodo(QStringLiteral("C-%1").arg(i));
             todo->setTextAsString(QString::number(i));
-            todo->setList(list);
-            if (parent) {
-                todo->setParent(parent);
-                todo->setParentGuid(parent->guid());
-                parent->mutableSubtodos().append(todo);
-            } else {
-                list->mutableRootTodos().append(todo);
-            }
+            treelinks::append(todo, list, parent);
             parent = todo;
         }
         prefs().setMaximumTodoLevel(storedLimit);

@@ -7,6 +7,7 @@
 #include "model/TodoAttributedString.h"
 #include "model/TodoCustomAdditions.h"
 #include "platform/Plist.h"
+#include "TreeLinks.h"
 
 #include <gtest/gtest.h>
 
@@ -61,14 +62,7 @@ protected:
     {
         auto todo = db->createNewTodo();
         todo->setTextAsString(text);
-        todo->setList(list);
-        if (parent) {
-            todo->setParent(parent);
-            todo->setParentGuid(parent->guid());
-            parent->mutableSubtodos().append(todo);
-        } else {
-            list->mutableRootTodos().append(todo);
-        }
+        treelinks::append(todo, list, parent);
         return todo;
     }
 };

@@ -4,6 +4,7 @@
 #include "model/QuiloraData.h"
 #include "model/TodoListData.h"
 #include "platform/Plist.h"
+#include "TreeLinks.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -48,14 +49,7 @@ struct PatchObjects {
     {
         auto todo = db->createNewTodo();
         todo->setTextAsString(text);
-        todo->setList(list);
-        if (parent) {
-            todo->setParent(parent);
-            todo->setParentGuid(parent->guid());
-            parent->mutableSubtodos().append(todo);
-        } else {
-            list->mutableRootTodos().append(todo);
-        }
+        treelinks::append(todo, list, parent);
         return todo;
     }
 

@@ -7,14 +7,19 @@
 
 #include "model/QuiloraData.h"
 #include "model/TodoData.h"
+#include "model/TodoDataController.h"
 #include "model/TodoGUIObject.h"
 #include "model/TodoListData.h"
 #include "model/TodoModelDelegate.h"
+#include "model/TodoPreferences.h"
 #include "platform/Clock.h"
+#include "TreeLinks.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <ctime>
 #include <memory>
 
@@ -133,16 +138,35 @@ struct ListFixture {
     {
         auto todo = db->createNewTodo();
         todo->setTextAsString(text);
-        todo->setList(list);
-        if (parent) {
-            todo->setParent(parent);
-            todo->setParentGuid(parent->guid());
-            parent->mutableSubtodos().append(todo);
-        } else {
-            list->mutableRootTodos().append(todo);
-        }
+        treelinks::append(todo, list, parent);
         return todo;
     }
+};
+
+// A data controller on a temporary data folder with preferences of its own, in UTC at a fixed
+// time. The last backup is recent, so loading writes no backup beside the database.
+class ControllerFolderTest : public ::testing::Test
+{
+protected:
+    ScopedTimeZone zone{"UTC"};
+    ScopedManualClock time;
+    QTemporaryDir dir;
+    std::unique_ptr<TodoDataController> controller;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        TodoPreferences::setUserDefaultsFilePath(dir.filePath("defaults.plist"));
+        TodoPreferences::setDefaultsValue(Clock::current().now(), QStringLiteral("LastBackupTime"));
+        controller = std::make_unique<TodoDataController>();
+        controller->setDataFolder(dir.path());
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        TodoPreferences::setUserDefaultsFilePath(QString());
+    }
+    QuiloraData &db() { return *controller->database(); }
 };
 
 } // namespace recordtest
