@@ -76,7 +76,7 @@ void TodoUIController::userDropTodos(const TodoData::List &todos, TodoListWindow
     TodoData::List flipped = updateAutoCompletedTodos(oldParents, true);
     flipped += updateAutoCompletedTodos(placed, false);
     for (const auto &todo : std::as_const(flipped))
-        if (todo->lastState() && !patch->modifiedTodos().contains(todo->guid()))
+        if (todo->hasLastState() && !patch->modifiedTodos().contains(todo->guid()))
             patch->modifiedTodos().insert(todo->guid(), *todo->lastState());
 
     markListChanged(*list);

@@ -55,7 +55,7 @@ void saveStates(const TodoData::List &todos)
 void addLastStates(QuiloraPatch &patch, const TodoData::List &todos)
 {
     for (const auto &todo : todos)
-        if (todo->lastState())
+        if (todo->hasLastState())
             patch.modifiedTodos().insert(todo->guid(), *todo->lastState());
 }
 

@@ -138,7 +138,7 @@ std::shared_ptr<QuiloraPatch> QuiloraPatch::patchForTodoModification(const TodoD
 {
     auto p = patch();
     p->m_operation = operation;
-    if (todo.lastState())
+    if (todo.hasLastState())
         p->m_modifiedTodos.insert(todo.guid(), *todo.lastState());
     return p;
 }
@@ -166,8 +166,11 @@ std::shared_ptr<QuiloraPatch> QuiloraPatch::patchByDetectingModifications(const 
     if (changedSince(list.lastState(), list.saveToDictionaryForPatch()))
         p->m_modifiedLists.insert(list.guid(), *list.lastState());
     for (const auto &todo : todos ? *todos : list.allTodos()) {
-        if (todo && changedSince(todo->lastState(), todo->saveToDictionary()))
-            p->m_modifiedTodos.insert(todo->guid(), *todo->lastState());
+        if (!todo || !todo->hasLastState())
+            continue;
+        // Made from the fields kept, the last record is made once.
+        if (const std::optional<QVariantMap> last = todo->lastState(); changedSince(last, todo->saveToDictionary()))
+            p->m_modifiedTodos.insert(todo->guid(), *last);
     }
     p->m_operation = OperationNone;
     return p;
