@@ -173,14 +173,14 @@ protected:
     virtual QString screenSize() const { return QStringLiteral("1280x800x24"); }
 
     // Starts the program and waits until it has started (its log line).
-    void startProgram(const QStringList &arguments = {})
+    void startProgram(const QStringList &arguments = {}, int timeoutMs = StartTimeoutMs)
     {
         m_program.setProcessEnvironment(env);
         m_program.setProcessChannelMode(QProcess::MergedChannels);
         if (childSetup)
             m_program.setChildProcessModifier(childSetup);
         m_program.start(Program, arguments);
-        ASSERT_TRUE(waitForOutput(QStringLiteral("Quilora started"), StartTimeoutMs)) << qPrintable(m_output);
+        ASSERT_TRUE(waitForOutput(QStringLiteral("Quilora started"), timeoutMs)) << qPrintable(m_output);
     }
     // Waits until the program's log holds the text (or the program ended).
     bool waitForOutput(const QString &text, int timeoutMs = EventTimeoutMs)
@@ -253,10 +253,10 @@ protected:
         m_otherOutput += QString::fromUtf8(m_other.readAll());
         return m_otherOutput;
     }
-    int terminateProgram()
+    int terminateProgram(int timeoutMs = StartTimeoutMs)
     {
         m_program.terminate(); // SIGTERM
-        if (!m_program.waitForFinished(StartTimeoutMs))
+        if (!m_program.waitForFinished(timeoutMs))
             return -1;
         m_output += QString::fromUtf8(m_program.readAll());
         return m_program.exitCode();

@@ -12,6 +12,8 @@ using namespace programtest;
 namespace {
 
 constexpr int kChainDepth = 100000;
+// Generous: the sanitizer build on a loaded machine is many times slower than a user's start.
+constexpr int kHeavyTimeoutMs = 240000;
 const QString kLongWord = QString(1 << 20, QLatin1Char('w'));
 
 // The preferences travel in the database.
@@ -114,13 +116,13 @@ TEST_P(HeavyTodoProgramTest, StartsTakesARequestAndQuitsKeepingEverything)
         ASSERT_TRUE(written && !written->lists().isEmpty());
         ASSERT_EQ(heavy.missing(*written->lists().first()), QString()) << "the database written for the test";
     }
-    startProgram();
-    ASSERT_EQ(waitForWindows(QStringLiteral("^Heavy$"), 1, StartTimeoutMs).size(), 1) << qPrintable(m_output);
+    startProgram({}, kHeavyTimeoutMs);
+    ASSERT_EQ(waitForWindows(QStringLiteral("^Heavy$"), 1, kHeavyTimeoutMs).size(), 1) << qPrintable(m_output);
 
     // The running program answers a second launch: its main thread is not stuck in a layout.
     EXPECT_EQ(launch({"--add-task", "Added while heavy"}), 0);
 
-    EXPECT_EQ(terminateProgram(), 0) << qPrintable(m_output);
+    EXPECT_EQ(terminateProgram(kHeavyTimeoutMs), 0) << qPrintable(m_output);
     const auto db = savedDatabase();
     ASSERT_TRUE(db);
     ASSERT_FALSE(db->lists().isEmpty());
