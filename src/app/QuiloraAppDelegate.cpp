@@ -2,6 +2,7 @@
 
 #include "AlarmPanelPresenter.h"
 #include "MainInterface.h"
+#include "TodoReminderScheduler.h"
 #include "TodoSyncApplicationSide.h"
 #include "sync/TodoiCloudSyncer.h"
 #include "TodoUIController.h"
@@ -357,6 +358,7 @@ void QuiloraAppDelegate::terminate()
 {
     if (!applicationShouldTerminate())
         return;
+    stopReminders();
     emit terminating();
     QCoreApplication::quit();
 }
@@ -364,8 +366,17 @@ void QuiloraAppDelegate::terminate()
 void QuiloraAppDelegate::terminateFromSignal()
 {
     saveForQuit(false);
+    stopReminders();
     emit terminating();
     QCoreApplication::quit();
+}
+
+void QuiloraAppDelegate::stopReminders()
+{
+    // Quitting also ends an alarm's own loop; the due reminders after it must not each open a
+    // panel that closes at once.
+    if (m_uiController && m_uiController->reminderScheduler())
+        m_uiController->reminderScheduler()->stop();
 }
 
 void QuiloraAppDelegate::commitData(QSessionManager &manager)

@@ -142,6 +142,7 @@ public:
     void terminate();
     // SIGTERM, SIGINT: saves and quits without asking.
     void terminateFromSignal();
+    void stopReminders();
     // The session ends: saves; a failed save may cancel the logout when the session allows it.
     void commitData(QSessionManager &manager);
 

@@ -89,9 +89,17 @@ void TodoReminderScheduler::arm(const QDateTime &earliest)
     m_armedFor = earliest;
 }
 
+void TodoReminderScheduler::stop()
+{
+    m_stopped = true;
+    disarm();
+}
+
 void TodoReminderScheduler::updateUpcomingEvents()
 {
     disarm();
+    if (m_stopped)
+        return;
     m_events.clear();
     ++m_rebuilds;
     const QDateTime start = now();
@@ -130,7 +138,7 @@ void TodoReminderScheduler::nextEventTime()
 {
     // A walk is under way further up the stack (the call fired inside the alarm's event loop):
     // that walk ends with a rebuild, which arms the call again.
-    if (m_walking)
+    if (m_walking || m_stopped)
         return;
     m_walking = true;
     m_armedFor.reset();
@@ -207,6 +215,9 @@ TodoReminderScheduler::Walk TodoReminderScheduler::handleDueReminder(const TodoE
         || todo->reminderTime() > now())
         return Walk::Continue;
     const qint64 result = showAlarm(todo);
+    // Quitting ended the alarm's loop: the user answered nothing.
+    if (m_stopped)
+        return Walk::Stop;
     // The alarm's event loop may have deleted the todo or replaced the whole database.
     const auto after = dc->database()->todoWithGuid(guid);
     if (!after || !after->list())

@@ -47,6 +47,9 @@ public:
     void nextEventTime();
     // Shows the alarm for the todo and returns the panel's result.
     qint64 showAlarm(const std::shared_ptr<TodoData> &todo);
+    // The program is quitting: no alarm is shown or acted on any more, not even the one whose
+    // panel is up (its todo keeps its reminder for the next start).
+    void stop();
     void stopPlayingSound(const std::shared_ptr<Sound> &sound);
 
     const QList<TodoEvent> &upcomingEvents() const { return m_events; }
@@ -88,4 +91,5 @@ private:
     quint64 m_rebuilds = 0;     // counts rebuilds, so a walk notices one made inside the alarm
     bool m_walking = false;
     bool m_createdOccurrences = false;
+    bool m_stopped = false;
 };

@@ -323,6 +323,23 @@ TEST_F(ReminderTest, AlarmsDueTogetherRingOneAfterTheOtherWithoutNesting)
     EXPECT_EQ(deepest, 1);
 }
 
+TEST_F(ReminderTest, QuittingDuringAnAlarmShowsNoMoreAndKeepsTheReminder)
+{
+    const auto one = addReminder(QStringLiteral("One"), clock.now().addSecs(60));
+    addReminder(QStringLiteral("Two"), clock.now().addSecs(60));
+    ui->updateUpcomingEvents();
+    onAlarm = [&](const auto &, const auto &, qint64 &result) {
+        scheduler()->stop(); // SIGTERM arrives while the panel is up and ends its loop
+        result = 0;
+    };
+    clock.advanceSeconds(60);
+    EXPECT_EQ(alarmTexts, QStringList{QStringLiteral("One")});
+    EXPECT_TRUE(one->isReminderEnabled()) << "not dismissed: the user answered nothing";
+    ui->updateUpcomingEvents();
+    clock.advanceSeconds(60);
+    EXPECT_EQ(alarmTexts.size(), 1);
+}
+
 TEST_F(ReminderTest, ReminderMovedLaterWithoutARebuildDoesNotRingEarly)
 {
     const auto todo = addReminder(QStringLiteral("Moved"), clock.now().addSecs(60));
