@@ -63,9 +63,14 @@ qint64 TodoReminderScheduler::snoozeDelaySeconds(qint64 result)
 
 std::optional<QDateTime> TodoReminderScheduler::nextOccurrenceShowDate(const TodoData &todo)
 {
+    return nextOccurrenceShowDate(todo, QTimeZone());
+}
+
+std::optional<QDateTime> TodoReminderScheduler::nextOccurrenceShowDate(const TodoData &todo, const QTimeZone &zone)
+{
     if (!todo.isRepeating() || todo.repeatRule().isEmpty())
         return std::nullopt;
-    const QDateTime date = todo.nextRepeatingDate();
+    const QDateTime date = todo.nextRepeatingDate(zone);
     if (!date.isValid())
         return std::nullopt;
     // Every occurrence is held against the end, not only the first one after a rebuild.
@@ -102,6 +107,9 @@ void TodoReminderScheduler::updateUpcomingEvents()
         return;
     m_events.clear();
     ++m_rebuilds;
+    m_resolvedSound.reset();
+    // Looked up once: the rule arithmetic below converts to local time many times per todo.
+    const QTimeZone zone = QTimeZone::systemTimeZone();
     const QDateTime start = now();
     const QDateTime horizon = start.addSecs(kHorizonSeconds);
     QDateTime earliest = horizon;
@@ -110,7 +118,7 @@ void TodoReminderScheduler::updateUpcomingEvents()
     if (db) {
         for (const auto &todo : db->todos()) {
             if (todo->isRepeating()) {
-                const auto show = nextOccurrenceShowDate(*todo);
+                const auto show = nextOccurrenceShowDate(*todo, zone);
                 if (!show)
                     continue;
                 const QDateTime date = qMax(*show, start);
@@ -142,6 +150,8 @@ void TodoReminderScheduler::nextEventTime()
         return;
     m_walking = true;
     m_armedFor.reset();
+    m_resolvedSound.reset();
+    const QTimeZone zone = QTimeZone::systemTimeZone();
     const quint64 rebuildsAtStart = m_rebuilds;
     // A copy: the alarm runs a nested event loop in which the schedule may be rebuilt.
     const QList<TodoEvent> events = m_events;
@@ -171,7 +181,7 @@ void TodoReminderScheduler::nextEventTime()
             const auto db = dc ? dc->database() : nullptr;
             if (const auto todo = db ? db->todoWithGuid(event.todoGuid()) : nullptr) {
                 QList<TodoEvent> appended;
-                createDueOccurrences(*todo, appended);
+                createDueOccurrences(*todo, appended, zone);
                 for (const TodoEvent &e : appended) {
                     kept.append(e);
                     lower(e.date());
@@ -230,7 +240,8 @@ TodoReminderScheduler::Walk TodoReminderScheduler::handleDueReminder(const TodoE
     return Walk::Stop;
 }
 
-void TodoReminderScheduler::createDueOccurrences(TodoData &todo, QList<TodoEvent> &appended)
+void TodoReminderScheduler::createDueOccurrences(TodoData &todo, QList<TodoEvent> &appended,
+                                                 const QTimeZone &zone)
 {
     TodoDataController *dc = m_ui.dataController();
     const auto list = todo.list();
@@ -240,10 +251,10 @@ void TodoReminderScheduler::createDueOccurrences(TodoData &todo, QList<TodoEvent
     const TodoRepeatRule rule = todo.repeatRule();
     const QDateTime start = todo.repeatingStartDate();
     const QDateTime at = now();
-    qint64 k = rule.occurencesSinceDate(start, todo.repeatLastOccurenceCreated()) + 1;
+    qint64 k = rule.occurencesSinceDate(start, todo.repeatLastOccurenceCreated(), zone) + 1;
     TodoData::List created;
     for (;; ++k) {
-        const QDateTime date = rule.dateOfOccurrence(k, start);
+        const QDateTime date = rule.dateOfOccurrence(k, start, zone);
         if (!todo.repeatForever() && date > todo.repeatingEndDate())
             break;
         const QDateTime show = todo.showBeforeDue() > 0 ? date.addSecs(-qint64(todo.showBeforeDue())) : date;
@@ -278,7 +289,7 @@ void TodoReminderScheduler::createDueOccurrences(TodoData &todo, QList<TodoEvent
     // The new todos are part of the database file like any other change.
     m_ui.markListChanged(*list);
 
-    if (const auto show = nextOccurrenceShowDate(todo); show && *show < at.addSecs(kHorizonSeconds))
+    if (const auto show = nextOccurrenceShowDate(todo, zone); show && *show < at.addSecs(kHorizonSeconds))
         appended.append(makeEvent(*show, todo.guid(), TodoEvent::RepeatingOccurrence));
 }
 
@@ -328,24 +339,26 @@ std::shared_ptr<Sound> TodoReminderScheduler::soundForPreference(const QString &
 {
     if (value.isEmpty() || !m_soundPlayer)
         return nullptr;
-    QString path;
+    if (!m_resolvedSound || m_resolvedSound->preference != value)
+        m_resolvedSound = ResolvedSound{value, soundFileForPreference(value)};
+    return m_resolvedSound->file ? m_soundPlayer->soundFromFile(*m_resolvedSound->file) : nullptr;
+}
+
+std::optional<QString> TodoReminderScheduler::soundFileForPreference(const QString &value)
+{
     if (SystemSounds::isSoundName(value)) {
         // A name stored on another computer still rings, with the program's own sound.
         auto file = SystemSounds::fileForName(value);
         if (!file)
             file = SystemSounds::fileForName(SystemSounds::fallbackSoundName());
-        if (!file)
-            return nullptr;
-        path = *file;
-    } else {
-        // The chosen file's own path is its bookmark here; resolving it means finding the file.
-        if (!QFileInfo(value).isFile()) {
-            qWarning("Warning! Bookmark resolution failed : no readable file at %s", qUtf8Printable(value));
-            return nullptr;
-        }
-        path = value;
+        return file;
     }
-    return m_soundPlayer->soundFromFile(path);
+    // The chosen file's own path is its bookmark here; resolving it means finding the file.
+    if (!QFileInfo(value).isFile()) {
+        qWarning("Warning! Bookmark resolution failed : no readable file at %s", qUtf8Printable(value));
+        return std::nullopt;
+    }
+    return value;
 }
 
 qint64 TodoReminderScheduler::showAlarm(const std::shared_ptr<TodoData> &todo)

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimeZone>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,6 +65,8 @@ public:
     // before it); none for a todo that does not repeat, has an empty rule, or whose next
     // occurrence lies after the end of its repetition.
     static std::optional<QDateTime> nextOccurrenceShowDate(const TodoData &todo);
+    // The same with the zone's calendar (an invalid zone: local time).
+    static std::optional<QDateTime> nextOccurrenceShowDate(const TodoData &todo, const QTimeZone &zone);
     // The sound a reminder-sound preference names: none for "", a name of the sound catalogue
     // (an unknown name plays the fallback sound), or a file path that must exist.
     std::shared_ptr<Sound> soundForPreference(const QString &value);
@@ -79,7 +82,10 @@ private:
     Walk handleDueReminder(const TodoEvent &event);
     // Creates every occurrence whose time has come; appends the event of the next one when it
     // is to be created within the horizon.
-    void createDueOccurrences(TodoData &todo, QList<TodoEvent> &appended);
+    void createDueOccurrences(TodoData &todo, QList<TodoEvent> &appended, const QTimeZone &zone);
+    // The file a sound preference names, looked up once per rebuild or walk: a start with
+    // thousands of overdue reminders would otherwise search the sound folders for each one.
+    std::optional<QString> soundFileForPreference(const QString &value);
     void dismiss(TodoData &todo);
     void snooze(TodoData &todo, qint64 result);
 
@@ -92,4 +98,9 @@ private:
     bool m_walking = false;
     bool m_createdOccurrences = false;
     bool m_stopped = false;
+    struct ResolvedSound {
+        QString preference;
+        std::optional<QString> file;
+    };
+    std::optional<ResolvedSound> m_resolvedSound;
 };

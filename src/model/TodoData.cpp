@@ -823,10 +823,15 @@ void TodoData::setupFontColor()
 
 QDateTime TodoData::nextRepeatingDate() const
 {
+    return nextRepeatingDate(QTimeZone());
+}
+
+QDateTime TodoData::nextRepeatingDate(const QTimeZone &zone) const
+{
     if (!m_isRepeating)
         return noDate();
-    const qint64 n = m_repeatRule.occurencesSinceDate(m_repeatingStartDate, m_repeatLastOccurenceCreated);
-    return m_repeatRule.dateOfOccurrence(n + 1, m_repeatingStartDate);
+    const qint64 n = m_repeatRule.occurencesSinceDate(m_repeatingStartDate, m_repeatLastOccurenceCreated, zone);
+    return m_repeatRule.dateOfOccurrence(n + 1, m_repeatingStartDate, zone);
 }
 
 void TodoData::prepareToChangeUrgentTo(bool urgent)

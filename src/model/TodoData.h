@@ -237,6 +237,7 @@ public:
     QColor defaultTextColor() const;
     void setupFontColor();
     QDateTime nextRepeatingDate() const;
+    QDateTime nextRepeatingDate(const QTimeZone &zone) const; // an invalid zone: local time
     void prepareToChangeUrgentTo(bool urgent);
     // Applies changed record keys (the sync path). NO when a key was not one it applies.
     bool implementChanges(const QVariantMap &changes);

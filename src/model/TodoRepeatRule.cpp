@@ -22,6 +22,16 @@ qint64 saturatingMul(qint64 a, qint64 b)
     return r;
 }
 
+QDateTime inZone(const QDateTime &date, const QTimeZone &zone)
+{
+    return zone.isValid() ? date.toTimeZone(zone) : date.toLocalTime();
+}
+
+QDateTime atMidnight(QDate day, const QTimeZone &zone)
+{
+    return zone.isValid() ? QDateTime(day, QTime(0, 0), zone) : QDateTime(day, QTime(0, 0), Qt::LocalTime);
+}
+
 int nonNegative(int step) { return step > 0 ? step : 0; }
 
 // The decimal integer at the start of the text (leading spaces and a sign allowed, read up to the
@@ -87,6 +97,11 @@ void TodoRepeatRule::loadFromString(const QString &text)
 
 QDateTime TodoRepeatRule::dateOfOccurrence(qint64 n, const QDateTime &start) const
 {
+    return dateOfOccurrence(n, start, QTimeZone());
+}
+
+QDateTime TodoRepeatRule::dateOfOccurrence(qint64 n, const QDateTime &start, const QTimeZone &zone) const
+{
     if (!start.isValid() || n < 1 || isEmpty())
         return start.toUTC();
     const qint64 k = n - 1;
@@ -94,7 +109,7 @@ QDateTime TodoRepeatRule::dateOfOccurrence(qint64 n, const QDateTime &start) con
     const qint64 stepMonths = saturatingMul(m_monthes, k);
     const qint64 stepDays = saturatingMul(m_days, k);
 
-    QDateTime result = start.toLocalTime();
+    QDateTime result = inZone(start, zone);
     if (stepYears > 0 || stepMonths > 0) {
         const QDate from = result.date();
         if (stepYears > kMaxYear || stepMonths > 12 * kMaxYear)
@@ -105,7 +120,7 @@ QDateTime TodoRepeatRule::dateOfOccurrence(qint64 n, const QDateTime &start) con
             return latestOccurrence();
         const int month = int(monthIndex % 12) + 1;
         const int day = qMin(from.day(), QDate(int(year), month, 1).daysInMonth());
-        result = QDateTime(QDate(int(year), month, day), QTime(0, 0), Qt::LocalTime);
+        result = atMidnight(QDate(int(year), month, day), zone);
     }
     if (stepDays >= 1) {
         if (stepDays > 366 * kMaxYear)
@@ -119,18 +134,23 @@ QDateTime TodoRepeatRule::dateOfOccurrence(qint64 n, const QDateTime &start) con
 
 qint64 TodoRepeatRule::occurencesSinceDate(const QDateTime &start, const QDateTime &end) const
 {
+    return occurencesSinceDate(start, end, QTimeZone());
+}
+
+qint64 TodoRepeatRule::occurencesSinceDate(const QDateTime &start, const QDateTime &end, const QTimeZone &zone) const
+{
     if (!start.isValid() || !end.isValid() || end < start)
         return 0;
     if (end == start || isEmpty())
         return 1;
     // Every step moves at least one calendar day, so no occurrence beyond this one can fall on
     // or before the end: the search below never looks further and always ends.
-    const qint64 maxN = start.toLocalTime().date().daysTo(end.toLocalTime().date()) + 2;
+    const qint64 maxN = inZone(start, zone).date().daysTo(inZone(end, zone).date()) + 2;
     qint64 count = 1;
     qint64 step = 1;
     for (;;) {
         const qint64 candidate = count + step;
-        const QDateTime date = candidate <= maxN ? dateOfOccurrence(candidate, start) : QDateTime();
+        const QDateTime date = candidate <= maxN ? dateOfOccurrence(candidate, start, zone) : QDateTime();
         if (date.isValid() && date <= end) {
             count = candidate;
             if (date == end)

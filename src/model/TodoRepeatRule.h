@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 
 // The repetition of a repeating todo: every so many years, months or days. Stored as a short
 // text ("y%d", "m%d", "d%d", or "" for no repetition). Occurrence n is counted from the start
@@ -35,10 +36,15 @@ public:
     // keeps the time of day across daylight-saving changes. The result is in UTC. An empty rule
     // gives the start date for every n.
     QDateTime dateOfOccurrence(qint64 n, const QDateTime &start) const;
+    // The same in the given zone; an invalid zone means the process's local time. A caller
+    // doing many of these passes the system zone, looked up once: local-time conversions ask
+    // the C library, which checks the zone file again on every one.
+    QDateTime dateOfOccurrence(qint64 n, const QDateTime &start, const QTimeZone &zone) const;
 
     // The number of occurrences in the closed interval [start, end]: 0 when end is before start.
     // An empty rule counts 1 for end >= start (every occurrence falls on the start date).
     qint64 occurencesSinceDate(const QDateTime &start, const QDateTime &end) const;
+    qint64 occurencesSinceDate(const QDateTime &start, const QDateTime &end, const QTimeZone &zone) const;
 
 private:
     int m_years = 0;

@@ -389,6 +389,23 @@ TEST_F(ReminderTest, ClosingThePanelStopsItsSound)
     EXPECT_EQ(player.made[0]->stops, 1);
 }
 
+TEST_F(ReminderTest, SoundPreferenceChangedDuringAlarmsRingsTheNewSound)
+{
+    initResources();
+    prefs()->setReminderSound(QStringLiteral("Chime"));
+    addReminder(QStringLiteral("First"), clock.now().addSecs(60));
+    addReminder(QStringLiteral("Second"), clock.now().addSecs(60));
+    ui->updateUpcomingEvents();
+    // The sound is looked up once for the due alarms; a change made meanwhile still counts.
+    onAlarm = [&](const auto &, const std::shared_ptr<Sound> &, qint64 &) {
+        prefs()->setReminderSound(QStringLiteral("Bell"));
+    };
+    clock.advanceSeconds(60);
+    ASSERT_EQ(player.made.size(), 2);
+    EXPECT_EQ(player.made[0]->path, QStringLiteral(":/sounds/Chime.wav"));
+    EXPECT_EQ(player.made[1]->path, QStringLiteral(":/sounds/Bell.wav"));
+}
+
 struct SoundCase {
     const char *name;
     QString preference;
