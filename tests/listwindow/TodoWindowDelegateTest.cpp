@@ -16,27 +16,13 @@ namespace {
 
 using namespace lwtest;
 
-class TodoWindowDelegateTest : public ::testing::Test
+class TodoWindowDelegateTest : public WindowDoubleTest
 {
 protected:
-    void SetUp() override
-    {
-        TodoModelDelegate::setCurrent(&delegate);
-        TodoWindowController::setCurrent(&controller);
-    }
     void TearDown() override
     {
         other.reset();
-        window.reset();
-        TodoWindowController::setCurrent(nullptr);
-        TodoModelDelegate::setCurrent(nullptr);
-    }
-    TodoWindow &open(const QString &tree)
-    {
-        f.build(tree);
-        window = std::make_unique<TodoWindow>(f.list);
-        controller.windows = {window.get()};
-        return *window;
+        WindowDoubleTest::TearDown();
     }
     static bool activate(QWidget *widget)
     {
@@ -46,10 +32,6 @@ protected:
     }
     TodoItemView *rowOf(const QString &name) const { return qobject_cast<TodoItemView *>(f[name]->guiObject()); }
 
-    ListFixture f;
-    CountingModelDelegate delegate;
-    WindowControllerDouble controller;
-    std::unique_ptr<TodoWindow> window;
     std::unique_ptr<TodoWindow> other;
 };
 

@@ -24,26 +24,13 @@ namespace {
 
 using namespace lwtest;
 
-class ListWindowTest : public ::testing::Test
+class ListWindowTest : public WindowDoubleTest
 {
 protected:
-    void SetUp() override
-    {
-        TodoModelDelegate::setCurrent(&delegate);
-        TodoWindowController::setCurrent(&controller);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        TodoWindowController::setCurrent(nullptr);
-        TodoModelDelegate::setCurrent(nullptr);
-    }
+    // Shown: the keys go to a window on screen.
     TodoWindow &open(const QString &tree)
     {
-        f.build(tree);
-        window = std::make_unique<TodoWindow>(f.list);
-        controller.windows = {window.get()};
-        window->show();
+        WindowDoubleTest::open(tree).show();
         return *window;
     }
     TodoItemView *rowOf(const QString &name) const { return qobject_cast<TodoItemView *>(f[name]->guiObject()); }
@@ -64,10 +51,6 @@ protected:
             window->setLastSelectedIndex(window->indexOfRow(rowOf(names.split(u',').first())));
     }
 
-    ListFixture f;
-    CountingModelDelegate delegate;
-    WindowControllerDouble controller;
-    std::unique_ptr<TodoWindow> window;
 };
 
 struct KeyCase {

@@ -4,6 +4,7 @@
 // carries out adding a todo as the real one does (a new row, focused) and records every other
 // command it is asked for, by name.
 
+#include "ListWindowTestSupport.h"
 #include "listwindow/TodoItemView.h"
 #include "listwindow/TodoWindow.h"
 #include "listwindow/TodoWindowController.h"
@@ -12,6 +13,8 @@
 #include "model/TodoModelDelegate.h"
 
 #include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
 
 namespace lwtest {
 
@@ -78,6 +81,36 @@ struct WindowControllerDouble : TodoWindowController {
     QMenu *todoListPopupMenu() const override { return listMenu; }
     QMenu *todoListSettingsMenu() const override { return settingsMenu; }
     void playDenyingSound() override { ++denied; }
+};
+
+// A list window over a fixture list, with the doubles as the current delegate and controller.
+class WindowDoubleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TodoModelDelegate::setCurrent(&delegate);
+        TodoWindowController::setCurrent(&controller);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        TodoWindowController::setCurrent(nullptr);
+        TodoModelDelegate::setCurrent(nullptr);
+    }
+    // The window of the tree, known to the controller; not shown yet.
+    TodoWindow &open(const QString &tree)
+    {
+        f.build(tree);
+        window = std::make_unique<TodoWindow>(f.list);
+        controller.windows = {window.get()};
+        return *window;
+    }
+
+    ListFixture f;
+    CountingModelDelegate delegate;
+    WindowControllerDouble controller;
+    std::unique_ptr<TodoWindow> window;
 };
 
 } // namespace lwtest
