@@ -1,0 +1,1079 @@
+// Converting a binary property list to the binary form from its table of objects.
+//
+// Reading the value and writing it again builds every value as a QVariant (a std::map for each
+// dictionary) only for the writer to flatten and unique it again. Here the input's objects are
+// checked once, in the order and by the rules the reader uses (so the same inputs fail), equal
+// values are found by their bytes, and the output is laid out in the writer's order by the
+// writer's rules: a container, then its keys in key order, then its values depth first; each
+// distinct string, number, date and data object once; containers once per place they appear.
+
+#include "PlistTranscode.h"
+
+#include "LargeMemory.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QVarLengthArray>
+#include <QtDebug>
+#include <QtEndian>
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace plist {
+
+namespace {
+
+template <typename T>
+using LargeVector = std::vector<T, largememory::Allocator<T>>;
+
+constexpr char kMagic[] = "bplist00";
+constexpr quint64 kMagicSize = 8;
+constexpr quint64 kTrailerSize = 32;
+
+enum Marker : quint8 {
+    kNull = 0x00,
+    kFalse = 0x08,
+    kTrue = 0x09,
+    kInteger = 0x10,
+    kReal = 0x20,
+    kDate = 0x33,
+    kData = 0x40,
+    kAsciiString = 0x50,
+    kUtf16String = 0x60,
+    kUid = 0x80,
+    kArray = 0xA0,
+    kSet = 0xC0,
+    kDictionary = 0xD0,
+};
+
+bool isContainerMarker(quint8 marker)
+{
+    const quint8 type = marker & 0xF0;
+    return type == kArray || type == kSet || type == kDictionary;
+}
+
+// The smallest of 1, 2, 4 and 8 bytes that holds every number below the limit.
+int bytesFor(quint64 limit)
+{
+    if (limit < (quint64(1) << 8))
+        return 1;
+    if (limit < (quint64(1) << 16))
+        return 2;
+    if (limit < (quint64(1) << 32))
+        return 4;
+    return 8;
+}
+
+int integerSize(qint64 value)
+{
+    return value < 0 ? 9 : 1 + bytesFor(quint64(value));
+}
+
+// A marker with its count, which takes an integer object of its own from 15 on.
+quint64 headerSize(quint64 count)
+{
+    return count < 15 ? 1 : 1 + quint64(integerSize(qint64(count)));
+}
+
+// What objects of the input become in the output, once per distinct value.
+struct Scalar
+{
+    enum Kind : quint8 { Null, False, True, Integer, BigUnsigned, Float, Double, Date, Ascii, AsciiFromUtf16,
+                         Utf16, Data };
+    quint64 value; // the integer or bit pattern; for strings and data where their bytes start
+    quint32 count; // characters of a string, bytes of data
+    Kind kind;
+};
+
+// Values of the kinds in one group can be equal: an ASCII string is the same string whether
+// the input held it as ASCII or as UTF-16.
+int groupOf(Scalar::Kind kind)
+{
+    return kind == Scalar::AsciiFromUtf16 ? int(Scalar::Ascii) : int(kind);
+}
+
+quint64 scalarSize(const Scalar &s)
+{
+    switch (s.kind) {
+    case Scalar::Null:
+    case Scalar::False:
+    case Scalar::True:
+        return 1;
+    case Scalar::Integer:
+        return quint64(integerSize(qint64(s.value)));
+    case Scalar::BigUnsigned:
+        return 17;
+    case Scalar::Float:
+        return 5;
+    case Scalar::Double:
+    case Scalar::Date:
+        return 9;
+    case Scalar::Ascii:
+    case Scalar::AsciiFromUtf16:
+    case Scalar::Data:
+        return headerSize(s.count) + s.count;
+    case Scalar::Utf16:
+        return headerSize(s.count) + 2 * quint64(s.count);
+    }
+    Q_UNREACHABLE();
+}
+
+size_t mix(quint64 x)
+{
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 33;
+    return size_t(x);
+}
+
+// Writes small pieces into memory reserved beforehand.
+class Output
+{
+public:
+    explicit Output(char *p) : m_p(p) {}
+    char *position() const { return m_p; }
+
+    void byte(quint8 b) { *m_p++ = char(b); }
+    void bigEndian(quint64 value, int size)
+    {
+        for (int i = size - 1; i >= 0; --i, value >>= 8)
+            m_p[i] = char(value & 0xFF);
+        m_p += size;
+    }
+    void integer(qint64 value)
+    {
+        if (value < 0) {
+            byte(kInteger | 3);
+            bigEndian(quint64(value), 8);
+            return;
+        }
+        const int size = bytesFor(quint64(value));
+        byte(kInteger | quint8(std::countr_zero(unsigned(size))));
+        bigEndian(quint64(value), size);
+    }
+    void header(quint8 marker, quint64 count)
+    {
+        if (count < 15) {
+            byte(marker | quint8(count));
+        } else {
+            byte(marker | 0x0F);
+            integer(qint64(count));
+        }
+    }
+
+private:
+    char *m_p;
+};
+
+// Hands the output to the sink in chunks; large runs of the input go to it as they are.
+class ChunkedOutput
+{
+public:
+    explicit ChunkedOutput(const Sink &sink) : m_sink(sink), m_buffer(kChunk) {}
+
+    // Room for a small piece (at most kSmall bytes), to be given back by done().
+    Output small()
+    {
+        if (m_used + kSmall > kChunk)
+            flush();
+        return Output(m_buffer.data() + m_used);
+    }
+    void done(const Output &out) { m_used = size_t(out.position() - m_buffer.data()); }
+    void bytes(const void *source, size_t n)
+    {
+        if (n > kChunk / 4) {
+            flush();
+            send(static_cast<const char *>(source), n);
+            return;
+        }
+        if (m_used + n > kChunk)
+            flush();
+        std::memcpy(m_buffer.data() + m_used, source, n);
+        m_used += n;
+    }
+    // A run of n bytes to fill in place (n at most kChunk / 4).
+    char *fill(size_t n)
+    {
+        if (m_used + n > kChunk)
+            flush();
+        char *p = m_buffer.data() + m_used;
+        m_used += n;
+        return p;
+    }
+    bool finish()
+    {
+        flush();
+        return m_ok;
+    }
+    bool ok() const { return m_ok; }
+
+    static constexpr size_t kSmall = 32;
+    static constexpr size_t kChunk = size_t(1) << 20;
+
+private:
+    void flush()
+    {
+        send(m_buffer.data(), m_used);
+        m_used = 0;
+    }
+    void send(const char *p, size_t n)
+    {
+        if (m_ok && n > 0)
+            m_ok = m_sink(QByteArrayView(p, qsizetype(n)));
+    }
+
+    const Sink &m_sink;
+    LargeVector<char> m_buffer;
+    size_t m_used = 0;
+    bool m_ok = true;
+};
+
+class BinaryTranscoder
+{
+public:
+    explicit BinaryTranscoder(const QByteArray &bytes)
+        : m_bytes(reinterpret_cast<const uchar *>(bytes.constData())), m_size(quint64(bytes.size()))
+    {
+    }
+
+    // False when the input is too large for the 32-bit counts used here (the caller then reads
+    // and writes the value instead).
+    bool fits() const;
+    // Checks the input; false, with the reason, when the reader would not read it.
+    bool check(QString *error);
+    // Lays out the output; false, with the reason, when it would be unreasonably larger than
+    // the input.
+    bool layOut(QString *error);
+    bool writeTo(const Sink &sink);
+
+private:
+    enum State : quint8 { Unread, Reading, Done };
+    static constexpr quint32 kNone = std::numeric_limits<quint32>::max();
+    static constexpr quint32 kInOrder = std::numeric_limits<quint32>::max(); // keys already in order
+
+    bool fail(const QString &reason);
+    bool readTrailer();
+    Q_ALWAYS_INLINE quint64 bigEndian(quint64 pos, int size) const;
+    quint64 offsetOf(quint64 index) const { return bigEndian(m_tableOffset + index * quint64(m_offsetSize), m_offsetSize); }
+    quint64 refAt(quint64 pos, quint64 i) const { return bigEndian(pos + i * quint64(m_refSize), m_refSize); }
+    bool needBytes(quint64 pos, quint64 count, quint64 unit, const char *what);
+    bool readCount(quint64 *pos, quint8 marker, quint64 *count);
+    bool visit(quint64 index, int depth);
+    bool parse(quint64 index, int depth);
+    bool readInteger(quint64 index, quint64 pos, int sizeLog2);
+    bool visitContainer(quint64 index, quint64 pos, quint64 count, bool dictionary, int depth);
+    quint32 keyOrder(quint64 pos, quint64 count);
+    int compareStrings(quint32 a, quint32 b) const;
+    char16_t unitAt(const Scalar &s, quint64 i) const;
+
+    void setScalar(quint64 index, quint32 scalar) { m_info[index] = scalar; }
+    void unique(quint64 index, const Scalar &candidate, const uchar *bytes = nullptr);
+    bool sameValue(const Scalar &existing, const Scalar &candidate, const uchar *bytes) const;
+
+    // Where a container's references start, and how many elements it has (checked before).
+    quint64 containerAt(quint64 offset, quint64 *count) const;
+    bool writable(quint64 index, int level) const;
+    quint32 flatten(quint64 index, int level);
+    quint32 addEntry(quint32 ref, quint32 type);
+    void put(ChunkedOutput &out, const Scalar &s) const;
+
+    const uchar *m_bytes;
+    quint64 m_size;
+    int m_offsetSize = 0;
+    int m_refSize = 0;
+    quint64 m_objectCount = 0;
+    quint64 m_root = 0;
+    quint64 m_tableOffset = 0;
+    QString m_error;
+
+    // Checking: each object once, with what it gives in m_info: its scalar, or a dictionary's
+    // key order.
+    LargeVector<quint8> m_state;
+    LargeVector<quint32> m_info;
+    LargeVector<Scalar> m_scalars;
+    quint64 m_refsSeen = 0;
+    bool m_mayShareBytes = false;
+    QHash<quint64, quint64> m_containerAt;
+    std::array<qint64, 3> m_constants{-1, -1, -1}; // null, false, true
+    // The distinct scalars by value: open addressing, 1 + the scalar in each used slot.
+    LargeVector<quint32> m_table;
+    size_t m_tableMask = 0;
+    // Key orders other than the input's: a run of m_orderPool, the positions of the entries to
+    // write in key order (a repeated key keeps its last).
+    std::vector<std::pair<quint64, quint32>> m_orders;
+    std::vector<quint32> m_orderPool;
+    // Records of one kind repeat their key objects: the key orders of the last key runs seen.
+    struct Shape
+    {
+        QByteArray keys; // the references, as in the input
+        quint32 order = 0;
+        quint64 lastUse = 0;
+    };
+    std::array<Shape, 4> m_shapes;
+    quint64 m_shapeUses = 0;
+
+    // Writing: the output's objects in order (a scalar, or where a container's references start
+    // in m_refs), and the references of its containers.
+    struct Entry
+    {
+        quint32 ref;
+        quint32 type; // kScalarEntry, or a container's element count with kDictionaryBit for a dictionary
+    };
+    static constexpr quint32 kScalarEntry = std::numeric_limits<quint32>::max();
+    static constexpr quint32 kDictionaryBit = quint32(1) << 31;
+    LargeVector<Entry> m_entries;
+    LargeVector<quint32> m_refs;
+    LargeVector<quint32> m_scalarOut; // each scalar's object in the output
+    quint64 m_refLimit = 0;
+    bool m_tooLarge = false;
+    int m_outRefSize = 1;
+    quint64 m_outTableOffset = 0;
+};
+
+bool BinaryTranscoder::fail(const QString &reason)
+{
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("binary property list: ") + reason;
+    return false;
+}
+
+inline quint64 BinaryTranscoder::bigEndian(quint64 pos, int size) const
+{
+    const uchar *p = m_bytes + pos;
+    switch (size) {
+    case 1:
+        return *p;
+    case 2:
+        return qFromBigEndian<quint16>(p);
+    case 4:
+        return qFromBigEndian<quint32>(p);
+    case 8:
+        return qFromBigEndian<quint64>(p);
+    default: {
+        quint64 value = 0;
+        for (int i = 0; i < size; ++i)
+            value = (value << 8) | p[i];
+        return value;
+    }
+    }
+}
+
+bool BinaryTranscoder::readTrailer()
+{
+    if (m_size < kMagicSize + 1 + 1 + kTrailerSize)
+        return fail(QStringLiteral("too short"));
+    if (std::memcmp(m_bytes, kMagic, kMagicSize) != 0)
+        return fail(QStringLiteral("unsupported version"));
+    const quint64 trailer = m_size - kTrailerSize;
+    m_offsetSize = m_bytes[trailer + 6];
+    m_refSize = m_bytes[trailer + 7];
+    m_objectCount = bigEndian(trailer + 8, 8);
+    m_root = bigEndian(trailer + 16, 8);
+    m_tableOffset = bigEndian(trailer + 24, 8);
+    if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8)
+        return fail(QStringLiteral("bad offset or reference size in the trailer"));
+    if (m_objectCount == 0 || m_root >= m_objectCount)
+        return fail(QStringLiteral("bad object count or root object in the trailer"));
+    if (m_tableOffset <= kMagicSize || m_tableOffset > trailer)
+        return fail(QStringLiteral("offset table out of range"));
+    if (m_objectCount > (trailer - m_tableOffset) / quint64(m_offsetSize))
+        return fail(QStringLiteral("object count exceeds the offset table"));
+    return true;
+}
+
+bool BinaryTranscoder::fits() const
+{
+    // Lengths and counts are kept in 32 bits; the object count is checked against the offset
+    // table before anything is sized by it.
+    return m_size < (quint64(1) << 32);
+}
+
+bool BinaryTranscoder::needBytes(quint64 pos, quint64 count, quint64 unit, const char *what)
+{
+    if (pos > m_tableOffset || count > (m_tableOffset - pos) / unit)
+        return fail(QStringLiteral("truncated %1").arg(QLatin1String(what)));
+    return true;
+}
+
+bool BinaryTranscoder::readCount(quint64 *pos, quint8 marker, quint64 *count)
+{
+    if ((marker & 0x0F) != 0x0F) {
+        *count = marker & 0x0F;
+        return true;
+    }
+    if (!needBytes(*pos, 1, 1, "count"))
+        return false;
+    const quint8 intMarker = m_bytes[*pos];
+    const int sizeLog2 = intMarker & 0x0F;
+    if ((intMarker & 0xF0) != kInteger || sizeLog2 > 3)
+        return fail(QStringLiteral("bad count"));
+    const int size = 1 << sizeLog2;
+    if (!needBytes(*pos + 1, quint64(size), 1, "count"))
+        return false;
+    *count = bigEndian(*pos + 1, size);
+    if (size == 8 && qint64(*count) < 0)
+        return fail(QStringLiteral("negative count"));
+    *pos += 1 + quint64(size);
+    return true;
+}
+
+bool BinaryTranscoder::check(QString *error)
+{
+    bool ok = readTrailer();
+    if (ok) {
+        m_state.assign(m_objectCount, Unread);
+        m_info.assign(m_objectCount, kNone);
+        m_scalars.reserve(m_objectCount);
+        // Every scalar has an object of its own: at most half the table is ever used.
+        size_t slotCount = 16;
+        while (slotCount < 2 * m_objectCount)
+            slotCount *= 2;
+        m_table.assign(slotCount, 0);
+        m_tableMask = slotCount - 1;
+        // Other writers put each object after the one before, which rules out objects sharing
+        // bytes; where they may, containers read from the same bytes are one value.
+        quint64 previous = 0;
+        for (quint64 i = 0; i < m_objectCount; ++i) {
+            const quint64 offset = offsetOf(i);
+            if (i > 0 && offset <= previous) {
+                m_mayShareBytes = true;
+                break;
+            }
+            previous = offset;
+        }
+        ok = visit(m_root, 0);
+    }
+    if (error)
+        *error = ok ? QString() : m_error;
+    return ok;
+}
+
+bool BinaryTranscoder::visit(quint64 index, int depth)
+{
+    if (index >= m_objectCount)
+        return fail(QStringLiteral("object reference out of range"));
+    switch (m_state[index]) {
+    case Done:
+        return true;
+    case Reading:
+        return fail(QStringLiteral("object %1 contains itself").arg(index));
+    default:
+        break;
+    }
+    m_state[index] = Reading;
+    if (!parse(index, depth))
+        return false; // nothing is read after a failure
+    m_state[index] = Done;
+    return true;
+}
+
+bool BinaryTranscoder::sameValue(const Scalar &existing, const Scalar &candidate, const uchar *bytes) const
+{
+    if (groupOf(existing.kind) != groupOf(candidate.kind))
+        return false;
+    switch (candidate.kind) {
+    case Scalar::Ascii:
+    case Scalar::AsciiFromUtf16:
+        if (existing.count != candidate.count)
+            return false;
+        if (existing.kind == Scalar::Ascii)
+            return std::memcmp(m_bytes + existing.value, bytes, existing.count) == 0;
+        for (quint32 i = 0; i < existing.count; ++i) {
+            if (m_bytes[existing.value + 2 * i + 1] != bytes[i])
+                return false;
+        }
+        return true;
+    case Scalar::Utf16:
+        return existing.count == candidate.count
+               && std::memcmp(m_bytes + existing.value, bytes, 2 * size_t(existing.count)) == 0;
+    case Scalar::Data:
+        return existing.count == candidate.count && std::memcmp(m_bytes + existing.value, bytes, existing.count) == 0;
+    default:
+        return existing.value == candidate.value;
+    }
+}
+
+// The object's scalar: one already seen with the same value, or the candidate. `bytes` are the
+// characters or data to compare, as ASCII for a string that is.
+void BinaryTranscoder::unique(quint64 index, const Scalar &candidate, const uchar *bytes)
+{
+    size_t hash;
+    switch (candidate.kind) {
+    case Scalar::Ascii:
+    case Scalar::AsciiFromUtf16:
+    case Scalar::Data:
+        hash = qHashBits(bytes, candidate.count, size_t(groupOf(candidate.kind)));
+        break;
+    case Scalar::Utf16:
+        hash = qHashBits(bytes, 2 * size_t(candidate.count), size_t(candidate.kind));
+        break;
+    default:
+        hash = mix(candidate.value ^ (quint64(candidate.kind) << 56));
+    }
+    for (size_t slot = hash & m_tableMask;; slot = (slot + 1) & m_tableMask) {
+        const quint32 used = m_table[slot];
+        if (used == 0) {
+            m_table[slot] = quint32(m_scalars.size()) + 1;
+            setScalar(index, quint32(m_scalars.size()));
+            m_scalars.push_back(candidate);
+            return;
+        }
+        if (sameValue(m_scalars[used - 1], candidate, bytes)) {
+            setScalar(index, used - 1);
+            return;
+        }
+    }
+}
+
+bool BinaryTranscoder::readInteger(quint64 index, quint64 pos, int sizeLog2)
+{
+    if (sizeLog2 > 4)
+        return fail(QStringLiteral("integer of unsupported size"));
+    const int size = 1 << sizeLog2;
+    if (!needBytes(pos, quint64(size), 1, "integer"))
+        return false;
+    if (size <= 8) {
+        // 1, 2 and 4 bytes are unsigned, 8 signed.
+        unique(index, {bigEndian(pos, size), 0, Scalar::Integer});
+        return true;
+    }
+    // 16 bytes, signed: a zero high half holds unsigned values above INT64_MAX.
+    const quint64 high = bigEndian(pos, 8);
+    const quint64 low = bigEndian(pos + 8, 8);
+    if (high == 0 && low > quint64(std::numeric_limits<qint64>::max()))
+        unique(index, {low, 0, Scalar::BigUnsigned});
+    else if (high == 0 || (high == ~quint64(0) && qint64(low) < 0))
+        unique(index, {low, 0, Scalar::Integer});
+    else
+        return fail(QStringLiteral("integer out of the 64-bit range"));
+    return true;
+}
+
+bool BinaryTranscoder::parse(quint64 index, int depth)
+{
+    const quint64 offset = offsetOf(index);
+    if (offset < kMagicSize || offset >= m_tableOffset)
+        return fail(QStringLiteral("object offset out of range"));
+    const quint8 marker = m_bytes[offset];
+    quint64 pos = offset + 1;
+    const int low = marker & 0x0F;
+    quint64 count = 0;
+
+    switch (marker & 0xF0) {
+    case 0x00: {
+        const int constant = marker == kNull ? 0 : marker == kFalse ? 1 : marker == kTrue ? 2 : -1;
+        if (constant < 0)
+            return fail(QStringLiteral("unknown object type 0x%1").arg(marker, 2, 16, QLatin1Char('0')));
+        qint64 &scalar = m_constants[size_t(constant)];
+        if (scalar < 0) {
+            scalar = qint64(m_scalars.size());
+            m_scalars.push_back({0, 0, Scalar::Kind(Scalar::Null + constant)});
+        }
+        setScalar(index, quint32(scalar));
+        return true;
+    }
+    case kInteger:
+        return readInteger(index, pos, low);
+    case kReal:
+        if (low == 2 && needBytes(pos, 4, 1, "real")) {
+            unique(index, {bigEndian(pos, 4), 0, Scalar::Float});
+            return true;
+        }
+        if (low == 3 && needBytes(pos, 8, 1, "real")) {
+            unique(index, {bigEndian(pos, 8), 0, Scalar::Double});
+            return true;
+        }
+        return fail(QStringLiteral("bad real"));
+    case 0x30: {
+        if (marker != kDate || !needBytes(pos, 8, 1, "date"))
+            return fail(QStringLiteral("bad date"));
+        // As the reader gives it (to the nearest millisecond) and the writer writes it.
+        const QDateTime date = dateFromSecondsSinceReference(std::bit_cast<double>(bigEndian(pos, 8)));
+        if (!date.isValid())
+            return fail(QStringLiteral("date out of range"));
+        unique(index, {std::bit_cast<quint64>(secondsSinceReference(date)), 0, Scalar::Date});
+        return true;
+    }
+    case kData:
+        if (!readCount(&pos, marker, &count) || !needBytes(pos, count, 1, "data"))
+            return false;
+        unique(index, {pos, quint32(count), Scalar::Data}, m_bytes + pos);
+        return true;
+    case kAsciiString: {
+        if (!readCount(&pos, marker, &count) || !needBytes(pos, count, 1, "string"))
+            return false;
+        const uchar *chars = m_bytes + pos;
+        uchar any = 0;
+        for (quint64 i = 0; i < count; ++i)
+            any |= chars[i];
+        if (any >= 0x80)
+            return fail(QStringLiteral("non-ASCII byte in an ASCII string"));
+        unique(index, {pos, quint32(count), Scalar::Ascii}, chars);
+        return true;
+    }
+    case kUtf16String: {
+        if (!readCount(&pos, marker, &count) || !needBytes(pos, count, 2, "string"))
+            return false;
+        const uchar *units = m_bytes + pos;
+        quint16 any = 0;
+        for (quint64 i = 0; i < count; ++i) {
+            const char16_t c = qFromBigEndian<quint16>(units + 2 * i);
+            any |= c;
+            if (!QChar::isSurrogate(c))
+                continue;
+            if (QChar::isHighSurrogate(c) && i + 1 < count && QChar::isLowSurrogate(qFromBigEndian<quint16>(units + 2 * i + 2)))
+                ++i;
+            else
+                return fail(QStringLiteral("invalid UTF-16 string"));
+        }
+        if (any >= 0x80) {
+            unique(index, {pos, quint32(count), Scalar::Utf16}, units);
+            return true;
+        }
+        // Written as ASCII, and the same string as an ASCII object with these characters.
+        QVarLengthArray<uchar, 256> narrow;
+        narrow.resize(qsizetype(count));
+        for (quint64 i = 0; i < count; ++i)
+            narrow[qsizetype(i)] = units[2 * i + 1];
+        unique(index, {pos, quint32(count), Scalar::AsciiFromUtf16}, narrow.constData());
+        return true;
+    }
+    case kUid: {
+        const int size = low + 1;
+        if (size > 8)
+            return fail(QStringLiteral("UID too large"));
+        if (!needBytes(pos, quint64(size), 1, "UID"))
+            return false;
+        // Read as an unsigned number.
+        const quint64 value = bigEndian(pos, size);
+        const bool big = value > quint64(std::numeric_limits<qint64>::max());
+        unique(index, {value, 0, big ? Scalar::BigUnsigned : Scalar::Integer});
+        return true;
+    }
+    case kArray:
+    case kSet:
+    case kDictionary: {
+        if (m_mayShareBytes) {
+            // The object first read from the same bytes is the value of this one.
+            const auto it = m_containerAt.constFind(offset);
+            if (it == m_containerAt.cend()) {
+                m_containerAt.insert(offset, index);
+            } else if (*it != index) {
+                const quint64 same = *it;
+                if (!visit(same, depth))
+                    return false;
+                m_info[index] = m_info[same];
+                return true;
+            }
+        }
+        if (!readCount(&pos, marker, &count))
+            return false;
+        return visitContainer(index, pos, count, (marker & 0xF0) == kDictionary, depth + 1);
+    }
+    default:
+        return fail(QStringLiteral("unknown object type 0x%1").arg(marker, 2, 16, QLatin1Char('0')));
+    }
+}
+
+bool BinaryTranscoder::visitContainer(quint64 index, quint64 pos, quint64 count, bool dictionary, int depth)
+{
+    if (depth > maxDepth())
+        return fail(QStringLiteral("containers nested deeper than %1 levels").arg(maxDepth()));
+    if (!needBytes(pos, count, (dictionary ? 2 : 1) * quint64(m_refSize), "container"))
+        return false;
+    m_refsSeen += dictionary ? 2 * count : count;
+    if (!dictionary) {
+        for (quint64 i = 0; i < count; ++i) {
+            if (!visit(refAt(pos, i), depth))
+                return false;
+        }
+        return true;
+    }
+    // Records of one kind have the same key objects in the same order: their key order is
+    // worked out once.
+    const QByteArrayView keys(m_bytes + pos, qsizetype(count * quint64(m_refSize)));
+    if (count >= 2) {
+        for (Shape &shape : m_shapes) {
+            if (shape.lastUse == 0 || QByteArrayView(shape.keys) != keys)
+                continue;
+            shape.lastUse = ++m_shapeUses;
+            for (quint64 i = 0; i < count; ++i) {
+                if (!visit(refAt(pos, count + i), depth))
+                    return false;
+            }
+            m_info[index] = shape.order;
+            return true;
+        }
+    }
+    for (quint64 i = 0; i < count; ++i) {
+        const quint64 key = refAt(pos, i);
+        if (!visit(key, depth) || !visit(refAt(pos, count + i), depth))
+            return false;
+        const quint8 type = m_bytes[offsetOf(key)] & 0xF0;
+        if (type != kAsciiString && type != kUtf16String)
+            return fail(QStringLiteral("dictionary key is not a string"));
+    }
+    m_info[index] = keyOrder(pos, count);
+    if (count >= 2) {
+        Shape &oldest = *std::min_element(m_shapes.begin(), m_shapes.end(),
+                                          [](const Shape &a, const Shape &b) { return a.lastUse < b.lastUse; });
+        oldest.keys = keys.toByteArray();
+        oldest.order = m_info[index];
+        oldest.lastUse = ++m_shapeUses;
+    }
+    return true;
+}
+
+char16_t BinaryTranscoder::unitAt(const Scalar &s, quint64 i) const
+{
+    return s.kind == Scalar::Ascii ? char16_t(m_bytes[s.value + i]) : qFromBigEndian<quint16>(m_bytes + s.value + 2 * i);
+}
+
+// As QString compares: by UTF-16 code units. Equal strings are one scalar.
+int BinaryTranscoder::compareStrings(quint32 a, quint32 b) const
+{
+    if (a == b)
+        return 0;
+    const Scalar &x = m_scalars[a];
+    const Scalar &y = m_scalars[b];
+    const quint32 n = std::min(x.count, y.count);
+    if (x.kind == Scalar::Ascii && y.kind == Scalar::Ascii) {
+        const int c = n ? std::memcmp(m_bytes + x.value, m_bytes + y.value, n) : 0;
+        if (c != 0)
+            return c;
+    } else {
+        for (quint32 i = 0; i < n; ++i) {
+            const char16_t cx = unitAt(x, i);
+            const char16_t cy = unitAt(y, i);
+            if (cx != cy)
+                return cx < cy ? -1 : 1;
+        }
+    }
+    return x.count < y.count ? -1 : x.count > y.count ? 1 : 0;
+}
+
+// The order the writer gives a dictionary's entries: by key, a repeated key with its last value.
+quint32 BinaryTranscoder::keyOrder(quint64 pos, quint64 count)
+{
+    QVarLengthArray<quint32, 64> keys;
+    bool inOrder = true;
+    for (quint64 i = 0; i < count; ++i) {
+        keys.append(m_info[refAt(pos, i)]);
+        if (i > 0 && inOrder)
+            inOrder = compareStrings(keys[qsizetype(i) - 1], keys[qsizetype(i)]) < 0;
+    }
+    if (inOrder)
+        return kInOrder;
+    QVarLengthArray<quint32, 64> order;
+    for (quint64 i = 0; i < count; ++i)
+        order.append(quint32(i));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](quint32 a, quint32 b) { return compareStrings(keys[a], keys[b]) < 0; });
+    const quint64 start = m_orderPool.size();
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (i + 1 < order.size() && keys[order[i]] == keys[order[i + 1]])
+            continue; // a later entry has this key
+        m_orderPool.push_back(order[i]);
+    }
+    m_orders.emplace_back(start, quint32(m_orderPool.size() - start));
+    return quint32(m_orders.size() - 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+quint64 BinaryTranscoder::containerAt(quint64 offset, quint64 *count) const
+{
+    const quint8 marker = m_bytes[offset];
+    if ((marker & 0x0F) != 0x0F) {
+        *count = marker & 0x0F;
+        return offset + 1;
+    }
+    const int size = 1 << (m_bytes[offset + 1] & 0x0F);
+    *count = bigEndian(offset + 2, size);
+    return offset + 2 + quint64(size);
+}
+
+// Whether the writer writes the object as an element at this level: it leaves out containers
+// nested deeper than it writes, which a container read once and reached again deeper can be.
+bool BinaryTranscoder::writable(quint64 index, int level) const
+{
+    if (level < maxDepth() || !isContainerMarker(m_bytes[offsetOf(index)]))
+        return true;
+    qWarning("plist: leaving out a container nested deeper than %d levels", maxDepth());
+    return false;
+}
+
+quint32 BinaryTranscoder::addEntry(quint32 ref, quint32 type)
+{
+    m_entries.push_back({ref, type});
+    return quint32(m_entries.size() - 1);
+}
+
+quint32 BinaryTranscoder::flatten(quint64 index, int level)
+{
+    const quint64 offset = offsetOf(index);
+    const quint8 marker = m_bytes[offset];
+    if (!isContainerMarker(marker)) {
+        const quint32 scalar = m_info[index];
+        quint32 &out = m_scalarOut[scalar];
+        if (out == kNone)
+            out = addEntry(scalar, kScalarEntry);
+        return out;
+    }
+    quint64 count = 0;
+    const quint64 pos = containerAt(offset, &count);
+    const quint64 firstRef = m_refs.size();
+    const auto deepContainer = [&](quint64 element) {
+        return level + 1 >= maxDepth() && isContainerMarker(m_bytes[offsetOf(element)]);
+    };
+    if ((marker & 0xF0) != kDictionary) {
+        const quint32 entry = addEntry(quint32(firstRef), 0);
+        quint32 kept = 0;
+        for (quint64 i = 0; i < count; ++i)
+            kept += writable(refAt(pos, i), level + 1);
+        if (m_refs.size() + kept > m_refLimit) {
+            m_tooLarge = true;
+            return entry;
+        }
+        m_entries[entry].type = kept;
+        m_refs.resize(m_refs.size() + kept);
+        size_t slot = firstRef;
+        for (quint64 i = 0; i < count && !m_tooLarge; ++i) {
+            const quint64 element = refAt(pos, i);
+            if (!deepContainer(element))
+                m_refs[slot++] = flatten(element, level + 1);
+        }
+        return entry;
+    }
+    // Keys first, in key order, then the values; an entry whose value is left out leaves its
+    // two reference slots unused at the end of the run.
+    const quint32 order = m_info[index];
+    const quint32 *positions = order == kInOrder ? nullptr : m_orderPool.data() + m_orders[order].first;
+    const quint64 entries = order == kInOrder ? count : m_orders[order].second;
+    const auto at = [&](quint64 j) { return positions ? quint64(positions[j]) : j; };
+    const quint32 entry = addEntry(quint32(firstRef), kDictionaryBit);
+    if (m_refs.size() + 2 * entries > m_refLimit) {
+        m_tooLarge = true;
+        return entry;
+    }
+    m_refs.resize(m_refs.size() + 2 * entries);
+    quint32 kept = 0;
+    for (quint64 j = 0; j < entries; ++j) {
+        if (writable(refAt(pos, count + at(j)), level + 1))
+            m_refs[firstRef + kept++] = flatten(refAt(pos, at(j)), level + 1);
+    }
+    m_entries[entry].type = kDictionaryBit | kept;
+    quint32 slot = 0;
+    for (quint64 j = 0; j < entries && !m_tooLarge; ++j) {
+        const quint64 value = refAt(pos, count + at(j));
+        if (!deepContainer(value))
+            m_refs[firstRef + kept + slot++] = flatten(value, level + 1);
+    }
+    return entry;
+}
+
+bool BinaryTranscoder::layOut(QString *error)
+{
+    // Containers shared in the input are written once per place, as the value has them. A few
+    // kilobytes of nested sharing would expand to more than any memory holds: such an input is
+    // refused once its output holds 64 times the references the input has room for. Dictionary
+    // counts keep a bit for the kind.
+    m_refLimit = std::max<quint64>(quint64(1) << 24, 64 * (m_tableOffset / quint64(m_refSize)));
+    m_refLimit = std::min<quint64>(m_refLimit, quint64(1) << 30);
+    m_scalarOut.assign(m_scalars.size(), kNone);
+    m_entries.reserve(m_objectCount);
+    m_refs.reserve(std::min(m_refsSeen, m_refLimit));
+    flatten(m_root, 0);
+    if (m_tooLarge) {
+        if (error)
+            *error = QStringLiteral("binary property list: its shared containers would make the written form "
+                                    "unreasonably larger than the file");
+        return false;
+    }
+    m_outRefSize = bytesFor(m_entries.size());
+    m_outTableOffset = kMagicSize;
+    for (const Entry &e : m_entries) {
+        if (e.type == kScalarEntry) {
+            m_outTableOffset += scalarSize(m_scalars[e.ref]);
+        } else {
+            const quint64 count = e.type & ~kDictionaryBit;
+            m_outTableOffset += headerSize(count) + (e.type & kDictionaryBit ? 2 : 1) * count * quint64(m_outRefSize);
+        }
+    }
+    return true;
+}
+
+void BinaryTranscoder::put(ChunkedOutput &out, const Scalar &s) const
+{
+    Output o = out.small();
+    switch (s.kind) {
+    case Scalar::Null:
+        o.byte(kNull);
+        break;
+    case Scalar::False:
+        o.byte(kFalse);
+        break;
+    case Scalar::True:
+        o.byte(kTrue);
+        break;
+    case Scalar::Integer:
+        o.integer(qint64(s.value));
+        break;
+    case Scalar::BigUnsigned: // the 16-byte form with a zero high half
+        o.byte(kInteger | 4);
+        o.bigEndian(0, 8);
+        o.bigEndian(s.value, 8);
+        break;
+    case Scalar::Float:
+        o.byte(kReal | 2);
+        o.bigEndian(s.value, 4);
+        break;
+    case Scalar::Double:
+        o.byte(kReal | 3);
+        o.bigEndian(s.value, 8);
+        break;
+    case Scalar::Date:
+        o.byte(kDate);
+        o.bigEndian(s.value, 8);
+        break;
+    case Scalar::Ascii:
+        o.header(kAsciiString, s.count);
+        out.done(o);
+        out.bytes(m_bytes + s.value, s.count);
+        return;
+    case Scalar::AsciiFromUtf16: {
+        o.header(kAsciiString, s.count);
+        out.done(o);
+        for (quint32 done = 0; done < s.count;) {
+            const quint32 n = std::min<quint32>(s.count - done, ChunkedOutput::kChunk / 4);
+            char *p = out.fill(n);
+            for (quint32 i = 0; i < n; ++i)
+                p[i] = char(m_bytes[s.value + 2 * quint64(done + i) + 1]);
+            done += n;
+        }
+        return;
+    }
+    case Scalar::Utf16: // big-endian and checked already
+        o.header(kUtf16String, s.count);
+        out.done(o);
+        out.bytes(m_bytes + s.value, 2 * size_t(s.count));
+        return;
+    case Scalar::Data:
+        o.header(kData, s.count);
+        out.done(o);
+        out.bytes(m_bytes + s.value, s.count);
+        return;
+    }
+    out.done(o);
+}
+
+bool BinaryTranscoder::writeTo(const Sink &sink)
+{
+    ChunkedOutput out(sink);
+    out.bytes(kMagic, kMagicSize);
+    const int refSize = m_outRefSize;
+    quint64 position = kMagicSize;
+    for (const Entry &e : m_entries) {
+        if (e.type == kScalarEntry) {
+            put(out, m_scalars[e.ref]);
+            continue;
+        }
+        const bool dictionary = e.type & kDictionaryBit;
+        const quint32 count = e.type & ~kDictionaryBit;
+        Output o = out.small();
+        o.header(dictionary ? kDictionary : kArray, count);
+        out.done(o);
+        const quint32 *refs = m_refs.data() + e.ref;
+        size_t left = (dictionary ? 2 : 1) * size_t(count);
+        while (left > 0 && out.ok()) {
+            const size_t n = std::min<size_t>(left, ChunkedOutput::kChunk / 16);
+            char *p = out.fill(n * size_t(refSize));
+            switch (refSize) {
+            case 1:
+                for (size_t i = 0; i < n; ++i)
+                    p[i] = char(refs[i]);
+                break;
+            case 2:
+                for (size_t i = 0; i < n; ++i)
+                    qToBigEndian(quint16(refs[i]), p + 2 * i);
+                break;
+            default:
+                for (size_t i = 0; i < n; ++i)
+                    qToBigEndian(refs[i], p + 4 * i);
+            }
+            refs += n;
+            left -= n;
+        }
+    }
+    // The offsets, summed again rather than kept.
+    const int offsetSize = bytesFor(m_outTableOffset);
+    for (const Entry &e : m_entries) {
+        Output o = out.small();
+        o.bigEndian(position, offsetSize);
+        out.done(o);
+        if (e.type == kScalarEntry) {
+            position += scalarSize(m_scalars[e.ref]);
+        } else {
+            const quint64 count = e.type & ~kDictionaryBit;
+            position += headerSize(count) + (e.type & kDictionaryBit ? 2 : 1) * count * quint64(refSize);
+        }
+    }
+    Q_ASSERT(position == m_outTableOffset);
+    Output trailer = out.small();
+    trailer.bigEndian(0, 6);
+    trailer.byte(quint8(offsetSize));
+    trailer.byte(quint8(refSize));
+    trailer.bigEndian(m_entries.size(), 8);
+    trailer.bigEndian(0, 8); // the root is the first object
+    trailer.bigEndian(m_outTableOffset, 8);
+    out.done(trailer);
+    return out.finish();
+}
+
+// Read and written: the route for every input and form the converter above does not take.
+bool readAndWrite(const QByteArray &input, Format format, const Sink &sink, QString *error)
+{
+    QString reason;
+    const std::optional<QVariant> value = read(input, &reason);
+    QByteArray bytes;
+    if (value) {
+        bytes = write(*value, format);
+        if (bytes.isEmpty())
+            reason = QStringLiteral("the value cannot be written in that form");
+    }
+    if (error)
+        *error = reason;
+    return !bytes.isEmpty() && sink(bytes);
+}
+
+} // namespace
+
+bool convert(const QByteArray &input, Format format, const Sink &sink, QString *error)
+{
+    if (format != Format::Binary || !input.startsWith("bplist"))
+        return readAndWrite(input, format, sink, error);
+    BinaryTranscoder transcoder(input);
+    if (!transcoder.fits())
+        return readAndWrite(input, format, sink, error);
+    return transcoder.check(error) && transcoder.layOut(error) && transcoder.writeTo(sink);
+}
+
+QByteArray convert(const QByteArray &input, Format format, QString *error)
+{
+    QByteArray result;
+    const bool ok = convert(input, format, [&](QByteArrayView bytes) {
+        result.append(bytes);
+        return true;
+    }, error);
+    return ok ? result : QByteArray();
+}
+
+} // namespace plist
