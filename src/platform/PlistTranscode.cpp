@@ -252,6 +252,11 @@ public:
     // the input.
     bool layOut(QString *error);
     bool writeTo(const Sink &sink);
+    // The size of the output, once laid out.
+    quint64 outputSize() const
+    {
+        return m_outTableOffset + m_entries.size() * quint64(bytesFor(m_outTableOffset)) + kTrailerSize;
+    }
 
 private:
     enum State : quint8 { Unread, Reading, Done };
@@ -1039,7 +1044,7 @@ bool BinaryTranscoder::writeTo(const Sink &sink)
 }
 
 // Read and written: the route for every input and form the converter above does not take.
-bool readAndWrite(const QByteArray &input, Format format, const Sink &sink, QString *error)
+QByteArray readAndWrite(const QByteArray &input, Format format, QString *error)
 {
     QString reason;
     const std::optional<QVariant> value = read(input, &reason);
@@ -1051,6 +1056,12 @@ bool readAndWrite(const QByteArray &input, Format format, const Sink &sink, QStr
     }
     if (error)
         *error = reason;
+    return bytes;
+}
+
+bool readAndWrite(const QByteArray &input, Format format, const Sink &sink, QString *error)
+{
+    const QByteArray bytes = readAndWrite(input, format, error);
     return !bytes.isEmpty() && sink(bytes);
 }
 
@@ -1069,11 +1080,20 @@ bool convert(const QByteArray &input, Format format, const Sink &sink, QString *
 QByteArray convert(const QByteArray &input, Format format, QString *error)
 {
     QByteArray result;
-    const bool ok = convert(input, format, [&](QByteArrayView bytes) {
+    const Sink append = [&](QByteArrayView bytes) {
         result.append(bytes);
         return true;
-    }, error);
-    return ok ? result : QByteArray();
+    };
+    if (format != Format::Binary || !input.startsWith("bplist"))
+        return readAndWrite(input, format, error);
+    BinaryTranscoder transcoder(input);
+    if (!transcoder.fits())
+        return readAndWrite(input, format, error);
+    if (!transcoder.check(error) || !transcoder.layOut(error))
+        return {};
+    result.reserve(qsizetype(transcoder.outputSize()));
+    transcoder.writeTo(append);
+    return result;
 }
 
 } // namespace plist
