@@ -10,6 +10,7 @@
 #include "PlistTranscode.h"
 
 #include "LargeMemory.h"
+#include "PlistCommon.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -19,6 +20,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -207,6 +210,15 @@ public:
         m_used += n;
         return p;
     }
+    // Room for up to n bytes (n at most kChunk / 4), of which used() tells how many were taken.
+    char *room(size_t n)
+    {
+        if (m_used + n > kChunk)
+            flush();
+        return m_buffer.data() + m_used;
+    }
+    void used(const char *end) { m_used = size_t(end - m_buffer.data()); }
+    void text(QByteArrayView text) { bytes(text.data(), size_t(text.size())); }
     bool finish()
     {
         flush();
@@ -252,6 +264,9 @@ public:
     // the input.
     bool layOut(QString *error);
     bool writeTo(const Sink &sink);
+    // Writes the XML form, after check(); false, with the reason, when the value has no XML form
+    // or would be unreasonably larger than the input.
+    bool writeXmlTo(const Sink &sink, QString *error);
     // The size of the output, once laid out.
     quint64 outputSize() const
     {
@@ -282,12 +297,18 @@ private:
     void unique(quint64 index, const Scalar &candidate, const uchar *bytes = nullptr);
     bool sameValue(const Scalar &existing, const Scalar &candidate, const uchar *bytes) const;
 
-    // Where a container's references start, and how many elements it has (checked before).
-    quint64 containerAt(quint64 offset, quint64 *count) const;
+    // Where the body of a container, string or data object starts, and its count (checked before).
+    quint64 bodyAt(quint64 offset, quint64 *count) const;
     bool writable(quint64 index, int level) const;
     quint32 flatten(quint64 index, int level);
     quint32 addEntry(quint32 ref, quint32 type);
     void put(ChunkedOutput &out, const Scalar &s) const;
+    quint64 expansionLimit() const;
+    quint64 expanded(quint64 index, quint64 limit);
+    bool xmlWritable(quint64 index, int level) const;
+    void writeXml(ChunkedOutput &out, quint64 index, int level);
+    void writeXmlText(ChunkedOutput &out, QByteArrayView element, quint64 offset) const;
+    void writeXmlData(ChunkedOutput &out, quint64 offset) const;
 
     const uchar *m_bytes;
     quint64 m_size;
@@ -336,6 +357,7 @@ private:
     LargeVector<Entry> m_entries;
     LargeVector<quint32> m_refs;
     LargeVector<quint32> m_scalarOut; // each scalar's object in the output
+    QHash<quint64, quint64> m_expanded; // XML: elements of the containers at these offsets, written out
     quint64 m_refLimit = 0;
     bool m_tooLarge = false;
     int m_outRefSize = 1;
@@ -794,7 +816,7 @@ quint32 BinaryTranscoder::keyOrder(quint64 pos, quint64 count)
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-quint64 BinaryTranscoder::containerAt(quint64 offset, quint64 *count) const
+quint64 BinaryTranscoder::bodyAt(quint64 offset, quint64 *count) const
 {
     const quint8 marker = m_bytes[offset];
     if ((marker & 0x0F) != 0x0F) {
@@ -834,7 +856,7 @@ quint32 BinaryTranscoder::flatten(quint64 index, int level)
         return out;
     }
     quint64 count = 0;
-    const quint64 pos = containerAt(offset, &count);
+    const quint64 pos = bodyAt(offset, &count);
     const quint64 firstRef = m_refs.size();
     const auto deepContainer = [&](quint64 element) {
         return level + 1 >= maxDepth() && isContainerMarker(m_bytes[offsetOf(element)]);
@@ -885,14 +907,19 @@ quint32 BinaryTranscoder::flatten(quint64 index, int level)
     return entry;
 }
 
+// Containers shared in the input are written once per place, as the value has them. A few
+// kilobytes of nested sharing would expand to more than any memory or disk holds: such an input
+// is refused once its output holds 64 times the references the input has room for. Dictionary
+// counts keep a bit for the kind.
+quint64 BinaryTranscoder::expansionLimit() const
+{
+    const quint64 limit = std::max<quint64>(quint64(1) << 24, 64 * (m_tableOffset / quint64(m_refSize)));
+    return std::min<quint64>(limit, quint64(1) << 30);
+}
+
 bool BinaryTranscoder::layOut(QString *error)
 {
-    // Containers shared in the input are written once per place, as the value has them. A few
-    // kilobytes of nested sharing would expand to more than any memory holds: such an input is
-    // refused once its output holds 64 times the references the input has room for. Dictionary
-    // counts keep a bit for the kind.
-    m_refLimit = std::max<quint64>(quint64(1) << 24, 64 * (m_tableOffset / quint64(m_refSize)));
-    m_refLimit = std::min<quint64>(m_refLimit, quint64(1) << 30);
+    m_refLimit = expansionLimit();
     m_scalarOut.assign(m_scalars.size(), kNone);
     m_entries.reserve(m_objectCount);
     m_refs.reserve(std::min(m_refsSeen, m_refLimit));
@@ -1043,6 +1070,279 @@ bool BinaryTranscoder::writeTo(const Sink &sink)
     return out.finish();
 }
 
+// ---------------------------------------------------------------------------------------------
+// The XML form, written as the XML writer writes the value: one element a line, indented by
+// tabs, text elements on one line; nulls left out.
+
+// The elements the container at this object has once shared containers are written out (up to
+// just over the limit), counted once for each place of its bytes.
+quint64 BinaryTranscoder::expanded(quint64 index, quint64 limit)
+{
+    const quint64 offset = offsetOf(index);
+    if (!isContainerMarker(m_bytes[offset]))
+        return 1;
+    const auto known = m_expanded.constFind(offset);
+    if (known != m_expanded.cend())
+        return *known;
+    quint64 count = 0;
+    const quint64 pos = bodyAt(offset, &count);
+    const quint64 refs = (m_bytes[offset] & 0xF0) == kDictionary ? 2 * count : count;
+    quint64 total = 1;
+    for (quint64 i = 0; i < refs && total <= limit; ++i)
+        total += expanded(refAt(pos, i), limit);
+    total = std::min(total, limit + 1);
+    m_expanded.insert(offset, total);
+    return total;
+}
+
+bool BinaryTranscoder::xmlWritable(quint64 index, int level) const
+{
+    const quint8 marker = m_bytes[offsetOf(index)];
+    if (marker == kNull) {
+        qWarning("plist: leaving out a null, which the XML form cannot hold");
+        return false;
+    }
+    if (level >= maxDepth() && isContainerMarker(marker)) {
+        qWarning("plist: leaving out a container nested deeper than %d levels", maxDepth());
+        return false;
+    }
+    return true;
+}
+
+// The text of a string object: UTF-8 with markup characters escaped, carriage returns as
+// references (a raw one would read back as a line feed), and the characters XML 1.0 cannot hold
+// left out.
+void BinaryTranscoder::writeXmlText(ChunkedOutput &out, QByteArrayView element, quint64 offset) const
+{
+    quint64 count = 0;
+    const quint64 pos = bodyAt(offset, &count);
+    const bool wide = (m_bytes[offset] & 0xF0) == kUtf16String;
+    char *p = out.room(element.size() + 2);
+    *p++ = '<';
+    p = std::copy(element.begin(), element.end(), p);
+    *p++ = '>';
+    out.used(p);
+    bool dropped = false;
+    constexpr quint64 kRun = 16384;
+    for (quint64 done = 0; done < count;) {
+        quint64 n = std::min(count - done, kRun);
+        const auto unit = [&](quint64 i) -> char16_t {
+            return wide ? qFromBigEndian<quint16>(m_bytes + pos + 2 * i) : m_bytes[pos + i];
+        };
+        if (wide && done + n < count && QChar::isHighSurrogate(unit(done + n - 1)))
+            --n; // a pair stays together
+        p = out.room(6 * n);
+        for (quint64 i = done; i < done + n; ++i) {
+            const char16_t c = unit(i);
+            if (c < 0x80) {
+                switch (c) {
+                case u'<':
+                    p = std::copy_n("&lt;", 4, p);
+                    break;
+                case u'>':
+                    p = std::copy_n("&gt;", 4, p);
+                    break;
+                case u'&':
+                    p = std::copy_n("&amp;", 5, p);
+                    break;
+                case u'"':
+                    p = std::copy_n("&quot;", 6, p);
+                    break;
+                case u'\r':
+                    p = std::copy_n("&#13;", 5, p);
+                    break;
+                default:
+                    if (c < 0x20 && c != u'\t' && c != u'\n')
+                        dropped = true;
+                    else
+                        *p++ = char(c);
+                }
+            } else if (c < 0x800) {
+                *p++ = char(0xC0 | (c >> 6));
+                *p++ = char(0x80 | (c & 0x3F));
+            } else if (QChar::isHighSurrogate(c)) { // checked: a low one follows
+                const char32_t code = QChar::surrogateToUcs4(c, unit(++i));
+                *p++ = char(0xF0 | (code >> 18));
+                *p++ = char(0x80 | ((code >> 12) & 0x3F));
+                *p++ = char(0x80 | ((code >> 6) & 0x3F));
+                *p++ = char(0x80 | (code & 0x3F));
+            } else if (c >= 0xFFFE) {
+                dropped = true;
+            } else {
+                *p++ = char(0xE0 | (c >> 12));
+                *p++ = char(0x80 | ((c >> 6) & 0x3F));
+                *p++ = char(0x80 | (c & 0x3F));
+            }
+        }
+        out.used(p);
+        done += n;
+    }
+    if (dropped)
+        qWarning("plist: leaving out control characters that XML cannot hold");
+    p = out.room(element.size() + 3);
+    *p++ = '<';
+    *p++ = '/';
+    p = std::copy(element.begin(), element.end(), p);
+    *p++ = '>';
+    out.used(p);
+}
+
+void BinaryTranscoder::writeXmlData(ChunkedOutput &out, quint64 offset) const
+{
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    quint64 count = 0;
+    const uchar *in = m_bytes + bodyAt(offset, &count);
+    out.text("<data>");
+    constexpr quint64 kRun = 3 * 16384;
+    for (quint64 done = 0; done < count;) {
+        const quint64 n = std::min(count - done, kRun);
+        char *p = out.room((n + 2) / 3 * 4);
+        quint64 i = done;
+        for (; i + 3 <= done + n; i += 3) {
+            const quint32 bits = quint32(in[i]) << 16 | quint32(in[i + 1]) << 8 | in[i + 2];
+            *p++ = kAlphabet[bits >> 18];
+            *p++ = kAlphabet[(bits >> 12) & 0x3F];
+            *p++ = kAlphabet[(bits >> 6) & 0x3F];
+            *p++ = kAlphabet[bits & 0x3F];
+        }
+        if (i < done + n) { // only at the end: runs are whole groups of three
+            const bool two = i + 1 < done + n;
+            const quint32 bits = quint32(in[i]) << 16 | (two ? quint32(in[i + 1]) << 8 : 0);
+            *p++ = kAlphabet[bits >> 18];
+            *p++ = kAlphabet[(bits >> 12) & 0x3F];
+            *p++ = two ? kAlphabet[(bits >> 6) & 0x3F] : '=';
+            *p++ = '=';
+        }
+        out.used(p);
+        done += n;
+    }
+    out.text("</data>");
+}
+
+void BinaryTranscoder::writeXml(ChunkedOutput &out, quint64 index, int level)
+{
+    const auto startLine = [&](int at) {
+        char *p = out.room(size_t(at) + 1);
+        *p++ = '\n';
+        p = std::fill_n(p, at, '\t');
+        out.used(p);
+    };
+    const auto textElement = [&](const char *element, QByteArrayView text) {
+        out.text("<");
+        out.text(element);
+        out.text(">");
+        out.text(text);
+        out.text("</");
+        out.text(element);
+        out.text(">");
+    };
+    if (level > 0)
+        startLine(level); // the prolog ends the line before the root
+    const quint64 offset = offsetOf(index);
+    const quint8 marker = m_bytes[offset];
+    const quint64 pos = offset + 1;
+    char digits[32];
+    switch (marker & 0xF0) {
+    case 0x00:
+        out.text(marker == kTrue ? "<true/>" : "<false/>");
+        return;
+    case kInteger:
+    case kUid: {
+        // As read: 1, 2 and 4 bytes and UIDs unsigned, 8 bytes signed, 16 bytes as checked.
+        const int size = (marker & 0xF0) == kUid ? (marker & 0x0F) + 1 : 1 << (marker & 0x0F);
+        const quint64 value = bigEndian(size == 16 ? pos + 8 : pos, std::min(size, 8));
+        const bool isSigned = (marker & 0xF0) == kInteger && (size == 8 || (size == 16 && bigEndian(pos, 8) != 0));
+        const char *end = isSigned ? std::to_chars(digits, digits + sizeof digits, qint64(value)).ptr
+                                   : std::to_chars(digits, digits + sizeof digits, value).ptr;
+        textElement("integer", QByteArrayView(digits, end - digits));
+        return;
+    }
+    case kReal: {
+        const double value = (marker & 0x0F) == 2 ? double(std::bit_cast<float>(quint32(bigEndian(pos, 4))))
+                                                  : std::bit_cast<double>(bigEndian(pos, 8));
+        textElement("real", detail::formatXmlReal(value).toLatin1());
+        return;
+    }
+    case 0x30: {
+        const QDateTime date = dateFromSecondsSinceReference(std::bit_cast<double>(bigEndian(pos, 8)));
+        textElement("date", QByteArrayView(digits, detail::formatXmlDate(date, digits)));
+        return;
+    }
+    case kData:
+        writeXmlData(out, offset);
+        return;
+    case kAsciiString:
+    case kUtf16String:
+        writeXmlText(out, "string", offset);
+        return;
+    default:
+        break;
+    }
+    quint64 count = 0;
+    const quint64 body = bodyAt(offset, &count);
+    if ((marker & 0xF0) != kDictionary) {
+        bool any = false;
+        for (quint64 i = 0; i < count; ++i) {
+            if (!xmlWritable(refAt(body, i), level + 1))
+                continue;
+            if (!any)
+                out.text("<array>");
+            any = true;
+            writeXml(out, refAt(body, i), level + 1);
+        }
+        if (!any) {
+            out.text("<array/>");
+            return;
+        }
+        startLine(level);
+        out.text("</array>");
+        return;
+    }
+    const quint32 order = m_info[index];
+    const quint32 *positions = order == kInOrder ? nullptr : m_orderPool.data() + m_orders[order].first;
+    const quint64 entries = order == kInOrder ? count : m_orders[order].second;
+    bool any = false;
+    for (quint64 j = 0; j < entries; ++j) {
+        const quint64 at = positions ? quint64(positions[j]) : j;
+        const quint64 value = refAt(body, count + at);
+        if (!xmlWritable(value, level + 1))
+            continue;
+        if (!any)
+            out.text("<dict>");
+        any = true;
+        startLine(level + 1);
+        writeXmlText(out, "key", offsetOf(refAt(body, at)));
+        writeXml(out, value, level + 1);
+    }
+    if (!any) {
+        out.text("<dict/>");
+        return;
+    }
+    startLine(level);
+    out.text("</dict>");
+}
+
+bool BinaryTranscoder::writeXmlTo(const Sink &sink, QString *error)
+{
+    const auto failWith = [&](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (m_bytes[offsetOf(m_root)] == kNull) {
+        qWarning("plist: leaving out a null, which the XML form cannot hold");
+        return failWith(QStringLiteral("the value cannot be written in that form"));
+    }
+    if (expanded(m_root, expansionLimit()) > expansionLimit())
+        return failWith(QStringLiteral("binary property list: its shared containers would make the written form "
+                                       "unreasonably larger than the file"));
+    ChunkedOutput out(sink);
+    out.text(detail::xmlProlog());
+    writeXml(out, m_root, 0);
+    out.text(detail::xmlEpilog());
+    return out.finish();
+}
+
 // Read and written: the route for every input and form the converter above does not take.
 QByteArray readAndWrite(const QByteArray &input, Format format, QString *error)
 {
@@ -1069,12 +1369,16 @@ bool readAndWrite(const QByteArray &input, Format format, const Sink &sink, QStr
 
 bool convert(const QByteArray &input, Format format, const Sink &sink, QString *error)
 {
-    if (format != Format::Binary || !input.startsWith("bplist"))
+    if (!input.startsWith("bplist"))
         return readAndWrite(input, format, sink, error);
     BinaryTranscoder transcoder(input);
     if (!transcoder.fits())
         return readAndWrite(input, format, sink, error);
-    return transcoder.check(error) && transcoder.layOut(error) && transcoder.writeTo(sink);
+    if (!transcoder.check(error))
+        return false;
+    if (format == Format::Xml)
+        return transcoder.writeXmlTo(sink, error);
+    return transcoder.layOut(error) && transcoder.writeTo(sink);
 }
 
 QByteArray convert(const QByteArray &input, Format format, QString *error)
@@ -1084,8 +1388,10 @@ QByteArray convert(const QByteArray &input, Format format, QString *error)
         result.append(bytes);
         return true;
     };
-    if (format != Format::Binary || !input.startsWith("bplist"))
+    if (!input.startsWith("bplist"))
         return readAndWrite(input, format, error);
+    if (format == Format::Xml)
+        return convert(input, format, append, error) ? result : QByteArray();
     BinaryTranscoder transcoder(input);
     if (!transcoder.fits())
         return readAndWrite(input, format, error);

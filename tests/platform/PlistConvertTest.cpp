@@ -203,6 +203,17 @@ TEST(PlistConvert, GivesWhatReadAndWriteGiveForWrittenValues)
                  map.insert(QStringLiteral("key %1").arg(i), qint64(i % 20));
              return QVariant(map);
          }()},
+        {"text the XML form escapes or leaves out", QVariantMap{
+             {QStringLiteral("<key & \"more\">"), QVariantList{QStringLiteral("<a & b> \"q\" 'a'"),
+                                                             QStringLiteral("line\r\nbreak\ttab"),
+                                                             QString::fromUtf8("\x01" "control\x1F" "\x7F"),
+                                                             QString::fromUtf8("x\xEF\xBF\xBEy\xEF\xBF\xBFz"),
+                                                             QString::fromUtf8("\xC3\xA9\r\x02")}},
+         }},
+        {"long text and data, written in runs", QVariantList{
+             QString(16383, u'a') + QString::fromUtf8("\xF0\x9F\x98\x80") + QString(20000, QChar(0x00E9)),
+             QString(16384, u'&') + QStringLiteral("\r"), QString(40000, u'b'),
+             QByteArray(3 * 16384 + 1, 'x'), QByteArray(100000, '\x7F'), QByteArray(3 * 16384 * 2 + 2, 'z')}},
         {"more than 255 objects", [] {
              QVariantList list;
              for (int i = 0; i < 70000; ++i)
@@ -378,6 +389,7 @@ TEST(PlistConvert, CutOrCorruptedInputGivesWhatReadAndWriteGive)
     for (qsizetype size = 0; size < whole.size(); ++size) {
         SCOPED_TRACE(size);
         ASSERT_FALSE(plist::convert(whole.left(size), plist::Format::Binary).size());
+        ASSERT_FALSE(plist::convert(whole.left(size), plist::Format::Xml).size());
     }
     const QByteArray inputs[] = {
         whole,
@@ -391,9 +403,11 @@ TEST(PlistConvert, CutOrCorruptedInputGivesWhatReadAndWriteGive)
                 QByteArray damaged = input;
                 damaged[i] = char(damaged[i] ^ flip);
                 const std::optional<QVariant> value = plist::read(damaged);
-                const QByteArray expected = value ? plist::writeBinary(*value) : QByteArray();
-                const QByteArray converted = plist::convert(damaged, plist::Format::Binary);
-                ASSERT_TRUE(converted == expected) << difference(converted, expected);
+                for (plist::Format format : {plist::Format::Binary, plist::Format::Xml}) {
+                    const QByteArray expected = value ? plist::write(*value, format) : QByteArray();
+                    const QByteArray converted = plist::convert(damaged, format);
+                    ASSERT_TRUE(converted == expected) << name(format) << ": " << difference(converted, expected);
+                }
             }
         }
     }
@@ -405,9 +419,12 @@ TEST(PlistConvert, NestedSharingThatWouldExpandBeyondMemoryFails)
     // written form would fit in memory.
     const QByteArray bomb = doublySharedChain(40);
     ASSERT_TRUE(plist::read(bomb));
-    QString error;
-    EXPECT_TRUE(plist::convert(bomb, plist::Format::Binary, &error).isEmpty());
-    EXPECT_FALSE(error.isEmpty());
+    for (plist::Format format : {plist::Format::Binary, plist::Format::Xml}) {
+        SCOPED_TRACE(name(format));
+        QString error;
+        EXPECT_TRUE(plist::convert(bomb, format, &error).isEmpty());
+        EXPECT_FALSE(error.isEmpty());
+    }
 }
 
 TEST(PlistConvert, SinkTakesTheBytesInPiecesAndCanStopTheConversion)
@@ -420,23 +437,27 @@ TEST(PlistConvert, SinkTakesTheBytesInPiecesAndCanStopTheConversion)
     value.append(QString(1 << 20, QChar(0x263A)));
     const QByteArray input = plist::writeBinary(value);
 
-    QList<qsizetype> pieces;
-    QByteArray joined;
-    QString error;
-    EXPECT_TRUE(plist::convert(input, plist::Format::Binary, [&](QByteArrayView bytes) {
-        pieces.append(bytes.size());
-        joined.append(bytes);
-        return true;
-    }, &error)) << error.toStdString();
-    EXPECT_GT(pieces.size(), 3);
-    EXPECT_TRUE(joined == input) << difference(joined, input);
+    for (plist::Format format : {plist::Format::Binary, plist::Format::Xml}) {
+        SCOPED_TRACE(name(format));
+        QList<qsizetype> pieces;
+        QByteArray joined;
+        QString error;
+        EXPECT_TRUE(plist::convert(input, format, [&](QByteArrayView bytes) {
+            pieces.append(bytes.size());
+            joined.append(bytes);
+            return true;
+        }, &error)) << error.toStdString();
+        EXPECT_GT(pieces.size(), 3);
+        const QByteArray expected = plist::write(value, format);
+        EXPECT_TRUE(joined == expected) << difference(joined, expected);
 
-    int calls = 0;
-    EXPECT_FALSE(plist::convert(input, plist::Format::Binary, [&](QByteArrayView) { return ++calls < 2; }));
-    EXPECT_EQ(calls, 2);
+        int calls = 0;
+        EXPECT_FALSE(plist::convert(input, format, [&](QByteArrayView) { return ++calls < 2; }));
+        EXPECT_EQ(calls, 2);
+    }
 
     // Input that cannot be read gives the sink nothing.
-    calls = 0;
+    int calls = 0;
     EXPECT_FALSE(plist::convert(input.chopped(1), plist::Format::Binary, [&](QByteArrayView) { return ++calls > 0; }));
     EXPECT_FALSE(plist::convert(input.chopped(1), plist::Format::Xml, [&](QByteArrayView) { return ++calls > 0; }));
     EXPECT_EQ(calls, 0);
