@@ -260,6 +260,8 @@ public:
     bool fits() const;
     // Checks the input; false, with the reason, when the reader would not read it.
     bool check(QString *error);
+    // Before check(), for the XML form: only strings need telling apart by value there (keys).
+    void forXml() { m_stringsOnly = true; }
     // Lays out the output; false, with the reason, when it would be unreasonably larger than
     // the input.
     bool layOut(QString *error);
@@ -274,7 +276,7 @@ public:
     }
 
 private:
-    enum State : quint8 { Unread, Reading, Done };
+    enum State : quint8 { Unread, Reading, Done, DoneContainer };
     static constexpr quint32 kNone = std::numeric_limits<quint32>::max();
     static constexpr quint32 kInOrder = std::numeric_limits<quint32>::max(); // keys already in order
 
@@ -326,6 +328,8 @@ private:
     LargeVector<Scalar> m_scalars;
     quint64 m_refsSeen = 0;
     bool m_mayShareBytes = false;
+    bool m_sharedContainers = false; // a container is reached more than once
+    bool m_stringsOnly = false;
     QHash<quint64, quint64> m_containerAt;
     std::array<qint64, 3> m_constants{-1, -1, -1}; // null, false, true
     // The distinct scalars by value: open addressing, 1 + the scalar in each used slot.
@@ -489,6 +493,9 @@ bool BinaryTranscoder::visit(quint64 index, int depth)
     switch (m_state[index]) {
     case Done:
         return true;
+    case DoneContainer:
+        m_sharedContainers = true;
+        return true;
     case Reading:
         return fail(QStringLiteral("object %1 contains itself").arg(index));
     default:
@@ -497,7 +504,7 @@ bool BinaryTranscoder::visit(quint64 index, int depth)
     m_state[index] = Reading;
     if (!parse(index, depth))
         return false; // nothing is read after a failure
-    m_state[index] = Done;
+    m_state[index] = isContainerMarker(m_bytes[offsetOf(index)]) ? DoneContainer : Done;
     return true;
 }
 
@@ -531,6 +538,8 @@ bool BinaryTranscoder::sameValue(const Scalar &existing, const Scalar &candidate
 // characters or data to compare, as ASCII for a string that is.
 void BinaryTranscoder::unique(quint64 index, const Scalar &candidate, const uchar *bytes)
 {
+    if (m_stringsOnly && groupOf(candidate.kind) != Scalar::Ascii && candidate.kind != Scalar::Utf16)
+        return;
     size_t hash;
     switch (candidate.kind) {
     case Scalar::Ascii:
@@ -697,6 +706,7 @@ bool BinaryTranscoder::parse(quint64 index, int depth)
                 if (!visit(same, depth))
                     return false;
                 m_info[index] = m_info[same];
+                m_sharedContainers = true;
                 return true;
             }
         }
@@ -1131,6 +1141,19 @@ void BinaryTranscoder::writeXmlText(ChunkedOutput &out, QByteArrayView element, 
         };
         if (wide && done + n < count && QChar::isHighSurrogate(unit(done + n - 1)))
             --n; // a pair stays together
+        if (!wide) {
+            // Plain ASCII, the usual text, goes as it is.
+            const uchar *from = m_bytes + pos + done;
+            quint64 plain = 0;
+            while (plain < n && from[plain] >= 0x20 && from[plain] != '<' && from[plain] != '>' && from[plain] != '&'
+                   && from[plain] != '"')
+                ++plain;
+            if (plain == n) {
+                out.bytes(from, n);
+                done += n;
+                continue;
+            }
+        }
         p = out.room(6 * n);
         for (quint64 i = done; i < done + n; ++i) {
             const char16_t c = unit(i);
@@ -1333,7 +1356,7 @@ bool BinaryTranscoder::writeXmlTo(const Sink &sink, QString *error)
         qWarning("plist: leaving out a null, which the XML form cannot hold");
         return failWith(QStringLiteral("the value cannot be written in that form"));
     }
-    if (expanded(m_root, expansionLimit()) > expansionLimit())
+    if (m_sharedContainers && expanded(m_root, expansionLimit()) > expansionLimit())
         return failWith(QStringLiteral("binary property list: its shared containers would make the written form "
                                        "unreasonably larger than the file"));
     ChunkedOutput out(sink);
@@ -1374,6 +1397,8 @@ bool convert(const QByteArray &input, Format format, const Sink &sink, QString *
     BinaryTranscoder transcoder(input);
     if (!transcoder.fits())
         return readAndWrite(input, format, sink, error);
+    if (format == Format::Xml)
+        transcoder.forXml();
     if (!transcoder.check(error))
         return false;
     if (format == Format::Xml)
