@@ -7,8 +7,24 @@
 #include <sys/mman.h>
 #endif
 
+// Under the address sanitizer everything comes from the heap, where it checks every access.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILORA_LARGE_PAGES 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILORA_LARGE_PAGES 0
+#endif
+#endif
+#if !defined(QUILORA_LARGE_PAGES) && defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+#define QUILORA_LARGE_PAGES 1
+#endif
+#ifndef QUILORA_LARGE_PAGES
+#define QUILORA_LARGE_PAGES 0
+#endif
+
 namespace largememory {
 
+#if QUILORA_LARGE_PAGES
 namespace {
 
 constexpr size_t kLargePage = size_t(2) << 20;
@@ -21,10 +37,11 @@ size_t rounded(size_t bytes)
 }
 
 } // namespace
+#endif
 
 void *allocate(size_t bytes)
 {
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+#if QUILORA_LARGE_PAGES
     if (bytes >= kLargeFrom && bytes <= size_t(-1) - kLargePage) {
         void *memory = mmap(nullptr, rounded(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED)
@@ -38,9 +55,10 @@ void *allocate(size_t bytes)
 
 void release(void *memory, size_t bytes)
 {
+    Q_UNUSED(bytes);
     if (!memory)
         return;
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+#if QUILORA_LARGE_PAGES
     if (bytes >= kLargeFrom && bytes <= size_t(-1) - kLargePage) {
         munmap(memory, rounded(bytes));
         return;

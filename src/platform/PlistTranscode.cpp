@@ -54,6 +54,12 @@ enum Marker : quint8 {
     kDictionary = 0xD0,
 };
 
+QString tooLargeReason()
+{
+    return QStringLiteral("binary property list: its shared containers would make the written form unreasonably "
+                          "larger than the file");
+}
+
 bool isContainerMarker(quint8 marker)
 {
     const quint8 type = marker & 0xF0;
@@ -930,14 +936,18 @@ quint64 BinaryTranscoder::expansionLimit() const
 bool BinaryTranscoder::layOut(QString *error)
 {
     m_refLimit = expansionLimit();
+    if (m_sharedContainers && expanded(m_root, m_refLimit) > m_refLimit) {
+        if (error)
+            *error = tooLargeReason();
+        return false;
+    }
     m_scalarOut.assign(m_scalars.size(), kNone);
     m_entries.reserve(m_objectCount);
     m_refs.reserve(std::min(m_refsSeen, m_refLimit));
     flatten(m_root, 0);
     if (m_tooLarge) {
         if (error)
-            *error = QStringLiteral("binary property list: its shared containers would make the written form "
-                                    "unreasonably larger than the file");
+            *error = tooLargeReason();
         return false;
     }
     m_outRefSize = bytesFor(m_entries.size());
@@ -1357,8 +1367,7 @@ bool BinaryTranscoder::writeXmlTo(const Sink &sink, QString *error)
         return failWith(QStringLiteral("the value cannot be written in that form"));
     }
     if (m_sharedContainers && expanded(m_root, expansionLimit()) > expansionLimit())
-        return failWith(QStringLiteral("binary property list: its shared containers would make the written form "
-                                       "unreasonably larger than the file"));
+        return failWith(tooLargeReason());
     ChunkedOutput out(sink);
     out.text(detail::xmlProlog());
     writeXml(out, m_root, 0);

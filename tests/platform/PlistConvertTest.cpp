@@ -385,7 +385,12 @@ TEST(PlistConvert, DamagedInputFailsAsTheReaderDoes)
 TEST(PlistConvert, CutOrCorruptedInputGivesWhatReadAndWriteGive)
 {
     // Every cut fails; a corrupted byte may still give a value, which must then be the same.
-    const QByteArray whole = plist::writeBinary(everyKind());
+    const QByteArray whole = plist::writeBinary(QVariantMap{
+        {QStringLiteral("kinds"), QVariantList{plist::null(), true, qint64(-7), qint64(300), quint64(1) << 63, 1.5f, 2.5,
+                                               plist::distantFuture(), QByteArray("data"), QVariantMap()}},
+        {QStringLiteral("text"), QString::fromUtf8("t\xC3\xA9xt \xF0\x9F\x98\x80")},
+        {QStringLiteral("long key that needs a count of its own"), QString(16, QLatin1Char('s'))},
+    });
     for (qsizetype size = 0; size < whole.size(); ++size) {
         SCOPED_TRACE(size);
         ASSERT_FALSE(plist::convert(whole.left(size), plist::Format::Binary).size());
