@@ -1,6 +1,7 @@
 // The model's memory on the generated database of 100 lists x 1,000 todos: the heap in use once
-// the file is read into the model, once every todo's last state is taken (what list-wide commands
-// and undo keep), and once every todo's text is read (what showing every todo costs).
+// the file is read into the model, once it was saved (the program saves soon after start), once
+// every todo's last state is taken (what list-wide commands and undo keep), and once every todo's
+// text is read (what showing every todo costs).
 
 #include "model/QuiloraData.h"
 #include "model/TodoData.h"
@@ -49,6 +50,8 @@ int main(int argc, char **argv)
     controller.loadDatabase();
     const TodoData::List todos = controller.database()->todos();
     const double loaded = heapInUseMb() - empty;
+    controller.saveDatabase();
+    const double saved = heapInUseMb() - empty;
     for (const auto &todo : todos)
         todo->saveCurrentState();
     const double withStates = heapInUseMb() - empty;
@@ -60,6 +63,7 @@ int main(int argc, char **argv)
     std::printf("model memory: %lld todos in %d lists (heap in use, the todo array of this benchmark included)\n",
                 qint64(todos.size()), kLists);
     std::printf("  after reading the file: %.1f MB (%.0f bytes a todo)\n", loaded, loaded * perTodo);
+    std::printf("  after a save as well: %.1f MB (%.0f bytes a todo)\n", saved, saved * perTodo);
     std::printf("  with every todo's last state taken: %.1f MB (%.0f bytes a todo)\n", withStates, withStates * perTodo);
     std::printf("  with every todo's text read as well: %.1f MB (%.0f bytes a todo)\n", withTexts, withTexts * perTodo);
     return 0;
