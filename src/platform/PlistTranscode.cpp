@@ -312,7 +312,7 @@ private:
     quint32 addEntry(quint32 ref, quint32 type);
     void put(ChunkedOutput &out, const Scalar &s) const;
     quint64 expansionLimit() const;
-    quint64 expanded(quint64 index, quint64 limit);
+    quint64 expanded(quint64 index, int level, quint64 limit);
     bool xmlWritable(quint64 index, int level) const;
     void writeXml(ChunkedOutput &out, quint64 index, int level);
     void writeXmlText(ChunkedOutput &out, QByteArrayView element, quint64 offset) const;
@@ -367,7 +367,13 @@ private:
     LargeVector<Entry> m_entries;
     LargeVector<quint32> m_refs;
     LargeVector<quint32> m_scalarOut; // each scalar's object in the output
-    QHash<quint64, quint64> m_expanded; // XML: elements of the containers at these offsets, written out
+    // The elements of the containers at these offsets once written out, counted at a level.
+    struct Expanded
+    {
+        quint64 count;
+        int level;
+    };
+    QHash<quint64, Expanded> m_expanded;
     quint64 m_refLimit = 0;
     bool m_tooLarge = false;
     int m_outRefSize = 1;
@@ -936,7 +942,7 @@ quint64 BinaryTranscoder::expansionLimit() const
 bool BinaryTranscoder::layOut(QString *error)
 {
     m_refLimit = expansionLimit();
-    if (m_sharedContainers && expanded(m_root, m_refLimit) > m_refLimit) {
+    if (m_sharedContainers && expanded(m_root, 0, m_refLimit) > m_refLimit) {
         if (error)
             *error = tooLargeReason();
         return false;
@@ -1094,24 +1100,29 @@ bool BinaryTranscoder::writeTo(const Sink &sink)
 // The XML form, written as the XML writer writes the value: one element a line, indented by
 // tabs, text elements on one line; nulls left out.
 
-// The elements the container at this object has once shared containers are written out (up to
-// just over the limit), counted once for each place of its bytes.
-quint64 BinaryTranscoder::expanded(quint64 index, quint64 limit)
+// The elements the object at this level has once its shared containers are written out (up to
+// just over the limit), counted once for each place of its bytes. Shared containers make values
+// nested far deeper than anything is read; the writers leave out what lies deeper than they
+// write, and so does the count, which also keeps its own nesting within that.
+quint64 BinaryTranscoder::expanded(quint64 index, int level, quint64 limit)
 {
     const quint64 offset = offsetOf(index);
     if (!isContainerMarker(m_bytes[offset]))
         return 1;
+    if (level > 0 && level >= maxDepth())
+        return 0;
+    // A count made at a level no deeper holds: less is left out there.
     const auto known = m_expanded.constFind(offset);
-    if (known != m_expanded.cend())
-        return *known;
+    if (known != m_expanded.cend() && known->level <= level)
+        return known->count;
     quint64 count = 0;
     const quint64 pos = bodyAt(offset, &count);
     const quint64 refs = (m_bytes[offset] & 0xF0) == kDictionary ? 2 * count : count;
     quint64 total = 1;
     for (quint64 i = 0; i < refs && total <= limit; ++i)
-        total += expanded(refAt(pos, i), limit);
+        total += expanded(refAt(pos, i), level + 1, limit);
     total = std::min(total, limit + 1);
-    m_expanded.insert(offset, total);
+    m_expanded.insert(offset, {total, level});
     return total;
 }
 
@@ -1366,7 +1377,7 @@ bool BinaryTranscoder::writeXmlTo(const Sink &sink, QString *error)
         qWarning("plist: leaving out a null, which the XML form cannot hold");
         return failWith(QStringLiteral("the value cannot be written in that form"));
     }
-    if (m_sharedContainers && expanded(m_root, expansionLimit()) > expansionLimit())
+    if (m_sharedContainers && expanded(m_root, 0, expansionLimit()) > expansionLimit())
         return failWith(tooLargeReason());
     ChunkedOutput out(sink);
     out.text(detail::xmlProlog());

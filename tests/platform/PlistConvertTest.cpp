@@ -284,6 +284,28 @@ QByteArray sharedArrayReachedBelowTheLimit()
     return b.bytes();
 }
 
+// Arrays each reached by a chain of arrays from the one read before it: each is read within the
+// nesting limit, but the last one holds values nested `links` times that deep.
+QByteArray chainsOfSharedArrays(int links)
+{
+    const int chain = plist::maxDepth() - 20;
+    Bplist b{{}, 4, 4};
+    std::vector<quint64> heads;
+    b.objects.push_back({}); // the root, made last
+    b.objects.push_back(array({}, 4));
+    quint64 previous = 1;
+    for (int l = 0; l < links; ++l) {
+        heads.push_back(b.objects.size());
+        for (int i = 0; i < chain; ++i) {
+            const quint64 next = i + 1 < chain ? quint64(b.objects.size() + 1) : previous;
+            b.objects.push_back(array({next}, 4));
+        }
+        previous = heads.back();
+    }
+    b.objects[0] = array(heads, 4);
+    return b.bytes();
+}
+
 TEST(PlistConvert, GivesWhatReadAndWriteGiveForHandWrittenBinaryForms)
 {
     struct Case { const char *name; QByteArray bytes; };
@@ -340,6 +362,7 @@ TEST(PlistConvert, GivesWhatReadAndWriteGiveForHandWrittenBinaryForms)
         {"a string with a count of its own", Bplist{{array({1, 2}), ascii("fifteen letters"), utf16(QString(15, QChar(0x00E9)))}}.bytes()},
         {"nesting at the limit", nestedChain(plist::maxDepth())},
         {"a shared array reached again below the nesting limit", sharedArrayReachedBelowTheLimit()},
+        {"shared arrays nested a hundred times deeper than the limit", chainsOfSharedArrays(100)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
