@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <cstddef>
 #include <new>
+#include <vector>
 
 class QFile;
 
@@ -37,6 +38,9 @@ struct Allocator
     template <typename U>
     bool operator==(const Allocator<U> &) const noexcept { return true; }
 };
+
+template <typename T>
+using Vector = std::vector<T, Allocator<T>>;
 
 // A file's whole contents held in such memory.
 class FileContents
