@@ -269,17 +269,19 @@ plist::DeferredDictionary TodoListData::dictionaryOf(const std::shared_ptr<const
         d.insert(it.key(), it.value());
     d.insert(Key::taskCount, QVariant(qint64(list->todos.size())));
     for (size_t i = 0; i < list->todos.size(); ++i) {
-        d.insertDeferred(Key::taskPrefix + QString::number(i), [list, i, cancelled, made]() -> std::optional<QVariantMap> {
+        d.insertDeferredRecord(Key::taskPrefix + QString::number(i), TodoData::recordShape(),
+                               [list, i, cancelled, made](plist::Record &record) {
             if (cancelled && *cancelled)
-                return std::nullopt;
+                return false;
             const TodoData::Stored &todo = *list->todos[i];
             try {
-                return TodoData::recordOf(todo, made);
+                TodoData::fillRecord(todo, record, made);
             } catch (const std::exception &error) {
                 warn(QStringLiteral("Error saving task %1 (text %2) in list %3 to dictionary! Error %4")
                          .arg(i).arg(todo.text.text(), list->title, QString::fromUtf8(error.what())));
-                return QVariantMap();
+                record.clear();
             }
+            return true;
         });
     }
     return d;

@@ -2,6 +2,7 @@
 #include "PlistCommon.h"
 
 #include <QtDebug>
+#include <algorithm>
 #include <cmath>
 
 namespace plist {
@@ -60,19 +61,50 @@ std::optional<QVariant> detail::read(const QByteArray &bytes, QString *error, Da
     return std::nullopt;
 }
 
+RecordShape::RecordShape(const QStringList &keys) : m_keys(keys)
+{
+    m_sorted.resize(size_t(m_keys.size()));
+    for (int i = 0; i < size(); ++i)
+        m_sorted[size_t(i)] = i;
+    std::sort(m_sorted.begin(), m_sorted.end(), [this](int a, int b) { return m_keys[a] < m_keys[b]; });
+    Q_ASSERT(std::adjacent_find(m_sorted.begin(), m_sorted.end(),
+                                [this](int a, int b) { return m_keys[a] == m_keys[b]; }) == m_sorted.end());
+}
+
+void Record::clear()
+{
+    for (QVariant &value : m_values)
+        value = QVariant();
+}
+
+QVariantMap Record::toMap() const
+{
+    std::map<QString, QVariant> result;
+    for (const int field : m_shape->sortedFields()) {
+        if (m_values[field].isValid())
+            result.emplace_hint(result.cend(), m_shape->key(field), m_values[field]);
+    }
+    return QVariantMap(std::move(result));
+}
+
 void DeferredDictionary::insert(const QString &key, const QVariant &value)
 {
-    m_entries.insert_or_assign(key, Entry{value, Maker(), PartsMaker()});
+    m_entries.insert_or_assign(key, Entry{value, {}, {}, {}, nullptr});
 }
 
 void DeferredDictionary::insertDeferred(const QString &key, Maker make)
 {
-    m_entries.insert_or_assign(key, Entry{QVariant(), std::move(make), PartsMaker()});
+    m_entries.insert_or_assign(key, Entry{QVariant(), std::move(make), {}, {}, nullptr});
 }
 
 void DeferredDictionary::insertDeferredParts(const QString &key, PartsMaker make)
 {
-    m_entries.insert_or_assign(key, Entry{QVariant(), Maker(), std::move(make)});
+    m_entries.insert_or_assign(key, Entry{QVariant(), {}, std::move(make), {}, nullptr});
+}
+
+void DeferredDictionary::insertDeferredRecord(const QString &key, const RecordShape &shape, RecordMaker make)
+{
+    m_entries.insert_or_assign(key, Entry{QVariant(), {}, {}, std::move(make), &shape});
 }
 
 QVariantMap DeferredDictionary::toMap() const
@@ -85,6 +117,10 @@ QVariantMap DeferredDictionary::toMap() const
         } else if (entry.makeParts) {
             if (auto made = entry.makeParts())
                 result.emplace_hint(result.cend(), key, QVariant(made->toMap()));
+        } else if (entry.makeRecord) {
+            Record record(*entry.shape);
+            if (entry.makeRecord(record))
+                result.emplace_hint(result.cend(), key, QVariant(record.toMap()));
         } else {
             result.emplace_hint(result.cend(), key, entry.value);
         }

@@ -5,10 +5,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVarLengthArray>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QIODevice;
 
@@ -46,6 +48,41 @@ QByteArray writeBinary(const QVariant &value);
 QByteArray writeXml(const QVariant &value);
 QByteArray write(const QVariant &value, Format format);
 
+// The keys of many dictionaries of one shape (a database's records), numbered in the order they
+// are given and put in the order a dictionary holds them once for all such dictionaries.
+class RecordShape
+{
+public:
+    explicit RecordShape(const QStringList &keys); // distinct keys
+    int size() const { return int(m_keys.size()); }
+    const QString &key(int field) const { return m_keys[field]; }
+    // The field of each key in the order of QVariantMap.
+    const std::vector<int> &sortedFields() const { return m_sorted; }
+
+private:
+    QStringList m_keys;
+    std::vector<int> m_sorted;
+};
+
+// A dictionary of a shape: a value for each key, by the key's number in the shape; a key left
+// invalid (QVariant()) is not in the dictionary. It writes the bytes of toMap() without making the
+// map, and can be filled again for the next dictionary of the shape without new allocations.
+class Record
+{
+public:
+    explicit Record(const RecordShape &shape) : m_shape(&shape), m_values(shape.size()) {}
+    const RecordShape &shape() const { return *m_shape; }
+    QVariant &operator[](int field) { return m_values[field]; }
+    const QVariant &operator[](int field) const { return m_values[field]; }
+    // Every key without a value again.
+    void clear();
+    QVariantMap toMap() const;
+
+private:
+    const RecordShape *m_shape; // outlives the record
+    QVarLengthArray<QVariant, 32> m_values;
+};
+
 // A dictionary to write whose large values are dictionaries made only when the writer reaches
 // them and released once written, so that a large document is never held in memory whole. Such
 // a value may itself be made part by part. The strings and data of a made value must hold their
@@ -56,16 +93,21 @@ public:
     // Makes a dictionary, or nothing when it cannot be made.
     using Maker = std::function<std::optional<QVariantMap>()>;
     using PartsMaker = std::function<std::optional<DeferredDictionary>()>;
+    // Fills a record of its shape (given with every value invalid); false when it cannot be made.
+    using RecordMaker = std::function<bool(Record &)>;
     struct Entry
     {
         QVariant value;
-        Maker make;           // set for a deferred value
-        PartsMaker makeParts; // set for a deferred value made part by part
+        Maker make;                          // set for a deferred value
+        PartsMaker makeParts;                // set for a deferred value made part by part
+        RecordMaker makeRecord;              // set for a deferred record
+        const RecordShape *shape = nullptr;  // the record's, which outlives the dictionary
     };
 
     void insert(const QString &key, const QVariant &value);
     void insertDeferred(const QString &key, Maker make);
     void insertDeferredParts(const QString &key, PartsMaker make);
+    void insertDeferredRecord(const QString &key, const RecordShape &shape, RecordMaker make);
     const std::map<QString, Entry> &entries() const { return m_entries; }
     // The dictionary with every value made; a value that cannot be made is left out.
     QVariantMap toMap() const;

@@ -178,6 +178,9 @@ public:
 private:
     quint32 add(const Entry &entry);
     quint32 flatten(const QVariant &value, Kind kind, int level);
+    template <typename ForEach>
+    quint32 flattenDictionary(size_t size, int level, const ForEach &forEach);
+    quint32 flatten(const Record &record, int level);
     quint32 flattenString(const QString &string);
     quint32 flattenData(const QByteArray &data);
     quint32 flattenInteger(qint64 value);
@@ -204,6 +207,7 @@ private:
         quint32 index = 0;
     };
     std::array<CachedString, 1024> m_stringCache;
+    std::optional<Record> m_record; // filled again for each deferred record of its shape
 
     std::vector<Entry> m_entries;
     std::vector<quint32> m_refs;
@@ -349,29 +353,51 @@ quint32 BinaryWriter::flatten(const QVariant &value, Kind kind, int level)
         return index;
     }
     case Kind::Dictionary: {
-        // Keys first, while the element kinds are found; a left-out element leaves its two
-        // reference slots unused at the end of the run.
         const QVariantMap &map = payload<QVariantMap>(value);
-        Entry e{Kind::Dictionary};
-        e.firstRef = m_refs.size();
-        const quint32 index = add(e);
-        m_refs.resize(m_refs.size() + 2 * size_t(map.size()));
-        QVarLengthArray<std::pair<const QVariant *, Kind>, 64> elements;
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            const Kind kind = detail::writableKind(it.value(), level + 1);
-            if (kind == Kind::Unsupported)
-                continue;
-            m_refs[e.firstRef + size_t(elements.size())] = flattenString(it.key());
-            elements.append({&it.value(), kind});
-        }
-        const quint32 count = quint32(elements.size());
-        m_entries[index].count = count;
-        for (quint32 i = 0; i < count; ++i)
-            m_refs[e.firstRef + count + i] = flatten(*elements[i].first, elements[i].second, level + 1);
-        return index;
+        return flattenDictionary(size_t(map.size()), level, [&map](const auto &visit) {
+            for (auto it = map.cbegin(); it != map.cend(); ++it)
+                visit(it.key(), it.value());
+        });
     }
     }
     Q_UNREACHABLE();
+}
+
+// A dictionary of at most `size` entries, which forEach gives in key order as (key, value).
+// Keys first, while the element kinds are found; a left-out element leaves its two reference
+// slots unused at the end of the run.
+template <typename ForEach>
+quint32 BinaryWriter::flattenDictionary(size_t size, int level, const ForEach &forEach)
+{
+    Entry e{Kind::Dictionary};
+    e.firstRef = m_refs.size();
+    const quint32 index = add(e);
+    m_refs.resize(m_refs.size() + 2 * size);
+    QVarLengthArray<std::pair<const QVariant *, Kind>, 64> elements;
+    forEach([&](const QString &key, const QVariant &value) {
+        const Kind kind = detail::writableKind(value, level + 1);
+        if (kind == Kind::Unsupported)
+            return;
+        m_refs[e.firstRef + size_t(elements.size())] = flattenString(key);
+        elements.append({&value, kind});
+    });
+    const quint32 count = quint32(elements.size());
+    m_entries[index].count = count;
+    for (quint32 i = 0; i < count; ++i)
+        m_refs[e.firstRef + count + i] = flatten(*elements[i].first, elements[i].second, level + 1);
+    return index;
+}
+
+// As the dictionary record.toMap() gives, without making it.
+quint32 BinaryWriter::flatten(const Record &record, int level)
+{
+    const RecordShape &shape = record.shape();
+    return flattenDictionary(size_t(shape.size()), level, [&](const auto &visit) {
+        for (const int field : shape.sortedFields()) {
+            if (record[field].isValid())
+                visit(shape.key(field), record[field]);
+        }
+    });
 }
 
 qsizetype BinaryWriter::sizeOf(const Entry &e) const
@@ -512,7 +538,7 @@ std::optional<quint32> BinaryWriter::flattenDeferred(const DeferredDictionary &d
     for (const auto &[key, entry] : entries) {
         // A made value is a dictionary, checked like one given.
         Kind kind = Kind::Dictionary;
-        if (!entry.make && !entry.makeParts) {
+        if (!entry.make && !entry.makeParts && !entry.makeRecord) {
             kind = detail::writableKind(entry.value, level + 1);
         } else if (level + 1 >= maxDepth()) {
             qWarning("plist: leaving out a container nested deeper than %d levels", maxDepth());
@@ -534,6 +560,13 @@ std::optional<quint32> BinaryWriter::flattenDeferred(const DeferredDictionary &d
         } else if (entry.makeParts) {
             if (std::optional<DeferredDictionary> made = entry.makeParts())
                 element = flattenDeferred(*made, level + 1);
+        } else if (entry.makeRecord) {
+            if (!m_record || &m_record->shape() != entry.shape)
+                m_record.emplace(*entry.shape);
+            else
+                m_record->clear();
+            if (entry.makeRecord(*m_record))
+                element = flatten(*m_record, level + 1);
         } else {
             element = flatten(entry.value, elements[i].second, level + 1);
         }
