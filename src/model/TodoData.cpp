@@ -711,41 +711,41 @@ void TodoData::fillRecord(const Stored &s, plist::Record &r, std::vector<MadeRtf
             made->push_back({s.todo, text, rtf, comments});
         return rtf;
     };
-    r[FCollapsed] = s.isCollapsed;
-    r[FComments] = rtfOfStored(s.comments, s.commentsRtf, true);
-    r[FCompleted] = s.isCompleted;
-    r[FCompletionDate] = s.completionDate;
-    r[FCreationDate] = s.creationDate;
-    r[FCustomTextColor] = qint64(s.fontColor);
-    r[FDueDate] = s.dueDate;
-    r[FGuid] = s.guid;
-    r[FHasDueDate] = s.hasDueDate;
-    r[FLastModified] = s.lastModified;
-    r[FListGuid] = s.listGuid;
-    r[FParentGuid] = s.parentGuid;
-    r[FPriority] = qint64(s.priority);
+    r.setBool(FCollapsed, s.isCollapsed);
+    r.setData(FComments, rtfOfStored(s.comments, s.commentsRtf, true));
+    r.setBool(FCompleted, s.isCompleted);
+    r.setDate(FCompletionDate, s.completionDate);
+    r.setDate(FCreationDate, s.creationDate);
+    r.setInteger(FCustomTextColor, qint64(s.fontColor));
+    r.setDate(FDueDate, s.dueDate);
+    r.setString(FGuid, s.guid);
+    r.setBool(FHasDueDate, s.hasDueDate);
+    r.setDate(FLastModified, s.lastModified);
+    r.setString(FListGuid, s.listGuid);
+    r.setString(FParentGuid, s.parentGuid);
+    r.setInteger(FPriority, qint64(s.priority));
     QVariantList neighbours;
     if (!s.rememberedNeighbours.isEmpty()) {
         neighbours.reserve(s.rememberedNeighbours.size());
         for (const QString &guid : s.rememberedNeighbours)
             neighbours.append(guid);
     }
-    r[FRememberedNeighbours] = std::move(neighbours);
-    r[FReminderDaysBeforeDue] = qint64(s.reminderDaysBeforeDue);
-    r[FReminderEnabled] = s.isReminderEnabled;
-    r[FReminderTime] = s.reminderTime;
-    r[FRepeatEndsByOccurences] = s.repeatEndsByOccurences;
-    r[FRepeatForever] = s.repeatForever;
-    r[FRepeatLastOccurenceCreated] = s.repeatLastOccurenceCreated;
-    r[FRepeatRule] = s.repeatRule.saveToString();
-    r[FRepeating] = s.isRepeating;
-    r[FRepeatingCount] = qint64(s.repeatingCount);
-    r[FRepeatingCreated] = qint64(s.repeatingCreated);
-    r[FRepeatingEndDate] = s.repeatingEndDate;
-    r[FRepeatingParentGuid] = s.repeatingParentGuid;
-    r[FRepeatingStartDate] = s.repeatingStartDate;
-    r[FShowBeforeDue] = qint64(s.showBeforeDue);
-    r[FText] = rtfOfStored(s.text, s.textRtf, false);
+    r.setValue(FRememberedNeighbours, std::move(neighbours));
+    r.setInteger(FReminderDaysBeforeDue, qint64(s.reminderDaysBeforeDue));
+    r.setBool(FReminderEnabled, s.isReminderEnabled);
+    r.setDate(FReminderTime, s.reminderTime);
+    r.setBool(FRepeatEndsByOccurences, s.repeatEndsByOccurences);
+    r.setBool(FRepeatForever, s.repeatForever);
+    r.setDate(FRepeatLastOccurenceCreated, s.repeatLastOccurenceCreated);
+    r.setString(FRepeatRule, s.repeatRule.saveToString());
+    r.setBool(FRepeating, s.isRepeating);
+    r.setInteger(FRepeatingCount, qint64(s.repeatingCount));
+    r.setInteger(FRepeatingCreated, qint64(s.repeatingCreated));
+    r.setDate(FRepeatingEndDate, s.repeatingEndDate);
+    r.setString(FRepeatingParentGuid, s.repeatingParentGuid);
+    r.setDate(FRepeatingStartDate, s.repeatingStartDate);
+    r.setInteger(FShowBeforeDue, qint64(s.showBeforeDue));
+    r.setData(FText, rtfOfStored(s.text, s.textRtf, false));
 }
 
 // ---- Snapshot

@@ -268,22 +268,20 @@ plist::DeferredDictionary TodoListData::dictionaryOf(const std::shared_ptr<const
     for (auto it = list->settings.cbegin(); it != list->settings.cend(); ++it)
         d.insert(it.key(), it.value());
     d.insert(Key::taskCount, QVariant(qint64(list->todos.size())));
-    for (size_t i = 0; i < list->todos.size(); ++i) {
-        d.insertDeferredRecord(Key::taskPrefix + QString::number(i), TodoData::recordShape(),
-                               [list, i, cancelled, made](plist::Record &record) {
-            if (cancelled && *cancelled)
-                return false;
-            const TodoData::Stored &todo = *list->todos[i];
-            try {
-                TodoData::fillRecord(todo, record, made);
-            } catch (const std::exception &error) {
-                warn(QStringLiteral("Error saving task %1 (text %2) in list %3 to dictionary! Error %4")
-                         .arg(i).arg(todo.text.text(), list->title, QString::fromUtf8(error.what())));
-                record.clear();
-            }
-            return true;
-        });
-    }
+    d.insertDeferredRecords(Key::taskPrefix, qsizetype(list->todos.size()), TodoData::recordShape(),
+                            [list, cancelled, made](qsizetype i, plist::Record &record) {
+        if (cancelled && *cancelled)
+            return false;
+        const TodoData::Stored &todo = *list->todos[size_t(i)];
+        try {
+            TodoData::fillRecord(todo, record, made);
+        } catch (const std::exception &error) {
+            warn(QStringLiteral("Error saving task %1 (text %2) in list %3 to dictionary! Error %4")
+                     .arg(i).arg(todo.text.text(), list->title, QString::fromUtf8(error.what())));
+            record.clear();
+        }
+        return true;
+    });
     return d;
 }
 

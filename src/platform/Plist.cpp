@@ -71,40 +71,95 @@ RecordShape::RecordShape(const QStringList &keys) : m_keys(keys)
                                 [this](int a, int b) { return m_keys[a] == m_keys[b]; }) == m_sorted.end());
 }
 
+QVariant Record::value(int field) const
+{
+    const Value &v = at(field);
+    switch (v.type) {
+    case Type::None:
+        return {};
+    case Type::Bool:
+        return QVariant(v.number != 0);
+    case Type::Integer:
+        return QVariant(v.number);
+    case Type::String:
+        return QVariant(v.string);
+    case Type::Data:
+        return QVariant(v.data);
+    case Type::Date:
+        return QVariant(v.date);
+    case Type::Variant:
+        return v.variant;
+    }
+    return {};
+}
+
 void Record::clear()
 {
-    for (QVariant &value : m_values)
-        value = QVariant();
+    for (Value &value : m_values)
+        value.type = Type::None;
 }
 
 QVariantMap Record::toMap() const
 {
     std::map<QString, QVariant> result;
     for (const int field : m_shape->sortedFields()) {
-        if (m_values[field].isValid())
-            result.emplace_hint(result.cend(), m_shape->key(field), m_values[field]);
+        if (at(field).type != Type::None)
+            result.emplace_hint(result.cend(), m_shape->key(field), value(field));
     }
     return QVariantMap(std::move(result));
 }
 
 void DeferredDictionary::insert(const QString &key, const QVariant &value)
 {
-    m_entries.insert_or_assign(key, Entry{value, {}, {}, {}, nullptr});
+    m_entries.insert_or_assign(key, Entry{value, {}, {}});
 }
 
 void DeferredDictionary::insertDeferred(const QString &key, Maker make)
 {
-    m_entries.insert_or_assign(key, Entry{QVariant(), std::move(make), {}, {}, nullptr});
+    m_entries.insert_or_assign(key, Entry{QVariant(), std::move(make), {}});
 }
 
 void DeferredDictionary::insertDeferredParts(const QString &key, PartsMaker make)
 {
-    m_entries.insert_or_assign(key, Entry{QVariant(), {}, std::move(make), {}, nullptr});
+    m_entries.insert_or_assign(key, Entry{QVariant(), {}, std::move(make)});
 }
 
-void DeferredDictionary::insertDeferredRecord(const QString &key, const RecordShape &shape, RecordMaker make)
+void DeferredDictionary::insertDeferredRecords(const QString &prefix, qsizetype count, const RecordShape &shape,
+                                               RecordMaker make)
 {
-    m_entries.insert_or_assign(key, Entry{QVariant(), {}, {}, std::move(make), &shape});
+    m_runs.push_back({prefix, qMax<qsizetype>(0, count), &shape, std::move(make)});
+}
+
+std::vector<std::pair<QString, qsizetype>> DeferredDictionary::sortedKeys(const RecordRun &run)
+{
+    // Decimal numbers sort as text depth first: 0, 1, 10, 100, 101, ..., 11, 110, ..., 2, ...
+    std::vector<std::pair<QString, qsizetype>> keys;
+    keys.reserve(size_t(run.count));
+    char16_t digits[24];
+    const auto key = [&run, &digits](int length) {
+        QString result(run.prefix.size() + length, Qt::Uninitialized);
+        QChar *out = result.data();
+        std::copy_n(run.prefix.constData(), run.prefix.size(), out);
+        std::copy_n(digits, length, reinterpret_cast<char16_t *>(out + run.prefix.size()));
+        return result;
+    };
+    const auto visit = [&](const auto &self, qsizetype number, int length) -> void {
+        keys.emplace_back(key(length), number);
+        if (number == 0 || number > (run.count - 1) / 10) // no digit can follow
+            return;
+        for (int d = 0; d <= 9; ++d) {
+            const qsizetype next = number * 10 + d;
+            if (next >= run.count)
+                break;
+            digits[length] = char16_t(u'0' + d);
+            self(self, next, length + 1);
+        }
+    };
+    for (int d = 0; d <= 9 && d < run.count; ++d) {
+        digits[0] = char16_t(u'0' + d);
+        visit(visit, d, 1);
+    }
+    return keys;
 }
 
 QVariantMap DeferredDictionary::toMap() const
@@ -117,12 +172,18 @@ QVariantMap DeferredDictionary::toMap() const
         } else if (entry.makeParts) {
             if (auto made = entry.makeParts())
                 result.emplace_hint(result.cend(), key, QVariant(made->toMap()));
-        } else if (entry.makeRecord) {
-            Record record(*entry.shape);
-            if (entry.makeRecord(record))
-                result.emplace_hint(result.cend(), key, QVariant(record.toMap()));
         } else {
             result.emplace_hint(result.cend(), key, entry.value);
+        }
+    }
+    for (const RecordRun &run : m_runs) {
+        Record record(*run.shape);
+        for (const auto &[key, index] : sortedKeys(run)) {
+            record.clear();
+            if (run.make(index, record))
+                result.insert_or_assign(key, QVariant(record.toMap()));
+            else
+                result.erase(key);
         }
     }
     return QVariantMap(std::move(result));

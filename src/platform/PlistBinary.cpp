@@ -10,11 +10,13 @@
 #include <QVarLengthArray>
 #include <QtDebug>
 #include <QtEndian>
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace plist {
@@ -64,19 +66,82 @@ int bytesFor(quint64 limit)
 // the value is released once flattened; containers name their run of element references.
 struct Entry
 {
-    explicit Entry(Kind k, quint32 n = 0) : kind(k), count(n), bigUnsigned(0) {}
+    Entry() = default; // uninitialised, for storage
+    explicit Entry(Kind k, quint32 n = 0) : kind(k), ascii(false), count(n), bigUnsigned(0) {}
 
     Kind kind;
-    bool ascii = false; // strings
-    quint32 count;      // containers
+    bool ascii;     // strings
+    quint32 count;  // containers
     union {
         size_t held;    // strings and data: index among the writer's own references
         qint64 integer;
         quint64 bigUnsigned;
         float real32;
         double real64; // doubles and dates
-        size_t firstRef;
+        quint32 *refs; // containers: the run of references (keys, then values)
     };
+};
+
+// A growing array kept in blocks that never move: a large document has millions of objects, and
+// growing one vector would copy them again and again and touch twice the memory.
+template <typename T>
+class Blocks
+{
+public:
+    static constexpr size_t kBlock = 1 << 14;
+
+    size_t size() const { return m_size; }
+    T &operator[](size_t i) { return m_blocks[i / kBlock][i % kBlock]; }
+    const T &operator[](size_t i) const { return m_blocks[i / kBlock][i % kBlock]; }
+    template <typename Value>
+    void push_back(Value &&value)
+    {
+        if (m_size % kBlock == 0)
+            m_blocks.push_back(std::make_unique_for_overwrite<T[]>(kBlock));
+        (*this)[m_size++] = std::forward<Value>(value);
+    }
+    template <typename Visit>
+    void forEach(const Visit &visit) const
+    {
+        for (size_t b = 0; b < m_blocks.size(); ++b) {
+            const T *block = m_blocks[b].get();
+            const size_t n = std::min(kBlock, m_size - b * kBlock);
+            for (size_t i = 0; i < n; ++i)
+                visit(block[i]);
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<T[]>> m_blocks;
+    size_t m_size = 0;
+};
+
+// The references of the containers, each container's run in one piece, in blocks that never move.
+class ReferenceRuns
+{
+public:
+    quint32 *take(size_t n)
+    {
+        if (n > m_left) {
+            if (n > kBlock / 4) { // a large run gets a block of its own
+                m_blocks.push_back(std::make_unique_for_overwrite<quint32[]>(n));
+                return m_blocks.back().get();
+            }
+            m_blocks.push_back(std::make_unique_for_overwrite<quint32[]>(kBlock));
+            m_free = m_blocks.back().get();
+            m_left = kBlock;
+        }
+        quint32 *run = m_free;
+        m_free += n;
+        m_left -= n;
+        return run;
+    }
+
+private:
+    static constexpr size_t kBlock = 1 << 16;
+    std::vector<std::unique_ptr<quint32[]>> m_blocks;
+    quint32 *m_free = nullptr;
+    size_t m_left = 0;
 };
 
 bool isAscii(const QString &string)
@@ -184,6 +249,8 @@ private:
     quint32 flattenString(const QString &string);
     quint32 flattenData(const QByteArray &data);
     quint32 flattenInteger(qint64 value);
+    quint32 flattenBool(bool value);
+    quint32 flattenDate(double seconds);
     template <typename Key>
     quint32 unique(QHash<Key, quint32> &table, const Key &key, const Entry &entry);
     bool flattenDeferred(const DeferredDictionary &root);
@@ -209,10 +276,10 @@ private:
     std::array<CachedString, 1024> m_stringCache;
     std::optional<Record> m_record; // filled again for each deferred record of its shape
 
-    std::vector<Entry> m_entries;
-    std::vector<quint32> m_refs;
-    std::vector<QString> m_heldStrings;
-    std::vector<QByteArray> m_heldData;
+    Blocks<Entry> m_entries;
+    ReferenceRuns m_refs;
+    Blocks<QString> m_heldStrings;
+    Blocks<QByteArray> m_heldData;
     QHash<QString, quint32> m_strings;
     QHash<qint64, quint32> m_integers;
     QHash<quint64, quint32> m_bigUnsigned;
@@ -275,6 +342,24 @@ quint32 BinaryWriter::flattenData(const QByteArray &data)
     return index;
 }
 
+quint32 BinaryWriter::flattenBool(bool value)
+{
+    qint64 &slot = value ? m_true : m_false;
+    if (slot < 0) {
+        Entry e{Kind::Bool};
+        e.integer = value;
+        slot = add(e);
+    }
+    return quint32(slot);
+}
+
+quint32 BinaryWriter::flattenDate(double seconds)
+{
+    Entry e{Kind::Date};
+    e.real64 = seconds;
+    return unique(m_dates, std::bit_cast<quint64>(seconds), e);
+}
+
 quint32 BinaryWriter::flattenInteger(qint64 value)
 {
     Entry e{Kind::Integer};
@@ -294,16 +379,8 @@ quint32 BinaryWriter::flatten(const QVariant &value, Kind kind, int level)
         if (m_null < 0)
             m_null = add(Entry{Kind::Null});
         return quint32(m_null);
-    case Kind::Bool: {
-        const bool b = payload<bool>(value);
-        qint64 &slot = b ? m_true : m_false;
-        if (slot < 0) {
-            Entry e{Kind::Bool};
-            e.integer = b;
-            slot = add(e);
-        }
-        return quint32(slot);
-    }
+    case Kind::Bool:
+        return flattenBool(payload<bool>(value));
     case Kind::Integer:
         return flattenInteger(value.typeId() == QMetaType::LongLong ? payload<qlonglong>(value) : value.toLongLong());
     case Kind::Unsigned: {
@@ -324,11 +401,8 @@ quint32 BinaryWriter::flatten(const QVariant &value, Kind kind, int level)
         e.real64 = payload<double>(value);
         return unique(m_doubles, std::bit_cast<quint64>(e.real64), e);
     }
-    case Kind::Date: {
-        Entry e{Kind::Date};
-        e.real64 = secondsSinceReference(payload<QDateTime>(value));
-        return unique(m_dates, std::bit_cast<quint64>(e.real64), e);
-    }
+    case Kind::Date:
+        return flattenDate(secondsSinceReference(payload<QDateTime>(value)));
     case Kind::String:
         return flattenString(payload<QString>(value));
     case Kind::Data:
@@ -342,13 +416,12 @@ quint32 BinaryWriter::flatten(const QVariant &value, Kind kind, int level)
             count += kinds.back() != Kind::Unsupported;
         }
         Entry e{Kind::Array, count};
-        e.firstRef = m_refs.size();
+        e.refs = m_refs.take(count);
         const quint32 index = add(e);
-        m_refs.resize(m_refs.size() + count);
-        size_t slot = e.firstRef;
+        quint32 *slot = e.refs;
         for (qsizetype i = 0; i < list.size(); ++i) {
             if (kinds[i] != Kind::Unsupported)
-                m_refs[slot++] = flatten(list[i], kinds[i], level + 1);
+                *slot++ = flatten(list[i], kinds[i], level + 1);
         }
         return index;
     }
@@ -370,21 +443,20 @@ template <typename ForEach>
 quint32 BinaryWriter::flattenDictionary(size_t size, int level, const ForEach &forEach)
 {
     Entry e{Kind::Dictionary};
-    e.firstRef = m_refs.size();
+    e.refs = m_refs.take(2 * size);
     const quint32 index = add(e);
-    m_refs.resize(m_refs.size() + 2 * size);
     QVarLengthArray<std::pair<const QVariant *, Kind>, 64> elements;
     forEach([&](const QString &key, const QVariant &value) {
         const Kind kind = detail::writableKind(value, level + 1);
         if (kind == Kind::Unsupported)
             return;
-        m_refs[e.firstRef + size_t(elements.size())] = flattenString(key);
+        e.refs[elements.size()] = flattenString(key);
         elements.append({&value, kind});
     });
     const quint32 count = quint32(elements.size());
     m_entries[index].count = count;
     for (quint32 i = 0; i < count; ++i)
-        m_refs[e.firstRef + count + i] = flatten(*elements[i].first, elements[i].second, level + 1);
+        e.refs[count + i] = flatten(*elements[i].first, elements[i].second, level + 1);
     return index;
 }
 
@@ -392,12 +464,82 @@ quint32 BinaryWriter::flattenDictionary(size_t size, int level, const ForEach &f
 quint32 BinaryWriter::flatten(const Record &record, int level)
 {
     const RecordShape &shape = record.shape();
-    return flattenDictionary(size_t(shape.size()), level, [&](const auto &visit) {
-        for (const int field : shape.sortedFields()) {
-            if (record[field].isValid())
-                visit(shape.key(field), record[field]);
+    Entry e{Kind::Dictionary};
+    e.refs = m_refs.take(2 * size_t(shape.size()));
+    const quint32 index = add(e);
+    struct Element
+    {
+        const Record::Value *value;
+        Kind kind;
+        double seconds; // dates
+    };
+    QVarLengthArray<Element, 64> elements;
+    for (const int field : shape.sortedFields()) {
+        const Record::Value &value = record.at(field);
+        Element element{&value, Kind::Unsupported, 0};
+        switch (value.type) {
+        case Record::Type::None:
+            continue;
+        case Record::Type::Bool:
+            element.kind = Kind::Bool;
+            break;
+        case Record::Type::Integer:
+            element.kind = Kind::Integer;
+            break;
+        case Record::Type::String:
+            element.kind = Kind::String;
+            break;
+        case Record::Type::Data:
+            element.kind = Kind::Data;
+            break;
+        case Record::Type::Date:
+            element.seconds = secondsSinceReference(value.date);
+            if (detail::isRepresentableDate(value.date))
+                element.kind = Kind::Date;
+            else
+                qWarning("plist: leaving out a value of type QDateTime that a property list cannot hold");
+            break;
+        case Record::Type::Variant:
+            element.kind = detail::writableKind(value.variant, level + 1);
+            break;
         }
-    });
+        if (element.kind == Kind::Unsupported)
+            continue;
+        e.refs[elements.size()] = flattenString(shape.key(field));
+        elements.append(element);
+    }
+    const quint32 count = quint32(elements.size());
+    m_entries[index].count = count;
+    for (quint32 i = 0; i < count; ++i) {
+        const Element &element = elements[i];
+        const Record::Value &value = *element.value;
+        quint32 &ref = e.refs[count + i];
+        switch (element.kind) {
+        case Kind::Bool:
+            ref = value.type == Record::Type::Bool ? flattenBool(value.number != 0)
+                                                   : flatten(value.variant, element.kind, level + 1);
+            break;
+        case Kind::Integer:
+            ref = value.type == Record::Type::Integer ? flattenInteger(value.number)
+                                                      : flatten(value.variant, element.kind, level + 1);
+            break;
+        case Kind::String:
+            ref = value.type == Record::Type::String ? flattenString(value.string)
+                                                     : flatten(value.variant, element.kind, level + 1);
+            break;
+        case Kind::Data:
+            ref = value.type == Record::Type::Data ? flattenData(value.data)
+                                                   : flatten(value.variant, element.kind, level + 1);
+            break;
+        case Kind::Date:
+            ref = value.type == Record::Type::Date ? flattenDate(element.seconds)
+                                                   : flatten(value.variant, element.kind, level + 1);
+            break;
+        default:
+            ref = flatten(value.variant, element.kind, level + 1);
+        }
+    }
+    return index;
 }
 
 qsizetype BinaryWriter::sizeOf(const Entry &e) const
@@ -492,7 +634,7 @@ void BinaryWriter::put(Output &out, const Entry &e) const
     case Kind::Dictionary: {
         const bool dict = e.kind == Kind::Dictionary;
         out.header(dict ? kDictionary : kArray, e.count);
-        out.references(m_refs.data() + e.firstRef, dict ? 2 * size_t(e.count) : e.count, m_refSize);
+        out.references(e.refs, dict ? 2 * size_t(e.count) : e.count, m_refSize);
         return;
     }
     }
@@ -526,55 +668,100 @@ bool BinaryWriter::flattenDeferred(const DeferredDictionary &root)
     return flattenDeferred(root, 0).has_value();
 }
 
-// As flatten() for a dictionary, making each deferred value when its turn comes.
+// As flatten() for a dictionary, making each deferred value when its turn comes. The keys of the
+// record runs are merged into the order of the others.
 std::optional<quint32> BinaryWriter::flattenDeferred(const DeferredDictionary &dictionary, int level)
 {
+    using Run = DeferredDictionary::RecordRun;
     const auto &entries = dictionary.entries();
+    const std::vector<Run> &runs = dictionary.recordRuns();
+    std::vector<std::vector<std::pair<QString, qsizetype>>> runKeys;
+    runKeys.reserve(runs.size());
+    size_t size = entries.size();
+    for (const Run &run : runs) {
+        runKeys.push_back(DeferredDictionary::sortedKeys(run));
+        size += runKeys.back().size();
+    }
+    struct Element
+    {
+        const QString *key;
+        const DeferredDictionary::Entry *entry; // or a run's record:
+        const Run *run;
+        qsizetype index;
+    };
+    std::vector<Element> all;
+    all.reserve(size);
+    auto next = entries.cbegin();
+    std::vector<size_t> taken(runs.size(), 0);
+    for (;;) {
+        // The least key; of equal ones, the last run's.
+        const QString *least = next != entries.cend() ? &next->first : nullptr;
+        Element element{least, least ? &next->second : nullptr, nullptr, 0};
+        for (size_t r = 0; r < runs.size(); ++r) {
+            if (taken[r] == runKeys[r].size())
+                continue;
+            const auto &[key, index] = runKeys[r][taken[r]];
+            if (!least || !(*least < key)) {
+                least = &key;
+                element = {&key, nullptr, &runs[r], index};
+            }
+        }
+        if (!least)
+            break;
+        all.push_back(element);
+        if (next != entries.cend() && (&next->first == least || next->first == *least))
+            ++next;
+        for (size_t r = 0; r < runs.size(); ++r) {
+            if (taken[r] < runKeys[r].size()
+                && (&runKeys[r][taken[r]].first == least || runKeys[r][taken[r]].first == *least))
+                ++taken[r];
+        }
+    }
+
     Entry e{Kind::Dictionary};
-    e.firstRef = m_refs.size();
+    e.refs = m_refs.take(2 * all.size());
     const quint32 index = add(e);
-    m_refs.resize(m_refs.size() + 2 * entries.size());
-    QVarLengthArray<std::pair<const DeferredDictionary::Entry *, Kind>, 64> elements;
-    for (const auto &[key, entry] : entries) {
+    QVarLengthArray<std::pair<const Element *, Kind>, 64> elements;
+    for (const Element &element : all) {
         // A made value is a dictionary, checked like one given.
         Kind kind = Kind::Dictionary;
-        if (!entry.make && !entry.makeParts && !entry.makeRecord) {
-            kind = detail::writableKind(entry.value, level + 1);
+        if (element.entry && !element.entry->make && !element.entry->makeParts) {
+            kind = detail::writableKind(element.entry->value, level + 1);
         } else if (level + 1 >= maxDepth()) {
             qWarning("plist: leaving out a container nested deeper than %d levels", maxDepth());
             kind = Kind::Unsupported;
         }
         if (kind == Kind::Unsupported)
             continue;
-        m_refs[e.firstRef + size_t(elements.size())] = flattenString(key);
-        elements.append({&entry, kind});
+        e.refs[elements.size()] = flattenString(*element.key);
+        elements.append({&element, kind});
     }
     const quint32 count = quint32(elements.size());
     m_entries[index].count = count;
     for (quint32 i = 0; i < count; ++i) {
-        const DeferredDictionary::Entry &entry = *elements[i].first;
-        std::optional<quint32> element;
-        if (entry.make) {
-            if (std::optional<QVariantMap> made = entry.make())
-                element = flatten(QVariant(std::move(*made)), Kind::Dictionary, level + 1);
-        } else if (entry.makeParts) {
-            if (std::optional<DeferredDictionary> made = entry.makeParts())
-                element = flattenDeferred(*made, level + 1);
-        } else if (entry.makeRecord) {
-            if (!m_record || &m_record->shape() != entry.shape)
-                m_record.emplace(*entry.shape);
+        const Element &element = *elements[i].first;
+        std::optional<quint32> made;
+        if (element.run) {
+            if (!m_record || &m_record->shape() != element.run->shape)
+                m_record.emplace(*element.run->shape);
             else
                 m_record->clear();
-            if (entry.makeRecord(*m_record))
-                element = flatten(*m_record, level + 1);
+            if (element.run->make(element.index, *m_record))
+                made = flatten(*m_record, level + 1);
+        } else if (element.entry->make) {
+            if (std::optional<QVariantMap> map = element.entry->make())
+                made = flatten(QVariant(std::move(*map)), Kind::Dictionary, level + 1);
+        } else if (element.entry->makeParts) {
+            if (std::optional<DeferredDictionary> parts = element.entry->makeParts())
+                made = flattenDeferred(*parts, level + 1);
         } else {
-            element = flatten(entry.value, elements[i].second, level + 1);
+            made = flatten(element.entry->value, elements[i].second, level + 1);
         }
-        if (!element) {
+        if (!made) {
             qWarning("plist: a part of the dictionary could not be made; nothing is written");
             return std::nullopt;
         }
-        m_refs[e.firstRef + count + i] = *element;
+        e.refs[count + i] = *made;
     }
     return index;
 }
@@ -653,8 +840,7 @@ quint64 BinaryWriter::layout()
 {
     m_refSize = bytesFor(m_entries.size());
     quint64 position = kMagicSize;
-    for (const Entry &entry : m_entries)
-        position += quint64(sizeOf(entry));
+    m_entries.forEach([&](const Entry &entry) { position += quint64(sizeOf(entry)); });
     return position;
 }
 
@@ -664,20 +850,20 @@ bool BinaryWriter::emitTo(Sink &sink, quint64 tableOffset)
     const int offsetSize = bytesFor(tableOffset);
     Output(sink.reserve(kMagicSize)).bytes(kMagic, kMagicSize);
     sink.commit(kMagicSize);
-    for (const Entry &entry : m_entries) {
+    m_entries.forEach([&](const Entry &entry) {
         const qsizetype size = sizeOf(entry);
         Output out(sink.reserve(size));
         put(out, entry);
         sink.commit(size);
-    }
+    });
     // The offsets are summed again rather than kept: one number per object would be a table
     // as large as the references.
     quint64 position = kMagicSize;
-    for (const Entry &entry : m_entries) {
+    m_entries.forEach([&](const Entry &entry) {
         Output(sink.reserve(offsetSize)).bigEndian(position, offsetSize);
         sink.commit(offsetSize);
         position += quint64(sizeOf(entry));
-    }
+    });
     Q_ASSERT(position == tableOffset);
     Output out(sink.reserve(kTrailerSize));
     out.bigEndian(0, 6);
