@@ -116,6 +116,63 @@ private:
     size_t m_size = 0;
 };
 
+// The objects of one kind written so far, by a 64-bit key: the bits of a number, or the hash of
+// a string or data, which another check then confirms. A flat table of keys and indices: a probe
+// touches one slot and compares objects only when their keys are equal, and growing moves the
+// slots without hashing anything again.
+class ObjectTable
+{
+public:
+    // The index of the object with the key that `same(index)` accepts, or else the index `add()`
+    // gives, which is then kept under the key.
+    template <typename Same, typename Add>
+    quint32 find(quint64 key, const Same &same, const Add &add)
+    {
+        if (2 * (m_count + 1) > m_slots.size())
+            grow();
+        for (size_t i = slotOf(key);; i = (i + 1) & m_mask) {
+            Slot &slot = m_slots[i];
+            if (slot.index == kEmpty) {
+                const quint32 index = add();
+                m_slots[i] = {key, index};
+                ++m_count;
+                return index;
+            }
+            if (slot.key == key && same(slot.index))
+                return slot.index;
+        }
+    }
+
+private:
+    static constexpr quint32 kEmpty = std::numeric_limits<quint32>::max();
+    struct Slot
+    {
+        quint64 key;
+        quint32 index;
+    };
+    size_t slotOf(quint64 key) const { return size_t((key * 0x9E3779B97F4A7C15ULL) >> m_shift); }
+    void grow()
+    {
+        std::vector<Slot> old(std::max<size_t>(64, 2 * m_slots.size()), Slot{0, kEmpty});
+        old.swap(m_slots);
+        m_mask = m_slots.size() - 1;
+        m_shift = 64 - std::countr_zero(m_slots.size());
+        for (const Slot &slot : old) {
+            if (slot.index == kEmpty)
+                continue;
+            size_t i = slotOf(slot.key);
+            while (m_slots[i].index != kEmpty)
+                i = (i + 1) & m_mask;
+            m_slots[i] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
+    size_t m_mask = 0;
+    int m_shift = 64;
+};
+
 // The references of the containers, each container's run in one piece, in blocks that never move.
 class ReferenceRuns
 {
@@ -251,8 +308,7 @@ private:
     quint32 flattenInteger(qint64 value);
     quint32 flattenBool(bool value);
     quint32 flattenDate(double seconds);
-    template <typename Key>
-    quint32 unique(QHash<Key, quint32> &table, const Key &key, const Entry &entry);
+    quint32 unique(ObjectTable &table, quint64 key, const Entry &entry);
     bool flattenDeferred(const DeferredDictionary &root);
     std::optional<quint32> flattenDeferred(const DeferredDictionary &dictionary, int level);
     quint64 layout();
@@ -280,13 +336,13 @@ private:
     ReferenceRuns m_refs;
     Blocks<QString> m_heldStrings;
     Blocks<QByteArray> m_heldData;
-    QHash<QString, quint32> m_strings;
-    QHash<qint64, quint32> m_integers;
-    QHash<quint64, quint32> m_bigUnsigned;
-    QHash<quint32, quint32> m_floats;  // by bit pattern
-    QHash<quint64, quint32> m_doubles; // by bit pattern
-    QHash<quint64, quint32> m_dates;   // by bit pattern of the seconds
-    QHash<QByteArray, quint32> m_data;
+    ObjectTable m_strings; // by hash
+    ObjectTable m_integers;
+    ObjectTable m_bigUnsigned;
+    ObjectTable m_floats;  // by bit pattern
+    ObjectTable m_doubles; // by bit pattern
+    ObjectTable m_dates;   // by bit pattern of the seconds
+    ObjectTable m_data;    // by hash
     qint64 m_true = -1;
     qint64 m_false = -1;
     qint64 m_null = -1;
@@ -299,16 +355,13 @@ quint32 BinaryWriter::add(const Entry &entry)
     return quint32(m_entries.size() - 1);
 }
 
-template <typename Key>
-quint32 BinaryWriter::unique(QHash<Key, quint32> &table, const Key &key, const Entry &entry)
+quint32 BinaryWriter::unique(ObjectTable &table, quint64 key, const Entry &entry)
 {
-    const auto it = table.constFind(key);
-    if (it != table.cend())
-        return *it;
-    const quint32 index = add(entry);
-    table.insert(key, index);
-    return index;
+    return table.find(key, [](quint32) { return true; }, [&] { return add(entry); });
 }
+
+// A fixed seed: the hashes only place objects in the tables, and the output never depends on them.
+constexpr size_t kHashSeed = 0x51ED5EEDu;
 
 quint32 BinaryWriter::flattenString(const QString &string)
 {
@@ -316,30 +369,33 @@ quint32 BinaryWriter::flattenString(const QString &string)
     CachedString &cached = m_stringCache[(quintptr(data) >> 3 ^ quintptr(string.size())) % m_stringCache.size()];
     if (cached.data == data && cached.size == string.size())
         return cached.index;
-    const auto it = m_strings.constFind(string);
-    if (it != m_strings.cend())
-        return *it;
-    Entry e{Kind::String};
-    e.held = m_heldStrings.size();
-    e.ascii = isAscii(string);
-    m_heldStrings.push_back(string);
-    const quint32 index = add(e);
-    m_strings.insert(string, index);
-    cached = {data, string.size(), index};
+    const quint32 index = m_strings.find(
+        qHash(QStringView(string), kHashSeed),
+        [&](quint32 found) { return m_heldStrings[m_entries[found].held] == string; },
+        [&] {
+            Entry e{Kind::String};
+            e.held = m_heldStrings.size();
+            e.ascii = isAscii(string);
+            m_heldStrings.push_back(string);
+            return add(e);
+        });
+    // Only the address of a string the writer holds can be cached.
+    if (m_heldStrings[m_entries[index].held].constData() == data)
+        cached = {data, string.size(), index};
     return index;
 }
 
 quint32 BinaryWriter::flattenData(const QByteArray &data)
 {
-    const auto it = m_data.constFind(data);
-    if (it != m_data.cend())
-        return *it;
-    Entry e{Kind::Data};
-    e.held = m_heldData.size();
-    m_heldData.push_back(data);
-    const quint32 index = add(e);
-    m_data.insert(data, index);
-    return index;
+    return m_data.find(
+        qHash(QByteArrayView(data), kHashSeed),
+        [&](quint32 found) { return m_heldData[m_entries[found].held] == data; },
+        [&] {
+            Entry e{Kind::Data};
+            e.held = m_heldData.size();
+            m_heldData.push_back(data);
+            return add(e);
+        });
 }
 
 quint32 BinaryWriter::flattenBool(bool value)
@@ -364,7 +420,7 @@ quint32 BinaryWriter::flattenInteger(qint64 value)
 {
     Entry e{Kind::Integer};
     e.integer = value;
-    return unique(m_integers, value, e);
+    return unique(m_integers, quint64(value), e);
 }
 
 // Gives objects their indices in the order other writers use: a container, then its keys, then
