@@ -90,8 +90,9 @@ int main(int argc, char **argv)
 
     TodoDataController controller;
     controller.setDataFolder(dir.path());
-    // "--only save|load [runs] [lists]" repeats one path alone and prints little else, for a
-    // profiler.
+    // "--only save|load [runs] [lists] [copy]" repeats one path alone and prints little else, for a
+    // profiler; the database file is then copied to `copy` when given, to compare the bytes of two
+    // builds.
     const QStringList arguments = app.arguments();
     const bool only = arguments.size() >= 3 && arguments.at(1) == QLatin1String("--only");
     const int runs = only && arguments.size() >= 4 ? qMax(1, arguments.at(3).toInt()) : kRuns;
@@ -119,6 +120,11 @@ int main(int argc, char **argv)
         std::sort(cpu.begin(), cpu.end());
         std::printf("  %s: %.0f ms, %.0f ms of processor time (medians of %d), peak RSS %ld MB\n",
                     load ? "read file into model" : "write model to file", ms, cpu[cpu.size() / 2], runs, peakRssMb());
+        if (arguments.size() >= 6) {
+            QFile::remove(arguments.at(5));
+            if (!QFile::copy(controller.databasePath(), arguments.at(5)))
+                std::fprintf(stderr, "bench_database: could not copy the database file\n");
+        }
         return 0;
     }
 
