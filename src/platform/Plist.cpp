@@ -130,36 +130,26 @@ void DeferredDictionary::insertDeferredRecords(const QString &prefix, qsizetype 
     m_runs.push_back({prefix, qMax<qsizetype>(0, count), &shape, std::move(make)});
 }
 
-std::vector<std::pair<QString, qsizetype>> DeferredDictionary::sortedKeys(const RecordRun &run)
+QString DeferredDictionary::runKey(const QString &prefix, qsizetype index)
 {
-    // Decimal numbers sort as text depth first: 0, 1, 10, 100, 101, ..., 11, 110, ..., 2, ...
-    std::vector<std::pair<QString, qsizetype>> keys;
-    keys.reserve(size_t(run.count));
-    char16_t digits[24];
-    const auto key = [&run, &digits](int length) {
-        QString result(run.prefix.size() + length, Qt::Uninitialized);
-        QChar *out = result.data();
-        std::copy_n(run.prefix.constData(), run.prefix.size(), out);
-        std::copy_n(digits, length, reinterpret_cast<char16_t *>(out + run.prefix.size()));
-        return result;
-    };
-    const auto visit = [&](const auto &self, qsizetype number, int length) -> void {
-        keys.emplace_back(key(length), number);
-        if (number == 0 || number > (run.count - 1) / 10) // no digit can follow
+    return prefix + QString::number(index);
+}
+
+std::vector<qsizetype> DeferredDictionary::sortedIndexes(qsizetype count)
+{
+    // Depth first through the decimal digits: a number, then the numbers it begins.
+    std::vector<qsizetype> order;
+    order.reserve(size_t(qMax<qsizetype>(0, count)));
+    const auto visit = [&](const auto &self, qsizetype number) -> void {
+        order.push_back(number);
+        if (number == 0 || number > (count - 1) / 10) // no digit can follow
             return;
-        for (int d = 0; d <= 9; ++d) {
-            const qsizetype next = number * 10 + d;
-            if (next >= run.count)
-                break;
-            digits[length] = char16_t(u'0' + d);
-            self(self, next, length + 1);
-        }
+        for (qsizetype next = number * 10; next < number * 10 + 10 && next < count; ++next)
+            self(self, next);
     };
-    for (int d = 0; d <= 9 && d < run.count; ++d) {
-        digits[0] = char16_t(u'0' + d);
-        visit(visit, d, 1);
-    }
-    return keys;
+    for (qsizetype first = 0; first <= 9 && first < count; ++first)
+        visit(visit, first);
+    return order;
 }
 
 QVariantMap DeferredDictionary::toMap() const
@@ -178,12 +168,12 @@ QVariantMap DeferredDictionary::toMap() const
     }
     for (const RecordRun &run : m_runs) {
         Record record(*run.shape);
-        for (const auto &[key, index] : sortedKeys(run)) {
+        for (qsizetype index = 0; index < run.count; ++index) {
             record.clear();
             if (run.make(index, record))
-                result.insert_or_assign(key, QVariant(record.toMap()));
+                result.insert_or_assign(runKey(run.prefix, index), QVariant(record.toMap()));
             else
-                result.erase(key);
+                result.erase(runKey(run.prefix, index));
         }
     }
     return QVariantMap(std::move(result));

@@ -146,8 +146,11 @@ public:
     void insertDeferredRecords(const QString &prefix, qsizetype count, const RecordShape &shape, RecordMaker make);
     const std::map<QString, Entry> &entries() const { return m_entries; }
     const std::vector<RecordRun> &recordRuns() const { return m_runs; }
-    // The keys of a run in the order of QVariantMap, with each one's index in the run.
-    static std::vector<std::pair<QString, qsizetype>> sortedKeys(const RecordRun &run);
+    // The key of a run's record.
+    static QString runKey(const QString &prefix, qsizetype index);
+    // The indexes 0 to count - 1 in the order of their decimal forms as text (0, 1, 10, 100, ...,
+    // 11, 110, ..., 2, ...): the order of a run's keys in a QVariantMap.
+    static std::vector<qsizetype> sortedIndexes(qsizetype count);
     // The dictionary with every value made; a value that cannot be made is left out.
     QVariantMap toMap() const;
 

@@ -310,6 +310,8 @@ private:
     quint32 flattenDate(double seconds);
     quint32 unique(ObjectTable &table, quint64 key, const Entry &entry);
     bool flattenDeferred(const DeferredDictionary &root);
+    const std::vector<QString> &runKeys(const QString &prefix, qsizetype count);
+    const std::vector<qsizetype> &sortedIndexes(qsizetype count);
     std::optional<quint32> flattenDeferred(const DeferredDictionary &dictionary, int level);
     quint64 layout();
     template <typename Sink>
@@ -331,6 +333,11 @@ private:
     };
     std::array<CachedString, 1024> m_stringCache;
     std::optional<Record> m_record; // filled again for each deferred record of its shape
+    // The keys of record runs, made once for each prefix and index (every list of a database
+    // has its "task_0", "task_1" and so on), and the order of the last run's.
+    std::map<QString, std::vector<QString>> m_runKeys;
+    std::vector<qsizetype> m_runOrder;
+    qsizetype m_runOrderCount = -1;
 
     Blocks<Entry> m_entries;
     ReferenceRuns m_refs;
@@ -724,6 +731,23 @@ bool BinaryWriter::flattenDeferred(const DeferredDictionary &root)
     return flattenDeferred(root, 0).has_value();
 }
 
+const std::vector<QString> &BinaryWriter::runKeys(const QString &prefix, qsizetype count)
+{
+    std::vector<QString> &keys = m_runKeys[prefix];
+    for (qsizetype index = qsizetype(keys.size()); index < count; ++index)
+        keys.push_back(DeferredDictionary::runKey(prefix, index));
+    return keys;
+}
+
+const std::vector<qsizetype> &BinaryWriter::sortedIndexes(qsizetype count)
+{
+    if (count != m_runOrderCount) {
+        m_runOrder = DeferredDictionary::sortedIndexes(count);
+        m_runOrderCount = count;
+    }
+    return m_runOrder;
+}
+
 // As flatten() for a dictionary, making each deferred value when its turn comes. The keys of the
 // record runs are merged into the order of the others.
 std::optional<quint32> BinaryWriter::flattenDeferred(const DeferredDictionary &dictionary, int level)
@@ -731,48 +755,73 @@ std::optional<quint32> BinaryWriter::flattenDeferred(const DeferredDictionary &d
     using Run = DeferredDictionary::RecordRun;
     const auto &entries = dictionary.entries();
     const std::vector<Run> &runs = dictionary.recordRuns();
-    std::vector<std::vector<std::pair<QString, qsizetype>>> runKeys;
-    runKeys.reserve(runs.size());
-    size_t size = entries.size();
-    for (const Run &run : runs) {
-        runKeys.push_back(DeferredDictionary::sortedKeys(run));
-        size += runKeys.back().size();
-    }
     struct Element
     {
-        const QString *key;
+        QString key;
         const DeferredDictionary::Entry *entry; // or a run's record:
         const Run *run;
         qsizetype index;
     };
+    std::vector<std::vector<Element>> inRuns(runs.size());
+    size_t size = entries.size();
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const std::vector<QString> &keys = runKeys(runs[r].prefix, runs[r].count);
+        for (const qsizetype index : sortedIndexes(runs[r].count))
+            inRuns[r].push_back({keys[size_t(index)], nullptr, &runs[r], index});
+        size += inRuns[r].size();
+    }
     std::vector<Element> all;
     all.reserve(size);
-    auto next = entries.cbegin();
-    std::vector<size_t> taken(runs.size(), 0);
-    for (;;) {
-        // The least key; of equal ones, the last run's.
-        const QString *least = next != entries.cend() ? &next->first : nullptr;
-        Element element{least, least ? &next->second : nullptr, nullptr, 0};
-        for (size_t r = 0; r < runs.size(); ++r) {
-            if (taken[r] == runKeys[r].size())
-                continue;
-            const auto &[key, index] = runKeys[r][taken[r]];
-            if (!least || !(*least < key)) {
-                least = &key;
-                element = {&key, nullptr, &runs[r], index};
+    if (runs.size() == 1) {
+        // A key that does not begin with the prefix sorts the same way against all of the run's.
+        const QString &prefix = runs.front().prefix;
+        const std::vector<Element> &run = inRuns.front();
+        size_t taken = 0;
+        for (const auto &[key, entry] : entries) {
+            if (key.startsWith(prefix)) {
+                while (taken < run.size() && run[taken].key < key)
+                    all.push_back(run[taken++]);
+                if (taken < run.size() && run[taken].key == key) {
+                    all.push_back(run[taken++]);
+                    continue;
+                }
+            } else if (prefix < key) {
+                while (taken < run.size())
+                    all.push_back(run[taken++]);
+            }
+            all.push_back({key, &entry, nullptr, 0});
+        }
+        while (taken < run.size())
+            all.push_back(run[taken++]);
+    } else {
+        auto next = entries.cbegin();
+        std::vector<size_t> taken(runs.size(), 0);
+        for (;;) {
+            // The least key; of equal ones, the last run's.
+            const QString *least = next != entries.cend() ? &next->first : nullptr;
+            const Element *from = nullptr;
+            for (size_t r = 0; r < runs.size(); ++r) {
+                if (taken[r] == inRuns[r].size())
+                    continue;
+                const Element &head = inRuns[r][taken[r]];
+                if (!least || !(*least < head.key)) {
+                    least = &head.key;
+                    from = &head;
+                }
+            }
+            if (!least)
+                break;
+            all.push_back(from ? *from : Element{next->first, &next->second, nullptr, 0});
+            const QString key = all.back().key;
+            if (next != entries.cend() && next->first == key)
+                ++next;
+            for (size_t r = 0; r < runs.size(); ++r) {
+                if (taken[r] < inRuns[r].size() && inRuns[r][taken[r]].key == key)
+                    ++taken[r];
             }
         }
-        if (!least)
-            break;
-        all.push_back(element);
-        if (next != entries.cend() && (&next->first == least || next->first == *least))
-            ++next;
-        for (size_t r = 0; r < runs.size(); ++r) {
-            if (taken[r] < runKeys[r].size()
-                && (&runKeys[r][taken[r]].first == least || runKeys[r][taken[r]].first == *least))
-                ++taken[r];
-        }
     }
+    inRuns.clear();
 
     Entry e{Kind::Dictionary};
     e.refs = m_refs.take(2 * all.size());
@@ -789,7 +838,7 @@ std::optional<quint32> BinaryWriter::flattenDeferred(const DeferredDictionary &d
         }
         if (kind == Kind::Unsupported)
             continue;
-        e.refs[elements.size()] = flattenString(*element.key);
+        e.refs[elements.size()] = flattenString(element.key);
         elements.append({&element, kind});
     }
     const quint32 count = quint32(elements.size());

@@ -2,6 +2,7 @@
 
 #include <QIODevice>
 #include <QPointF>
+#include <QSet>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
@@ -425,11 +426,10 @@ TEST(PlistRecord, RunsWriteTheBytesOfTheirMapsAmongOtherKeys)
         EXPECT_EQ(plist::writeBinary(d), plist::writeBinary(whole));
 
         QStringList sorted;
-        for (const auto &[key, index] : plist::DeferredDictionary::sortedKeys(d.recordRuns().front())) {
-            EXPECT_EQ(key, QStringLiteral("task_%1").arg(index));
-            sorted.append(key);
-        }
+        for (const qsizetype index : plist::DeferredDictionary::sortedIndexes(count))
+            sorted.append(plist::DeferredDictionary::runKey(QStringLiteral("task_"), index));
         EXPECT_EQ(sorted.size(), count);
+        EXPECT_EQ(QSet<QString>(sorted.cbegin(), sorted.cend()).size(), count);
         QStringList inOrder = sorted;
         inOrder.sort();
         EXPECT_EQ(sorted, inOrder);
