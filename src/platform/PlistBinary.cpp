@@ -82,6 +82,8 @@ struct Entry
     };
 };
 
+static_assert(sizeof(Entry) == 16, "millions of objects: an entry stays small");
+
 // A growing array kept in blocks that never move: a large document has millions of objects, and
 // growing one vector would copy them again and again and touch twice the memory.
 template <typename T>
@@ -117,9 +119,10 @@ private:
 };
 
 // The objects of one kind written so far, by a 64-bit key: the bits of a number, or the hash of
-// a string or data, which another check then confirms. A flat table of keys and indices: a probe
-// touches one slot and compares objects only when their keys are equal, and growing moves the
-// slots without hashing anything again.
+// a string or data. A flat table of 32 bits of the mixed key and the object's index: a probe
+// touches one slot and asks `same` to compare an object only when those bits are equal, and
+// growing moves the slots without hashing anything again. Small slots matter: the tables of a
+// large document take megabytes, and fresh memory is slow to touch.
 class ObjectTable
 {
 public:
@@ -130,15 +133,17 @@ public:
     {
         if (2 * (m_count + 1) > m_slots.size())
             grow();
-        for (size_t i = slotOf(key);; i = (i + 1) & m_mask) {
+        const quint64 mixed = key * 0x9E3779B97F4A7C15ULL;
+        const quint32 check = quint32(mixed);
+        for (size_t i = size_t(mixed >> m_shift);; i = (i + 1) & m_mask) {
             Slot &slot = m_slots[i];
             if (slot.index == kEmpty) {
                 const quint32 index = add();
-                m_slots[i] = {key, index};
+                slot = {check, quint32(mixed >> 32), index};
                 ++m_count;
                 return index;
             }
-            if (slot.key == key && same(slot.index))
+            if (slot.check == check && slot.high == quint32(mixed >> 32) && same(slot.index))
                 return slot.index;
         }
     }
@@ -147,20 +152,20 @@ private:
     static constexpr quint32 kEmpty = std::numeric_limits<quint32>::max();
     struct Slot
     {
-        quint64 key;
+        quint32 check; // the low half of the mixed key
+        quint32 high;  // its high half, which also places the slot
         quint32 index;
     };
-    size_t slotOf(quint64 key) const { return size_t((key * 0x9E3779B97F4A7C15ULL) >> m_shift); }
     void grow()
     {
-        std::vector<Slot> old(std::max<size_t>(64, 2 * m_slots.size()), Slot{0, kEmpty});
+        std::vector<Slot> old(std::max<size_t>(64, 2 * m_slots.size()), Slot{0, 0, kEmpty});
         old.swap(m_slots);
         m_mask = m_slots.size() - 1;
         m_shift = 64 - std::countr_zero(m_slots.size());
         for (const Slot &slot : old) {
             if (slot.index == kEmpty)
                 continue;
-            size_t i = slotOf(slot.key);
+            size_t i = size_t((quint64(slot.high) << 32) >> m_shift);
             while (m_slots[i].index != kEmpty)
                 i = (i + 1) & m_mask;
             m_slots[i] = slot;
