@@ -84,8 +84,9 @@ struct Entry
 
 static_assert(sizeof(Entry) == 16, "millions of objects: an entry stays small");
 
-// A growing array kept in blocks that never move: a large document has millions of objects, and
-// growing one vector would copy them again and again and touch twice the memory.
+// A growing array kept in blocks: a large document has millions of objects, and growing one
+// vector would copy them again and again and touch twice the memory. Only the first block moves,
+// while it grows to a whole block, so that a small document takes little memory.
 template <typename T>
 class Blocks
 {
@@ -98,7 +99,9 @@ public:
     template <typename Value>
     void push_back(Value &&value)
     {
-        if (m_size % kBlock == 0)
+        if (m_size == m_firstCapacity && m_size < kBlock)
+            growFirst();
+        else if (m_size >= kBlock && m_size % kBlock == 0)
             m_blocks.push_back(std::make_unique_for_overwrite<T[]>(kBlock));
         (*this)[m_size++] = std::forward<Value>(value);
     }
@@ -114,8 +117,22 @@ public:
     }
 
 private:
+    void growFirst()
+    {
+        const size_t capacity = m_firstCapacity ? std::min(kBlock, 4 * m_firstCapacity) : 64;
+        auto first = std::make_unique_for_overwrite<T[]>(capacity);
+        for (size_t i = 0; i < m_size; ++i)
+            first[i] = std::move(m_blocks[0][i]);
+        if (m_blocks.empty())
+            m_blocks.push_back(std::move(first));
+        else
+            m_blocks[0] = std::move(first);
+        m_firstCapacity = capacity;
+    }
+
     std::vector<std::unique_ptr<T[]>> m_blocks;
     size_t m_size = 0;
+    size_t m_firstCapacity = 0;
 };
 
 // The objects of one kind written so far, by a 64-bit key: the bits of a number, or the hash of
@@ -189,9 +206,11 @@ public:
                 m_blocks.push_back(std::make_unique_for_overwrite<quint32[]>(n));
                 return m_blocks.back().get();
             }
-            m_blocks.push_back(std::make_unique_for_overwrite<quint32[]>(kBlock));
+            // Blocks grow to their full size, so that a small document takes little memory.
+            m_blockSize = std::max(std::min(kBlock, 2 * m_blockSize), n);
+            m_blocks.push_back(std::make_unique_for_overwrite<quint32[]>(m_blockSize));
             m_free = m_blocks.back().get();
-            m_left = kBlock;
+            m_left = m_blockSize;
         }
         quint32 *run = m_free;
         m_free += n;
@@ -204,6 +223,7 @@ private:
     std::vector<std::unique_ptr<quint32[]>> m_blocks;
     quint32 *m_free = nullptr;
     size_t m_left = 0;
+    size_t m_blockSize = 128;
 };
 
 bool isAscii(const QString &string)
