@@ -253,10 +253,23 @@ std::shared_ptr<const TodoListData::Stored> TodoListData::stored() const
     auto s = std::make_shared<Stored>();
     writeSettings(s->settings, true);
     s->title = m_title;
-    const TodoList todos = allTodos();
-    s->todos.reserve(size_t(todos.size()));
-    for (const auto &todo : todos)
+    // The todos of allTodos(), without making that list: pre-order, a todo reached twice taken once.
+    QSet<const TodoData *> passed;
+    std::vector<const TodoData *> stack;
+    for (auto it = m_rootTodos.crbegin(); it != m_rootTodos.crend(); ++it)
+        stack.push_back(it->get());
+    while (!stack.empty()) {
+        const TodoData *todo = stack.back();
+        stack.pop_back();
+        const qsizetype before = passed.size();
+        passed.insert(todo);
+        if (passed.size() == before)
+            continue;
         s->todos.push_back(todo->sharedStored());
+        const TodoList &subs = todo->subtodos();
+        for (auto it = subs.crbegin(); it != subs.crend(); ++it)
+            stack.push_back(it->get());
+    }
     return s;
 }
 
