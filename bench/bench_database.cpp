@@ -3,6 +3,7 @@
 // reading the file into the model, the change digest of one todo, peak memory, and Python's
 // plistlib loading and dumping the same file for comparison.
 
+#include "model/DatabaseSnapshot.h"
 #include "model/QuiloraData.h"
 #include "model/TodoData.h"
 #include "model/TodoDataController.h"
@@ -90,8 +91,9 @@ int main(int argc, char **argv)
 
     TodoDataController controller;
     controller.setDataFolder(dir.path());
-    // "--only save|load [runs] [lists]" repeats one path alone and prints little else, for a
-    // profiler.
+    // "--only save|load [runs] [lists] [copy]" repeats one path alone and prints little else, for a
+    // profiler; the database file is then copied to `copy` when given, to compare the bytes of two
+    // builds.
     const QStringList arguments = app.arguments();
     const bool only = arguments.size() >= 3 && arguments.at(1) == QLatin1String("--only");
     const int runs = only && arguments.size() >= 4 ? qMax(1, arguments.at(3).toInt()) : kRuns;
@@ -119,6 +121,11 @@ int main(int argc, char **argv)
         std::sort(cpu.begin(), cpu.end());
         std::printf("  %s: %.0f ms, %.0f ms of processor time (medians of %d), peak RSS %ld MB\n",
                     load ? "read file into model" : "write model to file", ms, cpu[cpu.size() / 2], runs, peakRssMb());
+        if (arguments.size() >= 6) {
+            QFile::remove(arguments.at(5));
+            if (!QFile::copy(controller.databasePath(), arguments.at(5)))
+                std::fprintf(stderr, "bench_database: could not copy the database file\n");
+        }
         return 0;
     }
 
@@ -177,6 +184,8 @@ int main(int argc, char **argv)
         return times[times.size() / 2];
     };
     QuiloraData &db = *controller.database();
+    // What a delayed save takes on the main thread when no todo changed.
+    const double snapshotMs = step([] {}, [&] { DatabaseSnapshot::take(db); });
     QByteArray encoded;
     const double encodeMs = step([&] { encoded = {}; }, [&] { encoded = plist::writeBinary(db.saveToDeferredDictionary()); });
     const QString copyPath = dir.filePath(QStringLiteral("copy.qdb"));
@@ -205,6 +214,7 @@ int main(int argc, char **argv)
                 median(saveCpu), saveTimes.front());
     std::printf("    making and encoding the records %.0f ms; writing the %.0f MB to a file %.0f ms (the program writes "
                 "while encoding)\n", encodeMs, double(encoded.size()) / 1e6, writeFileMs);
+    std::printf("    snapshot of the unchanged model (on the main thread) %.1f ms\n", snapshotMs);
     std::printf("  read file into model: %.0f ms (%.0f ms of processor time)\n", loadMs, median(loadCpu));
     std::printf("    reading the file %.0f ms, opening it (root, references) %.0f ms, reading and loading the lists "
                 "%.0f ms, clearing the old model %.0f ms\n", readFileMs, openMs, listsMs, clearMs);

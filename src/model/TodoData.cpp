@@ -617,22 +617,6 @@ void TodoData::TextWithRtf::keepMade(const RichText &source, const QByteArray &r
     }
 }
 
-namespace {
-
-// A map holding every record key: copying it makes a record's entries without comparing keys.
-const std::map<QString, QVariant> &recordTemplate()
-{
-    static const std::map<QString, QVariant> keys = [] {
-        std::map<QString, QVariant> result;
-        for (const QString &key : TodoData::recordKeys())
-            result.emplace(key, QVariant());
-        return result;
-    }();
-    return keys;
-}
-
-} // namespace
-
 TodoData::Stored TodoData::stored() const
 {
     Stored s;
@@ -704,7 +688,20 @@ QVariantMap TodoData::saveToDictionary() const
     return recordOf(s);
 }
 
+const plist::RecordShape &TodoData::recordShape()
+{
+    static const plist::RecordShape shape(recordKeys());
+    return shape;
+}
+
 QVariantMap TodoData::recordOf(const Stored &s, std::vector<MadeRtf> *made)
+{
+    plist::Record record(recordShape());
+    fillRecord(s, record, made);
+    return record.toMap();
+}
+
+void TodoData::fillRecord(const Stored &s, plist::Record &r, std::vector<MadeRtf> *made)
 {
     const auto rtfOfStored = [&s, made](const RichText &text, const QByteArray &written, bool comments) {
         if (!written.isNull())
@@ -714,55 +711,41 @@ QVariantMap TodoData::recordOf(const Stored &s, std::vector<MadeRtf> *made)
             made->push_back({s.todo, text, rtf, comments});
         return rtf;
     };
-    // The values go in in the sorted order of the keys, each to the next entry of the copied
-    // keys, which holds the very same key constant; a key out of that order would still be found.
-    std::map<QString, QVariant> d = recordTemplate();
-    auto next = d.begin();
-    const auto add = [&d, &next](const QString &key, QVariant value) {
-        if (next != d.end() && next->first.constData() == key.constData()) {
-            next->second = std::move(value);
-            ++next;
-        } else {
-            d[key] = std::move(value);
-        }
-    };
-    add(Key::collapsed, s.isCollapsed);
-    add(Key::comments, rtfOfStored(s.comments, s.commentsRtf, true));
-    add(Key::completed, s.isCompleted);
-    add(Key::completionDate, s.completionDate);
-    add(Key::creationDate, s.creationDate);
-    add(Key::customTextColor, qint64(s.fontColor));
-    add(Key::dueDate, s.dueDate);
-    add(Key::guid, s.guid);
-    add(Key::hasDueDate, s.hasDueDate);
-    add(Key::lastModified, s.lastModified);
-    add(Key::listGuid, s.listGuid);
-    add(Key::parentGuid, s.parentGuid);
-    add(Key::priority, qint64(s.priority));
+    r.setBool(FCollapsed, s.isCollapsed);
+    r.setData(FComments, rtfOfStored(s.comments, s.commentsRtf, true));
+    r.setBool(FCompleted, s.isCompleted);
+    r.setDate(FCompletionDate, s.completionDate);
+    r.setDate(FCreationDate, s.creationDate);
+    r.setInteger(FCustomTextColor, qint64(s.fontColor));
+    r.setDate(FDueDate, s.dueDate);
+    r.setString(FGuid, s.guid);
+    r.setBool(FHasDueDate, s.hasDueDate);
+    r.setDate(FLastModified, s.lastModified);
+    r.setString(FListGuid, s.listGuid);
+    r.setString(FParentGuid, s.parentGuid);
+    r.setInteger(FPriority, qint64(s.priority));
     QVariantList neighbours;
     if (!s.rememberedNeighbours.isEmpty()) {
         neighbours.reserve(s.rememberedNeighbours.size());
         for (const QString &guid : s.rememberedNeighbours)
             neighbours.append(guid);
     }
-    add(Key::rememberedNeighbours, std::move(neighbours));
-    add(Key::reminderDaysBeforeDue, qint64(s.reminderDaysBeforeDue));
-    add(Key::reminderEnabled, s.isReminderEnabled);
-    add(Key::reminderTime, s.reminderTime);
-    add(Key::repeatEndsByOccurences, s.repeatEndsByOccurences);
-    add(Key::repeatForever, s.repeatForever);
-    add(Key::repeatLastOccurenceCreated, s.repeatLastOccurenceCreated);
-    add(Key::repeatRule, s.repeatRule.saveToString());
-    add(Key::repeating, s.isRepeating);
-    add(Key::repeatingCount, qint64(s.repeatingCount));
-    add(Key::repeatingCreated, qint64(s.repeatingCreated));
-    add(Key::repeatingEndDate, s.repeatingEndDate);
-    add(Key::repeatingParentGuid, s.repeatingParentGuid);
-    add(Key::repeatingStartDate, s.repeatingStartDate);
-    add(Key::showBeforeDue, qint64(s.showBeforeDue));
-    add(Key::text, rtfOfStored(s.text, s.textRtf, false));
-    Q_ASSERT(d.size() == size_t(FieldCount));
-    return QVariantMap(std::move(d));
+    r.setValue(FRememberedNeighbours, std::move(neighbours));
+    r.setInteger(FReminderDaysBeforeDue, qint64(s.reminderDaysBeforeDue));
+    r.setBool(FReminderEnabled, s.isReminderEnabled);
+    r.setDate(FReminderTime, s.reminderTime);
+    r.setBool(FRepeatEndsByOccurences, s.repeatEndsByOccurences);
+    r.setBool(FRepeatForever, s.repeatForever);
+    r.setDate(FRepeatLastOccurenceCreated, s.repeatLastOccurenceCreated);
+    r.setString(FRepeatRule, s.repeatRule.saveToString());
+    r.setBool(FRepeating, s.isRepeating);
+    r.setInteger(FRepeatingCount, qint64(s.repeatingCount));
+    r.setInteger(FRepeatingCreated, qint64(s.repeatingCreated));
+    r.setDate(FRepeatingEndDate, s.repeatingEndDate);
+    r.setString(FRepeatingParentGuid, s.repeatingParentGuid);
+    r.setDate(FRepeatingStartDate, s.repeatingStartDate);
+    r.setInteger(FShowBeforeDue, qint64(s.showBeforeDue));
+    r.setData(FText, rtfOfStored(s.text, s.textRtf, false));
 }
 
 // ---- Snapshot

@@ -2,6 +2,7 @@
 
 #include "ColorToIntAdditions.h"
 #include "TodoRepeatRule.h"
+#include "platform/Plist.h"
 #include "platform/RichText.h"
 
 #include <QDateTime>
@@ -223,6 +224,9 @@ public:
     // The record of stored fields: the same as saveToDictionary() gives for them. RTF the fields do
     // not hold is made, and noted in `made` when given.
     static QVariantMap recordOf(const Stored &stored, std::vector<MadeRtf> *made = nullptr);
+    // The same record, filled into one of recordShape() for the writer, which needs no map.
+    static const plist::RecordShape &recordShape();
+    static void fillRecord(const Stored &stored, plist::Record &record, std::vector<MadeRtf> *made = nullptr);
     // Keeps RTF made from a text for the next record, when the todo still has that text.
     void keepMadeRtf(const MadeRtf &made) const;
 

@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -37,6 +38,10 @@ TodoDataController *s_controller = nullptr;
 
 const QString kDelayedSaveKey = QStringLiteral("saveDatabaseDelayEnded");
 const QString kBackupCheckKey = QStringLiteral("performSaveBackupIfNeeded");
+const QString kTakeStoredFieldsKey = QStringLiteral("takeStoredFields");
+// After a load, the todos' stored fields are taken from this long on, in slices of about this long.
+constexpr qint64 kTakeStoredFieldsDelayMs = 1000;
+constexpr qint64 kTakeStoredFieldsSliceMs = 4;
 const QString kLastBackupTimeKey = QStringLiteral("LastBackupTime");
 const QString kRemovalCheckKey = QStringLiteral("checkTodosToRemove");
 
@@ -198,6 +203,7 @@ bool TodoDataController::isDatabasePath(const QString &path) const
 
 void TodoDataController::clearDatabase()
 {
+    Scheduler::instance().cancel(this, kTakeStoredFieldsKey);
     while (!m_database->lists().isEmpty())
         m_database->deleteTodoList(*m_database->lists().last());
     m_preferences->loadDefaults();
@@ -404,6 +410,7 @@ void TodoDataController::loadDatabase(const QString &path)
     reader.setTolerant(true);
     if (openDatabaseFile(source, reader, &error)) {
         const bool whole = m_database->loadFromDeferredReader(reader) && reader.damageCount() == 0;
+        takeStoredFieldsInSlices(0);
         if (whole) {
             saveBackupIfNeeded();
             return;
@@ -452,6 +459,26 @@ bool TodoDataController::loadDatabaseBackup(const QString &path)
     m_database->loadFromDictionary(*dictionary);
     saveBackupIfNeeded();
     return true;
+}
+
+// The first snapshot after a load takes every todo's stored fields, which stalls the main thread
+// for long with a large database; taken a few lists at a time while the program is idle, they are
+// ready before the first delayed save. Each todo keeps them until it changes.
+void TodoDataController::takeStoredFieldsInSlices(qsizetype fromList)
+{
+    Scheduler::instance().schedule(this, kTakeStoredFieldsKey, fromList == 0 ? kTakeStoredFieldsDelayMs : 0,
+                                   [this, fromList] {
+                                       QElapsedTimer slice;
+                                       slice.start();
+                                       const auto &lists = m_database->lists();
+                                       qsizetype list = fromList;
+                                       for (; list < lists.size() && slice.elapsed() < kTakeStoredFieldsSliceMs; ++list) {
+                                           for (const auto &todo : lists.at(list)->allTodos())
+                                               todo->sharedStored();
+                                       }
+                                       if (list < lists.size())
+                                           takeStoredFieldsInSlices(list);
+                                   });
 }
 
 // ---- Backups

@@ -253,10 +253,23 @@ std::shared_ptr<const TodoListData::Stored> TodoListData::stored() const
     auto s = std::make_shared<Stored>();
     writeSettings(s->settings, true);
     s->title = m_title;
-    const TodoList todos = allTodos();
-    s->todos.reserve(size_t(todos.size()));
-    for (const auto &todo : todos)
+    // The todos of allTodos(), without making that list: pre-order, a todo reached twice taken once.
+    QSet<const TodoData *> passed;
+    std::vector<const TodoData *> stack;
+    for (auto it = m_rootTodos.crbegin(); it != m_rootTodos.crend(); ++it)
+        stack.push_back(it->get());
+    while (!stack.empty()) {
+        const TodoData *todo = stack.back();
+        stack.pop_back();
+        const qsizetype before = passed.size();
+        passed.insert(todo);
+        if (passed.size() == before)
+            continue;
         s->todos.push_back(todo->sharedStored());
+        const TodoList &subs = todo->subtodos();
+        for (auto it = subs.crbegin(); it != subs.crend(); ++it)
+            stack.push_back(it->get());
+    }
     return s;
 }
 
@@ -268,20 +281,20 @@ plist::DeferredDictionary TodoListData::dictionaryOf(const std::shared_ptr<const
     for (auto it = list->settings.cbegin(); it != list->settings.cend(); ++it)
         d.insert(it.key(), it.value());
     d.insert(Key::taskCount, QVariant(qint64(list->todos.size())));
-    for (size_t i = 0; i < list->todos.size(); ++i) {
-        d.insertDeferred(Key::taskPrefix + QString::number(i), [list, i, cancelled, made]() -> std::optional<QVariantMap> {
-            if (cancelled && *cancelled)
-                return std::nullopt;
-            const TodoData::Stored &todo = *list->todos[i];
-            try {
-                return TodoData::recordOf(todo, made);
-            } catch (const std::exception &error) {
-                warn(QStringLiteral("Error saving task %1 (text %2) in list %3 to dictionary! Error %4")
-                         .arg(i).arg(todo.text.text(), list->title, QString::fromUtf8(error.what())));
-                return QVariantMap();
-            }
-        });
-    }
+    d.insertDeferredRecords(Key::taskPrefix, qsizetype(list->todos.size()), TodoData::recordShape(),
+                            [list, cancelled, made](qsizetype i, plist::Record &record) {
+        if (cancelled && *cancelled)
+            return false;
+        const TodoData::Stored &todo = *list->todos[size_t(i)];
+        try {
+            TodoData::fillRecord(todo, record, made);
+        } catch (const std::exception &error) {
+            warn(QStringLiteral("Error saving task %1 (text %2) in list %3 to dictionary! Error %4")
+                     .arg(i).arg(todo.text.text(), list->title, QString::fromUtf8(error.what())));
+            record.clear();
+        }
+        return true;
+    });
     return d;
 }
 

@@ -2,6 +2,7 @@
 #include "PlistCommon.h"
 
 #include <QtDebug>
+#include <algorithm>
 #include <cmath>
 
 namespace plist {
@@ -60,19 +61,95 @@ std::optional<QVariant> detail::read(const QByteArray &bytes, QString *error, Da
     return std::nullopt;
 }
 
+RecordShape::RecordShape(const QStringList &keys) : m_keys(keys)
+{
+    m_sorted.resize(size_t(m_keys.size()));
+    for (int i = 0; i < size(); ++i)
+        m_sorted[size_t(i)] = i;
+    std::sort(m_sorted.begin(), m_sorted.end(), [this](int a, int b) { return m_keys[a] < m_keys[b]; });
+    Q_ASSERT(std::adjacent_find(m_sorted.begin(), m_sorted.end(),
+                                [this](int a, int b) { return m_keys[a] == m_keys[b]; }) == m_sorted.end());
+}
+
+QVariant Record::value(int field) const
+{
+    const Value &v = at(field);
+    switch (v.type) {
+    case Type::None:
+        return {};
+    case Type::Bool:
+        return QVariant(v.number != 0);
+    case Type::Integer:
+        return QVariant(v.number);
+    case Type::String:
+        return QVariant(v.string);
+    case Type::Data:
+        return QVariant(v.data);
+    case Type::Date:
+        return QVariant(v.date);
+    case Type::Variant:
+        return v.variant;
+    }
+    return {};
+}
+
+void Record::clear()
+{
+    for (Value &value : m_values)
+        value.type = Type::None;
+}
+
+QVariantMap Record::toMap() const
+{
+    std::map<QString, QVariant> result;
+    for (const int field : m_shape->sortedFields()) {
+        if (at(field).type != Type::None)
+            result.emplace_hint(result.cend(), m_shape->key(field), value(field));
+    }
+    return QVariantMap(std::move(result));
+}
+
 void DeferredDictionary::insert(const QString &key, const QVariant &value)
 {
-    m_entries.insert_or_assign(key, Entry{value, Maker(), PartsMaker()});
+    m_entries.insert_or_assign(key, Entry{value, {}, {}});
 }
 
 void DeferredDictionary::insertDeferred(const QString &key, Maker make)
 {
-    m_entries.insert_or_assign(key, Entry{QVariant(), std::move(make), PartsMaker()});
+    m_entries.insert_or_assign(key, Entry{QVariant(), std::move(make), {}});
 }
 
 void DeferredDictionary::insertDeferredParts(const QString &key, PartsMaker make)
 {
-    m_entries.insert_or_assign(key, Entry{QVariant(), Maker(), std::move(make)});
+    m_entries.insert_or_assign(key, Entry{QVariant(), {}, std::move(make)});
+}
+
+void DeferredDictionary::insertDeferredRecords(const QString &prefix, qsizetype count, const RecordShape &shape,
+                                               RecordMaker make)
+{
+    m_runs.push_back({prefix, qMax<qsizetype>(0, count), &shape, std::move(make)});
+}
+
+QString DeferredDictionary::runKey(const QString &prefix, qsizetype index)
+{
+    return prefix + QString::number(index);
+}
+
+std::vector<qsizetype> DeferredDictionary::sortedIndexes(qsizetype count)
+{
+    // Depth first through the decimal digits: a number, then the numbers it begins.
+    std::vector<qsizetype> order;
+    order.reserve(size_t(qMax<qsizetype>(0, count)));
+    const auto visit = [&](const auto &self, qsizetype number) -> void {
+        order.push_back(number);
+        if (number == 0 || number > (count - 1) / 10) // no digit can follow
+            return;
+        for (qsizetype next = number * 10; next < number * 10 + 10 && next < count; ++next)
+            self(self, next);
+    };
+    for (qsizetype first = 0; first <= 9 && first < count; ++first)
+        visit(visit, first);
+    return order;
 }
 
 QVariantMap DeferredDictionary::toMap() const
@@ -87,6 +164,16 @@ QVariantMap DeferredDictionary::toMap() const
                 result.emplace_hint(result.cend(), key, QVariant(made->toMap()));
         } else {
             result.emplace_hint(result.cend(), key, entry.value);
+        }
+    }
+    for (const RecordRun &run : m_runs) {
+        Record record(*run.shape);
+        for (qsizetype index = 0; index < run.count; ++index) {
+            record.clear();
+            if (run.make(index, record))
+                result.insert_or_assign(runKey(run.prefix, index), QVariant(record.toMap()));
+            else
+                result.erase(runKey(run.prefix, index));
         }
     }
     return QVariantMap(std::move(result));

@@ -5,10 +5,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVarLengthArray>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QIODevice;
 
@@ -46,6 +48,68 @@ QByteArray writeBinary(const QVariant &value);
 QByteArray writeXml(const QVariant &value);
 QByteArray write(const QVariant &value, Format format);
 
+// The keys of many dictionaries of one shape (a database's records), numbered in the order they
+// are given and put in the order a dictionary holds them once for all such dictionaries.
+class RecordShape
+{
+public:
+    explicit RecordShape(const QStringList &keys); // distinct keys
+    int size() const { return int(m_keys.size()); }
+    const QString &key(int field) const { return m_keys[field]; }
+    // The field of each key in the order of QVariantMap.
+    const std::vector<int> &sortedFields() const { return m_sorted; }
+
+private:
+    QStringList m_keys;
+    std::vector<int> m_sorted;
+};
+
+// A dictionary of a shape: a value for each key, set by the key's number in the shape; a key
+// without a value is not in the dictionary. The writer writes the bytes of toMap() without making
+// the map, and one record is filled again for each dictionary of the shape, so that writing many
+// of them allocates nothing per dictionary. Strings and data are shared, not copied.
+class Record
+{
+public:
+    enum class Type : quint8 { None, Bool, Integer, String, Data, Date, Variant };
+    struct Value
+    {
+        Type type = Type::None;
+        qint64 number = 0; // Bool and Integer
+        QString string;
+        QByteArray data;
+        QDateTime date;
+        QVariant variant; // any other value a QVariantMap may hold
+    };
+
+    explicit Record(const RecordShape &shape) : m_shape(&shape), m_values(size_t(shape.size())) {}
+    const RecordShape &shape() const { return *m_shape; }
+
+    void setBool(int field, bool value) { set(field, Type::Bool).number = value; }
+    void setInteger(int field, qint64 value) { set(field, Type::Integer).number = value; }
+    void setString(int field, QString value) { set(field, Type::String).string = std::move(value); }
+    void setData(int field, QByteArray value) { set(field, Type::Data).data = std::move(value); }
+    void setDate(int field, const QDateTime &value) { set(field, Type::Date).date = value; }
+    void setValue(int field, QVariant value) { set(field, Type::Variant).variant = std::move(value); }
+    const Value &at(int field) const { return m_values[size_t(field)]; }
+    // The value as the map holds it; invalid for a key without one.
+    QVariant value(int field) const;
+    // Every key without a value again (what the values shared is released as they are replaced).
+    void clear();
+    QVariantMap toMap() const;
+
+private:
+    Value &set(int field, Type type)
+    {
+        Value &value = m_values[size_t(field)];
+        value.type = type;
+        return value;
+    }
+
+    const RecordShape *m_shape; // outlives the record
+    std::vector<Value> m_values;
+};
+
 // A dictionary to write whose large values are dictionaries made only when the writer reaches
 // them and released once written, so that a large document is never held in memory whole. Such
 // a value may itself be made part by part. The strings and data of a made value must hold their
@@ -56,22 +120,43 @@ public:
     // Makes a dictionary, or nothing when it cannot be made.
     using Maker = std::function<std::optional<QVariantMap>()>;
     using PartsMaker = std::function<std::optional<DeferredDictionary>()>;
+    // Fills record `index` of a run (given without values); false when it cannot be made.
+    using RecordMaker = std::function<bool(qsizetype index, Record &)>;
     struct Entry
     {
         QVariant value;
         Maker make;           // set for a deferred value
         PartsMaker makeParts; // set for a deferred value made part by part
     };
+    // Records under the keys prefix + "0" up to prefix + (count - 1), in decimal.
+    struct RecordRun
+    {
+        QString prefix;
+        qsizetype count = 0;
+        const RecordShape *shape = nullptr; // outlives the dictionary
+        RecordMaker make;
+    };
 
     void insert(const QString &key, const QVariant &value);
     void insertDeferred(const QString &key, Maker make);
     void insertDeferredParts(const QString &key, PartsMaker make);
+    // A run of records made only when the writer reaches each one: far cheaper than as many
+    // deferred entries. A key both in a run and given otherwise, or in two runs, is written once,
+    // with the value of the run inserted last.
+    void insertDeferredRecords(const QString &prefix, qsizetype count, const RecordShape &shape, RecordMaker make);
     const std::map<QString, Entry> &entries() const { return m_entries; }
+    const std::vector<RecordRun> &recordRuns() const { return m_runs; }
+    // The key of a run's record.
+    static QString runKey(const QString &prefix, qsizetype index);
+    // The indexes 0 to count - 1 in the order of their decimal forms as text (0, 1, 10, 100, ...,
+    // 11, 110, ..., 2, ...): the order of a run's keys in a QVariantMap.
+    static std::vector<qsizetype> sortedIndexes(qsizetype count);
     // The dictionary with every value made; a value that cannot be made is left out.
     QVariantMap toMap() const;
 
 private:
     std::map<QString, Entry> m_entries; // in the order of QVariantMap
+    std::vector<RecordRun> m_runs;
 };
 
 // The bytes writeBinary() gives for toMap(), each deferred value made in turn and released once

@@ -10,11 +10,13 @@
 #include <QVarLengthArray>
 #include <QtDebug>
 #include <QtEndian>
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace plist {
@@ -64,19 +66,164 @@ int bytesFor(quint64 limit)
 // the value is released once flattened; containers name their run of element references.
 struct Entry
 {
-    explicit Entry(Kind k, quint32 n = 0) : kind(k), count(n), bigUnsigned(0) {}
+    Entry() = default; // uninitialised, for storage
+    explicit Entry(Kind k, quint32 n = 0) : kind(k), ascii(false), count(n), bigUnsigned(0) {}
 
     Kind kind;
-    bool ascii = false; // strings
-    quint32 count;      // containers
+    bool ascii;     // strings
+    quint32 count;  // containers
     union {
         size_t held;    // strings and data: index among the writer's own references
         qint64 integer;
         quint64 bigUnsigned;
         float real32;
         double real64; // doubles and dates
-        size_t firstRef;
+        quint32 *refs; // containers: the run of references (keys, then values)
     };
+};
+
+static_assert(sizeof(Entry) == 16, "millions of objects: an entry stays small");
+
+// A growing array kept in blocks: a large document has millions of objects, and growing one
+// vector would copy them again and again and touch twice the memory. Only the first block moves,
+// while it grows to a whole block, so that a small document takes little memory.
+template <typename T>
+class Blocks
+{
+public:
+    static constexpr size_t kBlock = 1 << 14;
+
+    size_t size() const { return m_size; }
+    T &operator[](size_t i) { return m_blocks[i / kBlock][i % kBlock]; }
+    const T &operator[](size_t i) const { return m_blocks[i / kBlock][i % kBlock]; }
+    template <typename Value>
+    void push_back(Value &&value)
+    {
+        if (m_size == m_firstCapacity && m_size < kBlock)
+            growFirst();
+        else if (m_size >= kBlock && m_size % kBlock == 0)
+            m_blocks.push_back(std::make_unique_for_overwrite<T[]>(kBlock));
+        (*this)[m_size++] = std::forward<Value>(value);
+    }
+    template <typename Visit>
+    void forEach(const Visit &visit) const
+    {
+        for (size_t b = 0; b < m_blocks.size(); ++b) {
+            const T *block = m_blocks[b].get();
+            const size_t n = std::min(kBlock, m_size - b * kBlock);
+            for (size_t i = 0; i < n; ++i)
+                visit(block[i]);
+        }
+    }
+
+private:
+    void growFirst()
+    {
+        const size_t capacity = m_firstCapacity ? std::min(kBlock, 4 * m_firstCapacity) : 64;
+        auto first = std::make_unique_for_overwrite<T[]>(capacity);
+        for (size_t i = 0; i < m_size; ++i)
+            first[i] = std::move(m_blocks[0][i]);
+        if (m_blocks.empty())
+            m_blocks.push_back(std::move(first));
+        else
+            m_blocks[0] = std::move(first);
+        m_firstCapacity = capacity;
+    }
+
+    std::vector<std::unique_ptr<T[]>> m_blocks;
+    size_t m_size = 0;
+    size_t m_firstCapacity = 0;
+};
+
+// The objects of one kind written so far, by a 64-bit key: the bits of a number, or the hash of
+// a string or data. A flat table of 32 bits of the mixed key and the object's index: a probe
+// touches one slot and asks `same` to compare an object only when those bits are equal, and
+// growing moves the slots without hashing anything again. Small slots matter: the tables of a
+// large document take megabytes, and fresh memory is slow to touch.
+class ObjectTable
+{
+public:
+    // The index of the object with the key that `same(index)` accepts, or else the index `add()`
+    // gives, which is then kept under the key.
+    template <typename Same, typename Add>
+    quint32 find(quint64 key, const Same &same, const Add &add)
+    {
+        if (2 * (m_count + 1) > m_slots.size())
+            grow();
+        const quint64 mixed = key * 0x9E3779B97F4A7C15ULL;
+        const quint32 check = quint32(mixed);
+        for (size_t i = size_t(mixed >> m_shift);; i = (i + 1) & m_mask) {
+            Slot &slot = m_slots[i];
+            if (slot.index == kEmpty) {
+                const quint32 index = add();
+                slot = {check, quint32(mixed >> 32), index};
+                ++m_count;
+                return index;
+            }
+            if (slot.check == check && slot.high == quint32(mixed >> 32) && same(slot.index))
+                return slot.index;
+        }
+    }
+
+private:
+    static constexpr quint32 kEmpty = std::numeric_limits<quint32>::max();
+    struct Slot
+    {
+        quint32 check; // the low half of the mixed key
+        quint32 high;  // its high half, which also places the slot
+        quint32 index;
+    };
+    void grow()
+    {
+        std::vector<Slot> old(std::max<size_t>(64, 2 * m_slots.size()), Slot{0, 0, kEmpty});
+        old.swap(m_slots);
+        m_mask = m_slots.size() - 1;
+        m_shift = 64 - std::countr_zero(m_slots.size());
+        for (const Slot &slot : old) {
+            if (slot.index == kEmpty)
+                continue;
+            size_t i = size_t((quint64(slot.high) << 32) >> m_shift);
+            while (m_slots[i].index != kEmpty)
+                i = (i + 1) & m_mask;
+            m_slots[i] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
+    size_t m_mask = 0;
+    int m_shift = 64;
+};
+
+// The references of the containers, each container's run in one piece, in blocks that never move.
+class ReferenceRuns
+{
+public:
+    quint32 *take(size_t n)
+    {
+        if (n > m_left) {
+            if (n > kBlock / 4) { // a large run gets a block of its own
+                m_blocks.push_back(std::make_unique_for_overwrite<quint32[]>(n));
+                return m_blocks.back().get();
+            }
+            // Blocks grow to their full size, so that a small document takes little memory.
+            m_blockSize = std::max(std::min(kBlock, 2 * m_blockSize), n);
+            m_blocks.push_back(std::make_unique_for_overwrite<quint32[]>(m_blockSize));
+            m_free = m_blocks.back().get();
+            m_left = m_blockSize;
+        }
+        quint32 *run = m_free;
+        m_free += n;
+        m_left -= n;
+        return run;
+    }
+
+private:
+    static constexpr size_t kBlock = 1 << 16;
+    std::vector<std::unique_ptr<quint32[]>> m_blocks;
+    quint32 *m_free = nullptr;
+    size_t m_left = 0;
+    size_t m_blockSize = 128;
 };
 
 bool isAscii(const QString &string)
@@ -178,12 +325,18 @@ public:
 private:
     quint32 add(const Entry &entry);
     quint32 flatten(const QVariant &value, Kind kind, int level);
+    template <typename ForEach>
+    quint32 flattenDictionary(size_t size, int level, const ForEach &forEach);
+    quint32 flatten(const Record &record, int level);
     quint32 flattenString(const QString &string);
     quint32 flattenData(const QByteArray &data);
     quint32 flattenInteger(qint64 value);
-    template <typename Key>
-    quint32 unique(QHash<Key, quint32> &table, const Key &key, const Entry &entry);
+    quint32 flattenBool(bool value);
+    quint32 flattenDate(double seconds);
+    quint32 unique(ObjectTable &table, quint64 key, const Entry &entry);
     bool flattenDeferred(const DeferredDictionary &root);
+    const std::vector<QString> &runKeys(const QString &prefix, qsizetype count);
+    const std::vector<qsizetype> &sortedIndexes(qsizetype count);
     std::optional<quint32> flattenDeferred(const DeferredDictionary &dictionary, int level);
     quint64 layout();
     template <typename Sink>
@@ -204,18 +357,24 @@ private:
         quint32 index = 0;
     };
     std::array<CachedString, 1024> m_stringCache;
+    std::optional<Record> m_record; // filled again for each deferred record of its shape
+    // The keys of record runs, made once for each prefix and index (every list of a database
+    // has its "task_0", "task_1" and so on), and the order of the last run's.
+    std::map<QString, std::vector<QString>> m_runKeys;
+    std::vector<qsizetype> m_runOrder;
+    qsizetype m_runOrderCount = -1;
 
-    std::vector<Entry> m_entries;
-    std::vector<quint32> m_refs;
-    std::vector<QString> m_heldStrings;
-    std::vector<QByteArray> m_heldData;
-    QHash<QString, quint32> m_strings;
-    QHash<qint64, quint32> m_integers;
-    QHash<quint64, quint32> m_bigUnsigned;
-    QHash<quint32, quint32> m_floats;  // by bit pattern
-    QHash<quint64, quint32> m_doubles; // by bit pattern
-    QHash<quint64, quint32> m_dates;   // by bit pattern of the seconds
-    QHash<QByteArray, quint32> m_data;
+    Blocks<Entry> m_entries;
+    ReferenceRuns m_refs;
+    Blocks<QString> m_heldStrings;
+    Blocks<QByteArray> m_heldData;
+    ObjectTable m_strings; // by hash
+    ObjectTable m_integers;
+    ObjectTable m_bigUnsigned;
+    ObjectTable m_floats;  // by bit pattern
+    ObjectTable m_doubles; // by bit pattern
+    ObjectTable m_dates;   // by bit pattern of the seconds
+    ObjectTable m_data;    // by hash
     qint64 m_true = -1;
     qint64 m_false = -1;
     qint64 m_null = -1;
@@ -228,16 +387,13 @@ quint32 BinaryWriter::add(const Entry &entry)
     return quint32(m_entries.size() - 1);
 }
 
-template <typename Key>
-quint32 BinaryWriter::unique(QHash<Key, quint32> &table, const Key &key, const Entry &entry)
+quint32 BinaryWriter::unique(ObjectTable &table, quint64 key, const Entry &entry)
 {
-    const auto it = table.constFind(key);
-    if (it != table.cend())
-        return *it;
-    const quint32 index = add(entry);
-    table.insert(key, index);
-    return index;
+    return table.find(key, [](quint32) { return true; }, [&] { return add(entry); });
 }
+
+// A fixed seed: the hashes only place objects in the tables, and the output never depends on them.
+constexpr size_t kHashSeed = 0x51ED5EEDu;
 
 quint32 BinaryWriter::flattenString(const QString &string)
 {
@@ -245,37 +401,58 @@ quint32 BinaryWriter::flattenString(const QString &string)
     CachedString &cached = m_stringCache[(quintptr(data) >> 3 ^ quintptr(string.size())) % m_stringCache.size()];
     if (cached.data == data && cached.size == string.size())
         return cached.index;
-    const auto it = m_strings.constFind(string);
-    if (it != m_strings.cend())
-        return *it;
-    Entry e{Kind::String};
-    e.held = m_heldStrings.size();
-    e.ascii = isAscii(string);
-    m_heldStrings.push_back(string);
-    const quint32 index = add(e);
-    m_strings.insert(string, index);
-    cached = {data, string.size(), index};
+    const quint32 index = m_strings.find(
+        qHash(QStringView(string), kHashSeed),
+        [&](quint32 found) { return m_heldStrings[m_entries[found].held] == string; },
+        [&] {
+            Entry e{Kind::String};
+            e.held = m_heldStrings.size();
+            e.ascii = isAscii(string);
+            m_heldStrings.push_back(string);
+            return add(e);
+        });
+    // Only the address of a string the writer holds can be cached.
+    if (m_heldStrings[m_entries[index].held].constData() == data)
+        cached = {data, string.size(), index};
     return index;
 }
 
 quint32 BinaryWriter::flattenData(const QByteArray &data)
 {
-    const auto it = m_data.constFind(data);
-    if (it != m_data.cend())
-        return *it;
-    Entry e{Kind::Data};
-    e.held = m_heldData.size();
-    m_heldData.push_back(data);
-    const quint32 index = add(e);
-    m_data.insert(data, index);
-    return index;
+    return m_data.find(
+        qHash(QByteArrayView(data), kHashSeed),
+        [&](quint32 found) { return m_heldData[m_entries[found].held] == data; },
+        [&] {
+            Entry e{Kind::Data};
+            e.held = m_heldData.size();
+            m_heldData.push_back(data);
+            return add(e);
+        });
+}
+
+quint32 BinaryWriter::flattenBool(bool value)
+{
+    qint64 &slot = value ? m_true : m_false;
+    if (slot < 0) {
+        Entry e{Kind::Bool};
+        e.integer = value;
+        slot = add(e);
+    }
+    return quint32(slot);
+}
+
+quint32 BinaryWriter::flattenDate(double seconds)
+{
+    Entry e{Kind::Date};
+    e.real64 = seconds;
+    return unique(m_dates, std::bit_cast<quint64>(seconds), e);
 }
 
 quint32 BinaryWriter::flattenInteger(qint64 value)
 {
     Entry e{Kind::Integer};
     e.integer = value;
-    return unique(m_integers, value, e);
+    return unique(m_integers, quint64(value), e);
 }
 
 // Gives objects their indices in the order other writers use: a container, then its keys, then
@@ -290,16 +467,8 @@ quint32 BinaryWriter::flatten(const QVariant &value, Kind kind, int level)
         if (m_null < 0)
             m_null = add(Entry{Kind::Null});
         return quint32(m_null);
-    case Kind::Bool: {
-        const bool b = payload<bool>(value);
-        qint64 &slot = b ? m_true : m_false;
-        if (slot < 0) {
-            Entry e{Kind::Bool};
-            e.integer = b;
-            slot = add(e);
-        }
-        return quint32(slot);
-    }
+    case Kind::Bool:
+        return flattenBool(payload<bool>(value));
     case Kind::Integer:
         return flattenInteger(value.typeId() == QMetaType::LongLong ? payload<qlonglong>(value) : value.toLongLong());
     case Kind::Unsigned: {
@@ -320,11 +489,8 @@ quint32 BinaryWriter::flatten(const QVariant &value, Kind kind, int level)
         e.real64 = payload<double>(value);
         return unique(m_doubles, std::bit_cast<quint64>(e.real64), e);
     }
-    case Kind::Date: {
-        Entry e{Kind::Date};
-        e.real64 = secondsSinceReference(payload<QDateTime>(value));
-        return unique(m_dates, std::bit_cast<quint64>(e.real64), e);
-    }
+    case Kind::Date:
+        return flattenDate(secondsSinceReference(payload<QDateTime>(value)));
     case Kind::String:
         return flattenString(payload<QString>(value));
     case Kind::Data:
@@ -338,40 +504,130 @@ quint32 BinaryWriter::flatten(const QVariant &value, Kind kind, int level)
             count += kinds.back() != Kind::Unsupported;
         }
         Entry e{Kind::Array, count};
-        e.firstRef = m_refs.size();
+        e.refs = m_refs.take(count);
         const quint32 index = add(e);
-        m_refs.resize(m_refs.size() + count);
-        size_t slot = e.firstRef;
+        quint32 *slot = e.refs;
         for (qsizetype i = 0; i < list.size(); ++i) {
             if (kinds[i] != Kind::Unsupported)
-                m_refs[slot++] = flatten(list[i], kinds[i], level + 1);
+                *slot++ = flatten(list[i], kinds[i], level + 1);
         }
         return index;
     }
     case Kind::Dictionary: {
-        // Keys first, while the element kinds are found; a left-out element leaves its two
-        // reference slots unused at the end of the run.
         const QVariantMap &map = payload<QVariantMap>(value);
-        Entry e{Kind::Dictionary};
-        e.firstRef = m_refs.size();
-        const quint32 index = add(e);
-        m_refs.resize(m_refs.size() + 2 * size_t(map.size()));
-        QVarLengthArray<std::pair<const QVariant *, Kind>, 64> elements;
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            const Kind kind = detail::writableKind(it.value(), level + 1);
-            if (kind == Kind::Unsupported)
-                continue;
-            m_refs[e.firstRef + size_t(elements.size())] = flattenString(it.key());
-            elements.append({&it.value(), kind});
-        }
-        const quint32 count = quint32(elements.size());
-        m_entries[index].count = count;
-        for (quint32 i = 0; i < count; ++i)
-            m_refs[e.firstRef + count + i] = flatten(*elements[i].first, elements[i].second, level + 1);
-        return index;
+        return flattenDictionary(size_t(map.size()), level, [&map](const auto &visit) {
+            for (auto it = map.cbegin(); it != map.cend(); ++it)
+                visit(it.key(), it.value());
+        });
     }
     }
     Q_UNREACHABLE();
+}
+
+// A dictionary of at most `size` entries, which forEach gives in key order as (key, value).
+// Keys first, while the element kinds are found; a left-out element leaves its two reference
+// slots unused at the end of the run.
+template <typename ForEach>
+quint32 BinaryWriter::flattenDictionary(size_t size, int level, const ForEach &forEach)
+{
+    Entry e{Kind::Dictionary};
+    e.refs = m_refs.take(2 * size);
+    const quint32 index = add(e);
+    QVarLengthArray<std::pair<const QVariant *, Kind>, 64> elements;
+    forEach([&](const QString &key, const QVariant &value) {
+        const Kind kind = detail::writableKind(value, level + 1);
+        if (kind == Kind::Unsupported)
+            return;
+        e.refs[elements.size()] = flattenString(key);
+        elements.append({&value, kind});
+    });
+    const quint32 count = quint32(elements.size());
+    m_entries[index].count = count;
+    for (quint32 i = 0; i < count; ++i)
+        e.refs[count + i] = flatten(*elements[i].first, elements[i].second, level + 1);
+    return index;
+}
+
+// As the dictionary record.toMap() gives, without making it.
+quint32 BinaryWriter::flatten(const Record &record, int level)
+{
+    const RecordShape &shape = record.shape();
+    Entry e{Kind::Dictionary};
+    e.refs = m_refs.take(2 * size_t(shape.size()));
+    const quint32 index = add(e);
+    struct Element
+    {
+        const Record::Value *value;
+        Kind kind;
+        double seconds; // dates
+    };
+    QVarLengthArray<Element, 64> elements;
+    for (const int field : shape.sortedFields()) {
+        const Record::Value &value = record.at(field);
+        Element element{&value, Kind::Unsupported, 0};
+        switch (value.type) {
+        case Record::Type::None:
+            continue;
+        case Record::Type::Bool:
+            element.kind = Kind::Bool;
+            break;
+        case Record::Type::Integer:
+            element.kind = Kind::Integer;
+            break;
+        case Record::Type::String:
+            element.kind = Kind::String;
+            break;
+        case Record::Type::Data:
+            element.kind = Kind::Data;
+            break;
+        case Record::Type::Date:
+            element.seconds = secondsSinceReference(value.date);
+            if (detail::isRepresentableDate(value.date))
+                element.kind = Kind::Date;
+            else
+                qWarning("plist: leaving out a value of type QDateTime that a property list cannot hold");
+            break;
+        case Record::Type::Variant:
+            element.kind = detail::writableKind(value.variant, level + 1);
+            break;
+        }
+        if (element.kind == Kind::Unsupported)
+            continue;
+        e.refs[elements.size()] = flattenString(shape.key(field));
+        elements.append(element);
+    }
+    const quint32 count = quint32(elements.size());
+    m_entries[index].count = count;
+    for (quint32 i = 0; i < count; ++i) {
+        const Element &element = elements[i];
+        const Record::Value &value = *element.value;
+        quint32 &ref = e.refs[count + i];
+        switch (element.kind) {
+        case Kind::Bool:
+            ref = value.type == Record::Type::Bool ? flattenBool(value.number != 0)
+                                                   : flatten(value.variant, element.kind, level + 1);
+            break;
+        case Kind::Integer:
+            ref = value.type == Record::Type::Integer ? flattenInteger(value.number)
+                                                      : flatten(value.variant, element.kind, level + 1);
+            break;
+        case Kind::String:
+            ref = value.type == Record::Type::String ? flattenString(value.string)
+                                                     : flatten(value.variant, element.kind, level + 1);
+            break;
+        case Kind::Data:
+            ref = value.type == Record::Type::Data ? flattenData(value.data)
+                                                   : flatten(value.variant, element.kind, level + 1);
+            break;
+        case Kind::Date:
+            ref = value.type == Record::Type::Date ? flattenDate(element.seconds)
+                                                   : flatten(value.variant, element.kind, level + 1);
+            break;
+        default:
+            ref = flatten(value.variant, element.kind, level + 1);
+        }
+    }
+    return index;
 }
 
 qsizetype BinaryWriter::sizeOf(const Entry &e) const
@@ -466,7 +722,7 @@ void BinaryWriter::put(Output &out, const Entry &e) const
     case Kind::Dictionary: {
         const bool dict = e.kind == Kind::Dictionary;
         out.header(dict ? kDictionary : kArray, e.count);
-        out.references(m_refs.data() + e.firstRef, dict ? 2 * size_t(e.count) : e.count, m_refSize);
+        out.references(e.refs, dict ? 2 * size_t(e.count) : e.count, m_refSize);
         return;
     }
     }
@@ -500,48 +756,142 @@ bool BinaryWriter::flattenDeferred(const DeferredDictionary &root)
     return flattenDeferred(root, 0).has_value();
 }
 
-// As flatten() for a dictionary, making each deferred value when its turn comes.
+const std::vector<QString> &BinaryWriter::runKeys(const QString &prefix, qsizetype count)
+{
+    std::vector<QString> &keys = m_runKeys[prefix];
+    for (qsizetype index = qsizetype(keys.size()); index < count; ++index)
+        keys.push_back(DeferredDictionary::runKey(prefix, index));
+    return keys;
+}
+
+const std::vector<qsizetype> &BinaryWriter::sortedIndexes(qsizetype count)
+{
+    if (count != m_runOrderCount) {
+        m_runOrder = DeferredDictionary::sortedIndexes(count);
+        m_runOrderCount = count;
+    }
+    return m_runOrder;
+}
+
+// As flatten() for a dictionary, making each deferred value when its turn comes. The keys of the
+// record runs are merged into the order of the others.
 std::optional<quint32> BinaryWriter::flattenDeferred(const DeferredDictionary &dictionary, int level)
 {
+    using Run = DeferredDictionary::RecordRun;
     const auto &entries = dictionary.entries();
+    const std::vector<Run> &runs = dictionary.recordRuns();
+    struct Element
+    {
+        QString key;
+        const DeferredDictionary::Entry *entry; // or a run's record:
+        const Run *run;
+        qsizetype index;
+    };
+    std::vector<std::vector<Element>> inRuns(runs.size());
+    size_t size = entries.size();
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const std::vector<QString> &keys = runKeys(runs[r].prefix, runs[r].count);
+        for (const qsizetype index : sortedIndexes(runs[r].count))
+            inRuns[r].push_back({keys[size_t(index)], nullptr, &runs[r], index});
+        size += inRuns[r].size();
+    }
+    std::vector<Element> all;
+    all.reserve(size);
+    if (runs.size() == 1) {
+        // A key that does not begin with the prefix sorts the same way against all of the run's.
+        const QString &prefix = runs.front().prefix;
+        const std::vector<Element> &run = inRuns.front();
+        size_t taken = 0;
+        for (const auto &[key, entry] : entries) {
+            if (key.startsWith(prefix)) {
+                while (taken < run.size() && run[taken].key < key)
+                    all.push_back(run[taken++]);
+                if (taken < run.size() && run[taken].key == key) {
+                    all.push_back(run[taken++]);
+                    continue;
+                }
+            } else if (prefix < key) {
+                while (taken < run.size())
+                    all.push_back(run[taken++]);
+            }
+            all.push_back({key, &entry, nullptr, 0});
+        }
+        while (taken < run.size())
+            all.push_back(run[taken++]);
+    } else {
+        auto next = entries.cbegin();
+        std::vector<size_t> taken(runs.size(), 0);
+        for (;;) {
+            // The least key; of equal ones, the last run's.
+            const QString *least = next != entries.cend() ? &next->first : nullptr;
+            const Element *from = nullptr;
+            for (size_t r = 0; r < runs.size(); ++r) {
+                if (taken[r] == inRuns[r].size())
+                    continue;
+                const Element &head = inRuns[r][taken[r]];
+                if (!least || !(*least < head.key)) {
+                    least = &head.key;
+                    from = &head;
+                }
+            }
+            if (!least)
+                break;
+            all.push_back(from ? *from : Element{next->first, &next->second, nullptr, 0});
+            const QString key = all.back().key;
+            if (next != entries.cend() && next->first == key)
+                ++next;
+            for (size_t r = 0; r < runs.size(); ++r) {
+                if (taken[r] < inRuns[r].size() && inRuns[r][taken[r]].key == key)
+                    ++taken[r];
+            }
+        }
+    }
+    inRuns.clear();
+
     Entry e{Kind::Dictionary};
-    e.firstRef = m_refs.size();
+    e.refs = m_refs.take(2 * all.size());
     const quint32 index = add(e);
-    m_refs.resize(m_refs.size() + 2 * entries.size());
-    QVarLengthArray<std::pair<const DeferredDictionary::Entry *, Kind>, 64> elements;
-    for (const auto &[key, entry] : entries) {
+    QVarLengthArray<std::pair<const Element *, Kind>, 64> elements;
+    for (const Element &element : all) {
         // A made value is a dictionary, checked like one given.
         Kind kind = Kind::Dictionary;
-        if (!entry.make && !entry.makeParts) {
-            kind = detail::writableKind(entry.value, level + 1);
+        if (element.entry && !element.entry->make && !element.entry->makeParts) {
+            kind = detail::writableKind(element.entry->value, level + 1);
         } else if (level + 1 >= maxDepth()) {
             qWarning("plist: leaving out a container nested deeper than %d levels", maxDepth());
             kind = Kind::Unsupported;
         }
         if (kind == Kind::Unsupported)
             continue;
-        m_refs[e.firstRef + size_t(elements.size())] = flattenString(key);
-        elements.append({&entry, kind});
+        e.refs[elements.size()] = flattenString(element.key);
+        elements.append({&element, kind});
     }
     const quint32 count = quint32(elements.size());
     m_entries[index].count = count;
     for (quint32 i = 0; i < count; ++i) {
-        const DeferredDictionary::Entry &entry = *elements[i].first;
-        std::optional<quint32> element;
-        if (entry.make) {
-            if (std::optional<QVariantMap> made = entry.make())
-                element = flatten(QVariant(std::move(*made)), Kind::Dictionary, level + 1);
-        } else if (entry.makeParts) {
-            if (std::optional<DeferredDictionary> made = entry.makeParts())
-                element = flattenDeferred(*made, level + 1);
+        const Element &element = *elements[i].first;
+        std::optional<quint32> made;
+        if (element.run) {
+            if (!m_record || &m_record->shape() != element.run->shape)
+                m_record.emplace(*element.run->shape);
+            else
+                m_record->clear();
+            if (element.run->make(element.index, *m_record))
+                made = flatten(*m_record, level + 1);
+        } else if (element.entry->make) {
+            if (std::optional<QVariantMap> map = element.entry->make())
+                made = flatten(QVariant(std::move(*map)), Kind::Dictionary, level + 1);
+        } else if (element.entry->makeParts) {
+            if (std::optional<DeferredDictionary> parts = element.entry->makeParts())
+                made = flattenDeferred(*parts, level + 1);
         } else {
-            element = flatten(entry.value, elements[i].second, level + 1);
+            made = flatten(element.entry->value, elements[i].second, level + 1);
         }
-        if (!element) {
+        if (!made) {
             qWarning("plist: a part of the dictionary could not be made; nothing is written");
             return std::nullopt;
         }
-        m_refs[e.firstRef + count + i] = *element;
+        e.refs[count + i] = *made;
     }
     return index;
 }
@@ -620,8 +970,7 @@ quint64 BinaryWriter::layout()
 {
     m_refSize = bytesFor(m_entries.size());
     quint64 position = kMagicSize;
-    for (const Entry &entry : m_entries)
-        position += quint64(sizeOf(entry));
+    m_entries.forEach([&](const Entry &entry) { position += quint64(sizeOf(entry)); });
     return position;
 }
 
@@ -631,20 +980,20 @@ bool BinaryWriter::emitTo(Sink &sink, quint64 tableOffset)
     const int offsetSize = bytesFor(tableOffset);
     Output(sink.reserve(kMagicSize)).bytes(kMagic, kMagicSize);
     sink.commit(kMagicSize);
-    for (const Entry &entry : m_entries) {
+    m_entries.forEach([&](const Entry &entry) {
         const qsizetype size = sizeOf(entry);
         Output out(sink.reserve(size));
         put(out, entry);
         sink.commit(size);
-    }
+    });
     // The offsets are summed again rather than kept: one number per object would be a table
     // as large as the references.
     quint64 position = kMagicSize;
-    for (const Entry &entry : m_entries) {
+    m_entries.forEach([&](const Entry &entry) {
         Output(sink.reserve(offsetSize)).bigEndian(position, offsetSize);
         sink.commit(offsetSize);
         position += quint64(sizeOf(entry));
-    }
+    });
     Q_ASSERT(position == tableOffset);
     Output out(sink.reserve(kTrailerSize));
     out.bigEndian(0, 6);

@@ -10,7 +10,7 @@
 // Shared by the binary and XML codecs of Plist.h; not part of the public interface.
 namespace plist::detail {
 
-enum class Kind { Unsupported, Null, Bool, Integer, Unsigned, Float, Double, String, Data, Date,
+enum class Kind : quint8 { Unsupported, Null, Bool, Integer, Unsigned, Float, Double, String, Data, Date,
                   Array, Dictionary };
 
 // The property-list kind of a value; Unsupported for other types and for invalid dates.

@@ -2,6 +2,7 @@
 
 #include "RtfFontName.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -24,18 +25,44 @@ RtfWriter::RtfWriter(const RichText &text)
 {
     for (const RichText::Run &run : text.runs()) {
         const QString family = RtfFontName::sanitizeFamily(run.format.fontFamily);
-        if (!family.isEmpty() && !m_familyIndex.contains(family)) {
-            m_familyIndex.insert(family, int(m_families.size()));
+        if (!family.isEmpty() && familyIndex(family) < 0) {
             m_families.append(family);
+            if (m_families.size() == kLinearLookups + 1) {
+                for (int i = 0; i <= kLinearLookups; ++i)
+                    m_familyIndex.insert(m_families[i], i);
+            } else if (!m_familyIndex.isEmpty()) {
+                m_familyIndex.insert(family, int(m_families.size()) - 1);
+            }
         }
         if (run.format.foreground && run.format.foreground->isValid()) {
             const QRgb rgb = run.format.foreground->rgb() | 0xFF000000u;
-            if (!m_colorIndex.contains(rgb)) {
-                m_colorIndex.insert(rgb, int(m_colors.size()) + 1);
+            if (colorIndex(rgb) == 0) {
                 m_colors.append(rgb);
+                if (m_colors.size() == kLinearLookups + 1) {
+                    for (int i = 0; i <= kLinearLookups; ++i)
+                        m_colorIndex.insert(m_colors[i], i + 1);
+                } else if (!m_colorIndex.isEmpty()) {
+                    m_colorIndex.insert(rgb, int(m_colors.size()));
+                }
             }
         }
     }
+}
+
+int RtfWriter::familyIndex(const QString &family) const
+{
+    if (!m_familyIndex.isEmpty())
+        return m_familyIndex.value(family, -1);
+    const auto found = std::find(m_families.cbegin(), m_families.cend(), family);
+    return found == m_families.cend() ? -1 : int(found - m_families.cbegin());
+}
+
+int RtfWriter::colorIndex(QRgb rgb) const
+{
+    if (!m_colorIndex.isEmpty())
+        return m_colorIndex.value(rgb, 0);
+    const auto found = std::find(m_colors.cbegin(), m_colors.cend(), rgb);
+    return found == m_colors.cend() ? 0 : int(found - m_colors.cbegin()) + 1;
 }
 
 QByteArray RtfWriter::write()
@@ -206,10 +233,10 @@ RtfWriter::State RtfWriter::stateFor(const RichTextFormat &format) const
 {
     State state;
     const QString family = RtfFontName::sanitizeFamily(format.fontFamily);
-    state.font = family.isEmpty() ? -1 : m_familyIndex.value(family, -1);
+    state.font = family.isEmpty() ? -1 : familyIndex(family);
     state.fontSizeHalfPoints = halfPoints(format.fontSize);
     if (format.foreground && format.foreground->isValid())
-        state.color = m_colorIndex.value(format.foreground->rgb() | 0xFF000000u, 0);
+        state.color = colorIndex(format.foreground->rgb() | 0xFF000000u);
     state.bold = format.bold;
     state.italic = format.italic;
     state.underline = format.underline;

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QRgb>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <string>
 
 // Writes rich text as RTF that word processors and the other desktop platform's text system read:
@@ -57,13 +58,17 @@ private:
     void writeWord(const char *word, int parameter);
 
     State stateFor(const RichTextFormat &format) const;
+    // Table indexes: found by a look through the few entries a text usually has, by hash beyond.
+    static constexpr int kLinearLookups = 8;
+    int familyIndex(const QString &family) const; // -1 when absent
+    int colorIndex(QRgb rgb) const;               // 0 when absent
     static int halfPoints(double size);
 
     const RichText &m_text;
-    QStringList m_families; // in order of first use
-    QHash<QString, int> m_familyIndex;
-    QList<QRgb> m_colors;
-    QHash<QRgb, int> m_colorIndex; // 1-based, 0 being the automatic colour
+    QVarLengthArray<QString, kLinearLookups> m_families; // in order of first use
+    QHash<QString, int> m_familyIndex; // made once there are more than kLinearLookups
+    QVarLengthArray<QRgb, kLinearLookups> m_colors;
+    QHash<QRgb, int> m_colorIndex; // 1-based, 0 being the automatic colour; as m_familyIndex
     State m_state;
     std::string m_out; // appends inline; copied out once at the end
     bool m_needsDelimiter = false; // the output ends with a control word

@@ -99,3 +99,26 @@ TEST_F(DatabaseBytesTest, TodoRecordsKeepTheirBytes)
     const auto todo = db().lists().at(1)->allTodos().at(421);
     EXPECT_EQ(propertyListDigest(todo->saveToDictionary()).toHex().toStdString(), "d3a3d228139a2d202c165e3d64dac3b4");
 }
+
+// After a load, the todos' stored fields are taken ahead of the first save, while the program is
+// idle: the saves that follow keep the same bytes and still see every change.
+TEST_F(DatabaseBytesTest, StoredFieldsTakenAfterALoadKeepTheBytesAndTheChanges)
+{
+    ASSERT_TRUE(controller->saveDatabase());
+    const QByteArray first = readBytes(controller->databasePath());
+    controller->loadDatabase();
+    for (int slice = 0; slice < 50; ++slice)
+        time.clock.advance(slice == 0 ? 1000 : 0);
+    ASSERT_TRUE(controller->saveDatabase());
+    EXPECT_EQ(readBytes(controller->databasePath()), first);
+
+    const auto todo = db().lists().at(2)->allTodos().at(500);
+    const QString guid = todo->guid();
+    todo->setTextAsString(QStringLiteral("changed after the fields were taken"));
+    ASSERT_TRUE(controller->saveDatabase());
+    EXPECT_NE(readBytes(controller->databasePath()), first);
+    controller->loadDatabase();
+    const auto again = db().todoWithGuid(guid);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->textAsString(), QStringLiteral("changed after the fields were taken"));
+}

@@ -2,6 +2,8 @@
 
 #include <QIODevice>
 #include <QPointF>
+#include <QSet>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <vector>
@@ -322,6 +324,149 @@ TEST(PlistDeferredReader, FailedPartGivesItsReason)
     EXPECT_FALSE(reader.dictionaryAt(QStringLiteral("d")));
     EXPECT_TRUE(reader.failed());
     EXPECT_TRUE(reader.error().contains(QStringLiteral("non-ASCII"))) << reader.error().toStdString();
+}
+
+// A shape of every kind of value a record may hold; the keys are given out of order.
+const plist::RecordShape &testShape()
+{
+    static const plist::RecordShape shape({QStringLiteral("text"), QStringLiteral("done"), QStringLiteral("count"),
+                                           QStringLiteral("when"), QStringLiteral("guid"), QStringLiteral("extra"),
+                                           QStringLiteral("Zebra"), QStringLiteral("neighbours")});
+    return shape;
+}
+enum TestField { FText, FDone, FCount, FWhen, FGuid, FExtra, FZebra, FNeighbours };
+
+// Record n of a run: its values vary with n, and some are left out.
+bool fillTestRecord(qsizetype n, plist::Record &r)
+{
+    r.setData(FText, QStringLiteral("text %1").arg(n).toUtf8());
+    r.setBool(FDone, n % 2 == 0);
+    if (n % 3)
+        r.setInteger(FCount, n % 5 - 2);
+    r.setDate(FWhen, utc(2025, 1, 1 + int(n % 28)));
+    r.setString(FGuid, QStringLiteral("GUID-%1").arg(n));
+    if (n % 4 == 1)
+        r.setValue(FNeighbours, QVariantList{QStringLiteral("GUID-0"), QStringLiteral("n%1").arg(n)});
+    return true;
+}
+
+TEST(PlistRecord, WritesTheBytesOfItsMap)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(plist::Record &)> fill;
+    };
+    const QDateTime invalid;
+    const Case cases[] = {
+        {"no values", [](plist::Record &) {}},
+        {"every typed value", [](plist::Record &r) { fillTestRecord(5, r); r.setString(FZebra, QStringLiteral("\u00e9t\u00e9")); }},
+        {"other values as variants",
+         [](plist::Record &r) {
+             r.setValue(FText, 1.25);
+             r.setValue(FDone, QVariantMap{{QStringLiteral("k"), QStringLiteral("v")}});
+             r.setValue(FCount, quint64(1) << 63);
+             r.setValue(FWhen, plist::null());
+             r.setValue(FGuid, true);
+             r.setValue(FExtra, QByteArray("data"));
+             r.setValue(FZebra, utc(2001, 1, 1));
+         }},
+        {"values a property list cannot hold are left out",
+         [&invalid](plist::Record &r) {
+             r.setDate(FWhen, invalid);
+             r.setDate(FExtra, QDateTime(QDate(-40000000, 1, 1), QTime(0, 0), Qt::UTC));
+             r.setValue(FZebra, QPointF(1, 2));
+             r.setValue(FNeighbours, QVariantList{QStringLiteral("a"), QVariant(QPointF(1, 2))});
+             r.setString(FGuid, QStringLiteral("kept"));
+         }},
+    };
+    plist::Record reused(testShape());
+    fillTestRecord(7, reused); // different values first: clear() leaves nothing of them
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        plist::Record fresh(testShape());
+        c.fill(fresh);
+        reused.clear();
+        c.fill(reused);
+        const QVariantMap map = fresh.toMap();
+        EXPECT_EQ(show(reused.toMap()), show(map));
+        for (int field = 0; field < testShape().size(); ++field)
+            EXPECT_EQ(show(map.value(testShape().key(field))), show(fresh.value(field))) << field;
+
+        plist::DeferredDictionary d;
+        d.insertDeferredRecords(QStringLiteral("r"), 1, testShape(), [&c](qsizetype, plist::Record &r) {
+            c.fill(r);
+            return true;
+        });
+        EXPECT_EQ(plist::writeBinary(d), plist::writeBinary(QVariantMap{{QStringLiteral("r0"), map}}));
+    }
+}
+
+TEST(PlistRecord, RunsWriteTheBytesOfTheirMapsAmongOtherKeys)
+{
+    for (const qsizetype count : {0, 1, 9, 10, 11, 99, 100, 101, 1234}) {
+        SCOPED_TRACE(count);
+        plist::DeferredDictionary d;
+        // Keys before, among and after the run's, and one of them given twice.
+        for (const char *key : {"task", "taskCount", "task_", "task_1a", "task_5", "task_9z", "u", "Task_3"})
+            d.insert(QString::fromLatin1(key), QStringLiteral("given %1").arg(QLatin1String(key)));
+        d.insertDeferred(QStringLiteral("task_10"), [] { return part(1, 2); });
+        d.insertDeferredRecords(QStringLiteral("task_"), count, testShape(), fillTestRecord);
+
+        const QVariantMap whole = d.toMap();
+        QVariantMap expected;
+        for (auto it = d.entries().cbegin(); it != d.entries().cend(); ++it)
+            expected.insert(it->first, it->second.make ? QVariant(*it->second.make()) : it->second.value);
+        for (qsizetype n = 0; n < count; ++n) {
+            plist::Record r(testShape());
+            fillTestRecord(n, r);
+            expected.insert(QStringLiteral("task_%1").arg(n), r.toMap());
+        }
+        EXPECT_EQ(show(whole), show(expected));
+        EXPECT_EQ(plist::writeBinary(d), plist::writeBinary(whole));
+
+        QStringList sorted;
+        for (const qsizetype index : plist::DeferredDictionary::sortedIndexes(count))
+            sorted.append(plist::DeferredDictionary::runKey(QStringLiteral("task_"), index));
+        EXPECT_EQ(sorted.size(), count);
+        EXPECT_EQ(QSet<QString>(sorted.cbegin(), sorted.cend()).size(), count);
+        QStringList inOrder = sorted;
+        inOrder.sort();
+        EXPECT_EQ(sorted, inOrder);
+    }
+}
+
+TEST(PlistRecord, KeysOfTwoRunsGivenTwiceAreWrittenOnceFromTheLastRun)
+{
+    // "a10" is both record 10 of the run "a" and record 0 of the run "a1"; "a3" is also given.
+    plist::DeferredDictionary d;
+    d.insert(QStringLiteral("a3"), QStringLiteral("given"));
+    d.insertDeferredRecords(QStringLiteral("a"), 12, testShape(), fillTestRecord);
+    d.insertDeferredRecords(QStringLiteral("a1"), 2, testShape(), [](qsizetype n, plist::Record &r) {
+        r.setString(FGuid, QStringLiteral("second run %1").arg(n));
+        return true;
+    });
+    const QVariantMap whole = d.toMap();
+    EXPECT_EQ(whole.size(), 12); // a0 to a11
+    EXPECT_EQ(whole.value(QStringLiteral("a10")).toMap().value(QStringLiteral("guid")).toString(), QStringLiteral("second run 0"));
+    EXPECT_EQ(whole.value(QStringLiteral("a3")).toMap().value(QStringLiteral("guid")).toString(), QStringLiteral("GUID-3"));
+    EXPECT_EQ(plist::writeBinary(d), plist::writeBinary(whole));
+}
+
+TEST(PlistRecord, ARecordThatCannotBeMadeFailsTheWriting)
+{
+    plist::DeferredDictionary d;
+    d.insert(QStringLiteral("title"), QStringLiteral("t"));
+    d.insertDeferredRecords(QStringLiteral("task_"), 30, testShape(), [](qsizetype n, plist::Record &r) {
+        return n != 17 && fillTestRecord(n, r);
+    });
+    EXPECT_TRUE(plist::writeBinary(d).isEmpty());
+    FillingDevice device(std::numeric_limits<qint64>::max());
+    EXPECT_FALSE(plist::writeBinary(d, &device));
+    EXPECT_TRUE(device.written.isEmpty());
+    const QVariantMap whole = d.toMap();
+    EXPECT_EQ(whole.size(), 30);
+    EXPECT_FALSE(whole.contains(QStringLiteral("task_17")));
 }
 
 } // namespace

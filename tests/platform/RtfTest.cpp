@@ -346,6 +346,11 @@ TEST(RtfWriter, WritesTheExpectedBytes)
 TEST(RtfWriter, RoundTrips)
 {
     const F arial("Arial", 12);
+    // More families and colours than the writer looks through before it hashes them, each used
+    // again after the others.
+    Pieces manyFormats;
+    for (int i = 0; i < 40; ++i)
+        manyFormats.push_back({QStringLiteral("run %1 ").arg(i), F(QStringLiteral("Family %1").arg(i % 13), 12).color(i % 11, 0, 9)});
     const QString controls = u"a\r\x01"_qs + QChar(0) + u"\x7f"_qs + QChar(0xD800) + u"b"_qs + QChar(0xDC00);
     const struct {
         const char *name;
@@ -368,6 +373,7 @@ TEST(RtfWriter, RoundTrips)
         {"non-ASCII", RichText(u"Gr\u00fc\u00dfe \u041f\u0440 \u3042 \U0001F600 \u00a0\u2028"_qs)},
         {"digits and dashes after control words",
          richText({{"1", F().bold()}, {"-2", F()}, {" 3", F().italic()}, {"x", F()}})},
+        {"many families and colours", richText(manyFormats)},
         {"family names", richText({{"a", F(u"\u00dcn\u00efc\u00f6d\u00e9 Sans"_qs)}, {"b", F(u"A{b}\\c"_qs)},
                                    {"c", F("Helvetica-Bold")}, {"d", F("TimesNewRomanPSMT")}})},
     };
