@@ -104,11 +104,7 @@ std::shared_ptr<QuiloraData> TodoUIController::database() const
 QList<TodoListWindow *> TodoUIController::listWindows() const
 {
     makeLeftWindows();
-    QList<TodoListWindow *> windows;
-    windows.reserve(qsizetype(m_listWindows.size()));
-    for (const auto &window : m_listWindows)
-        windows.append(window.get());
-    return windows;
+    return madeListWindows();
 }
 
 TodoListWindow *TodoUIController::listWindow(qsizetype index) const
@@ -140,6 +136,15 @@ bool TodoUIController::isRegistered(const TodoListWindow *window) const
 {
     return window && std::any_of(m_listWindows.cbegin(), m_listWindows.cend(),
                                  [window](const auto &registered) { return registered.get() == window; });
+}
+
+QList<TodoListWindow *> TodoUIController::madeListWindows() const
+{
+    QList<TodoListWindow *> windows;
+    windows.reserve(qsizetype(m_listWindows.size()));
+    for (const auto &window : m_listWindows)
+        windows.append(window.get());
+    return windows;
 }
 
 QList<TodoListWindow *> TodoUIController::visibleListWindows() const

@@ -82,6 +82,7 @@ public:
     bool isRegistered(const TodoListWindow *window) const;
     // The windows of the visible lists, without making the windows of hidden lists.
     QList<TodoListWindow *> visibleListWindows() const;
+    QList<TodoListWindow *> madeListWindows() const override;
     // The list's window; a window still to be made is made now. None for a list without one.
     TodoListWindow *windowOfList(const TodoListData *list) const;
     // Visible lists by title, then hidden lists by title; titles compare lower-cased.
