@@ -129,13 +129,17 @@ int main(int argc, char *argv[])
             return delegate.showAlarmPanel(todo, sound);
         });
 
-    // The option panels, kept for reuse while the program runs.
+    // The option panels, made when first opened and kept for reuse while the program runs.
     TodoPanelsHost panelsHost(&uiController);
-    TodoItemSettingsWindow todoOptionsPanel;
-    todoOptionsPanel.setHost(&panelsHost);
-    TodoListSettingsWindow listSettingsPanel;
-    listSettingsPanel.setHost(&panelsHost);
-    uiController.setOptionPanels(&todoOptionsPanel, &listSettingsPanel);
+    std::unique_ptr<TodoItemSettingsWindow> todoOptionsPanel;
+    std::unique_ptr<TodoListSettingsWindow> listSettingsPanel;
+    uiController.setOptionPanelsMaker([&] {
+        todoOptionsPanel = std::make_unique<TodoItemSettingsWindow>();
+        todoOptionsPanel->setHost(&panelsHost);
+        listSettingsPanel = std::make_unique<TodoListSettingsWindow>();
+        listSettingsPanel->setHost(&panelsHost);
+        uiController.setOptionPanels(todoOptionsPanel.get(), listSettingsPanel.get());
+    });
     TodoPreferencesWindowHost preferencesHost(&delegate);
     TodoPreferencesWindow preferencesWindow(nullptr, &preferencesHost);
     delegate.setPreferencesWindow(&preferencesWindow);

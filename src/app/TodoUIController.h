@@ -180,6 +180,9 @@ public:
 
     // ---- Option panels (TodoUIControllerPanels.cpp), made and owned by the application
     void setOptionPanels(TodoItemSettingsWindow *todoPanel, TodoListSettingsWindow *listPanel);
+    // Or made when first needed: the maker calls setOptionPanels. Building them costs the start
+    // more than a first opening notices.
+    void setOptionPanelsMaker(std::function<void()> maker);
     TodoItemSettingsWindow *todoOptionsPanel() const;
     TodoListSettingsWindow *listSettingsPanel() const;
     // Loads the row's todo into the options panel and pops it up at the row.
@@ -410,5 +413,7 @@ private:
     LauncherEntry m_launcherEntry;
     QPointer<TodoItemSettingsWindow> m_todoOptionsPanel;
     QPointer<TodoListSettingsWindow> m_listSettingsPanel;
+    mutable std::function<void()> m_optionPanelsMaker;
+    void makeOptionPanels() const;
     std::unique_ptr<TodoReminderScheduler> m_reminders;
 };
