@@ -1,6 +1,7 @@
 #include "app/MainInterface.h"
 #include "app/MediaSoundPlayer.h"
 #include "app/QuiloraAppDelegate.h"
+#include "app/StartUpLog.h"
 #include "app/TodoPanelsHost.h"
 #include "app/TodoPreferencesWindowHost.h"
 #include "app/TodoApplication.h"
@@ -71,7 +72,9 @@ int main(int argc, char *argv[])
     // The resources live in a static library; the linker would drop them without this.
     Q_INIT_RESOURCE(quilora);
 
+    logStartUpStep("main");
     TodoApplication app(argc, argv);
+    logStartUpStep("application");
 
     QuiloraAppDelegate delegate;
     if (!delegate.applicationWillFinishLaunching())
@@ -167,6 +170,7 @@ int main(int argc, char *argv[])
     delegate.applicationDidFinishLaunching();
     qInfo("Quilora started");
     const int status = app.exec();
+    logStartUpStep("event loop ended");
     qInfo("Quilora stopped");
     return status;
 }

@@ -1,6 +1,7 @@
 #include "QuiloraAppDelegate.h"
 
 #include "AfterFirstPaint.h"
+#include "StartUpLog.h"
 #include "AlarmPanelPresenter.h"
 #include "MainInterface.h"
 #include "TodoReminderScheduler.h"
@@ -130,6 +131,12 @@ QString QuiloraAppDelegate::quiloraDir()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
+void QuiloraAppDelegate::step(const QString &name)
+{
+    m_startupSteps.append(name);
+    logStartUpStep(qPrintable(name));
+}
+
 bool QuiloraAppDelegate::applicationWillFinishLaunching()
 {
     m_applicationFinishedLaunching = false;
@@ -230,6 +237,7 @@ void QuiloraAppDelegate::applicationDidFinishLaunching()
                 shown.append(widget);
         const QPointer<TodoUIController> ui(m_uiController);
         m_afterFirstPaint = std::make_unique<AfterFirstPaint>([ui] {
+            logStartUpStep("first paint");
             if (ui)
                 ui->finishStartUp();
         });
@@ -388,7 +396,9 @@ void QuiloraAppDelegate::terminate()
 
 void QuiloraAppDelegate::terminateFromSignal()
 {
+    logStartUpStep("signal to quit");
     saveForQuit(false);
+    logStartUpStep("saved for quitting");
     stopReminders();
     emit terminating();
     QCoreApplication::quit();

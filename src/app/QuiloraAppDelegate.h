@@ -296,7 +296,7 @@ signals:
     void terminating();
 
 private:
-    void step(const QString &name) { m_startupSteps.append(name); }
+    void step(const QString &name);
     void runPendingRequests();
     // The save every way out runs once; false when it failed.
     bool saveForQuit(bool mayAsk);

@@ -1,6 +1,7 @@
 #include "TodoUIController.h"
 
 #include "QuiloraAppDelegate.h"
+#include "StartUpLog.h"
 #include "TodoReminderScheduler.h"
 #include "TodoStatusItemView.h"
 #include "listwindow/TodoItemRow.h"
@@ -676,10 +677,12 @@ TodoUIController::LoadResult TodoUIController::load(const QString &path, bool fo
 
     if (path.isEmpty()) {
         dc->loadDatabase();
+        logStartUpStep("database loaded");
         discardListWindows();
         if (UndoManager *undo = appDelegate ? appDelegate->undoManager() : nullptr)
             undo->removeAllActions();
         putDatabaseIntoWindows(hiddenListWindows);
+        logStartUpStep("windows made");
         const TodoPreferences *prefs = preferences();
         if (!prefs || !prefs->hideAfterStart()) {
             activateApplication();
@@ -772,8 +775,10 @@ void TodoUIController::putDatabaseIntoWindows(HiddenListWindows hidden)
 
 void TodoUIController::finishStartUp()
 {
-    if (std::exchange(m_scheduleAfterStart, false))
+    if (std::exchange(m_scheduleAfterStart, false)) {
         updateUpcomingEvents();
+        logStartUpStep("reminders scheduled");
+    }
     if (!m_listsWithoutWindow.empty())
         m_windowMaker->start();
 }
@@ -829,6 +834,8 @@ void TodoUIController::makeNextLeftWindow()
         return;
     }
     makeLeftWindow(list);
+    if (m_listsWithoutWindow.empty())
+        logStartUpStep("hidden lists' windows made");
 }
 
 std::shared_ptr<TodoListData> TodoUIController::newListFromDictionary(const QVariantMap &dictionary)
