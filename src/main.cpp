@@ -9,6 +9,7 @@
 #include "app/TodoUIController.h"
 #include "app/WidgetPresenters.h"
 #include "listwindow/TodoWindow.h"
+#include "model/QuiloraData.h"
 #include "model/TodoDataController.h"
 #include "panels/TodoItemSettingsWindow.h"
 #include "panels/TodoListSettingsWindow.h"
@@ -172,5 +173,11 @@ int main(int argc, char *argv[])
     const int status = app.exec();
     logStartUpStep("event loop ended");
     qInfo("Quilora stopped");
+    // The database was written for quitting (saveForQuit): freeing its todos one by one would only
+    // make the end wait, a seventh of a second for 100,000 todos. It is kept to the end of the
+    // process, which gives the memory back at once; a static pointer keeps it reachable for leak
+    // checkers.
+    static const auto *keptToTheEnd = new std::shared_ptr<QuiloraData>(dataController.database());
+    Q_UNUSED(keptToTheEnd)
     return status;
 }
