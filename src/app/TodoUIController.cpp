@@ -829,7 +829,9 @@ void TodoUIController::makeNextLeftWindow()
         return;
     }
     const auto list = m_listsWithoutWindow.front().lock();
-    if (!list) {
+    // A list gone from the database meanwhile gets no window.
+    const auto db = database();
+    if (!list || !db || !db->lists().contains(list)) {
         m_listsWithoutWindow.erase(m_listsWithoutWindow.begin());
         return;
     }

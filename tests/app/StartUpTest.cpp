@@ -145,9 +145,11 @@ TEST_F(StartUpTest, AHiddenDefaultListIsBroughtForwardAtStartAsBefore)
 
 TEST_F(StartUpTest, AListDeletedOrReplacedBeforeItsWindowWasMadeGetsNone)
 {
-    writeLists({{"one"}, {"hidden 1", false}, {"hidden 2", false}}, 0);
+    writeLists({{"one"}, {"hidden 1", false}, {"hidden 2", false}, {"hidden 3", false}}, 0);
     start();
     ui->deleteList(*data->database()->lists().at(1), false);
+    // Taken out of the database without the interface (as no command does): no window either.
+    data->deleteTodoList(*data->database()->lists().at(2));
     finishStartUp();
     EXPECT_EQ(madeTitles(), (QStringList{"one", "hidden 2"}));
     EXPECT_EQ(windowTitles(), (QStringList{"one", "hidden 2"}));
