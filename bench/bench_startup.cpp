@@ -14,6 +14,11 @@
 // 100,000 sub-todos each under the one before (nesting unlimited).
 //
 // The time the program takes to end on SIGTERM (its last save included) closes the figures.
+//
+// The program logs its own steps (the logging rule quilora.startup.debug) with the monotonic
+// clock's time, which places them on this benchmark's time line: how long the start took before
+// and after the database was loaded, and what the end spent on the last save.
+// "--program PATH" measures another build of the program (a before-run in the same minute).
 
 #include "model/QuiloraData.h"
 #include "model/TodoData.h"
@@ -28,7 +33,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -193,6 +200,7 @@ QProcessEnvironment environmentFor(const QString &home, const QString &display)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quilora.startup.debug=true"));
     QDir().mkpath(home + QStringLiteral("/run"));
     QFile::setPermissions(home + QStringLiteral("/run"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -231,17 +239,42 @@ Stalls pingUntil(XWatcher &x, xcb_window_t window, double deadlineMs, Done done,
     return stalls;
 }
 
+// The steps the program logged, at their times on this process's monotonic clock (ms).
+QHash<QString, double> loggedSteps(const QString &logPath)
+{
+    QHash<QString, double> steps;
+    QFile log(logPath);
+    if (!log.open(QIODevice::ReadOnly))
+        return steps;
+    static const QRegularExpression line(QStringLiteral("start-up: (.+) at ([0-9.]+)$"));
+    for (const QByteArray &bytes : log.readAll().split('\n')) {
+        const QRegularExpressionMatch match = line.match(QString::fromUtf8(bytes).trimmed());
+        if (match.hasMatch() && !steps.contains(match.captured(1)))
+            steps.insert(match.captured(1), match.captured(2).toDouble());
+    }
+    return steps;
+}
+
+double monotonicMs(Clock::time_point time)
+{
+    return std::chrono::duration<double, std::milli>(time.time_since_epoch()).count();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
+    QStringList arguments = app.arguments();
+    QString program = QStringLiteral(QUILORA_BIN_DIR "/quilora");
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--program")); at > 0 && at + 1 < arguments.size()) {
+        program = arguments.at(at + 1);
+        arguments.remove(at, 2);
+    }
     const QString shape = arguments.value(1);
     const bool heavy = shape == QStringLiteral("word") || shape == QStringLiteral("chain");
     const int lists = heavy ? 1 : arguments.size() > 1 ? qBound(1, arguments.at(1).toInt(), 1000) : 100;
     const int visible = heavy ? 1 : arguments.size() > 2 ? qBound(1, arguments.at(2).toInt(), lists) : std::min(6, lists);
-    const QString program = QStringLiteral(QUILORA_BIN_DIR "/quilora");
     if (!QFileInfo(program).isExecutable()) {
         std::fprintf(stderr, "bench_startup: %s is not built\n", qPrintable(program));
         return 1;
@@ -389,9 +422,24 @@ int main(int argc, char **argv)
     const double endMs = msSince(terminated);
     xvfb.terminate();
     xvfb.waitForFinished(5000);
+    const QHash<QString, double> steps = loggedSteps(dir.filePath(QStringLiteral("quilora.log")));
+    // A step's time after launching (after SIGTERM for the end's steps); negative when not logged.
+    const auto stepAt = [&steps](const char *name, Clock::time_point from) {
+        const auto found = steps.constFind(QString::fromLatin1(name));
+        return found == steps.constEnd() ? -1.0 : *found - monotonicMs(from);
+    };
 
     std::printf("  first visible note: %.0f ms after launch (window mapped at %.0f ms); all %d shown notes at %.0f ms\n",
                 firstNoteMs, firstMappedMs, visible, allShownMs);
+    if (const double loadedMs = stepAt("database loaded", launched); loadedMs >= 0)
+        std::printf("  the program's steps: main() %.0f ms after launch, database loaded at %.0f ms, its windows made "
+                    "at %.0f ms, start-up ended at %.0f ms, first paint handled at %.0f ms, reminders scheduled "
+                    "at %.0f ms, hidden lists' windows made at %.0f ms\n"
+                    "  first visible note %.0f ms after the database was loaded\n",
+                    stepAt("main", launched), loadedMs, stepAt("windows made", launched),
+                    stepAt("started", launched), stepAt("first paint", launched),
+                    stepAt("reminders scheduled", launched), stepAt("hidden lists' windows made", launched),
+                    firstNoteMs - loadedMs);
     std::printf("  resident memory after start: %.0f MB (peak %.0f MB)\n", double(rssKb) / 1024, double(peakKb) / 1024);
     if (savedDuringStart)
         std::printf("  delayed save after start: ran before the program settled\n");
@@ -403,6 +451,10 @@ int main(int argc, char **argv)
                 saveEndMs, editSave.longestMs, editSave.pings);
     if (!ended)
         std::printf("  the program did not end within 60 s of SIGTERM\n");
+    else if (const double savedMs = stepAt("saved for quitting", terminated); savedMs >= 0)
+        std::printf("  ended %.0f ms after SIGTERM (signal handled at %.0f ms, last save done at %.0f ms, event loop "
+                    "ended at %.0f ms)\n",
+                    endMs, stepAt("signal to quit", terminated), savedMs, stepAt("event loop ended", terminated));
     else
         std::printf("  ended %.0f ms after SIGTERM\n", endMs);
     return ended ? 0 : 1;

@@ -1,6 +1,7 @@
 #include "app/MainInterface.h"
 #include "app/MediaSoundPlayer.h"
 #include "app/QuiloraAppDelegate.h"
+#include "app/StartUpLog.h"
 #include "app/TodoPanelsHost.h"
 #include "app/TodoPreferencesWindowHost.h"
 #include "app/TodoApplication.h"
@@ -8,6 +9,7 @@
 #include "app/TodoUIController.h"
 #include "app/WidgetPresenters.h"
 #include "listwindow/TodoWindow.h"
+#include "model/QuiloraData.h"
 #include "model/TodoDataController.h"
 #include "panels/TodoItemSettingsWindow.h"
 #include "panels/TodoListSettingsWindow.h"
@@ -71,7 +73,9 @@ int main(int argc, char *argv[])
     // The resources live in a static library; the linker would drop them without this.
     Q_INIT_RESOURCE(quilora);
 
+    logStartUpStep("main");
     TodoApplication app(argc, argv);
+    logStartUpStep("application");
 
     QuiloraAppDelegate delegate;
     if (!delegate.applicationWillFinishLaunching())
@@ -129,13 +133,17 @@ int main(int argc, char *argv[])
             return delegate.showAlarmPanel(todo, sound);
         });
 
-    // The option panels, kept for reuse while the program runs.
+    // The option panels, made when first opened and kept for reuse while the program runs.
     TodoPanelsHost panelsHost(&uiController);
-    TodoItemSettingsWindow todoOptionsPanel;
-    todoOptionsPanel.setHost(&panelsHost);
-    TodoListSettingsWindow listSettingsPanel;
-    listSettingsPanel.setHost(&panelsHost);
-    uiController.setOptionPanels(&todoOptionsPanel, &listSettingsPanel);
+    std::unique_ptr<TodoItemSettingsWindow> todoOptionsPanel;
+    std::unique_ptr<TodoListSettingsWindow> listSettingsPanel;
+    uiController.setOptionPanelsMaker([&] {
+        todoOptionsPanel = std::make_unique<TodoItemSettingsWindow>();
+        todoOptionsPanel->setHost(&panelsHost);
+        listSettingsPanel = std::make_unique<TodoListSettingsWindow>();
+        listSettingsPanel->setHost(&panelsHost);
+        uiController.setOptionPanels(todoOptionsPanel.get(), listSettingsPanel.get());
+    });
     TodoPreferencesWindowHost preferencesHost(&delegate);
     TodoPreferencesWindow preferencesWindow(nullptr, &preferencesHost);
     delegate.setPreferencesWindow(&preferencesWindow);
@@ -163,6 +171,13 @@ int main(int argc, char *argv[])
     delegate.applicationDidFinishLaunching();
     qInfo("Quilora started");
     const int status = app.exec();
+    logStartUpStep("event loop ended");
     qInfo("Quilora stopped");
+    // The database was written for quitting (saveForQuit): freeing its todos one by one would only
+    // make the end wait, a seventh of a second for 100,000 todos. It is kept to the end of the
+    // process, which gives the memory back at once; a static pointer keeps it reachable for leak
+    // checkers.
+    static const auto *keptToTheEnd = new std::shared_ptr<QuiloraData>(dataController.database());
+    Q_UNUSED(keptToTheEnd)
     return status;
 }

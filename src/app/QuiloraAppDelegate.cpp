@@ -1,5 +1,7 @@
 #include "QuiloraAppDelegate.h"
 
+#include "AfterFirstPaint.h"
+#include "StartUpLog.h"
 #include "AlarmPanelPresenter.h"
 #include "MainInterface.h"
 #include "TodoReminderScheduler.h"
@@ -33,6 +35,9 @@
 namespace {
 
 QuiloraAppDelegate *theDelegate = nullptr;
+
+// The longest the end of the start waits for the first paint of a list window.
+constexpr int kFirstPaintDeadlineMs = 1000;
 
 const QString RecentBackupsKey = QStringLiteral("Quilora_recentBackups");
 constexpr qsizetype MaximumRecentBackups = 20;
@@ -126,6 +131,12 @@ QString QuiloraAppDelegate::quiloraDir()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
+void QuiloraAppDelegate::step(const QString &name)
+{
+    m_startupSteps.append(name);
+    logStartUpStep(qPrintable(name));
+}
+
 bool QuiloraAppDelegate::applicationWillFinishLaunching()
 {
     m_applicationFinishedLaunching = false;
@@ -216,6 +227,23 @@ void QuiloraAppDelegate::applicationDidFinishLaunching()
     initializeSyncing();
     step(QStringLiteral("initializeSyncing"));
 
+    // The reminder schedule and the windows of hidden lists come once the first note is painted.
+    if (m_uiController) {
+        QList<QWidget *> shown;
+        QList<TodoListWindow *> windows = m_uiController->visibleListWindows();
+        windows.append(m_uiController->defaultListWindow());
+        for (TodoListWindow *window : std::as_const(windows))
+            if (auto *widget = window ? qobject_cast<QWidget *>(window->object()) : nullptr)
+                shown.append(widget);
+        const QPointer<TodoUIController> ui(m_uiController);
+        m_afterFirstPaint = std::make_unique<AfterFirstPaint>([ui] {
+            logStartUpStep("first paint");
+            if (ui)
+                ui->finishStartUp();
+        });
+        m_afterFirstPaint->start(shown, kFirstPaintDeadlineMs);
+    }
+
     m_starting = false;
     step(QStringLiteral("started"));
 
@@ -223,13 +251,17 @@ void QuiloraAppDelegate::applicationDidFinishLaunching()
         QTimer::singleShot(0, this, &QuiloraAppDelegate::runPendingRequests);
 }
 
+bool QuiloraAppDelegate::startUpFinished() const
+{
+    return m_afterFirstPaint && m_afterFirstPaint->hasRun();
+}
+
 void QuiloraAppDelegate::applicationDidBecomeActive()
 {
     if (!m_uiController)
         return;
-    for (TodoListWindow *window : m_uiController->listWindows())
-        if (const auto list = window->data(); list && list->isVisible())
-            window->layoutItems();
+    for (TodoListWindow *window : m_uiController->visibleListWindows())
+        window->layoutItems();
 }
 
 bool QuiloraAppDelegate::applicationShouldHandleReopen()
@@ -310,9 +342,8 @@ void QuiloraAppDelegate::computerDidWake()
     if (!prefs || !prefs->activateOnWake())
         return;
     m_uiController->activateApplication();
-    for (TodoListWindow *window : m_uiController->listWindows())
-        if (const auto list = window->data(); list && list->isVisible())
-            window->show();
+    for (TodoListWindow *window : m_uiController->visibleListWindows())
+        window->show();
 }
 
 void QuiloraAppDelegate::handleRequest(const SingleInstance::Request &request)
@@ -365,7 +396,9 @@ void QuiloraAppDelegate::terminate()
 
 void QuiloraAppDelegate::terminateFromSignal()
 {
+    logStartUpStep("signal to quit");
     saveForQuit(false);
+    logStartUpStep("saved for quitting");
     stopReminders();
     emit terminating();
     QCoreApplication::quit();

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+class AfterFirstPaint;
 class QPrinter;
 class QSessionManager;
 class QUrl;
@@ -110,6 +111,8 @@ public:
     bool applicationFinishedLaunching() const { return m_applicationFinishedLaunching; }
     // Whether the start-up sequence is running.
     bool starting() const { return m_starting; }
+    // Whether the work left until the first note was on screen has run (see finishStartUp).
+    bool startUpFinished() const;
     std::optional<QString> startupDatabaseFile() const { return m_startupDatabaseFile; }
     // The names of the start-up steps taken so far, in order (for diagnosis and tests).
     const QStringList &startupSteps() const { return m_startupSteps; }
@@ -293,7 +296,7 @@ signals:
     void terminating();
 
 private:
-    void step(const QString &name) { m_startupSteps.append(name); }
+    void step(const QString &name);
     void runPendingRequests();
     // The save every way out runs once; false when it failed.
     bool saveForQuit(bool mayAsk);
@@ -317,6 +320,8 @@ private:
     QPointer<QObject> m_preferencesWindow; // a TodoPreferencesWindow
     std::unique_ptr<TodoSyncApplicationSide> m_syncSide;
     std::unique_ptr<TodoiCloudSyncer> m_iCloudSyncer;
+    // The end of the start, once the first note is on screen.
+    std::unique_ptr<AfterFirstPaint> m_afterFirstPaint;
 
     MainInterface *m_mainInterface = nullptr;
     // Keeps the printer and page set-up chosen last for the next print.

@@ -1,6 +1,7 @@
 #include "TodoUIController.h"
 
 #include "QuiloraAppDelegate.h"
+#include "StartUpLog.h"
 #include "TodoReminderScheduler.h"
 #include "TodoStatusItemView.h"
 #include "listwindow/TodoItemRow.h"
@@ -24,6 +25,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
@@ -60,6 +62,9 @@ TodoUIController::TodoUIController(QObject *parent)
     m_windowFactory = [](const std::shared_ptr<TodoListData> &list) {
         return std::unique_ptr<TodoListWindow>(new TodoWindow(list));
     };
+    m_windowMaker = new QTimer(this);
+    m_windowMaker->setInterval(0);
+    connect(m_windowMaker, &QTimer::timeout, this, &TodoUIController::makeNextLeftWindow);
 }
 
 TodoUIController::~TodoUIController()
@@ -99,11 +104,8 @@ std::shared_ptr<QuiloraData> TodoUIController::database() const
 
 QList<TodoListWindow *> TodoUIController::listWindows() const
 {
-    QList<TodoListWindow *> windows;
-    windows.reserve(qsizetype(m_listWindows.size()));
-    for (const auto &window : m_listWindows)
-        windows.append(window.get());
-    return windows;
+    makeLeftWindows();
+    return madeListWindows();
 }
 
 TodoListWindow *TodoUIController::listWindow(qsizetype index) const
@@ -113,14 +115,59 @@ TodoListWindow *TodoUIController::listWindow(qsizetype index) const
     return m_listWindows[size_t(index)].get();
 }
 
+qsizetype TodoUIController::listWindowCount() const
+{
+    makeLeftWindows();
+    return qsizetype(m_listWindows.size());
+}
+
 qsizetype TodoUIController::indexOfListWindow(const TodoListWindow *window) const
 {
     if (!window)
         return -1;
+    // An index counts the windows before it, made or not.
+    makeLeftWindows();
     for (size_t i = 0; i < m_listWindows.size(); ++i)
         if (m_listWindows[i].get() == window)
             return qsizetype(i);
     return -1;
+}
+
+bool TodoUIController::isRegistered(const TodoListWindow *window) const
+{
+    return window && std::any_of(m_listWindows.cbegin(), m_listWindows.cend(),
+                                 [window](const auto &registered) { return registered.get() == window; });
+}
+
+QList<TodoListWindow *> TodoUIController::madeListWindows() const
+{
+    QList<TodoListWindow *> windows;
+    windows.reserve(qsizetype(m_listWindows.size()));
+    for (const auto &window : m_listWindows)
+        windows.append(window.get());
+    return windows;
+}
+
+QList<TodoListWindow *> TodoUIController::visibleListWindows() const
+{
+    const_cast<TodoUIController *>(this)->makeLeftWindowsOfVisibleLists();
+    QList<TodoListWindow *> windows;
+    for (const auto &window : m_listWindows)
+        if (const auto list = window->data(); list && list->isVisible())
+            windows.append(window.get());
+    return windows;
+}
+
+TodoListWindow *TodoUIController::windowOfList(const TodoListData *list) const
+{
+    if (!list)
+        return nullptr;
+    if (TodoListWindow *window = windowForObject(list->guiObject()))
+        return window;
+    for (const auto &left : m_listsWithoutWindow)
+        if (const auto leftList = left.lock(); leftList.get() == list)
+            return const_cast<TodoUIController *>(this)->makeLeftWindow(leftList);
+    return nullptr;
 }
 
 TodoListWindow *TodoUIController::windowForObject(const QObject *object) const
@@ -135,6 +182,7 @@ TodoListWindow *TodoUIController::windowForObject(const QObject *object) const
 
 QList<TodoListWindow *> TodoUIController::windowsSortedByOpenCloseAZ() const
 {
+    makeLeftWindows();
     QList<TodoListWindow *> shown;
     QList<TodoListWindow *> hidden;
     for (const auto &window : m_listWindows) {
@@ -157,7 +205,7 @@ TodoListWindow *TodoUIController::defaultListWindow() const
 {
     const auto db = database();
     const auto list = db ? db->defaultList() : nullptr;
-    return list ? windowForObject(list->guiObject()) : nullptr;
+    return windowOfList(list.get());
 }
 
 void TodoUIController::setDefaultListWindow(TodoListWindow *window)
@@ -170,6 +218,7 @@ TodoListWindow *TodoUIController::selectListWindowForNewTask()
 {
     if (TodoListWindow *window = defaultListWindow())
         return window;
+    makeLeftWindows();
     if (!m_listWindows.empty())
         return m_listWindows.front().get();
     return createNewListWindow();
@@ -179,11 +228,20 @@ TodoListWindow *TodoUIController::createListWindow(const std::shared_ptr<TodoLis
 {
     if (!list || !m_windowFactory)
         return nullptr;
-    std::unique_ptr<TodoListWindow> made = m_windowFactory(list);
+    // A new list comes after every list there is, so the windows still to be made come first.
+    makeLeftWindows();
+    return registerNewWindow(m_windowFactory(list), -1);
+}
+
+TodoListWindow *TodoUIController::registerNewWindow(std::unique_ptr<TodoListWindow> made, qsizetype index)
+{
     if (!made)
         return nullptr;
     TodoListWindow *window = made.get();
-    m_listWindows.push_back(std::move(made));
+    if (index < 0 || index > qsizetype(m_listWindows.size()))
+        m_listWindows.push_back(std::move(made));
+    else
+        m_listWindows.insert(m_listWindows.begin() + index, std::move(made));
     applyTaskbarPresence(window);
     sortTodosInListWindow(window);
     if (window->rowCount() > 0)
@@ -216,7 +274,15 @@ void TodoUIController::sortTodosInListWindow(TodoListWindow *window)
 
 void TodoUIController::sortTodosInListWindow(TodoListData &list)
 {
-    sortTodosInListWindow(windowForObject(list.guiObject()));
+    if (TodoListWindow *window = windowForObject(list.guiObject())) {
+        sortTodosInListWindow(window);
+        return;
+    }
+    // A list whose window is still to be made is sorted all the same.
+    const auto db = database();
+    for (const auto &left : m_listsWithoutWindow)
+        if (left.lock().get() == &list && db)
+            db->autoSortTodosInList(list);
 }
 
 void TodoUIController::deleteList(TodoListData &list, bool undo)
@@ -231,6 +297,7 @@ void TodoUIController::deleteList(TodoListData &list, bool undo)
     }
 
     TodoListWindow *window = windowForObject(list.guiObject());
+    std::erase_if(m_listsWithoutWindow, [&list](const auto &left) { return left.lock().get() == &list; });
     if (window) {
         if (const auto *row = dynamic_cast<const TodoItemRow *>(m_currentTodoItem.data());
             row && row->listWindow() == window)
@@ -259,6 +326,7 @@ void TodoUIController::deleteList(TodoListData &list, bool undo)
 
 void TodoUIController::clearListWindows()
 {
+    makeLeftWindows();
     while (!m_listWindows.empty()) {
         TodoListWindow *last = m_listWindows.back().get();
         const auto list = last->data();
@@ -279,6 +347,8 @@ void TodoUIController::clearListWindows()
 
 void TodoUIController::discardListWindows()
 {
+    m_listsWithoutWindow.clear();
+    m_windowMaker->stop();
     setCurrentTodoItem(nullptr);
     m_currentWindow = nullptr;
     m_lastCurrentWindow = nullptr;
@@ -394,11 +464,8 @@ void TodoUIController::activateApplication()
     // X11 has no application activation: the window that should have the keyboard asks for it.
     TodoListWindow *target = m_currentWindow ? m_currentWindow : defaultListWindow();
     if (!target) {
-        for (const auto &window : m_listWindows)
-            if (const auto list = window->data(); list && list->isVisible()) {
-                target = window.get();
-                break;
-            }
+        const QList<TodoListWindow *> visible = visibleListWindows();
+        target = visible.value(0);
     }
     if (auto *widget = target ? qobject_cast<QWidget *>(target->object()) : nullptr;
         widget && widget->isVisible())
@@ -421,9 +488,8 @@ void TodoUIController::hideAllListWindows(bool includingFloating)
 
 void TodoUIController::showVisibleListWindows()
 {
-    for (const auto &window : m_listWindows)
-        if (const auto list = window->data(); list && list->isVisible())
-            window->show();
+    for (TodoListWindow *window : visibleListWindows())
+        window->show();
 }
 
 void TodoUIController::showAllListWindows()
@@ -600,19 +666,29 @@ TodoUIController::LoadResult TodoUIController::load(const QString &path, bool fo
         return LoadResult::NotLoaded;
     const QuiloraAppDelegate *appDelegate = QuiloraAppDelegate::appDelegate();
     const bool starting = appDelegate && appDelegate->starting();
+    // At start the first note comes before the hidden lists' windows and the reminder schedule.
+    const HiddenListWindows hiddenListWindows = starting ? HiddenListWindows::Later : HiddenListWindows::Now;
+    const auto scheduleReminders = [this, starting] {
+        if (starting)
+            m_scheduleAfterStart = true;
+        else
+            updateUpcomingEvents();
+    };
 
     if (path.isEmpty()) {
         dc->loadDatabase();
+        logStartUpStep("database loaded");
         discardListWindows();
         if (UndoManager *undo = appDelegate ? appDelegate->undoManager() : nullptr)
             undo->removeAllActions();
-        putDatabaseIntoWindows();
+        putDatabaseIntoWindows(hiddenListWindows);
+        logStartUpStep("windows made");
         const TodoPreferences *prefs = preferences();
         if (!prefs || !prefs->hideAfterStart()) {
             activateApplication();
             showVisibleListWindows();
         }
-        updateUpcomingEvents();
+        scheduleReminders();
         return LoadResult::LoadedFile;
     }
 
@@ -669,13 +745,13 @@ TodoUIController::LoadResult TodoUIController::load(const QString &path, bool fo
     // Records of the replaced database would act on the new one's objects by GUID.
     if (UndoManager *undo = appDelegate ? appDelegate->undoManager() : nullptr)
         undo->removeAllActions();
-    putDatabaseIntoWindows();
+    putDatabaseIntoWindows(hiddenListWindows);
     showVisibleListWindows();
-    updateUpcomingEvents();
+    scheduleReminders();
     return result;
 }
 
-void TodoUIController::putDatabaseIntoWindows()
+void TodoUIController::putDatabaseIntoWindows(HiddenListWindows hidden)
 {
     if (!m_dataController)
         return;
@@ -683,11 +759,85 @@ void TodoUIController::putDatabaseIntoWindows()
     const auto db = database();
     // A copy: creating windows must not trip over changes to the database's array.
     const auto lists = db->lists();
+    const auto defaultList = db->defaultList();
     for (const auto &list : lists) {
         db->limitParentsInListIfNeeded(*list);
         db->autoSortTodosInList(*list);
-        createListWindow(list);
+        // The default list's window is brought forward at start, hidden or not.
+        if (hidden == HiddenListWindows::Later && !list->isVisible() && list != defaultList)
+            m_listsWithoutWindow.push_back(list);
+        else
+            registerNewWindow(m_windowFactory ? m_windowFactory(list) : nullptr, -1);
     }
+}
+
+// ---- The end of the start
+
+void TodoUIController::finishStartUp()
+{
+    if (std::exchange(m_scheduleAfterStart, false)) {
+        updateUpcomingEvents();
+        logStartUpStep("reminders scheduled");
+    }
+    if (!m_listsWithoutWindow.empty())
+        m_windowMaker->start();
+}
+
+TodoListWindow *TodoUIController::makeLeftWindow(const std::shared_ptr<TodoListData> &list)
+{
+    std::erase_if(m_listsWithoutWindow, [&list](const auto &left) { return left.lock() == list; });
+    if (m_listsWithoutWindow.empty())
+        m_windowMaker->stop();
+    if (!list || !m_windowFactory)
+        return nullptr;
+    std::unique_ptr<TodoListWindow> made = m_windowFactory(list);
+    // Its place: after the windows of the lists before it in the database.
+    const auto db = database();
+    const QList<std::shared_ptr<TodoListData>> lists = db ? db->lists() : QList<std::shared_ptr<TodoListData>>();
+    const qsizetype position = lists.indexOf(list);
+    qsizetype index = 0;
+    for (const auto &window : m_listWindows) {
+        const qsizetype other = lists.indexOf(window->data());
+        if (position < 0 || other < 0 || other >= position)
+            break;
+        ++index;
+    }
+    return registerNewWindow(std::move(made), position < 0 ? -1 : index);
+}
+
+void TodoUIController::makeLeftWindows() const
+{
+    auto *self = const_cast<TodoUIController *>(this);
+    while (!m_listsWithoutWindow.empty())
+        self->makeNextLeftWindow();
+}
+
+void TodoUIController::makeLeftWindowsOfVisibleLists()
+{
+    std::vector<std::shared_ptr<TodoListData>> visible;
+    for (const auto &left : m_listsWithoutWindow)
+        if (const auto list = left.lock(); list && list->isVisible())
+            visible.push_back(list);
+    for (const auto &list : visible)
+        makeLeftWindow(list);
+}
+
+void TodoUIController::makeNextLeftWindow()
+{
+    if (m_listsWithoutWindow.empty()) {
+        m_windowMaker->stop();
+        return;
+    }
+    const auto list = m_listsWithoutWindow.front().lock();
+    // A list gone from the database meanwhile gets no window.
+    const auto db = database();
+    if (!list || !db || !db->lists().contains(list)) {
+        m_listsWithoutWindow.erase(m_listsWithoutWindow.begin());
+        return;
+    }
+    makeLeftWindow(list);
+    if (m_listsWithoutWindow.empty())
+        logStartUpStep("hidden lists' windows made");
 }
 
 std::shared_ptr<TodoListData> TodoUIController::newListFromDictionary(const QVariantMap &dictionary)
@@ -720,6 +870,7 @@ void TodoUIController::userPasteTasks(const QMimeData &data, TodoListWindow *win
 
 void TodoUIController::updateUpcomingEvents()
 {
+    m_scheduleAfterStart = false;
     m_reminders->updateUpcomingEvents();
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 class QMimeData;
+class QTimer;
 class QuiloraData;
 class QuiloraPatch;
 class TodoData;
@@ -70,11 +71,20 @@ public:
     void setActivation(Activation activation);
 
     // ---- Registry
+    // One window per list, in the database's order. At start the windows of hidden lists are
+    // made after the first note is on screen (finishStartUp); until then whatever asks the
+    // registry for its windows, or for a hidden list's window, gets the missing ones made at
+    // once, so the registry never looks incomplete.
     QList<TodoListWindow *> listWindows() const override;
     TodoListWindow *listWindow(qsizetype index) const; // none when out of range
-    qsizetype listWindowCount() const { return qsizetype(m_listWindows.size()); }
+    qsizetype listWindowCount() const;
     qsizetype indexOfListWindow(const TodoListWindow *window) const; // -1 when not registered
-    bool isRegistered(const TodoListWindow *window) const { return indexOfListWindow(window) >= 0; }
+    bool isRegistered(const TodoListWindow *window) const;
+    // The windows of the visible lists, without making the windows of hidden lists.
+    QList<TodoListWindow *> visibleListWindows() const;
+    QList<TodoListWindow *> madeListWindows() const override;
+    // The list's window; a window still to be made is made now. None for a list without one.
+    TodoListWindow *windowOfList(const TodoListData *list) const;
     // Visible lists by title, then hidden lists by title; titles compare lower-cased.
     QList<TodoListWindow *> windowsSortedByOpenCloseAZ() const;
     TodoListWindow *defaultListWindow() const;
@@ -152,6 +162,14 @@ public:
     // A list from its sync form, with its window (shown when the list is visible).
     std::shared_ptr<TodoListData> newListFromDictionary(const QVariantMap &dictionary);
 
+    // ---- The end of the start
+    // The start's load shows the visible lists and leaves the rest for this, called once the
+    // first note is on screen: the reminder schedule is built, then the windows of the hidden
+    // lists are made, one per turn of the event loop. Nothing is left to do after any other load.
+    void finishStartUp();
+    // Whether windows of hidden lists are still to be made.
+    bool hasListWindowsToMake() const { return !m_listsWithoutWindow.empty(); }
+
     // ---- Adding from outside a window
     // Text from another program becomes a todo at the top of the window's list.
     void userPasteTasks(const QMimeData &data, TodoListWindow *window);
@@ -162,6 +180,9 @@ public:
 
     // ---- Option panels (TodoUIControllerPanels.cpp), made and owned by the application
     void setOptionPanels(TodoItemSettingsWindow *todoPanel, TodoListSettingsWindow *listPanel);
+    // Or made when first needed: the maker calls setOptionPanels. Building them costs the start
+    // more than a first opening notices.
+    void setOptionPanelsMaker(std::function<void()> maker);
     TodoItemSettingsWindow *todoOptionsPanel() const;
     TodoListSettingsWindow *listSettingsPanel() const;
     // Loads the row's todo into the options panel and pops it up at the row.
@@ -321,7 +342,6 @@ public:
     UndoManager *undoManager() const;
 
 private:
-    TodoListWindow *windowOfList(const TodoListData *list) const;
     // The todos the window's rows show, in display order.
     TodoData::List todosOfRows(TodoListWindow *window) const;
     void focusTodoInWindow(TodoListWindow *window, const std::shared_ptr<TodoData> &todo);
@@ -351,13 +371,29 @@ private:
 private:
     // Takes every window out of the registry without touching the database (which was replaced).
     void discardListWindows();
-    // Windows for every list of the database, depth-limited and sorted first; none shown.
-    void putDatabaseIntoWindows();
+    // Every list of the database depth-limited and sorted, and windows for them; none shown.
+    // Later: the windows of hidden lists other than the default one are left for
+    // finishStartUp (or for the first question that needs them).
+    enum class HiddenListWindows { Now, Later };
+    void putDatabaseIntoWindows(HiddenListWindows hidden = HiddenListWindows::Now);
+    // Makes the window of a list left without one, at its place in the registry.
+    TodoListWindow *makeLeftWindow(const std::shared_ptr<TodoListData> &list);
+    // Makes every window still to be made (const: the registry looks complete from outside).
+    void makeLeftWindows() const;
+    // Makes the windows of the lists left without one that have become visible.
+    void makeLeftWindowsOfVisibleLists();
+    void makeNextLeftWindow();
+    // Registers the window at the index (at the end for -1) and sets it up like a new one.
+    TodoListWindow *registerNewWindow(std::unique_ptr<TodoListWindow> made, qsizetype index);
     void showVisibleListWindows();
     std::shared_ptr<QuiloraData> database() const;
     TodoListWindow *windowForObject(const QObject *object) const;
 
     std::vector<std::unique_ptr<TodoListWindow>> m_listWindows;
+    // Hidden lists whose windows are still to be made, in the database's order.
+    std::vector<std::weak_ptr<TodoListData>> m_listsWithoutWindow;
+    QTimer *m_windowMaker = nullptr; // makes one of them per turn of the event loop
+    bool m_scheduleAfterStart = false; // the start's load left the reminder schedule for later
     QPointer<TodoDataController> m_dataController;
     WindowFactory m_windowFactory;
     Activation m_activation;
@@ -377,5 +413,7 @@ private:
     LauncherEntry m_launcherEntry;
     QPointer<TodoItemSettingsWindow> m_todoOptionsPanel;
     QPointer<TodoListSettingsWindow> m_listSettingsPanel;
+    mutable std::function<void()> m_optionPanelsMaker;
+    void makeOptionPanels() const;
     std::unique_ptr<TodoReminderScheduler> m_reminders;
 };

@@ -32,13 +32,26 @@ void TodoUIController::setOptionPanels(TodoItemSettingsWindow *todoPanel, TodoLi
     m_listSettingsPanel = listPanel;
 }
 
+void TodoUIController::setOptionPanelsMaker(std::function<void()> maker)
+{
+    m_optionPanelsMaker = std::move(maker);
+}
+
+void TodoUIController::makeOptionPanels() const
+{
+    if (const auto maker = std::exchange(m_optionPanelsMaker, {}))
+        maker();
+}
+
 TodoItemSettingsWindow *TodoUIController::todoOptionsPanel() const
 {
+    makeOptionPanels();
     return m_todoOptionsPanel;
 }
 
 TodoListSettingsWindow *TodoUIController::listSettingsPanel() const
 {
+    makeOptionPanels();
     return m_listSettingsPanel;
 }
 
@@ -46,6 +59,7 @@ void TodoUIController::showTaskEditWindowForItem(QObject *row)
 {
     const auto *todoRow = dynamic_cast<TodoItemRow *>(row);
     const auto todo = todoRow ? todoRow->data() : nullptr;
+    makeOptionPanels();
     if (!m_todoOptionsPanel || !todo)
         return;
     // Closing forgets the todo being edited: it must come before the new one is taken.
@@ -70,6 +84,7 @@ void TodoUIController::refreshOptionsPanelForTodo(TodoData &todo)
 
 void TodoUIController::openCloseTaskEditWindowForItem(QObject *row, quint64 focusCode)
 {
+    makeOptionPanels();
     if (!m_todoOptionsPanel)
         return;
     if (m_todoOptionsPanel->isVisible()) {
@@ -83,6 +98,7 @@ void TodoUIController::openCloseTaskEditWindowForItem(QObject *row, quint64 focu
 void TodoUIController::showListEditWindowForList(TodoListWindow *window)
 {
     const auto list = window ? window->data() : nullptr;
+    makeOptionPanels();
     if (!m_listSettingsPanel || !list)
         return;
     m_listSettingsPanel->setCustomBackgroundColor(list->backgroundColor());

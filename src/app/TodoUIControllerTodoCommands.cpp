@@ -69,11 +69,6 @@ void refreshRow(TodoData &todo)
 
 // ---- Shared helpers
 
-TodoListWindow *TodoUIController::windowOfList(const TodoListData *list) const
-{
-    return list ? windowForObject(list->guiObject()) : nullptr;
-}
-
 TodoData::List TodoUIController::todosOfRows(TodoListWindow *window) const
 {
     if (!window)

@@ -43,11 +43,17 @@ QFont badgeFont()
     return font;
 }
 
-// The size a borderless label takes for its text.
+// The size a borderless label takes for its text. The metrics are kept while the application's
+// font stays the same: every row made asks for them.
 QSizeF fittedTextSize(const QString &text)
 {
-    const QFontMetricsF metrics(badgeFont());
-    return {std::ceil(metrics.horizontalAdvance(text)) + 4, std::ceil(metrics.height()) + 1};
+    static QFont measuredFont;
+    static std::optional<QFontMetricsF> metrics;
+    if (const QFont font = badgeFont(); !metrics || !(font == measuredFont)) {
+        measuredFont = font;
+        metrics.emplace(font);
+    }
+    return {std::ceil(metrics->horizontalAdvance(text)) + 4, std::ceil(metrics->height()) + 1};
 }
 
 bool preference(bool (TodoPreferences::*getter)() const, bool fallback)
@@ -497,10 +503,8 @@ void TodoItemView::setupFromData()
     setupCheckbox();
     setupAllIcons();
     setupFontColor();
-    setupDueDate();
-    setupReminder();
     setupComments();
-    setupRepeating();
+    setupRepeating(); // the due date and the reminder with it
     m_deferFit = false;
     sizeToFit();
     layout();

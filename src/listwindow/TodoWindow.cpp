@@ -621,7 +621,7 @@ QRectF TodoWindow::snapNewFrame(const QRectF &frame) const
     for (const QScreen *screen : QGuiApplication::screens())
         screens.append(ScreenInfo::fromScreen(*screen).visibleFrame);
     QList<TodoWindowPlacement::OtherWindow> others;
-    for (TodoListWindow *window : TodoWindowController::current().listWindows()) {
+    for (TodoListWindow *window : TodoWindowController::current().madeListWindows()) {
         auto *other = qobject_cast<TodoWindow *>(window ? window->object() : nullptr);
         if (!other || other == this || !other->isVisible() || !other->screen())
             continue;

@@ -40,6 +40,9 @@ public:
     virtual TodoListWindow *currentWindow() const { return m_currentWindow; }
     // Every list window, in registry order.
     virtual QList<TodoListWindow *> listWindows() const { return {}; }
+    // The list windows made so far: at start the windows of hidden lists come later, and a window
+    // not yet made is not on screen, so this is enough for what looks at the windows on screen.
+    virtual QList<TodoListWindow *> madeListWindows() const { return listWindows(); }
 
     virtual void playDenyingSound();
     virtual void registerUndoWithPatch(const std::shared_ptr<QuiloraPatch> &patch) { Q_UNUSED(patch); }

@@ -428,6 +428,33 @@ void QuiloraData::sortTodosByTitleInList(TodoListData &list)
 
 // ---- Nesting depth
 
+namespace {
+// Whether the todo's children are leaves that name it as their parent, each once: limiting the
+// tree to the todo's level then changes nothing under it, and the walk below can be skipped.
+bool childrenAreLeavesOf(const TodoData &parent)
+{
+    const TodoData::List &children = parent.subtodos();
+    // A few children are compared with each other; a set is made only for many.
+    constexpr qsizetype kComparedDirectly = 16;
+    QSet<const TodoData *> seen;
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        const TodoData *child = children[i].get();
+        if (!child->subtodos().isEmpty() || child->parent().get() != &parent)
+            return false;
+        if (children.size() <= kComparedDirectly) {
+            for (qsizetype j = 0; j < i; ++j)
+                if (children[j].get() == child)
+                    return false;
+        } else {
+            if (seen.contains(child))
+                return false;
+            seen.insert(child);
+        }
+    }
+    return true;
+}
+} // namespace
+
 QuiloraData::TodoList QuiloraData::limitParentsInListIfNeeded(TodoListData &list)
 {
     const TodoPreferences *prefs = TodoPreferences::prefs();
@@ -461,7 +488,7 @@ QuiloraData::TodoList QuiloraData::limitParentsInList(TodoListData &list, int ma
         level = next;
     }
     for (const auto &parent : std::as_const(level)) {
-        if (parent->subtodos().isEmpty())
+        if (childrenAreLeavesOf(*parent))
             continue;
         const TodoList descendants = parent->allSubtodos();
         for (const auto &todo : descendants) {

@@ -791,9 +791,26 @@ QColor TodoData::defaultTextColor() const
 
 void TodoData::setupFontColor()
 {
-    if (const auto owner = list(); owner && m_fontColor == owner->fontColor())
+    bool fontColorCleared = false;
+    if (const auto owner = list(); owner && m_fontColor == owner->fontColor()) {
+        fontColorCleared = m_fontColor != kColorNotSet;
         m_fontColor = kColorNotSet;
+    }
     const QColor color = defaultTextColor();
+    // A text already in the colour stays as it is: replacing it would throw away the RTF read for
+    // it and the record kept for the next save, for every row made.
+    const QList<RichText::Run> &runs = m_text.text().runs();
+    if (std::all_of(runs.cbegin(), runs.cend(), [&color](const RichText::Run &run) { return run.format.foreground == color; })) {
+        if (fontColorCleared)
+            changed();
+        if (TodoGUIObject *view = gui()) {
+            view->setIgnoreTextChanges(true);
+            view->recolorText(color);
+            if (TodoGUIObject *stillShown = gui())
+                stillShown->setIgnoreTextChanges(false);
+        }
+        return;
+    }
     changed();
     RichText recoloured = m_text.text();
     TodoAttributedString::changeTextColor(recoloured, color);

@@ -232,4 +232,34 @@ TEST(TodoStoredFields, EveryChangeShowsInTheNextSnapshot)
     }
 }
 
+// A row set up for a todo whose text already has the colour it would get changes nothing: the RTF
+// read or written for the text and the record kept for the next save stay; a text in another
+// colour is still recoloured.
+TEST(TodoRecordRtf, RecolouringATextAlreadyInItsColourKeepsItsRtfAndRecord)
+{
+    ScopedManualClock time;
+    RecordingDelegate delegate;
+    ListFixture f;
+    auto todo = f.add(QStringLiteral("first text"));
+    todo->setupFontColor();
+    const RichText coloured = todo->text();
+    todo->saveToDictionary(); // makes the RTF, kept with the text
+    const auto before = todo->sharedStored();
+    ASSERT_FALSE(before->textRtf.isNull());
+
+    todo->setupFontColor();
+    EXPECT_EQ(todo->sharedStored(), before);
+    EXPECT_EQ(todo->text(), coloured);
+
+    RichText other = coloured;
+    other.modifyFormat(0, 5, [](RichTextFormat &format) { format.foreground = QColor(1, 2, 3); });
+    todo->setText(other);
+    todo->saveToDictionary();
+    const auto otherStored = todo->sharedStored();
+    todo->setupFontColor();
+    EXPECT_NE(todo->sharedStored(), otherStored);
+    EXPECT_EQ(todo->text(), coloured) << "recoloured as a whole";
+    EXPECT_EQ(todo->saveToDictionary().value(QStringLiteral("text")).toByteArray(), rtf::write(coloured));
+}
+
 } // namespace

@@ -197,6 +197,32 @@ TEST_F(TodoSorterTest, NestingLimit)
     }
 }
 
+// A tree already within the limit is left as it is, but a damaged one is still put right: a child
+// listed twice is listed once, a child that names another parent gets its own.
+TEST_F(TodoSorterTest, NestingLimitPutsRightAFlatTreeThatIsDamaged)
+{
+    const struct {
+        const char *what;
+        void (*damage)(TreeFixture &);
+        const char *expected;
+        const char *changed;
+    } cases[] = {
+        {"intact", [](TreeFixture &) {}, "A(B C) D", ""},
+        {"a child listed twice", [](TreeFixture &t) { t["A"]->mutableSubtodos().append(t["B"]); }, "A(B C) D", ""},
+        {"a child naming another parent", [](TreeFixture &t) { t["C"]->setParent(t["D"]); }, "A(B C) D", "C"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TreeFixture t;
+        auto list = t.makeList("L", "A(B C) D");
+        c.damage(t);
+        const TodoData::List changed = QuiloraData::limitParentsInList(*list, 1);
+        EXPECT_EQ(describe(*list), c.expected);
+        EXPECT_EQ(texts(changed), c.changed);
+        EXPECT_EQ(checkConsistency(*t.db, *list), "");
+    }
+}
+
 TEST_F(TodoSorterTest, NestingLimitFollowsThePreference)
 {
     auto list = f.makeList("L", "A(B(C))");
