@@ -339,21 +339,46 @@ void TodoListData::readSettings(const QVariantMap &d)
     setCustomFont(TCD::fontForKey(d, Key::customFont, std::nullopt));
 }
 
+const QString &TodoListData::todoKeyPrefix()
+{
+    return Key::taskPrefix;
+}
+
 bool TodoListData::loadFromDictionary(const QVariantMap &d)
 {
-    readSettings(d);
+    return loadFromRecords(plist::DictionaryWithRecords::fromMap(d, Key::taskPrefix));
+}
+
+bool TodoListData::loadFromRecords(const plist::DictionaryWithRecords &d)
+{
+    const QVariantMap &settings = d.values();
+    readSettings(settings);
     deleteAllTodos();
+
+    // The todos are the records numbered below the count, in number order.
+    const int count = TCD::intForKey(settings, Key::taskCount, 0);
+    std::vector<std::pair<int, qsizetype>> numbered;
+    std::vector<qsizetype> others;
+    numbered.reserve(size_t(d.recordCount()));
+    for (qsizetype i = 0; i < d.recordCount(); ++i) {
+        if (const auto number = numberOfEntryKey(d.recordKey(i), Key::taskPrefix, count))
+            numbered.emplace_back(*number, i);
+        else
+            others.push_back(i);
+    }
+    std::sort(numbered.begin(), numbered.end());
 
     const auto db = database();
     TodoList kept;
+    kept.reserve(qsizetype(numbered.size()));
     QHash<QString, std::shared_ptr<TodoData>> renamed; // old GUID -> first todo given a new one
-    for (const auto &[number, key] : numberedEntryKeys(d, Key::taskPrefix, TCD::intForKey(d, Key::taskCount, 0))) {
-        const auto entry = TCD::dictionaryForKey(d, key);
-        if (!entry)
+    plist::Record record;
+    for (const auto &[number, i] : numbered) {
+        if (!d.readRecord(i, &record))
             continue;
-        const QString guid = TCD::stringForKey(*entry, Key::guid, emptyString());
-        std::shared_ptr<TodoData> todo;
-        if (db && db->todoWithGuid(guid)) {
+        const QString guid = TCD::stringOf(record.find(Key::guid), emptyString());
+        std::shared_ptr<TodoData> todo = db ? db->createTodoUnlessRegistered(guid) : nullptr;
+        if (db && !todo) {
             // A second todo under one GUID would push the first out of the registry and sit in
             // the tree unregistered; it is kept under a GUID of its own instead.
             todo = db->createNewTodo();
@@ -361,16 +386,18 @@ bool TodoListData::loadFromDictionary(const QVariantMap &d)
                      .arg(guid, m_title, todo->guid()));
             if (!renamed.contains(guid))
                 renamed.insert(guid, todo);
-        } else if (db) {
-            todo = db->createTodo(guid);
-        } else {
+        } else if (!db) {
             todo = std::make_shared<TodoData>();
             todo->setGuid(guid);
         }
-        todo->loadFromDictionary(*entry);
+        todo->loadFromRecord(record);
         todo->setList(weak_from_this());
         kept.append(todo);
     }
+    // Records that are no todo of the list are read all the same: damage in them is damage of
+    // the file, as when the list was read whole.
+    for (const qsizetype i : others)
+        d.readRecord(i, &record);
     buildTree(kept, renamed);
     return true;
 }
