@@ -161,7 +161,8 @@ private:
     QVariantMap m_values;
     std::vector<Ref> m_records;
     DeferredReader *m_reader = nullptr;
-    int m_depth = 0; // the nesting level of the records
+    quint64 m_object = 0; // the dictionary's object in the reader's file
+    int m_depth = 0;      // the nesting level of the records
 };
 
 // A property list with a dictionary at its root, read so that each dictionary among the root's

@@ -31,6 +31,8 @@ struct detail::RecordAccess
     static QVariantMap &values(DictionaryWithRecords &dictionary) { return dictionary.m_values; }
     static int &depth(DictionaryWithRecords &dictionary) { return dictionary.m_depth; }
     static int depth(const DictionaryWithRecords &dictionary) { return dictionary.m_depth; }
+    static quint64 &object(DictionaryWithRecords &dictionary) { return dictionary.m_object; }
+    static quint64 object(const DictionaryWithRecords &dictionary) { return dictionary.m_object; }
     static DeferredReader *&reader(DictionaryWithRecords &dictionary) { return dictionary.m_reader; }
 };
 
@@ -711,7 +713,7 @@ public:
     // records (a dictionary object) as object() reads it, into a record instead of a value. Both
     // give the values, the failures and the damage that object() gives.
     bool objectWithRecords(quint64 index, int depth, const QString &prefix, DictionaryWithRecords *out);
-    bool record(quint64 index, int depth, Record *out);
+    bool record(quint64 index, int depth, quint64 container, Record *out);
     QString error() const { return m_error; }
     // Tolerant reading: an element of a container that cannot be read is left out, with its
     // reason among damage(), instead of failing the whole read.
@@ -1304,6 +1306,7 @@ bool BinaryReader::objectWithRecords(quint64 index, int depth, const QString &pr
     m_state[index] = Reading;
     const bool ok = splitDictionary(index, depth, prefix, out);
     m_state[index] = ok ? Unread : Damaged;
+    RecordAccess::object(*out) = index;
     return ok;
 }
 
@@ -1384,24 +1387,29 @@ bool BinaryReader::splitDictionary(quint64 index, int depth, const QString &pref
     return true;
 }
 
-bool BinaryReader::record(quint64 index, int depth, Record *out)
+// The container is being read while its record is, as when it is read whole: a record that
+// reaches it again (through the root, in a damaged file) meets it as one that contains itself.
+bool BinaryReader::record(quint64 index, int depth, quint64 container, Record *out)
 {
-    // Read whole where object() does more than parse it: a record kept for another reference is
-    // read once, a damaged one fails as it failed before.
+    const bool enter = container < m_objectCount && m_state[container] == Unread;
+    if (enter)
+        m_state[container] = Reading;
+    bool ok = true;
     if (!readsPlainly(index)) {
+        // Read whole where object() does more than parse it: a record kept for another reference
+        // is read once, a damaged one fails as it failed before.
         QVariant whole;
-        if (!object(index, depth, &whole))
-            return false;
-        out->assign(whole.toMap());
-        return true;
+        ok = object(index, depth, &whole);
+        if (ok)
+            out->assign(whole.toMap());
+    } else {
+        m_state[index] = Reading;
+        ok = parseRecord(index, depth, out);
+        m_state[index] = ok ? Unread : Damaged;
     }
-    m_state[index] = Reading;
-    if (!parseRecord(index, depth, out)) {
-        m_state[index] = Damaged;
-        return false;
-    }
-    m_state[index] = Unread;
-    return true;
+    if (enter)
+        m_state[container] = Unread;
+    return ok;
 }
 
 // As readContainer() reads a dictionary, into the record's entries. An entry that held the same
@@ -1668,7 +1676,7 @@ bool DeferredReader::readRecord(const DictionaryWithRecords &dictionary, qsizety
     if (!d->binary || (failed() && !d->tolerant))
         return false;
     const auto &ref = detail::RecordAccess::records(dictionary)[size_t(i)];
-    if (d->binary->record(ref.object, detail::RecordAccess::depth(dictionary), record))
+    if (d->binary->record(ref.object, detail::RecordAccess::depth(dictionary), detail::RecordAccess::object(dictionary), record))
         return true;
     if (d->tolerant) {
         d->binary->recover();
