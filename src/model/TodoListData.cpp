@@ -392,6 +392,9 @@ bool TodoListData::loadFromRecords(const plist::DictionaryWithRecords &d)
         }
         todo->loadFromRecord(record);
         todo->setList(weak_from_this());
+        // The first save takes every todo's stored fields on the main thread, which for a large
+        // database stalls it: they are taken now, with the todo at hand, for that save to reuse.
+        todo->sharedStored();
         kept.append(todo);
     }
     // Records that are no todo of the list are read all the same: damage in them is damage of
@@ -645,8 +648,9 @@ void TodoListData::buildTree(const TodoList &todos, const QHash<QString, std::sh
         // A parent outside the array would hang the todo on a todo that is not in the tree.
         if (parent && parent->list().get() == this && seen.contains(parent.get())) {
             todo->setParent(parent);
-            // One string for the GUID rather than a copy of it in each sub-todo.
-            if (parentGuid == parent->guid())
+            // One string for the GUID rather than a copy of it in each sub-todo (a file read
+            // gives one already, which the stored fields taken on loading share).
+            if (parentGuid.constData() != parent->guid().constData() && parentGuid == parent->guid())
                 todo->setParentGuid(parent->guid());
         } else {
             warn(QStringLiteral("Warning! Internal inconsistency: invalid parentGuid %1 for todo item %2. Removed.")
