@@ -219,8 +219,7 @@ bool QuiloraData::loadFromDeferredReader(plist::DeferredReader &reader)
 
 void QuiloraData::load(plist::DeferredReader &reader)
 {
-    while (!m_lists.isEmpty())
-        deleteTodoList(*m_lists.last());
+    deleteAllQuilora();
 
     if (TodoPreferences *prefs = TodoPreferences::prefs())
         prefs->loadFromDictionary(reader.dictionaryAt(Key::preferences).value_or(QVariantMap()));
@@ -251,8 +250,19 @@ void QuiloraData::load(plist::DeferredReader &reader)
 
 void QuiloraData::deleteAllQuilora()
 {
-    while (!m_lists.isEmpty())
-        deleteTodoList(*m_lists.last());
+    // As deleteTodoList for each list, with one pass over each registry rather than a look-up of
+    // every todo's GUID: a large database is cleared before another is loaded.
+    QSet<const TodoData *> todosInLists;
+    QSet<const TodoListData *> lists;
+    for (const auto &list : std::as_const(m_lists)) {
+        lists.insert(list.get());
+        for (const auto &todo : list->allTodos())
+            todosInLists.insert(todo.get());
+    }
+    m_todosHash.removeIf([&todosInLists](const auto &entry) { return todosInLists.contains(entry.value().get()); });
+    m_listsHash.removeIf([&lists](const auto &entry) { return lists.contains(entry.value().get()); });
+    m_defaultList.reset();
+    m_lists.clear();
 }
 
 QuiloraData::TodoList QuiloraData::todos() const

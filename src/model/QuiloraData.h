@@ -51,7 +51,7 @@ public:
     // list becomes the default when the default is gone. The list's own tree is not changed.
     void deleteTodoList(TodoListData &list);
 
-    // Deletes the last list until none is left.
+    // Deletes every list, as deleteTodoList does each: todos in no list stay registered.
     void deleteAllQuilora();
 
     const QList<std::shared_ptr<TodoListData>> &lists() const { return m_lists; }
