@@ -5,6 +5,8 @@
 //   plisttool digest IN
 
 #include "platform/Plist.h"
+#include "platform/LargeMemory.h"
+#include "platform/PlistTranscode.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -26,34 +28,43 @@ int usage()
     return failWith(QStringLiteral("usage: plisttool convert IN OUT --to binary|xml | plisttool digest IN"));
 }
 
-std::optional<QVariant> readFile(const QString &path, QString *error)
+// Converts the file's value to the form, handing the bytes to the sink as they are made. False,
+// with the reason, when the file cannot be read or converted (the sink then has nothing) or the
+// sink fails.
+bool convertFile(const QString &path, plist::Format format, const plist::Sink &sink, QString *error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    largememory::FileContents contents;
+    if (!file.open(QIODevice::ReadOnly) || !contents.read(file)) {
         *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return std::nullopt;
+        return false;
     }
     QString reason;
-    std::optional<QVariant> value = plist::read(file.readAll(), &reason);
-    if (!value)
-        *error = QStringLiteral("%1: %2").arg(path, reason);
-    return value;
+    if (plist::convert(contents.bytes(), format, sink, &reason))
+        return true;
+    *error = QStringLiteral("%1: %2").arg(path, reason);
+    return false;
 }
 
 int convert(const QStringList &args)
 {
     if (args.size() != 4 || args[2] != u"--to" || (args[3] != u"binary" && args[3] != u"xml"))
         return usage();
-    QString error;
-    const std::optional<QVariant> value = readFile(args[0], &error);
-    if (!value)
-        return failWith(error);
-    const QByteArray bytes =
-        plist::write(*value, args[3] == u"binary" ? plist::Format::Binary : plist::Format::Xml);
-    if (bytes.isEmpty())
-        return failWith(QStringLiteral("%1: the value cannot be written in that form").arg(args[0]));
+    // The output file is replaced only once the whole conversion has succeeded.
     QSaveFile out(args[1]);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    bool opened = false;
+    bool written = true;
+    const auto write = [&](QByteArrayView bytes) {
+        if (!opened)
+            opened = out.open(QIODevice::WriteOnly);
+        written = opened && out.write(bytes.data(), bytes.size()) == bytes.size();
+        return written;
+    };
+    QString error;
+    const plist::Format format = args[3] == u"binary" ? plist::Format::Binary : plist::Format::Xml;
+    if (!convertFile(args[0], format, write, &error) && written)
+        return failWith(error);
+    if (!written || !out.commit())
         return failWith(QStringLiteral("%1: %2").arg(args[1], out.errorString()));
     return 0;
 }
@@ -63,13 +74,15 @@ int digest(const QStringList &args)
 {
     if (args.size() != 1)
         return usage();
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    const auto hash = [&](QByteArrayView bytes) {
+        md5.addData(bytes);
+        return true;
+    };
     QString error;
-    const std::optional<QVariant> value = readFile(args[0], &error);
-    if (!value)
+    if (!convertFile(args[0], plist::Format::Binary, hash, &error))
         return failWith(error);
-    const QByteArray md5 =
-        QCryptographicHash::hash(plist::writeBinary(*value), QCryptographicHash::Md5);
-    std::printf("%s\n", md5.toHex().constData());
+    std::printf("%s\n", md5.result().toHex().constData());
     return 0;
 }
 

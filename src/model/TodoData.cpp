@@ -797,6 +797,11 @@ QVariantMap TodoData::recordOf(const Stored &s, std::vector<MadeRtf> *made)
 
 void TodoData::saveCurrentState()
 {
+    // The fields a save's snapshot holds serve when they carry both RTFs: one copy, not two.
+    if (auto shared = sharedStored(); !shared->textRtf.isNull() && !shared->commentsRtf.isNull()) {
+        m_lastState = std::move(shared);
+        return;
+    }
     Stored s = stored();
     if (s.textRtf.isNull())
         s.textRtf = m_text.rtf();

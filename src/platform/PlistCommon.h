@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArrayView>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -32,6 +34,14 @@ const T &payload(const QVariant &value)
 bool isValidUtf16(QStringView text);
 // The string with every unpaired surrogate replaced by U+FFFD (warns once).
 QString withValidUtf16(const QString &text);
+
+// Pieces of the XML writer, for writers of the same form: the text before and after the root
+// value; a date in ISO 8601 with whole seconds into `out` (32 bytes), its length returned; the
+// text of a real.
+QByteArrayView xmlProlog();
+QByteArrayView xmlEpilog();
+qsizetype formatXmlDate(const QDateTime &date, char *out);
+QString formatXmlReal(double value);
 
 // What tolerant reading left out: how many values, and the first reasons.
 struct Damage

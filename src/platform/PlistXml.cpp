@@ -1512,6 +1512,26 @@ std::optional<QVariant> readXml(const QByteArray &bytes, QString *error)
 
 namespace detail {
 
+QByteArrayView xmlProlog()
+{
+    return QByteArrayView(kProlog);
+}
+
+QByteArrayView xmlEpilog()
+{
+    return QByteArrayView(kEpilog);
+}
+
+qsizetype formatXmlDate(const QDateTime &date, char *out)
+{
+    return formatDate(date, out);
+}
+
+QString formatXmlReal(double value)
+{
+    return formatReal(value);
+}
+
 void Damage::add(const QString &reason)
 {
     constexpr qsizetype kReasonsKept = 20;

@@ -7,29 +7,19 @@
 #include "model/TodoPreferences.h"
 #include "platform/Plist.h"
 
-#include <QCoreApplication>
-#include <QtGlobal>
+#include "FuzzInput.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_database";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication *app = (qInstallMessageHandler(quiet), new QCoreApplication(argc, argv));
+    fuzzing::application("fuzz_database");
     static TodoPreferences *preferences = new TodoPreferences();
-    Q_UNUSED(app);
     Q_UNUSED(preferences);
 
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QByteArray bytes = fuzzing::input(data, size);
     plist::DeferredReader reader;
     reader.setTolerant(true);
     if (!reader.open(bytes))

@@ -3,6 +3,8 @@
 
 #include "platform/SingleInstance.h"
 
+#include "FuzzInput.h"
+
 #include <QtGlobal>
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QByteArray bytes = fuzzing::input(data, size);
     const auto request = SingleInstance::decode(bytes);
     if (!request)
         return 0;

@@ -6,28 +6,18 @@
 #include "model/TodoImportText.h"
 #include "model/TodoListData.h"
 
-#include <QCoreApplication>
-#include <QtGlobal>
+#include "FuzzInput.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_import";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication *app = (qInstallMessageHandler(quiet), new QCoreApplication(argc, argv));
+    fuzzing::application("fuzz_import");
     static TodoDataController *controller = new TodoDataController();
-    Q_UNUSED(app);
 
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QByteArray bytes = fuzzing::input(data, size);
     bool invalid = false;
     const QString text = TodoImportText::decodeTextFile(bytes, &invalid);
     qsizetype end = 0;

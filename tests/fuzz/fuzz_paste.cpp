@@ -3,22 +3,14 @@
 
 #include "app/TodoPasteConversion.h"
 
-#include <QtGlobal>
+#include "FuzzInput.h"
+
 #include <cstddef>
 #include <cstdint>
 
-namespace {
-
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool installed = (qInstallMessageHandler(quiet), true);
-    Q_UNUSED(installed);
-
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QByteArray bytes = fuzzing::input(data, size);
     (void)TodoPasteConversion::fromContactCard(bytes);
     (void)TodoPasteConversion::fromUrlsWithTitles(bytes);
     if (const auto url = TodoPasteConversion::firstUrlOfList(bytes))

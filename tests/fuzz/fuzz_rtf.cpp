@@ -3,12 +3,14 @@
 
 #include "platform/Rtf.h"
 
+#include "FuzzInput.h"
+
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QByteArray bytes = fuzzing::input(data, size);
     const std::optional<RichText> text = rtf::read(bytes);
     if (!text)
         return 0;

@@ -1,8 +1,6 @@
 #pragma once
 
-// Lists of todos for the list-window tests, written as text: "A(B(C) D) E" is A with the
-// children B (which has C) and D, followed by the top-level todo E. Each name is the todo's text
-// and its GUID.
+// Lists of todos for the list-window tests, written as text (treelinks::appendTree).
 
 #include "listwindow/TodoAnimatedButton.h"
 #include "listwindow/TodoItemView.h"
@@ -12,6 +10,8 @@
 #include "model/TodoListData.h"
 #include "model/TodoPreferences.h"
 #include "platform/Clock.h"
+
+#include "TreeLinks.h"
 
 #include <QFont>
 #include <memory>
@@ -54,36 +54,7 @@ struct ListFixture {
 
     void build(const QString &tree)
     {
-        std::shared_ptr<TodoData> last;
-        QList<std::shared_ptr<TodoData>> parents;
-        QString token;
-        auto flush = [&] {
-            if (token.isEmpty())
-                return;
-            auto todo = db->createTodo(token);
-            todo->setTextAsString(token);
-            todo->setList(list);
-            const auto parent = parents.isEmpty() ? nullptr : parents.last();
-            todo->setParent(parent);
-            todo->setParentGuid(parent ? parent->guid() : QString(QLatin1String("")));
-            (parent ? parent->mutableSubtodos() : list->mutableRootTodos()).append(todo);
-            last = todo;
-            token.clear();
-        };
-        for (const QChar c : tree) {
-            if (c == QLatin1Char('(')) {
-                flush();
-                parents.append(last);
-            } else if (c == QLatin1Char(')')) {
-                flush();
-                parents.removeLast();
-            } else if (c.isSpace()) {
-                flush();
-            } else {
-                token += c;
-            }
-        }
-        flush();
+        treelinks::appendTree(*db, list, tree);
     }
 
     std::shared_ptr<TodoData> operator[](const QString &name) const { return db->todoWithGuid(name); }

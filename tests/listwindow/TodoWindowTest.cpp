@@ -1,4 +1,5 @@
 #include "ListWindowTestSupport.h"
+#include "WindowControllerDouble.h"
 
 #include "listwindow/TodoItemTextView.h"
 #include "listwindow/TodoItemsArea.h"
@@ -26,13 +27,6 @@
 namespace {
 
 using namespace lwtest;
-
-struct RecordingDelegate : TodoModelDelegate {
-    int todosChanged = 0;
-    int listsChanged = 0;
-    void markTodoChanged(TodoData &) override { ++todosChanged; }
-    void markListChanged(TodoListData &) override { ++listsChanged; }
-};
 
 // Adds and deletes todos as the interface controller does, and records what it was asked.
 struct RecordingController : TodoWindowController {
@@ -81,27 +75,9 @@ struct RecordingController : TodoWindowController {
     void playDenyingSound() override { ++denied; }
 };
 
-class TodoWindowTest : public ::testing::Test
+class TodoWindowTest : public WindowTestOver<RecordingController>
 {
 protected:
-    void SetUp() override
-    {
-        TodoModelDelegate::setCurrent(&delegate);
-        TodoWindowController::setCurrent(&controller);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        TodoWindowController::setCurrent(nullptr);
-        TodoModelDelegate::setCurrent(nullptr);
-    }
-
-    TodoWindow &open(const QString &tree)
-    {
-        f.build(tree);
-        window = std::make_unique<TodoWindow>(f.list);
-        return *window;
-    }
     QStringList rowNames() const
     {
         QStringList names;
@@ -118,11 +94,6 @@ protected:
     {
         QTest::keyClick(editor(), k, modifiers);
     }
-
-    ListFixture f;
-    RecordingDelegate delegate;
-    RecordingController controller;
-    std::unique_ptr<TodoWindow> window;
 };
 
 // ---- Structure and binding

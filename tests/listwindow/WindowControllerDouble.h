@@ -84,7 +84,8 @@ struct WindowControllerDouble : TodoWindowController {
 };
 
 // A list window over a fixture list, with the doubles as the current delegate and controller.
-class WindowDoubleTest : public ::testing::Test
+template <typename Controller>
+class WindowTestOver : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -98,19 +99,22 @@ protected:
         TodoWindowController::setCurrent(nullptr);
         TodoModelDelegate::setCurrent(nullptr);
     }
-    // The window of the tree, known to the controller; not shown yet.
+    // The window of the tree, known to the controller when it keeps windows; not shown yet.
     TodoWindow &open(const QString &tree)
     {
         f.build(tree);
         window = std::make_unique<TodoWindow>(f.list);
-        controller.windows = {window.get()};
+        if constexpr (requires { controller.windows; })
+            controller.windows = {window.get()};
         return *window;
     }
 
     ListFixture f;
     CountingModelDelegate delegate;
-    WindowControllerDouble controller;
+    Controller controller;
     std::unique_ptr<TodoWindow> window;
 };
+
+using WindowDoubleTest = WindowTestOver<WindowControllerDouble>;
 
 } // namespace lwtest

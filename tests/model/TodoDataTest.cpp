@@ -429,18 +429,25 @@ TEST_F(TodoDataTest, SnapshotDetectsStoredChangesOnly)
          [](TodoData &t) { t.setShouldForceInsert(false); }, false},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        TodoData todo;
-        todo.setTextAsString("old");
-        c.change(todo);
-        c.undo(todo);
-        EXPECT_FALSE(todo.changedSinceLastState()); // no snapshot yet
-        todo.saveCurrentState();
-        EXPECT_FALSE(todo.changedSinceLastState());
-        c.change(todo);
-        EXPECT_EQ(todo.changedSinceLastState(), c.stored);
-        c.undo(todo);
-        EXPECT_FALSE(todo.changedSinceLastState());
+        // After a save the state shares the fields the save took: a change must not reach it.
+        for (const bool afterSave : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (afterSave ? ", after a save" : ""));
+            TodoData todo;
+            todo.setTextAsString("old");
+            c.change(todo);
+            c.undo(todo);
+            EXPECT_FALSE(todo.changedSinceLastState()); // no snapshot yet
+            if (afterSave)
+                (void)todo.saveToDictionary();
+            todo.saveCurrentState();
+            EXPECT_FALSE(todo.changedSinceLastState());
+            const auto before = todo.lastState();
+            c.change(todo);
+            EXPECT_EQ(todo.changedSinceLastState(), c.stored);
+            EXPECT_EQ(todo.lastState(), before);
+            c.undo(todo);
+            EXPECT_FALSE(todo.changedSinceLastState());
+        }
     }
 }
 

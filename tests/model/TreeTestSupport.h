@@ -1,12 +1,13 @@
 #pragma once
 
-// Trees of todos written as text, for table-driven tests of the list operations: "A(B(C) D) E"
-// is A with the children B (which has C) and D, followed by the top-level todo E. Each name is
-// the todo's text and its GUID.
+// Trees of todos written as text (treelinks::appendTree), for table-driven tests of the list
+// operations.
 
 #include "model/QuiloraData.h"
 #include "model/TodoData.h"
 #include "model/TodoListData.h"
+
+#include "TreeLinks.h"
 
 #include <QHash>
 #include <QStringList>
@@ -24,36 +25,7 @@ struct TreeFixture {
         auto list = db->createTodoList(name);
         list->setTitle(name);
         lists.insert(name, list);
-        std::shared_ptr<TodoData> last;
-        QList<std::shared_ptr<TodoData>> parents;
-        QString token;
-        auto flush = [&] {
-            if (token.isEmpty())
-                return;
-            auto todo = db->createTodo(token);
-            todo->setTextAsString(token);
-            todo->setList(list);
-            const auto parent = parents.isEmpty() ? nullptr : parents.last();
-            todo->setParent(parent);
-            todo->setParentGuid(parent ? parent->guid() : QString(QLatin1String("")));
-            (parent ? parent->mutableSubtodos() : list->mutableRootTodos()).append(todo);
-            last = todo;
-            token.clear();
-        };
-        for (const QChar c : tree) {
-            if (c == QLatin1Char('(')) {
-                flush();
-                parents.append(last);
-            } else if (c == QLatin1Char(')')) {
-                flush();
-                parents.removeLast();
-            } else if (c.isSpace()) {
-                flush();
-            } else {
-                token += c;
-            }
-        }
-        flush();
+        treelinks::appendTree(*db, list, tree);
         return list;
     }
 

@@ -1,5 +1,6 @@
 #include "PlistTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -101,6 +102,72 @@ TEST_F(PlistTool, UnreadableInputFailsWithOneLine)
     }
     EXPECT_NE(run({QStringLiteral("convert"), file("x", plist::writeBinary(kValue))}).exitCode, 0);
     EXPECT_NE(run({}).exitCode, 0);
+}
+
+// Keys out of order, a repeated key, a value stored twice and a container in two places: the
+// converted file is what the value read and written gives.
+QByteArray unusualBinary()
+{
+    QByteArray objects[] = {QByteArray("\xA2\x01\x01", 3), QByteArray("\xD3\x02\x03\x02\x04\x05\x06", 7),
+                            "\x51z", "\x51" "a", "\x10\x01", "\x51x", "\x51x"};
+    QByteArray out("bplist00");
+    QByteArray table;
+    for (const QByteArray &object : objects) {
+        table.append(char(out.size()));
+        out.append(object);
+    }
+    const char trailerStart[] = {0, 0, 0, 0, 0, 0, 1, 1};
+    const auto eight = [](quint64 v) {
+        QByteArray b(8, '\0');
+        for (int i = 7; i >= 0; --i, v >>= 8)
+            b[i] = char(v & 0xFF);
+        return b;
+    };
+    return out + table + QByteArray(trailerStart, 8) + eight(std::size(objects)) + eight(0) + eight(quint64(out.size()));
+}
+
+TEST_F(PlistTool, ConvertsAndDigestsAsTheValueReadAndWritten)
+{
+    const QByteArray input = unusualBinary();
+    const std::optional<QVariant> value = plist::read(input);
+    ASSERT_TRUE(value);
+    ASSERT_NE(plist::writeBinary(*value), input);
+    const QString in = file("unusual.plist", input);
+    for (const char *form : {"binary", "xml"}) {
+        SCOPED_TRACE(form);
+        const QString out = file("converted");
+        EXPECT_EQ(run({QStringLiteral("convert"), in, out, QStringLiteral("--to"), QString::fromLatin1(form)}).exitCode, 0);
+        EXPECT_EQ(contents(out), plist::write(*value, qstrcmp(form, "xml") ? plist::Format::Binary : plist::Format::Xml));
+    }
+    EXPECT_EQ(run({QStringLiteral("digest"), in}).out,
+              QCryptographicHash::hash(plist::writeBinary(*value), QCryptographicHash::Md5).toHex() + "\n");
+}
+
+TEST_F(PlistTool, FailedConversionLeavesTheOutputFileAlone)
+{
+    const QByteArray whole = plist::writeBinary(kValue);
+    const QStringList damaged = {file("cut.plist", whole.chopped(1)),
+                                 file("looping.plist", unusualBinary().replace(QByteArray("\xA2\x01\x01", 3),
+                                                                              QByteArray("\xA2\x01\x00", 3))),
+                                 file("cut.xml", plist::writeXml(kValue).chopped(12))};
+    const QString out = file("precious", "keep me");
+    for (const QString &in : damaged) {
+        for (const char *form : {"binary", "xml"}) {
+            SCOPED_TRACE((in + QLatin1Char(' ') + QLatin1String(form)).toStdString());
+            const ToolRun r = run({QStringLiteral("convert"), in, out, QStringLiteral("--to"), QString::fromLatin1(form)});
+            EXPECT_NE(r.exitCode, 0);
+            EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+            EXPECT_EQ(contents(out), "keep me");
+        }
+    }
+    // No temporary file left behind either.
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), damaged.size() + 1);
+
+    // An output that cannot be written fails with its reason.
+    const ToolRun r = run({QStringLiteral("convert"), file("good.plist", whole), m_dir.filePath(QStringLiteral("no/such/dir/out")),
+                           QStringLiteral("--to"), QStringLiteral("binary")});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
 }
 
 } // namespace

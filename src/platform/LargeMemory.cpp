@@ -1,0 +1,124 @@
+#include "LargeMemory.h"
+
+#include <QFile>
+#include <cstdlib>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
+// Under the address sanitizer everything comes from the heap, where it checks every access.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILORA_LARGE_PAGES 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILORA_LARGE_PAGES 0
+#endif
+#endif
+#if !defined(QUILORA_LARGE_PAGES) && defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+#define QUILORA_LARGE_PAGES 1
+#endif
+#ifndef QUILORA_LARGE_PAGES
+#define QUILORA_LARGE_PAGES 0
+#endif
+
+namespace largememory {
+
+#if QUILORA_LARGE_PAGES
+namespace {
+
+constexpr size_t kLargePage = size_t(2) << 20;
+// Below this the heap serves: large pages are for buffers that would take thousands of faults.
+constexpr size_t kLargeFrom = size_t(1) << 20;
+
+size_t rounded(size_t bytes)
+{
+    return (bytes + kLargePage - 1) / kLargePage * kLargePage;
+}
+
+} // namespace
+#endif
+
+void *allocate(size_t bytes)
+{
+#if QUILORA_LARGE_PAGES
+    if (bytes >= kLargeFrom && bytes <= size_t(-1) - kLargePage) {
+        void *memory = mmap(nullptr, rounded(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            return nullptr;
+        madvise(memory, rounded(bytes), MADV_HUGEPAGE); // only advice: small pages work too
+        return memory;
+    }
+#endif
+    return std::calloc(bytes ? bytes : 1, 1);
+}
+
+void release(void *memory, size_t bytes)
+{
+    Q_UNUSED(bytes);
+    if (!memory)
+        return;
+#if QUILORA_LARGE_PAGES
+    if (bytes >= kLargeFrom && bytes <= size_t(-1) - kLargePage) {
+        munmap(memory, rounded(bytes));
+        return;
+    }
+#endif
+    std::free(memory);
+}
+
+FileContents::~FileContents()
+{
+    clear();
+}
+
+void FileContents::clear()
+{
+    release(m_memory, m_capacity);
+    m_memory = nullptr;
+    m_capacity = 0;
+    m_size = 0;
+    m_heap = QByteArray();
+}
+
+bool FileContents::read(QFile &file)
+{
+    clear();
+    const qint64 expected = file.isSequential() ? -1 : file.size() - file.pos();
+    if (expected < 0 || quint64(expected) >= quint64(size_t(-1) / 2)) {
+        m_heap = file.readAll();
+        return file.error() == QFileDevice::NoError;
+    }
+    // One byte more than expected tells whether the file grew meanwhile.
+    m_capacity = size_t(expected) + 1;
+    m_memory = static_cast<char *>(allocate(m_capacity));
+    if (!m_memory) {
+        m_capacity = 0;
+        return false;
+    }
+    while (m_size < m_capacity) {
+        const qint64 n = file.read(m_memory + m_size, qint64(m_capacity - m_size));
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        m_size += size_t(n);
+    }
+    if (m_size == m_capacity) { // it grew: the rest the usual way
+        QByteArray all(m_memory, qsizetype(m_size));
+        all += file.readAll();
+        clear();
+        m_heap = std::move(all);
+        return file.error() == QFileDevice::NoError;
+    }
+    return true;
+}
+
+QByteArray FileContents::bytes() const
+{
+    if (!m_memory)
+        return m_heap;
+    return QByteArray::fromRawData(m_memory, qsizetype(m_size));
+}
+
+} // namespace largememory
