@@ -163,6 +163,20 @@ int main(int argc, char **argv)
     }
     const long peakAfterPaths = peakRssMb();
 
+    // The first save after a load takes its snapshot on the main thread: the stored fields the
+    // load gave the todos, then (unchanged) those the first snapshot left.
+    std::vector<double> firstSnapshot;
+    std::vector<double> laterSnapshot;
+    for (int i = 0; i < kRuns; ++i) {
+        controller.loadDatabase();
+        for (std::vector<double> *times : {&firstSnapshot, &laterSnapshot}) {
+            QElapsedTimer timer;
+            timer.start();
+            const auto snapshot = DatabaseSnapshot::take(*controller.database());
+            times->push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+    }
+
     // The change digest of one todo: what every snapshot comparison computes twice.
     const auto todo = controller.database()->lists().at(42)->allTodos().at(421);
     const double digestUs = medianMs(kRuns, [&] {
@@ -218,6 +232,8 @@ int main(int argc, char **argv)
     std::printf("  read file into model: %.0f ms (%.0f ms of processor time)\n", loadMs, median(loadCpu));
     std::printf("    reading the file %.0f ms, opening it (root, references) %.0f ms, reading and loading the lists "
                 "%.0f ms, clearing the old model %.0f ms\n", readFileMs, openMs, listsMs, clearMs);
+    std::printf("  the first save's snapshot after a load: %.1f ms on the main thread (a later one %.1f ms)\n",
+                median(firstSnapshot), median(laterSnapshot));
     std::printf("  change digest of one todo: %.1f us\n", digestUs);
     std::printf("  peak RSS: %ld MB after the write and read paths\n", peakAfterPaths);
 

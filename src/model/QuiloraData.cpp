@@ -85,6 +85,19 @@ std::shared_ptr<TodoData> QuiloraData::createTodo(const QString &guid)
     return todo;
 }
 
+std::shared_ptr<TodoData> QuiloraData::createTodoUnlessRegistered(const QString &guid)
+{
+    // One look-up of the GUID, which counts when a database of many todos is read.
+    std::shared_ptr<TodoData> &registered = m_todosHash[guid];
+    if (registered)
+        return nullptr;
+    auto todo = std::make_shared<TodoData>();
+    todo->setDatabase(weak_from_this());
+    todo->setGuid(guid);
+    registered = todo;
+    return todo;
+}
+
 std::shared_ptr<TodoData> QuiloraData::createNewTodo()
 {
     return createTodo(newGuidString());
@@ -192,38 +205,40 @@ QString QuiloraData::listEntryKey(qsizetype index)
 
 bool QuiloraData::loadFromDictionary(const QVariantMap &d)
 {
-    load(d, [&d](const QString &key) { return TCD::dictionaryForKey(d, key); });
+    plist::DeferredReader reader;
+    reader.open(d);
+    load(reader);
     return true;
 }
 
 bool QuiloraData::loadFromDeferredReader(plist::DeferredReader &reader)
 {
-    load(reader.entries(), [&reader](const QString &key) { return reader.dictionaryAt(key); });
+    load(reader);
     return !reader.failed();
 }
 
-void QuiloraData::load(const QVariantMap &d, const DictionaryAt &dictionaryAt)
+void QuiloraData::load(plist::DeferredReader &reader)
 {
-    while (!m_lists.isEmpty())
-        deleteTodoList(*m_lists.last());
+    deleteAllQuilora();
 
     if (TodoPreferences *prefs = TodoPreferences::prefs())
-        prefs->loadFromDictionary(dictionaryAt(Key::preferences).value_or(QVariantMap()));
+        prefs->loadFromDictionary(reader.dictionaryAt(Key::preferences).value_or(QVariantMap()));
 
+    const QVariantMap &d = reader.entries();
     const int count = TCD::intForKey(d, Key::windowCount, 0);
     for (const auto &[number, key] : numberedEntryKeys(d, Key::windowPrefix, count)) {
-        const auto entry = dictionaryAt(key);
+        const auto entry = reader.dictionaryWithRecordsAt(key, TodoListData::todoKeyPrefix());
         if (!entry)
             continue;
-        QString guid = TCD::stringForKey(*entry, Key::guid, QStringLiteral(""));
+        QString guid = TCD::stringForKey(entry->values(), Key::guid, QStringLiteral(""));
         if (m_listsHash.contains(guid)) {
             // A second list under one GUID would push the first out of the registry.
             const QString fresh = newGuidString();
             warn(QStringLiteral("Warning! Internal inconsistency: duplicate GUID %1 of list %2. Given the new GUID %3.")
-                     .arg(guid, TCD::stringForKey(*entry, QStringLiteral("title"), QStringLiteral("")), fresh));
+                     .arg(guid, TCD::stringForKey(entry->values(), QStringLiteral("title"), QStringLiteral("")), fresh));
             guid = fresh;
         }
-        createTodoList(guid)->loadFromDictionary(*entry);
+        createTodoList(guid)->loadFromRecords(*entry);
     }
 
     m_defaultList = todoListWithGuid(TCD::stringForKey(d, Key::defaultWindow, QStringLiteral("")));
@@ -235,8 +250,19 @@ void QuiloraData::load(const QVariantMap &d, const DictionaryAt &dictionaryAt)
 
 void QuiloraData::deleteAllQuilora()
 {
-    while (!m_lists.isEmpty())
-        deleteTodoList(*m_lists.last());
+    // As deleteTodoList for each list, with one pass over each registry rather than a look-up of
+    // every todo's GUID: a large database is cleared before another is loaded.
+    QSet<const TodoData *> todosInLists;
+    QSet<const TodoListData *> lists;
+    for (const auto &list : std::as_const(m_lists)) {
+        lists.insert(list.get());
+        for (const auto &todo : list->allTodos())
+            todosInLists.insert(todo.get());
+    }
+    m_todosHash.removeIf([&todosInLists](const auto &entry) { return todosInLists.contains(entry.value().get()); });
+    m_listsHash.removeIf([&lists](const auto &entry) { return lists.contains(entry.value().get()); });
+    m_defaultList.reset();
+    m_lists.clear();
 }
 
 QuiloraData::TodoList QuiloraData::todos() const

@@ -35,6 +35,8 @@ public:
     // second todo under a GUID replaces the first in the registry. List and parent are not set.
     std::shared_ptr<TodoData> createTodo(const QString &guid);
     std::shared_ptr<TodoData> createNewTodo(); // with a new GUID
+    // The same as createTodo, unless a todo is registered under the GUID already: then none.
+    std::shared_ptr<TodoData> createTodoUnlessRegistered(const QString &guid);
     std::shared_ptr<TodoData> todoWithGuid(const QString &guid) const;
     // Forgets the todo's registry entry (only when that entry is this todo); the tree is untouched.
     void deleteTodo(const TodoData &todo);
@@ -49,7 +51,7 @@ public:
     // list becomes the default when the default is gone. The list's own tree is not changed.
     void deleteTodoList(TodoListData &list);
 
-    // Deletes the last list until none is left.
+    // Deletes every list, as deleteTodoList does each: todos in no list stay registered.
     void deleteAllQuilora();
 
     const QList<std::shared_ptr<TodoListData>> &lists() const { return m_lists; }
@@ -129,8 +131,7 @@ public:
     bool loadFromDeferredReader(plist::DeferredReader &reader);
 
 private:
-    using DictionaryAt = std::function<std::optional<QVariantMap>(const QString &key)>;
-    void load(const QVariantMap &entries, const DictionaryAt &dictionaryAt);
+    void load(plist::DeferredReader &reader);
 
     QHash<QString, std::shared_ptr<TodoData>> m_todosHash;
     QHash<QString, std::shared_ptr<TodoListData>> m_listsHash;

@@ -10,6 +10,7 @@
 #include "TodoModelDelegate.h"
 #include "TodoPreferences.h"
 #include "platform/Clock.h"
+#include "platform/Plist.h"
 #include "platform/Rtf.h"
 
 #include <QHash>
@@ -439,7 +440,7 @@ const QStringList &TodoData::recordKeys()
 
 // Says which group of fields the field belongs to. "guid" and "listGuid" are written only and
 // read nothing.
-TodoData::KeyGroup TodoData::applyRecordField(int field, const QVariant *v, const QVariantMap &r)
+TodoData::KeyGroup TodoData::applyRecordField(int field, const QVariant *v, const QVariant *rawText)
 {
     changed();
     switch (Field(field)) {
@@ -447,7 +448,7 @@ TodoData::KeyGroup TodoData::applyRecordField(int field, const QVariant *v, cons
         if (const auto data = TCD::dataOf(v); data && !data->isEmpty())
             m_text.setRtf(ownedData(*data));
         else
-            m_text.setText(RichText(TCD::stringForKey(r, Key::rawText, QLatin1String(""))));
+            m_text.setText(RichText(TCD::stringOf(rawText, QLatin1String(""))));
         return KeyGroup::Text;
     case FComments:
         if (const auto data = TCD::dataOf(v); data && !data->isEmpty())
@@ -536,28 +537,55 @@ TodoData::KeyGroup TodoData::applyRecordField(int field, const QVariant *v, cons
     return KeyGroup::None;
 }
 
-bool TodoData::loadFromDictionary(const QVariantMap &record)
+// The entries of a record's fields, found in one pass over its entries; a later entry under a
+// key replaces an earlier one. A record usually holds exactly the keys written, in key order, so
+// each key is first compared with the key expected next.
+struct TodoData::RecordFields
 {
-    // One pass over the record finds every field's entry; then each field is read in the order
-    // of recordKeys(), a missing one with its default. A record usually holds exactly the keys
-    // written, in key order, so each entry is first compared with the key expected next.
-    std::array<const QVariant *, FieldCount> values{};
-    const KeyOrder &order = keyOrder();
-    const QStringList &keys = recordKeys();
-    int rank = 0;
-    for (auto it = record.cbegin(); it != record.cend(); ++it) {
+    std::array<const QVariant *, FieldCount> values{}; // nullptr for a missing field
+    const QVariant *rawText = nullptr;
+    int rank = 0; // of the key expected next
+
+    void add(const QString &key, const QVariant &value)
+    {
+        const KeyOrder &order = keyOrder();
         int field = rank < FieldCount ? order.fieldAt[rank] : -1;
-        if (field < 0 || !sameKey(it.key(), keys[field])) {
-            field = fieldOfKey(it.key());
-            if (field < 0)
-                continue;
+        if (field < 0 || !sameKey(key, recordKeys()[field])) {
+            field = fieldOfKey(key);
+            if (field < 0) {
+                if (key == Key::rawText)
+                    rawText = &value;
+                return;
+            }
         }
-        values[field] = &it.value();
+        values[field] = &value;
         rank = order.rankOf[field] + 1;
     }
+};
+
+// Each field in the order of recordKeys(), a missing one with its default.
+void TodoData::applyRecordFields(const RecordFields &fields)
+{
     for (int field = 0; field < FieldCount; ++field)
-        applyRecordField(field, values[field], record);
+        applyRecordField(field, fields.values[field], fields.rawText);
     m_lastState.reset();
+}
+
+bool TodoData::loadFromDictionary(const QVariantMap &record)
+{
+    RecordFields fields;
+    for (auto it = record.cbegin(); it != record.cend(); ++it)
+        fields.add(it.key(), it.value());
+    applyRecordFields(fields);
+    return true;
+}
+
+bool TodoData::loadFromRecord(const plist::ReadRecord &record)
+{
+    RecordFields fields;
+    for (qsizetype i = 0; i < record.size(); ++i)
+        fields.add(record.key(i), record.value(i));
+    applyRecordFields(fields);
     return true;
 }
 
@@ -860,7 +888,8 @@ bool TodoData::implementChanges(const QVariantMap &changes)
             allApplied = false;
             continue;
         }
-        const KeyGroup group = applyRecordField(fieldOfKey(key), &it.value(), changes);
+        const auto rawText = changes.constFind(Key::rawText);
+        const KeyGroup group = applyRecordField(fieldOfKey(key), &it.value(), rawText == changes.cend() ? nullptr : &*rawText);
         TodoGUIObject *view = gui();
         switch (group) {
         case KeyGroup::None:

@@ -18,6 +18,10 @@
 class QuiloraData;
 class TodoListData;
 class TodoGUIObject;
+namespace plist {
+class Record;
+class ReadRecord;
+}
 
 // One to-do item: its rich text and comments, completion, urgency, colour, dates, reminder,
 // repetition, collapsed state and its place in the tree of its list.
@@ -214,7 +218,11 @@ public:
         bool comments = false;
     };
     static const QStringList &recordKeys(); // the 29 keys saveToDictionary writes
+    // Reads every stored field from the record: a field it does not hold, or holds as a value of
+    // another kind, reads as its default. The GUID and the list's GUID are not read.
     bool loadFromDictionary(const QVariantMap &record);
+    // The same from a record read from a file (for a repeated key, its last value counts).
+    bool loadFromRecord(const plist::ReadRecord &record);
     QVariantMap saveToDictionary() const;
     QVariantMap saveToDictionaryForSyncing() const { return {}; }
     Stored stored() const;
@@ -250,8 +258,10 @@ private:
     std::shared_ptr<TodoData> copyWithoutSubtodos() const;
     enum class KeyGroup { None, Text, Comments, Color, Completed, Priority, Reminder, Due, Repeat, Parent, Collapsed, Neighbours, Other };
     // Reads one field (its index in recordKeys()) from its entry in the record, nullptr when
-    // missing, with the reading default.
-    KeyGroup applyRecordField(int field, const QVariant *value, const QVariantMap &record);
+    // missing, with the reading default; a text without RTF reads the record's "rawText" entry.
+    KeyGroup applyRecordField(int field, const QVariant *value, const QVariant *rawText);
+    struct RecordFields;
+    void applyRecordFields(const RecordFields &fields);
 
     bool m_isCompleted = false;
     bool m_isCollapsed = false;

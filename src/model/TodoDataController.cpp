@@ -204,8 +204,7 @@ bool TodoDataController::isDatabasePath(const QString &path) const
 void TodoDataController::clearDatabase()
 {
     Scheduler::instance().cancel(this, kTakeStoredFieldsKey);
-    while (!m_database->lists().isEmpty())
-        m_database->deleteTodoList(*m_database->lists().last());
+    m_database->deleteAllQuilora();
     m_preferences->loadDefaults();
 }
 

@@ -352,21 +352,46 @@ void TodoListData::readSettings(const QVariantMap &d)
     setCustomFont(TCD::fontForKey(d, Key::customFont, std::nullopt));
 }
 
+const QString &TodoListData::todoKeyPrefix()
+{
+    return Key::taskPrefix;
+}
+
 bool TodoListData::loadFromDictionary(const QVariantMap &d)
 {
-    readSettings(d);
+    return loadFromRecords(plist::DictionaryWithRecords::fromMap(d, Key::taskPrefix));
+}
+
+bool TodoListData::loadFromRecords(const plist::DictionaryWithRecords &d)
+{
+    const QVariantMap &settings = d.values();
+    readSettings(settings);
     deleteAllTodos();
+
+    // The todos are the records numbered below the count, in number order.
+    const int count = TCD::intForKey(settings, Key::taskCount, 0);
+    std::vector<std::pair<int, qsizetype>> numbered;
+    std::vector<qsizetype> others;
+    numbered.reserve(size_t(d.recordCount()));
+    for (qsizetype i = 0; i < d.recordCount(); ++i) {
+        if (const auto number = numberOfEntryKey(d.recordKey(i), Key::taskPrefix, count))
+            numbered.emplace_back(*number, i);
+        else
+            others.push_back(i);
+    }
+    std::sort(numbered.begin(), numbered.end());
 
     const auto db = database();
     TodoList kept;
+    kept.reserve(qsizetype(numbered.size()));
     QHash<QString, std::shared_ptr<TodoData>> renamed; // old GUID -> first todo given a new one
-    for (const auto &[number, key] : numberedEntryKeys(d, Key::taskPrefix, TCD::intForKey(d, Key::taskCount, 0))) {
-        const auto entry = TCD::dictionaryForKey(d, key);
-        if (!entry)
+    plist::ReadRecord record;
+    for (const auto &[number, i] : numbered) {
+        if (!d.readRecord(i, &record))
             continue;
-        const QString guid = TCD::stringForKey(*entry, Key::guid, emptyString());
-        std::shared_ptr<TodoData> todo;
-        if (db && db->todoWithGuid(guid)) {
+        const QString guid = TCD::stringOf(record.find(Key::guid), emptyString());
+        std::shared_ptr<TodoData> todo = db ? db->createTodoUnlessRegistered(guid) : nullptr;
+        if (db && !todo) {
             // A second todo under one GUID would push the first out of the registry and sit in
             // the tree unregistered; it is kept under a GUID of its own instead.
             todo = db->createNewTodo();
@@ -374,16 +399,21 @@ bool TodoListData::loadFromDictionary(const QVariantMap &d)
                      .arg(guid, m_title, todo->guid()));
             if (!renamed.contains(guid))
                 renamed.insert(guid, todo);
-        } else if (db) {
-            todo = db->createTodo(guid);
-        } else {
+        } else if (!db) {
             todo = std::make_shared<TodoData>();
             todo->setGuid(guid);
         }
-        todo->loadFromDictionary(*entry);
+        todo->loadFromRecord(record);
         todo->setList(weak_from_this());
+        // The first save takes every todo's stored fields on the main thread, which for a large
+        // database stalls it: they are taken now, with the todo at hand, for that save to reuse.
+        todo->sharedStored();
         kept.append(todo);
     }
+    // Records that are no todo of the list are read all the same: damage in them is damage of
+    // the file, as when the list was read whole.
+    for (const qsizetype i : others)
+        d.readRecord(i, &record);
     buildTree(kept, renamed);
     return true;
 }
@@ -604,11 +634,22 @@ void TodoListData::setupChildTodos(const TodoList &todos)
 
 void TodoListData::buildTree(const TodoList &todos, const QHash<QString, std::shared_ptr<TodoData>> &renamed)
 {
-    // A todo named twice would sit in two places of the tree; it keeps its first place.
-    const TodoList order = withoutRepetitions(todos);
-    QSet<const TodoData *> seen;
-    for (const auto &todo : order)
-        seen.insert(todo.get());
+    // A todo named twice would sit in two places of the tree; it keeps its first place. Its place
+    // in the array is all the passes below look up.
+    TodoList order;
+    order.reserve(todos.size());
+    QHash<const TodoData *, qsizetype> position;
+    position.reserve(todos.size());
+    for (const auto &todo : todos) {
+        if (!todo)
+            continue;
+        const qsizetype before = position.size();
+        qsizetype &place = position[todo.get()];
+        if (position.size() == before)
+            continue;
+        place = order.size();
+        order.append(todo);
+    }
 
     for (const auto &todo : order)
         todo->mutableSubtodos().clear();
@@ -629,10 +670,11 @@ void TodoListData::buildTree(const TodoList &todos, const QHash<QString, std::sh
             todo->setParentGuid(parent->guid());
         }
         // A parent outside the array would hang the todo on a todo that is not in the tree.
-        if (parent && parent->list().get() == this && seen.contains(parent.get())) {
+        if (parent && parent->list().get() == this && position.contains(parent.get())) {
             todo->setParent(parent);
-            // One string for the GUID rather than a copy of it in each sub-todo.
-            if (parentGuid == parent->guid())
+            // One string for the GUID rather than a copy of it in each sub-todo (a file read
+            // gives one already, which the stored fields taken on loading share).
+            if (parentGuid.constData() != parent->guid().constData() && parentGuid == parent->guid())
                 todo->setParentGuid(parent->guid());
         } else {
             warn(QStringLiteral("Warning! Internal inconsistency: invalid parentGuid %1 for todo item %2. Removed.")
@@ -644,35 +686,40 @@ void TodoListData::buildTree(const TodoList &todos, const QHash<QString, std::sh
 
     // Parent cycles, each broken at the first of its members in the array's order. One walk up
     // from every todo not yet settled, so the whole pass is linear even for a very deep tree.
-    QHash<const TodoData *, qsizetype> position;
-    for (qsizetype i = 0; i < order.size(); ++i)
-        position.insert(order[i].get(), i);
-    enum class Walk { OnPath, Settled };
-    QHash<const TodoData *, Walk> state;
-    for (const auto &todo : order) {
-        if (state.contains(todo.get()))
+    // Every parent lies in the array now.
+    enum Walk : quint8 { NotWalked, OnPath, Settled };
+    std::vector<Walk> state(size_t(order.size()), NotWalked);
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (state[size_t(i)] != NotWalked)
             continue;
         TodoList path;
-        std::shared_ptr<TodoData> next = todo;
-        while (next && !state.contains(next.get())) {
-            state.insert(next.get(), Walk::OnPath);
+        std::vector<qsizetype> places;
+        std::shared_ptr<TodoData> next = order[i];
+        qsizetype place = i;
+        while (next && state[size_t(place)] == NotWalked) {
+            state[size_t(place)] = OnPath;
             path.append(next);
+            places.push_back(place);
             next = next->parent();
+            place = next ? position.value(next.get(), -1) : -1;
+            if (place < 0)
+                next = nullptr;
         }
-        if (next && state.value(next.get()) == Walk::OnPath) {
+        if (next && state[size_t(place)] == OnPath) {
             const qsizetype start = indexOfTodo(path, next.get());
-            std::shared_ptr<TodoData> first = path[start];
-            for (qsizetype i = start + 1; i < path.size(); ++i)
-                if (position.value(path[i].get()) < position.value(first.get()))
-                    first = path[i];
+            qsizetype firstAt = start;
+            for (qsizetype k = start + 1; k < path.size(); ++k)
+                if (places[size_t(k)] < places[size_t(firstAt)])
+                    firstAt = k;
+            const std::shared_ptr<TodoData> first = path[firstAt];
             first->isAncestorOf(first.get()); // logs the cycle it walks through
             warn(QStringLiteral("Warning! Internal inconsistency: circular parent reference for todo %1. Removed.")
                      .arg(first->guid()));
             first->setParent({});
             first->setParentGuid(emptyString());
         }
-        for (const auto &walked : std::as_const(path))
-            state.insert(walked.get(), Walk::Settled);
+        for (const qsizetype walked : places)
+            state[size_t(walked)] = Settled;
     }
 
     for (const auto &todo : order) {

@@ -136,6 +136,10 @@ public:
     // Reads the database form: settings, then the todos ("task_%d" entries that are present,
     // in number order), created through the database and linked into a tree.
     bool loadFromDictionary(const QVariantMap &dictionary);
+    // The same from a file, each todo's record read only when its turn comes (the records are the
+    // dictionaries under keys that start with todoKeyPrefix()).
+    bool loadFromRecords(const plist::DictionaryWithRecords &dictionary);
+    static const QString &todoKeyPrefix();
     // Reads the undo-snapshot form: settings only; the list is left without todos for undo replay.
     bool loadFromPatchDictionary(const QVariantMap &dictionary);
 

@@ -14,16 +14,24 @@ bool isPlainNumber(QStringView digits)
 
 } // namespace
 
+std::optional<int> numberOfEntryKey(QStringView key, QStringView prefix, int count)
+{
+    if (!key.startsWith(prefix))
+        return std::nullopt;
+    const QStringView suffix = key.mid(prefix.size());
+    bool ok = false;
+    const int n = suffix.toInt(&ok);
+    if (!ok || n < 0 || n >= count || !isPlainNumber(suffix))
+        return std::nullopt;
+    return n;
+}
+
 QList<std::pair<int, QString>> numberedEntryKeys(const QVariantMap &d, const QString &prefix, int count)
 {
     QList<std::pair<int, QString>> result;
     for (auto it = d.lowerBound(prefix); it != d.cend() && it.key().startsWith(prefix); ++it) {
-        const QStringView suffix = QStringView(it.key()).mid(prefix.size());
-        bool ok = false;
-        const int n = suffix.toInt(&ok);
-        if (!ok || n < 0 || n >= count || !isPlainNumber(suffix))
-            continue;
-        result.append({n, it.key()});
+        if (const auto n = numberOfEntryKey(it.key(), prefix, count))
+            result.append({*n, it.key()});
     }
     std::sort(result.begin(), result.end());
     return result;

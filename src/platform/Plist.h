@@ -176,6 +176,79 @@ std::optional<QVariant> read(const QByteArray &bytes, QString *error = nullptr);
 std::optional<QVariant> readBinary(const QByteArray &bytes, QString *error = nullptr);
 std::optional<QVariant> readXml(const QByteArray &bytes, QString *error = nullptr);
 
+class DeferredReader;
+namespace detail {
+struct RecordAccess;
+}
+
+// A dictionary read as a record: its entries in the order of the file (a repeated key kept as
+// often as it comes), each value read whole. Reading record after record into the same ReadRecord
+// reuses its entries, so that many small dictionaries are read without a QVariantMap each. Its
+// values may be the reader's own: they are valid until the next record is read.
+class ReadRecord
+{
+public:
+    qsizetype size() const { return m_size; }
+    const QString &key(qsizetype i) const { return m_entries[size_t(i)].key; }
+    const QVariant &value(qsizetype i) const
+    {
+        const Entry &entry = m_entries[size_t(i)];
+        return entry.shared ? *entry.shared : entry.value;
+    }
+    // The value of the last entry under the key, nullptr when there is none.
+    const QVariant *find(QStringView key) const;
+    // The record of a dictionary in hand (its entries in key order).
+    void assign(const QVariantMap &dictionary);
+
+private:
+    friend struct detail::RecordAccess;
+    struct Entry
+    {
+        QString key;
+        QVariant value;
+        const QVariant *shared = nullptr; // the value, when the reader holds it for other users
+        quint64 keyObject = ~quint64(0);  // the key's object in the file it was read from
+    };
+    std::vector<Entry> m_entries; // the first m_size are the record's
+    qsizetype m_size = 0;
+    quint64 m_keysOf = 0; // the reading that keyObject refers to
+};
+
+// A dictionary whose records (the dictionaries among its values whose keys start with a given
+// prefix) are left unread, to be read one at a time: a dictionary of many records is then never
+// held whole, nor is any record as a QVariantMap.
+class DictionaryWithRecords
+{
+public:
+    // The split of a dictionary in hand.
+    static DictionaryWithRecords fromMap(const QVariantMap &dictionary, const QString &prefix);
+
+    // The entries other than the records.
+    const QVariantMap &values() const { return m_values; }
+    // The records' keys in key order, each once.
+    qsizetype recordCount() const { return qsizetype(m_records.size()); }
+    const QString &recordKey(qsizetype i) const { return m_records[size_t(i)].key; }
+    // Reads the record at an index into `record`, replacing its entries. False when it cannot be
+    // read: the reader then says why, or in tolerant reading counts it among its damage. The reader
+    // must still be open.
+    bool readRecord(qsizetype i, ReadRecord *record) const;
+
+private:
+    friend struct detail::RecordAccess;
+    struct Ref
+    {
+        QString key;
+        quint64 object = 0; // in the reader's file
+        QVariantMap read;   // or the record in hand
+        bool isRead = false;
+    };
+    QVariantMap m_values;
+    std::vector<Ref> m_records;
+    DeferredReader *m_reader = nullptr;
+    quint64 m_object = 0; // the dictionary's object in the reader's file
+    int m_depth = 0;      // the nesting level of the records
+};
+
 // A property list with a dictionary at its root, read so that each dictionary among the root's
 // values is read only when asked for and is not kept, so that a large document is never held in
 // memory whole. The binary form is read that way; the XML form is read whole at open().
@@ -190,11 +263,17 @@ public:
     // Reads the root (the reader keeps the bytes). False, with the reason, when the data is not
     // a readable property list with a dictionary at its root.
     bool open(const QByteArray &bytes, QString *error = nullptr);
+    // Reads from a dictionary in hand, as if it were the root of a file.
+    void open(const QVariantMap &root);
     // The root's entries; a dictionary among them may appear empty until read by dictionaryAt().
     const QVariantMap &entries() const;
     // The dictionary under a key of the root, read now. Nothing when the root has no dictionary
     // there, and nothing when it is damaged, which also makes failed() true.
     std::optional<QVariantMap> dictionaryAt(const QString &key);
+    // The same with the records among its values (dictionaries under keys that start with the
+    // prefix) left unread, to be read one at a time through the result while the reader is open.
+    // A damaged record costs only itself when it is read, in tolerant reading.
+    std::optional<DictionaryWithRecords> dictionaryWithRecordsAt(const QString &key, const QString &prefix);
     // Whether a dictionary could not be read, with the first reason.
     bool failed() const;
     QString error() const;
@@ -211,6 +290,8 @@ public:
     QStringList damage() const;
 
 private:
+    friend class DictionaryWithRecords;
+    bool readRecord(const DictionaryWithRecords &dictionary, qsizetype i, ReadRecord *record);
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -12,6 +12,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -21,9 +22,26 @@
 
 namespace plist {
 
+// The reader's way into records and their dictionaries.
+struct detail::RecordAccess
+{
+    static auto &entries(ReadRecord &record) { return record.m_entries; }
+    static qsizetype &size(ReadRecord &record) { return record.m_size; }
+    static quint64 &keysOf(ReadRecord &record) { return record.m_keysOf; }
+    static auto &records(DictionaryWithRecords &dictionary) { return dictionary.m_records; }
+    static const auto &records(const DictionaryWithRecords &dictionary) { return dictionary.m_records; }
+    static QVariantMap &values(DictionaryWithRecords &dictionary) { return dictionary.m_values; }
+    static int &depth(DictionaryWithRecords &dictionary) { return dictionary.m_depth; }
+    static int depth(const DictionaryWithRecords &dictionary) { return dictionary.m_depth; }
+    static quint64 &object(DictionaryWithRecords &dictionary) { return dictionary.m_object; }
+    static quint64 object(const DictionaryWithRecords &dictionary) { return dictionary.m_object; }
+    static DeferredReader *&reader(DictionaryWithRecords &dictionary) { return dictionary.m_reader; }
+};
+
 namespace {
 
 using detail::Kind;
+using RecordAccess = detail::RecordAccess;
 using detail::payload;
 
 constexpr char kMagic[] = "bplist00";
@@ -1039,6 +1057,12 @@ public:
     // their objects instead, to be read by object() one at a time.
     bool readDeferred(QVariantMap *root, std::map<QString, quint64> *deferred, QString *error);
     bool object(quint64 index, int depth, QVariant *out);
+    const QVariant *objectRef(quint64 index, int depth, QVariant *scratch);
+    // Reads a dictionary object as object() does, with its records left unread, and one of those
+    // records (a dictionary object) as object() reads it, into a record instead of a value. Both
+    // give the values, the failures and the damage that object() gives.
+    bool objectWithRecords(quint64 index, int depth, const QString &prefix, DictionaryWithRecords *out);
+    bool record(quint64 index, int depth, quint64 container, ReadRecord *out);
     QString error() const { return m_error; }
     // Tolerant reading: an element of a container that cannot be read is left out, with its
     // reason among damage(), instead of failing the whole read.
@@ -1067,6 +1091,12 @@ private:
     bool needBytes(quint64 pos, quint64 count, quint64 unit, const char *what);
     bool readInteger(quint64 pos, int sizeLog2, QVariant *out);
     bool readContainer(quint64 pos, quint64 count, bool dictionary, int depth, QVariant *out);
+    // Whether object() does no more than parse the object: it is not kept for another reference,
+    // not being read or damaged, and shares its bytes with no other object.
+    bool readsPlainly(quint64 index);
+    bool dictionaryHeader(quint64 index, int *depth, quint64 *pos, quint64 *count);
+    bool splitDictionary(quint64 index, int depth, const QString &prefix, DictionaryWithRecords *out);
+    bool parseRecord(quint64 index, int depth, ReadRecord *out);
     void rememberShape(const std::map<QString, QVariant> &map, const QVarLengthArray<const QChar *, 64> &keyData,
                        quint64 pos, quint64 count);
 
@@ -1101,6 +1131,9 @@ private:
     bool m_tolerant = false;
     QStringList m_damage; // the first reasons only: a file may hold millions of bad references
     qsizetype m_damageCount = 0;
+    // Names this reading for the records it fills, which keep their keys for the next record.
+    const quint64 m_id = ++s_readings;
+    static inline std::atomic<quint64> s_readings{0};
 };
 
 // Other writers put each object after the one before, which rules out objects sharing bytes.
@@ -1446,32 +1479,44 @@ void BinaryReader::rememberShape(const std::map<QString, QVariant> &map, const Q
 
 bool BinaryReader::object(quint64 index, int depth, QVariant *out)
 {
-    if (index >= m_objectCount)
-        return fail(QStringLiteral("object reference out of range"));
+    const QVariant *value = objectRef(index, depth, out);
+    if (value && value != out)
+        *out = *value;
+    return value;
+}
+
+// The object, read into `scratch` or held by the reader already; nullptr when it cannot be read.
+const QVariant *BinaryReader::objectRef(quint64 index, int depth, QVariant *scratch)
+{
+    if (index >= m_objectCount) {
+        fail(QStringLiteral("object reference out of range"));
+        return nullptr;
+    }
     switch (m_state[index]) {
     case Done:
-        *out = *kept(index);
-        return true;
+        return kept(index);
     case Reading:
-        return fail(QStringLiteral("object %1 contains itself").arg(index));
+        fail(QStringLiteral("object %1 contains itself").arg(index));
+        return nullptr;
     case Damaged:
-        return fail(QStringLiteral("object %1 is damaged").arg(index));
+        fail(QStringLiteral("object %1 is damaged").arg(index));
+        return nullptr;
     default:
         break;
     }
     m_state[index] = Reading;
-    if (!parse(index, depth, out)) {
+    if (!parse(index, depth, scratch)) {
         // Read again, it would fail again: a damaged object shared by many costs its reading once.
         m_state[index] = Damaged;
-        return false;
+        return nullptr;
     }
     if (QVariant *slot = kept(index)) {
-        *slot = *out;
+        *slot = std::move(*scratch);
         m_state[index] = Done;
-    } else {
-        m_state[index] = Unread; // referenced once: never asked for again
+        return slot;
     }
-    return true;
+    m_state[index] = Unread; // referenced once: never asked for again
+    return scratch;
 }
 
 bool BinaryReader::parse(quint64 index, int depth, QVariant *out)
@@ -1577,6 +1622,186 @@ std::optional<QVariant> BinaryReader::read(QString *error)
     return result;
 }
 
+bool BinaryReader::readsPlainly(quint64 index)
+{
+    return index < m_objectCount && m_state[index] == Unread && !kept(index) && !m_mayShareBytes
+        && isDictionary(index);
+}
+
+// The count and the first reference of a dictionary object, as parse() and readContainer() find
+// them; `depth` becomes the level of its elements.
+bool BinaryReader::dictionaryHeader(quint64 index, int *depth, quint64 *pos, quint64 *count)
+{
+    const quint64 offset = offsetOf(index);
+    *pos = offset + 1;
+    if (!readCount(pos, m_bytes[offset], count))
+        return false;
+    ++*depth;
+    if (*depth > maxDepth())
+        return fail(QStringLiteral("containers nested deeper than %1 levels").arg(maxDepth()));
+    return needBytes(*pos, *count, 2 * quint64(m_refSize), "container");
+}
+
+bool BinaryReader::objectWithRecords(quint64 index, int depth, const QString &prefix, DictionaryWithRecords *out)
+{
+    *out = DictionaryWithRecords();
+    if (!readsPlainly(index)) {
+        QVariant whole;
+        if (!object(index, depth, &whole))
+            return false;
+        *out = DictionaryWithRecords::fromMap(whole.toMap(), prefix);
+        return true;
+    }
+    m_state[index] = Reading;
+    const bool ok = splitDictionary(index, depth, prefix, out);
+    m_state[index] = ok ? Unread : Damaged;
+    RecordAccess::object(*out) = index;
+    return ok;
+}
+
+// As readContainer() reads a dictionary, except for its records. The keys come first, so that a
+// repeated key (which no writer of this program makes) is known before any value is read: such a
+// dictionary is read whole, as readContainer() would, since which of the values under a key is
+// kept depends on which of them can be read.
+bool BinaryReader::splitDictionary(quint64 index, int depth, const QString &prefix, DictionaryWithRecords *out)
+{
+    quint64 pos = 0;
+    quint64 count = 0;
+    if (!dictionaryHeader(index, &depth, &pos, &count))
+        return false;
+    auto refAt = [&](quint64 i) { return bigEndian(pos + i * quint64(m_refSize), m_refSize); };
+
+    // The keys; a key that cannot be read loses its entry, one that is not a string is noted as
+    // readContainer() notes it, after its value.
+    std::vector<QVariant> keys(count);
+    std::vector<bool> readable(count, false);
+    bool ascending = true;
+    const QString *last = nullptr;
+    for (quint64 i = 0; i < count; ++i) {
+        if (!object(refAt(i), depth, &keys[i])) {
+            if (skipDamaged())
+                continue;
+            return false;
+        }
+        readable[i] = true;
+        if (keys[i].typeId() != QMetaType::QString)
+            continue;
+        const QString &key = payload<QString>(keys[i]);
+        if (last && !(*last < key))
+            ascending = false;
+        last = &key;
+    }
+    bool repeated = false;
+    if (!ascending) {
+        QStringList sorted;
+        for (quint64 i = 0; i < count; ++i)
+            if (readable[i] && keys[i].typeId() == QMetaType::QString)
+                sorted.append(payload<QString>(keys[i]));
+        std::sort(sorted.begin(), sorted.end());
+        repeated = std::adjacent_find(sorted.cbegin(), sorted.cend()) != sorted.cend();
+    }
+
+    auto &records = RecordAccess::records(*out);
+    QVariantMap &values = RecordAccess::values(*out);
+    std::map<QString, QVariant> whole; // a dictionary with a repeated key, read as readContainer() reads it
+    for (quint64 i = 0; i < count; ++i) {
+        if (!readable[i])
+            continue;
+        const bool named = keys[i].typeId() == QMetaType::QString;
+        const quint64 valueRef = refAt(count + i);
+        if (named && !repeated && isDictionary(valueRef) && payload<QString>(keys[i]).startsWith(prefix)) {
+            records.push_back({payload<QString>(keys[i]), valueRef, {}, false});
+            continue;
+        }
+        QVariant value;
+        if (!object(valueRef, depth, &value) || (!named && !fail(QStringLiteral("dictionary key is not a string")))) {
+            if (skipDamaged())
+                continue;
+            return false;
+        }
+        if (repeated)
+            whole.insert_or_assign(payload<QString>(keys[i]), std::move(value));
+        else
+            values.insert(payload<QString>(keys[i]), std::move(value));
+    }
+    if (repeated) {
+        const int recordDepth = depth;
+        *out = DictionaryWithRecords::fromMap(QVariantMap(std::move(whole)), prefix);
+        RecordAccess::depth(*out) = recordDepth;
+        return true;
+    }
+    if (!ascending)
+        std::sort(records.begin(), records.end(), [](const auto &a, const auto &b) { return a.key < b.key; });
+    RecordAccess::depth(*out) = depth;
+    return true;
+}
+
+// The container is being read while its record is, as when it is read whole: a record that
+// reaches it again (through the root, in a damaged file) meets it as one that contains itself.
+bool BinaryReader::record(quint64 index, int depth, quint64 container, ReadRecord *out)
+{
+    const bool enter = container < m_objectCount && m_state[container] == Unread;
+    if (enter)
+        m_state[container] = Reading;
+    bool ok = true;
+    if (!readsPlainly(index)) {
+        // Read whole where object() does more than parse it: a record kept for another reference
+        // is read once, a damaged one fails as it failed before.
+        QVariant whole;
+        ok = object(index, depth, &whole);
+        if (ok)
+            out->assign(whole.toMap());
+    } else {
+        m_state[index] = Reading;
+        ok = parseRecord(index, depth, out);
+        m_state[index] = ok ? Unread : Damaged;
+    }
+    if (enter)
+        m_state[container] = Unread;
+    return ok;
+}
+
+// As readContainer() reads a dictionary, into the record's entries. An entry that held the same
+// key object in the record read before keeps its key: records of one kind share their key objects.
+bool BinaryReader::parseRecord(quint64 index, int depth, ReadRecord *out)
+{
+    quint64 pos = 0;
+    quint64 count = 0;
+    if (!dictionaryHeader(index, &depth, &pos, &count))
+        return false;
+    auto &entries = RecordAccess::entries(*out);
+    if (RecordAccess::keysOf(*out) != m_id) {
+        for (auto &entry : entries)
+            entry.keyObject = ~quint64(0);
+        RecordAccess::keysOf(*out) = m_id;
+    }
+    size_t n = 0;
+    QVariant key;
+    for (quint64 i = 0; i < count; ++i) {
+        const quint64 keyRef = bigEndian(pos + i * quint64(m_refSize), m_refSize);
+        const quint64 valueRef = bigEndian(pos + (count + i) * quint64(m_refSize), m_refSize);
+        if (n == entries.size())
+            entries.emplace_back();
+        auto &entry = entries[n];
+        const bool known = entry.keyObject == keyRef;
+        const QVariant *value = nullptr;
+        if ((!known && !object(keyRef, depth, &key)) || !(value = objectRef(valueRef, depth, &entry.value))
+            || (!known && key.typeId() != QMetaType::QString && !fail(QStringLiteral("dictionary key is not a string")))) {
+            if (skipDamaged())
+                continue;
+            return false;
+        }
+        entry.shared = value == &entry.value ? nullptr : value;
+        if (!known) {
+            entry.key = payload<QString>(key);
+            entry.keyObject = keyRef;
+        }
+        ++n;
+    }
+    RecordAccess::size(*out) = qsizetype(n);
+    return true;
+}
+
 bool BinaryReader::readDeferred(QVariantMap *root, std::map<QString, quint64> *deferred, QString *error)
 {
     const auto finish = [&](bool ok) {
@@ -1627,6 +1852,57 @@ bool BinaryReader::readDeferred(QVariantMap *root, std::map<QString, quint64> *d
 
 } // namespace
 
+// ---------------------------------------------------------------------------------------------
+// Records
+
+const QVariant *ReadRecord::find(QStringView key) const
+{
+    for (qsizetype i = m_size - 1; i >= 0; --i) {
+        if (m_entries[size_t(i)].key == key)
+            return &value(i);
+    }
+    return nullptr;
+}
+
+void ReadRecord::assign(const QVariantMap &dictionary)
+{
+    if (m_entries.size() < size_t(dictionary.size()))
+        m_entries.resize(size_t(dictionary.size()));
+    size_t i = 0;
+    for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it, ++i) {
+        m_entries[i].key = it.key();
+        m_entries[i].value = it.value();
+        m_entries[i].shared = nullptr;
+        m_entries[i].keyObject = ~quint64(0);
+    }
+    m_size = dictionary.size();
+}
+
+DictionaryWithRecords DictionaryWithRecords::fromMap(const QVariantMap &dictionary, const QString &prefix)
+{
+    DictionaryWithRecords result;
+    for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
+        if (it.key().startsWith(prefix) && it->typeId() == QMetaType::QVariantMap)
+            result.m_records.push_back({it.key(), 0, it->toMap(), true});
+        else
+            result.m_values.insert(it.key(), it.value());
+    }
+    return result;
+}
+
+bool DictionaryWithRecords::readRecord(qsizetype i, ReadRecord *record) const
+{
+    const Ref &ref = m_records[size_t(i)];
+    if (ref.isRead) {
+        record->assign(ref.read);
+        return true;
+    }
+    return m_reader && m_reader->readRecord(*this, i, record);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deferred reading
+
 struct DeferredReader::Private
 {
     QByteArray bytes; // what the binary reader reads from
@@ -1673,6 +1949,14 @@ bool DeferredReader::open(const QByteArray &bytes, QString *error)
     return false;
 }
 
+void DeferredReader::open(const QVariantMap &root)
+{
+    const bool tolerant = d->tolerant;
+    d = std::make_unique<Private>();
+    d->tolerant = tolerant;
+    d->entries = root;
+}
+
 const QVariantMap &DeferredReader::entries() const
 {
     return d->entries;
@@ -1707,6 +1991,48 @@ std::optional<QVariantMap> DeferredReader::dictionaryAt(const QString &key)
         return std::nullopt;
     }
     return value.toMap();
+}
+
+std::optional<DictionaryWithRecords> DeferredReader::dictionaryWithRecordsAt(const QString &key, const QString &prefix)
+{
+    if (failed() && !d->tolerant)
+        return std::nullopt;
+    const auto it = d->deferred.find(key);
+    if (it == d->deferred.end()) {
+        const auto entry = d->entries.constFind(key);
+        if (entry == d->entries.cend() || entry->typeId() != QMetaType::QVariantMap)
+            return std::nullopt;
+        return DictionaryWithRecords::fromMap(entry->toMap(), prefix);
+    }
+    DictionaryWithRecords result;
+    if (!d->binary->objectWithRecords(it->second, 1, prefix, &result)) {
+        if (d->error.isEmpty())
+            d->error = d->binary->error();
+        if (d->tolerant) {
+            ++d->unreadParts;
+            d->binary->recover();
+        }
+        return std::nullopt;
+    }
+    detail::RecordAccess::reader(result) = this;
+    return result;
+}
+
+// A record that cannot be read is damage inside its dictionary: it fails the reading only when
+// the reading is strict, as it fails the dictionary read whole.
+bool DeferredReader::readRecord(const DictionaryWithRecords &dictionary, qsizetype i, ReadRecord *record)
+{
+    if (!d->binary || (failed() && !d->tolerant))
+        return false;
+    const auto &ref = detail::RecordAccess::records(dictionary)[size_t(i)];
+    if (d->binary->record(ref.object, detail::RecordAccess::depth(dictionary), detail::RecordAccess::object(dictionary), record))
+        return true;
+    if (d->tolerant) {
+        d->binary->recover();
+    } else if (d->error.isEmpty()) {
+        d->error = d->binary->error();
+    }
+    return false;
 }
 
 QStringList DeferredReader::damage() const

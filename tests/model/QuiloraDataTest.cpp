@@ -269,6 +269,37 @@ TEST_F(DatabaseTest, DuplicateTodoGuidsStillLoadEveryTodo)
     }
 }
 
+// A save takes the stored fields each todo was given on loading: they must be what the todo
+// holds once loaded, GUIDs and parents repaired on loading included, from a file read as a whole
+// or record by record.
+TEST_F(DatabaseTest, StoredFieldsTakenOnLoadingAreWhatTheTodosHold)
+{
+    const QVariantMap dictionaries[] = {
+        {{"window_count", 2},
+         {"window_0", listEntry("L1", "one", {{"X", "a", ""}, {"Y", "b", "X"}, {"Z", "c", "Y"}})},
+         {"window_1", listEntry("L2", "two", {{"X", "twin", ""}, {"C", "child of the twin", "X"}, {"D", "d", "missing"},
+                                               {"E", "e", "F"}, {"F", "f", "E"}, {"S", "self", "S"}})}},
+        {{"window_count", 1}, {"window_0", listEntry("L", "l", {{"", "a", ""}, {"", "b", ""}, {"P", "p", ""}, {"P", "q", "P"}})}},
+    };
+    for (const QVariantMap &dictionary : dictionaries) {
+        for (bool recordByRecord : {false, true}) {
+            auto fresh = std::make_shared<QuiloraData>();
+            LogCapture log;
+            plist::DeferredReader reader;
+            if (recordByRecord) {
+                ASSERT_TRUE(reader.open(plist::writeBinary(dictionary)));
+                ASSERT_TRUE(fresh->loadFromDeferredReader(reader));
+            } else {
+                fresh->loadFromDictionary(dictionary);
+            }
+            for (const auto &todo : fresh->todos()) {
+                SCOPED_TRACE(todo->textAsString().toStdString() + (recordByRecord ? " record by record" : " whole"));
+                EXPECT_EQ(plist::writeXml(TodoData::recordOf(*todo->sharedStored())), plist::writeXml(TodoData::recordOf(todo->stored())));
+            }
+        }
+    }
+}
+
 TEST_F(DatabaseTest, DuplicateListGuidsStillLoadEveryList)
 {
     LogCapture log;

@@ -173,6 +173,110 @@ TEST_F(TodoDataTest, TextFallsBackToRawText)
     }
 }
 
+// A todo with every stored field away from its default.
+QVariantMap recordWithEveryField()
+{
+    RichTextFormat bold;
+    bold.bold = true;
+    const QDateTime when(QDate(2024, 3, 5), QTime(7, 8, 9, 250), Qt::UTC);
+    TodoData todo;
+    todo.setIsCompleted(true);
+    todo.setIsCollapsed(true);
+    todo.setIsReminderEnabled(true);
+    todo.setHasDueDate(true);
+    todo.setIsRepeating(true);
+    todo.setRepeatForever(false);
+    todo.setRepeatEndsByOccurences(true);
+    todo.setPriority(10);
+    todo.setReminderDaysBeforeDue(3);
+    todo.setShowBeforeDue(2);
+    todo.setRepeatingCount(4);
+    todo.setRepeatingCreated(2);
+    todo.setFontColor(0x112233);
+    todo.setText(RichText(QStringLiteral("Every field"), bold));
+    todo.setComments(RichText(QStringLiteral("and comments")));
+    todo.setReminderTime(when.addDays(1));
+    todo.setCompletionDate(when.addDays(2));
+    todo.setCreationDate(when);
+    todo.setDueDate(when.addDays(3));
+    todo.setLastModified(when.addSecs(5));
+    todo.setGuid(QStringLiteral("GUID-EVERY"));
+    todo.setParentGuid(QStringLiteral("GUID-PARENT"));
+    todo.setRepeatRule(TodoRepeatRule(QStringLiteral("d7")));
+    todo.setRepeatingStartDate(when.addDays(-1));
+    todo.setRepeatingEndDate(when.addDays(30));
+    todo.setRepeatLastOccurenceCreated(when.addDays(4));
+    todo.setRepeatingParentGuid(QStringLiteral("GUID-REPEATING"));
+    todo.setRememberedNeighbours({QStringLiteral("GUID-BEFORE"), QStringLiteral("")});
+    return todo.saveToDictionary();
+}
+
+// The todos the two ways of reading a record from a file give: the record read as a dictionary
+// (the way of backups and undo), and the record read straight into the todo (the database load).
+void expectBothWaysGiveTheSameTodo(const QVariantMap &record, const std::string &what)
+{
+    const QByteArray file = plist::writeBinary(QVariantMap{{QStringLiteral("list"), QVariantMap{{QStringLiteral("task_0"), record}}}});
+    TodoData byDictionary;
+    byDictionary.loadFromDictionary(plist::read(file)->toMap().value(QStringLiteral("list")).toMap().value(QStringLiteral("task_0")).toMap());
+
+    plist::DeferredReader reader;
+    ASSERT_TRUE(reader.open(file)) << what;
+    const auto list = reader.dictionaryWithRecordsAt(QStringLiteral("list"), QStringLiteral("task_"));
+    ASSERT_TRUE(list && list->recordCount() == 1) << what;
+    plist::ReadRecord read;
+    ASSERT_TRUE(list->readRecord(0, &read)) << what;
+    TodoData straight;
+    straight.loadFromRecord(read);
+
+    EXPECT_EQ(plist::writeXml(straight.saveToDictionary()), plist::writeXml(byDictionary.saveToDictionary())) << what;
+    EXPECT_EQ(straight.text(), byDictionary.text()) << what;
+    EXPECT_EQ(straight.comments(), byDictionary.comments()) << what;
+}
+
+TEST_F(TodoDataTest, ARecordReadStraightIntoTheTodoGivesTheTodoItsDictionaryGives)
+{
+    const QVariantMap every = recordWithEveryField();
+    expectBothWaysGiveTheSameTodo(every, "every field");
+    // Every field but the GUID, which the todo is made with, reads back as written.
+    TodoData readBack;
+    readBack.setGuid(every.value(QStringLiteral("guid")).toString());
+    readBack.loadFromDictionary(every);
+    EXPECT_EQ(QString::fromUtf8(plist::writeXml(readBack.saveToDictionary())).toStdString(),
+              QString::fromUtf8(plist::writeXml(every)).toStdString());
+
+    TodoData reference;
+    reference.loadFromDictionary({});
+    const QVariantMap defaults = reference.saveToDictionary();
+    for (const QString &key : kRecordKeys) {
+        // Each field alone, each field missing, each field of a class its reader refuses.
+        expectBothWaysGiveTheSameTodo({{key, every.value(key)}}, key.toStdString() + " alone");
+        QVariantMap without = every;
+        without.remove(key);
+        expectBothWaysGiveTheSameTodo(without, key.toStdString() + " missing");
+        const QMetaType::Type kind = QMetaType::Type(defaults.value(key).metaType().id());
+        QVariantMap wrong = every;
+        wrong.insert(key, kind == QMetaType::QString ? i64(7) : QVariant(QStringLiteral("wrong")));
+        expectBothWaysGiveTheSameTodo(wrong, key.toStdString() + " of the wrong class");
+    }
+    const struct {
+        const char *what;
+        QVariantMap record;
+    } cases[] = {
+        {"no text: rawText", {{"rawText", "plain"}, {"guid", "G"}}},
+        {"empty text: rawText", {{"text", QByteArray()}, {"rawText", "plain"}}},
+        {"text of the wrong class: rawText", {{"text", "not data"}, {"rawText", "plain"}}},
+        {"rawText of the wrong class", {{"rawText", i64(3)}}},
+        {"unreadable RTF", {{"text", QByteArray("{\\rtf1 broken")}, {"comments", QByteArray("not RTF")}}},
+        {"numbers of other kinds", {{"priority", 12.7}, {"completed", i64(1)}, {"repeatingCount", true},
+                                    {"customTextColor", QVariant::fromValue(quint64(~quint64(0)))}, {"showBeforeDue", 1e300}}},
+        {"neighbours of every kind", {{"rememberedNeighbours", QVariantList{"a", i64(1), QVariantList(), ""}}}},
+        {"keys the record does not have", {{"zzz", "x"}, {"Text", "x"}, {"", i64(1)}, {"priority", i64(3)}}},
+        {"an empty record", {}},
+    };
+    for (const auto &c : cases)
+        expectBothWaysGiveTheSameTodo(c.record, c.what);
+}
+
 TEST_F(TodoDataTest, CommentsAreReplacedOnlyByNonEmptyData)
 {
     const RichText kept(QStringLiteral("kept"));

@@ -3,6 +3,7 @@
 #include <QIODevice>
 #include <QPointF>
 #include <QSet>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
@@ -467,6 +468,214 @@ TEST(PlistRecord, ARecordThatCannotBeMadeFailsTheWriting)
     const QVariantMap whole = d.toMap();
     EXPECT_EQ(whole.size(), 30);
     EXPECT_FALSE(whole.contains(QStringLiteral("task_17")));
+}
+
+// ---- Records
+
+// What a record holds, as a dictionary: a later entry under a key replaces an earlier one.
+QVariantMap mapOf(const plist::ReadRecord &record)
+{
+    QVariantMap result;
+    for (qsizetype i = 0; i < record.size(); ++i)
+        result.insert(record.key(i), record.value(i));
+    return result;
+}
+
+// Every entry of the root read, dictionaries with their records one at a time into one ReadRecord,
+// as dictionaryAt() would give them; a dictionary or record that cannot be read is left out.
+QVariantMap readWithRecords(plist::DeferredReader &reader, plist::ReadRecord &record)
+{
+    QVariantMap result = reader.entries();
+    for (auto it = result.begin(); it != result.end(); ++it) {
+        if (it->typeId() != QMetaType::QVariantMap)
+            continue;
+        const auto dictionary = reader.dictionaryWithRecordsAt(it.key(), QStringLiteral("task_"));
+        if (!dictionary) {
+            *it = QVariant();
+            continue;
+        }
+        QVariantMap whole = dictionary->values();
+        for (qsizetype i = 0; i < dictionary->recordCount(); ++i) {
+            EXPECT_FALSE(whole.contains(dictionary->recordKey(i)));
+            if (dictionary->readRecord(i, &record))
+                whole.insert(dictionary->recordKey(i), mapOf(record));
+        }
+        *it = whole;
+    }
+    return result;
+}
+
+// The same through dictionaryAt().
+QVariantMap readByParts(plist::DeferredReader &reader)
+{
+    QVariantMap result = reader.entries();
+    for (auto it = result.begin(); it != result.end(); ++it) {
+        if (it->typeId() == QMetaType::QVariantMap) {
+            const auto dictionary = reader.dictionaryAt(it.key());
+            *it = dictionary ? QVariant(*dictionary) : QVariant();
+        }
+    }
+    return result;
+}
+
+// What a reading left out and why; the reasons in order, since records are read in another order
+// than the dictionary holds them.
+std::string damageOf(const plist::DeferredReader &reader)
+{
+    QStringList reasons = reader.damage();
+    reasons.sort();
+    return std::to_string(reader.damageCount()) + " " + reasons.join(QStringLiteral("; ")).toStdString()
+        + (reader.failed() ? " failed: " + reader.error().toStdString() : std::string());
+}
+
+// Both ways of reading the bytes give the same values, damage and failure.
+void expectSameAsByParts(const QByteArray &bytes, bool tolerant, const std::string &what)
+{
+    plist::DeferredReader byParts;
+    plist::DeferredReader withRecords;
+    byParts.setTolerant(tolerant);
+    withRecords.setTolerant(tolerant);
+    const bool opened = byParts.open(bytes);
+    ASSERT_EQ(withRecords.open(bytes), opened) << what;
+    if (!opened)
+        return;
+    plist::ReadRecord record;
+    const QVariantMap expected = readByParts(byParts);
+    const QVariantMap read = readWithRecords(withRecords, record);
+    ASSERT_EQ(byParts.failed(), withRecords.failed()) << what;
+    if (!tolerant && byParts.failed())
+        return; // strict reading stops at the first failure, which the two meet in different places
+    ASSERT_EQ(show(read), show(expected)) << what;
+    ASSERT_EQ(damageOf(withRecords), damageOf(byParts)) << what;
+}
+
+TEST(PlistRecords, ReadAsTheWholeDictionaryHoldsThem)
+{
+    for (plist::Format format : {plist::Format::Binary, plist::Format::Xml}) {
+        SCOPED_TRACE(format == plist::Format::Binary ? "binary" : "XML");
+        const QByteArray bytes = plist::write(deferredDocument(5, 30).toMap(), format);
+        const QVariantMap whole = *readWhole(bytes);
+        plist::DeferredReader reader;
+        ASSERT_TRUE(reader.open(bytes));
+        plist::ReadRecord record;
+        EXPECT_EQ(show(readWithRecords(reader, record)), show(whole));
+        const auto part = reader.dictionaryWithRecordsAt(QStringLiteral("window_3"), QStringLiteral("task_"));
+        ASSERT_TRUE(part);
+        EXPECT_EQ(part->recordCount(), 30);
+        EXPECT_EQ(part->recordKey(0), QStringLiteral("task_0"));
+        EXPECT_EQ(part->recordKey(1), QStringLiteral("task_1"));
+        EXPECT_EQ(part->recordKey(2), QStringLiteral("task_10")); // key order
+        EXPECT_EQ(part->values().keys(), QStringList{QStringLiteral("title")});
+        ASSERT_TRUE(part->readRecord(7, &record));
+        EXPECT_EQ(show(mapOf(record)), show(whole.value(QStringLiteral("window_3")).toMap().value(QStringLiteral("task_15"))));
+        EXPECT_EQ(show(*record.find(QStringLiteral("count"))), show(qint64(0)));
+        EXPECT_EQ(record.find(QStringLiteral("missing")), nullptr);
+        EXPECT_FALSE(reader.dictionaryWithRecordsAt(QStringLiteral("version"), QStringLiteral("task_")));
+        EXPECT_FALSE(reader.dictionaryWithRecordsAt(QStringLiteral("missing"), QStringLiteral("task_")));
+        EXPECT_FALSE(reader.failed());
+    }
+}
+
+// One ReadRecord takes records of every shape in turn: each reads as what it holds alone.
+TEST(PlistRecords, OneRecordReadsRecordsOfEveryShape)
+{
+    const QVariantMap shapes[] = {
+        record(1, 1),
+        {{QStringLiteral("guid"), QStringLiteral("other")}},
+        {},
+        record(1, 2),
+        {{QStringLiteral("text"), qint64(3)}, {QStringLiteral("zz"), QVariantList{true}}, {QStringLiteral("guid"), 2.5}},
+        record(1, 3),
+    };
+    QVariantMap part{{QStringLiteral("title"), QStringLiteral("shapes")}};
+    for (int i = 0; i < int(std::size(shapes)); ++i)
+        part.insert(QStringLiteral("task_%1").arg(i), shapes[i]);
+    const QByteArray bytes = plist::writeBinary(QVariantMap{{QStringLiteral("a"), part}, {QStringLiteral("b"), part}});
+    plist::DeferredReader reader;
+    ASSERT_TRUE(reader.open(bytes));
+    plist::ReadRecord record;
+    for (const char *key : {"a", "b"}) {
+        const auto read = reader.dictionaryWithRecordsAt(QString::fromLatin1(key), QStringLiteral("task_"));
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->recordCount(), qsizetype(std::size(shapes)));
+        for (qsizetype i = read->recordCount() - 1; i >= 0; --i) {
+            ASSERT_TRUE(read->readRecord(i, &record));
+            EXPECT_EQ(show(mapOf(record)), show(shapes[i])) << key << " " << i;
+            EXPECT_EQ(record.size(), shapes[i].size());
+        }
+    }
+    // A record in hand, then one from the file again.
+    record.assign(QVariantMap{{QStringLiteral("guid"), QStringLiteral("in hand")}});
+    EXPECT_EQ(show(mapOf(record)), show(QVariantMap{{QStringLiteral("guid"), QStringLiteral("in hand")}}));
+    const auto again = reader.dictionaryWithRecordsAt(QStringLiteral("a"), QStringLiteral("task_"));
+    ASSERT_TRUE(again && again->readRecord(0, &record));
+    EXPECT_EQ(show(mapOf(record)), show(shapes[0]));
+    // A record read from another file with the same layout of objects.
+    plist::DeferredReader other;
+    QVariantMap changed = part;
+    changed.insert(QStringLiteral("task_0"), QVariantMap{{QStringLiteral("GUID"), QStringLiteral("GUID-1-0001")}});
+    ASSERT_TRUE(other.open(plist::writeBinary(QVariantMap{{QStringLiteral("a"), changed}})));
+    const auto fromOther = other.dictionaryWithRecordsAt(QStringLiteral("a"), QStringLiteral("task_"));
+    ASSERT_TRUE(fromOther && fromOther->readRecord(0, &record));
+    EXPECT_EQ(show(mapOf(record)), show(changed.value(QStringLiteral("task_0"))));
+}
+
+// Every single corrupted byte: the records read, are left out and count as damage exactly as
+// the dictionaries read whole do, in tolerant and in strict reading.
+TEST(PlistRecords, DamageAnywhereCountsAsInTheWholeDictionary)
+{
+    const QByteArray whole = plist::writeBinary(deferredDocument(3, 2));
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        for (char flip : {'\x01', '\x80', '\xFF'}) {
+            QByteArray damaged = whole;
+            damaged[i] = char(damaged[i] ^ flip);
+            for (bool tolerant : {true, false})
+                expectSameAsByParts(damaged, tolerant, "offset " + std::to_string(i) + (tolerant ? " tolerant" : " strict"));
+        }
+    }
+}
+
+// Keys no writer of this program makes: repeated, out of order, a record and another value under
+// one key. Which value a key keeps depends on which can be read, as in a dictionary read whole.
+TEST(PlistRecords, RepeatedAndUnorderedKeysReadAsTheWholeDictionary)
+{
+    const QVariantMap records{
+        {QStringLiteral("task_1"), record(2, 1)},
+        {QStringLiteral("task_2"), record(2, 2)},
+        {QStringLiteral("task_3"), record(2, 3)},
+        {QStringLiteral("task_a"), record(2, 4)},
+        {QStringLiteral("task_b"), QStringLiteral("not a record")},
+        {QStringLiteral("task_x"), QStringLiteral("not a record either")},
+        {QStringLiteral("task_y"), record(2, 5)},
+        {QStringLiteral("title"), QStringLiteral("keys")},
+    };
+    const QByteArray bytes = plist::writeBinary(QVariantMap{{QStringLiteral("w"), records}});
+    const auto patched = [&bytes](std::initializer_list<std::pair<const char *, const char *>> changes) {
+        QByteArray result = bytes;
+        for (const auto &[from, to] : changes) {
+            const qsizetype at = result.indexOf(from);
+            EXPECT_GE(at, 0) << from;
+            result.replace(at, qsizetype(std::strlen(to)), to);
+        }
+        return result;
+    };
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"as written", bytes},
+        {"a repeated record key", patched({{"task_2", "task_1"}})},
+        {"a repeated key whose last record is damaged", patched({{"task_2", "task_1"}, {"GUID-2-0002", "\xE9UID-2-0002"}})},
+        {"a repeated key whose first record is damaged", patched({{"task_2", "task_1"}, {"GUID-2-0001", "\xE9UID-2-0001"}})},
+        {"keys out of order", patched({{"task_1", "task_9"}})},
+        {"out of order and a damaged record", patched({{"task_1", "task_9"}, {"GUID-2-0003", "\xE9UID-2-0003"}})},
+        {"a record, then a value under its key", patched({{"task_b", "task_a"}})},
+        {"a value, then a record under its key", patched({{"task_y", "task_x"}})},
+    };
+    for (const auto &c : cases) {
+        for (bool tolerant : {true, false})
+            expectSameAsByParts(c.bytes, tolerant, std::string(c.name) + (tolerant ? " tolerant" : " strict"));
+    }
 }
 
 } // namespace
