@@ -905,10 +905,9 @@ std::optional<quint32> BinaryWriter::flattenDeferred(const DeferredDictionary &d
         } else {
             made = flatten(element.entry->value, elements[i].second, level + 1);
         }
-        if (!made) {
-            qWarning("plist: a part of the dictionary could not be made; nothing is written");
+        // The caller tells a failure from a cancelled save; nothing is written either way.
+        if (!made)
             return std::nullopt;
-        }
         e.refs[count + i] = *made;
     }
     return index;
