@@ -14,6 +14,7 @@
 #include "panels/TodoItemSettingsWindow.h"
 #include "panels/TodoListSettingsWindow.h"
 #include "panels/TodoPreferencesWindow.h"
+#include "platform/LargeMemory.h"
 #include "platform/Alert.h"
 #include "platform/FileLock.h"
 #include "platform/HotKeyService.h"
@@ -168,7 +169,11 @@ int main(int argc, char *argv[])
         std::signal(SIGINT, onSignal);
     }
 
+    // The model of a large database arrives in many small pieces; on fresh small pages each page
+    // of them costs a fault, a good part of the start.
+    largememory::prepareHeapGrowth(size_t(256) << 20);
     delegate.applicationDidFinishLaunching();
+    largememory::endHeapGrowth();
     qInfo("Quilora started");
     const int status = app.exec();
     logStartUpStep("event loop ended");

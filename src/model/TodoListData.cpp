@@ -405,9 +405,6 @@ bool TodoListData::loadFromRecords(const plist::DictionaryWithRecords &d)
         }
         todo->loadFromRecord(record);
         todo->setList(weak_from_this());
-        // The first save takes every todo's stored fields on the main thread, which for a large
-        // database stalls it: they are taken now, with the todo at hand, for that save to reuse.
-        todo->sharedStored();
         kept.append(todo);
     }
     // Records that are no todo of the list are read all the same: damage in them is damage of
@@ -673,7 +670,7 @@ void TodoListData::buildTree(const TodoList &todos, const QHash<QString, std::sh
         if (parent && parent->list().get() == this && position.contains(parent.get())) {
             todo->setParent(parent);
             // One string for the GUID rather than a copy of it in each sub-todo (a file read
-            // gives one already, which the stored fields taken on loading share).
+            // gives one already).
             if (parentGuid.constData() != parent->guid().constData() && parentGuid == parent->guid())
                 todo->setParentGuid(parent->guid());
         } else {

@@ -1,7 +1,15 @@
 #include "LargeMemory.h"
 
 #include <QFile>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#include <unistd.h>
+#endif
 
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
@@ -65,6 +73,42 @@ void release(void *memory, size_t bytes)
     }
 #endif
     std::free(memory);
+}
+
+void prepareHeapGrowth(size_t bytes)
+{
+#if QUILORA_LARGE_PAGES && defined(__GLIBC__)
+    if (bytes > size_t(INT_MAX))
+        bytes = size_t(INT_MAX);
+    // Each extension of the heap now reserves `bytes` beyond what it was asked for, and a free at
+    // its top keeps that much: one extension covers the whole read, and one piece of advice.
+    if (!mallopt(M_TOP_PAD, int(bytes)))
+        return;
+    const auto before = reinterpret_cast<uintptr_t>(sbrk(0));
+    // Pieces below the mmap threshold until the heap had to grow (its free top is usually small).
+    std::vector<void *> pieces;
+    while (reinterpret_cast<uintptr_t>(sbrk(0)) == before && pieces.size() < 256) {
+        void *piece = std::malloc(size_t(64) << 10);
+        if (!piece)
+            break;
+        pieces.push_back(piece);
+    }
+    for (void *piece : pieces)
+        std::free(piece);
+    const uintptr_t start = (before + kLargePage - 1) / kLargePage * kLargePage;
+    const auto end = reinterpret_cast<uintptr_t>(sbrk(0)) / kLargePage * kLargePage;
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(bytes);
+#endif
+}
+
+void endHeapGrowth()
+{
+#if QUILORA_LARGE_PAGES && defined(__GLIBC__)
+    mallopt(M_TOP_PAD, 128 * 1024); // glibc's own default again
+#endif
 }
 
 FileContents::~FileContents()

@@ -65,4 +65,10 @@ private:
     QByteArray m_heap; // what a file of unknown size gave
 };
 
+// The main thread's heap made ready to grow by about `bytes` in large pages, for a start that reads
+// a whole database into many small objects; endHeapGrowth() when it is read. Advice only: where the
+// system gives no large pages (or under the address sanitizer) nothing changes.
+void prepareHeapGrowth(size_t bytes);
+void endHeapGrowth();
+
 } // namespace largememory

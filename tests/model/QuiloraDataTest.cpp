@@ -269,9 +269,9 @@ TEST_F(DatabaseTest, DuplicateTodoGuidsStillLoadEveryTodo)
     }
 }
 
-// A save takes the stored fields each todo was given on loading: they must be what the todo
-// holds once loaded, GUIDs and parents repaired on loading included, from a file read as a whole
-// or record by record.
+// The stored fields a save takes from each todo after loading (kept for later saves) must be what
+// the todo holds once loaded, GUIDs and parents repaired on loading included, from a file read as
+// a whole or record by record.
 TEST_F(DatabaseTest, StoredFieldsTakenOnLoadingAreWhatTheTodosHold)
 {
     const QVariantMap dictionaries[] = {
