@@ -44,25 +44,7 @@ using detail::Kind;
 using RecordAccess = detail::RecordAccess;
 using detail::payload;
 
-constexpr char kMagic[] = "bplist00";
-constexpr qsizetype kMagicSize = 8;
-constexpr qsizetype kTrailerSize = 32;
-
-enum Marker : quint8 {
-    kNull = 0x00,
-    kFalse = 0x08,
-    kTrue = 0x09,
-    kInteger = 0x10,
-    kReal = 0x20,
-    kDate = 0x33,
-    kData = 0x40,
-    kAsciiString = 0x50,
-    kUtf16String = 0x60,
-    kUid = 0x80,
-    kArray = 0xA0,
-    kSet = 0xC0,
-    kDictionary = 0xD0,
-};
+using namespace detail::bplist;
 
 // The smallest of 1, 2, 4 and 8 bytes that holds every number below the limit. Other readers
 // insist that the limit itself does not fit, so the object count decides the reference size.

@@ -10,6 +10,31 @@
 // Shared by the binary and XML codecs of Plist.h; not part of the public interface.
 namespace plist::detail {
 
+// The binary form's magic, trailer and object markers, for its reader, writer and converter.
+namespace bplist {
+
+constexpr char kMagic[] = "bplist00";
+constexpr quint64 kMagicSize = 8;
+constexpr quint64 kTrailerSize = 32;
+
+enum Marker : quint8 {
+    kNull = 0x00,
+    kFalse = 0x08,
+    kTrue = 0x09,
+    kInteger = 0x10,
+    kReal = 0x20,
+    kDate = 0x33,
+    kData = 0x40,
+    kAsciiString = 0x50,
+    kUtf16String = 0x60,
+    kUid = 0x80,
+    kArray = 0xA0,
+    kSet = 0xC0,
+    kDictionary = 0xD0,
+};
+
+} // namespace bplist
+
 enum class Kind : quint8 { Unsupported, Null, Bool, Integer, Unsigned, Float, Double, String, Data, Date,
                   Array, Dictionary };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LargeMemory.h"
+#include "PlistCommon.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -14,26 +15,6 @@
 namespace plist::detail {
 
 namespace bplist {
-
-constexpr char kMagic[] = "bplist00";
-constexpr quint64 kMagicSize = 8;
-constexpr quint64 kTrailerSize = 32;
-
-enum Marker : quint8 {
-    kNull = 0x00,
-    kFalse = 0x08,
-    kTrue = 0x09,
-    kInteger = 0x10,
-    kReal = 0x20,
-    kDate = 0x33,
-    kData = 0x40,
-    kAsciiString = 0x50,
-    kUtf16String = 0x60,
-    kUid = 0x80,
-    kArray = 0xA0,
-    kSet = 0xC0,
-    kDictionary = 0xD0,
-};
 
 inline bool isContainerMarker(quint8 marker)
 {
