@@ -1252,23 +1252,7 @@ bool BinaryReader::fail(const QString &reason)
 
 inline quint64 BinaryReader::bigEndian(quint64 pos, int size) const
 {
-    const uchar *p = m_bytes + pos;
-    switch (size) {
-    case 1:
-        return *p;
-    case 2:
-        return qFromBigEndian<quint16>(p);
-    case 4:
-        return qFromBigEndian<quint32>(p);
-    case 8:
-        return qFromBigEndian<quint64>(p);
-    default: {
-        quint64 value = 0;
-        for (int i = 0; i < size; ++i)
-            value = (value << 8) | p[i];
-        return value;
-    }
-    }
+    return detail::bplist::readBigEndian(m_bytes + pos, size);
 }
 
 bool BinaryReader::readTrailer()
@@ -1305,23 +1289,8 @@ bool BinaryReader::needBytes(quint64 pos, quint64 count, quint64 unit, const cha
 
 bool BinaryReader::readCount(quint64 *pos, quint8 marker, quint64 *count)
 {
-    if ((marker & 0x0F) != 0x0F) {
-        *count = marker & 0x0F;
-        return true;
-    }
-    if (!needBytes(*pos, 1, 1, "count"))
-        return false;
-    const quint8 intMarker = m_bytes[*pos];
-    const int sizeLog2 = intMarker & 0x0F;
-    if ((intMarker & 0xF0) != kInteger || sizeLog2 > 3)
-        return fail(QStringLiteral("bad count"));
-    const int size = 1 << sizeLog2;
-    if (!needBytes(*pos + 1, quint64(size), 1, "count"))
-        return false;
-    *count = bigEndian(*pos + 1, size);
-    if (size == 8 && qint64(*count) < 0)
-        return fail(QStringLiteral("negative count"));
-    *pos += 1 + quint64(size);
+    if (const char *reason = detail::bplist::readCount(m_bytes, m_tableOffset, pos, marker, count))
+        return fail(QString::fromLatin1(reason));
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QtEndian>
 #include <optional>
 
 // Shared by the binary and XML codecs of Plist.h; not part of the public interface.
@@ -32,6 +33,52 @@ enum Marker : quint8 {
     kSet = 0xC0,
     kDictionary = 0xD0,
 };
+
+// A big-endian unsigned number of `size` bytes (1 to 8).
+inline quint64 readBigEndian(const uchar *p, int size)
+{
+    switch (size) {
+    case 1:
+        return *p;
+    case 2:
+        return qFromBigEndian<quint16>(p);
+    case 4:
+        return qFromBigEndian<quint32>(p);
+    case 8:
+        return qFromBigEndian<quint64>(p);
+    default: {
+        quint64 value = 0;
+        for (int i = 0; i < size; ++i)
+            value = (value << 8) | p[i];
+        return value;
+    }
+    }
+}
+
+// The count of an object whose marker is at *pos - 1: in the marker, or in the integer after it,
+// which *pos then passes. Nothing on success, else why not (objects end where the offset table
+// starts).
+inline const char *readCount(const uchar *bytes, quint64 tableOffset, quint64 *pos, quint8 marker, quint64 *count)
+{
+    if ((marker & 0x0F) != 0x0F) {
+        *count = marker & 0x0F;
+        return nullptr;
+    }
+    if (*pos > tableOffset || 1 > tableOffset - *pos)
+        return "truncated count";
+    const quint8 intMarker = bytes[*pos];
+    const int sizeLog2 = intMarker & 0x0F;
+    if ((intMarker & 0xF0) != kInteger || sizeLog2 > 3)
+        return "bad count";
+    const int size = 1 << sizeLog2;
+    if (*pos + 1 > tableOffset || quint64(size) > tableOffset - (*pos + 1))
+        return "truncated count";
+    *count = readBigEndian(bytes + *pos + 1, size);
+    if (size == 8 && qint64(*count) < 0)
+        return "negative count";
+    *pos += 1 + quint64(size);
+    return nullptr;
+}
 
 } // namespace bplist
 

@@ -88,23 +88,8 @@ bool ObjectTable::needBytes(quint64 pos, quint64 count, quint64 unit, const char
 
 bool ObjectTable::readCount(quint64 *pos, quint8 marker, quint64 *count)
 {
-    if ((marker & 0x0F) != 0x0F) {
-        *count = marker & 0x0F;
-        return true;
-    }
-    if (!needBytes(*pos, 1, 1, "count"))
-        return false;
-    const quint8 intMarker = m_bytes[*pos];
-    const int sizeLog2 = intMarker & 0x0F;
-    if ((intMarker & 0xF0) != kInteger || sizeLog2 > 3)
-        return fail(QStringLiteral("bad count"));
-    const int size = 1 << sizeLog2;
-    if (!needBytes(*pos + 1, quint64(size), 1, "count"))
-        return false;
-    *count = bigEndian(*pos + 1, size);
-    if (size == 8 && qint64(*count) < 0)
-        return fail(QStringLiteral("negative count"));
-    *pos += 1 + quint64(size);
+    if (const char *reason = bplist::readCount(m_bytes, m_tableOffset, pos, marker, count))
+        return fail(QString::fromLatin1(reason));
     return true;
 }
 

@@ -150,23 +150,7 @@ private:
 
 inline quint64 ObjectTable::bigEndian(quint64 pos, int size) const
 {
-    const uchar *p = m_bytes + pos;
-    switch (size) {
-    case 1:
-        return *p;
-    case 2:
-        return qFromBigEndian<quint16>(p);
-    case 4:
-        return qFromBigEndian<quint32>(p);
-    case 8:
-        return qFromBigEndian<quint64>(p);
-    default: {
-        quint64 value = 0;
-        for (int i = 0; i < size; ++i)
-            value = (value << 8) | p[i];
-        return value;
-    }
-    }
+    return bplist::readBigEndian(m_bytes + pos, size);
 }
 
 } // namespace plist::detail
