@@ -18,6 +18,7 @@
 #include <QtDebug>
 #include <exception>
 #include <limits>
+#include <utility>
 
 namespace TCD = TodoCustomDictionary;
 
@@ -248,21 +249,30 @@ void QuiloraData::load(plist::DeferredReader &reader)
 
 // ---- Lists and todos
 
-void QuiloraData::deleteAllQuilora()
+QuiloraData::Removed QuiloraData::removeAllQuilora()
 {
     // As deleteTodoList for each list, with one pass over each registry rather than a look-up of
     // every todo's GUID: a large database is cleared before another is loaded.
     QSet<const TodoData *> todosInLists;
+    todosInLists.reserve(m_todosHash.size());
     QSet<const TodoListData *> lists;
     for (const auto &list : std::as_const(m_lists)) {
         lists.insert(list.get());
         for (const auto &todo : list->allTodos())
             todosInLists.insert(todo.get());
     }
-    m_todosHash.removeIf([&todosInLists](const auto &entry) { return todosInLists.contains(entry.value().get()); });
+    Removed removed;
+    // Usually every registered todo is in a list: the registry is handed over whole and the
+    // others registered again.
+    removed.todos = std::exchange(m_todosHash, {});
+    for (auto it = removed.todos.cbegin(); it != removed.todos.cend(); ++it) {
+        if (!todosInLists.contains(it.value().get()))
+            m_todosHash.insert(it.key(), it.value());
+    }
     m_listsHash.removeIf([&lists](const auto &entry) { return lists.contains(entry.value().get()); });
     m_defaultList.reset();
-    m_lists.clear();
+    removed.lists = std::exchange(m_lists, {});
+    return removed;
 }
 
 QuiloraData::TodoList QuiloraData::todos() const

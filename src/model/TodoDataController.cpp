@@ -27,10 +27,12 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QPointer>
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -203,9 +205,25 @@ bool TodoDataController::isDatabasePath(const QString &path) const
 
 void TodoDataController::clearDatabase()
 {
+    removeDatabaseContents();
+    freeRemovedModel();
+}
+
+void TodoDataController::removeDatabaseContents()
+{
     Scheduler::instance().cancel(this, kTakeStoredFieldsKey);
-    m_database->deleteAllQuilora();
+    m_removedModels.push_back(std::make_shared<QuiloraData::Removed>(m_database->removeAllQuilora()));
     m_preferences->loadDefaults();
+}
+
+void TodoDataController::freeRemovedModel()
+{
+    // Freeing 100,000 todos takes the main thread a tenth of a second: the worker frees them,
+    // after the saves queued before. What others still hold (undo records, rows) lives on with
+    // its last holder.
+    if (m_removedModels.empty())
+        return;
+    m_worker->post([removed = std::exchange(m_removedModels, {})]() mutable { removed.clear(); });
 }
 
 QVariantMap TodoDataController::saveDatabaseToDictionary() const
@@ -391,7 +409,9 @@ void TodoDataController::loadDatabase(const QString &path)
 {
     // Saves of the database being replaced land first.
     waitForSaves();
-    clearDatabase();
+    // The old model is freed once the new one is read, so that freeing it does not slow reading.
+    removeDatabaseContents();
+    const auto freeOldModel = qScopeGuard([this] { freeRemovedModel(); });
     const bool databaseFile = path.isEmpty();
     const QString source = databaseFile ? databasePath() : path;
     if (databaseFile) {

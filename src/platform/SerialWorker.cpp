@@ -55,6 +55,7 @@ void SerialWorker::run()
         lock.unlock();
         if (job)
             job();
+        job = nullptr; // what the job holds is freed outside the lock
         lock.lock();
         m_running = false;
         if (completion) {

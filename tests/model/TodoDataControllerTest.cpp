@@ -203,6 +203,30 @@ TEST_F(TodoDataControllerTest, SavedDatabaseReadsBack)
     EXPECT_TRUE(alerts.requests.isEmpty());
 }
 
+// Loading over a model frees the old one (off the main thread), except what others still hold,
+// and keeps registered what was in no list.
+TEST_F(TodoDataControllerTest, LoadingFreesTheOldModelButNotWhatOthersHold)
+{
+    addList("Home", 3);
+    ASSERT_TRUE(controller.saveDatabase());
+    const auto oldList = std::weak_ptr<TodoListData>(db().lists().at(0));
+    const auto oldTodo = std::weak_ptr<TodoData>(db().lists().at(0)->allTodos().at(0));
+    const auto heldTodo = db().lists().at(0)->allTodos().at(1); // as an undo record holds one
+    const QString heldText = heldTodo->textAsString();
+    const auto outside = db().createTodo(QStringLiteral("OUTSIDE")); // registered, in no list
+
+    controller.loadDatabase();
+    controller.waitForSaves();
+    EXPECT_TRUE(oldList.expired());
+    EXPECT_TRUE(oldTodo.expired());
+    EXPECT_EQ(heldTodo->textAsString(), heldText);
+    EXPECT_EQ(db().todoWithGuid(QStringLiteral("OUTSIDE")), outside);
+    ASSERT_EQ(db().lists().size(), 1);
+    for (const auto &todo : db().lists().at(0)->allTodos())
+        EXPECT_EQ(db().todoWithGuid(todo->guid()), todo);
+    EXPECT_NE(db().todoWithGuid(heldTodo->guid()), heldTodo); // the new model's todo of that GUID
+}
+
 // A first start writes the database at once: the tutorial list, or an empty list without it.
 TEST_F(TodoDataControllerTest, FirstStartWritesTheTutorialDatabaseAtOnce)
 {
