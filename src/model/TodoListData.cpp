@@ -686,16 +686,15 @@ void TodoListData::buildTree(const TodoList &todos, const QHash<QString, std::sh
     // Every parent lies in the array now.
     enum Walk : quint8 { NotWalked, OnPath, Settled };
     std::vector<Walk> state(size_t(order.size()), NotWalked);
+    std::vector<qsizetype> places; // the walk's path, by place in the array
     for (qsizetype i = 0; i < order.size(); ++i) {
         if (state[size_t(i)] != NotWalked)
             continue;
-        TodoList path;
-        std::vector<qsizetype> places;
+        places.clear();
         std::shared_ptr<TodoData> next = order[i];
         qsizetype place = i;
         while (next && state[size_t(place)] == NotWalked) {
             state[size_t(place)] = OnPath;
-            path.append(next);
             places.push_back(place);
             next = next->parent();
             place = next ? position.value(next.get(), -1) : -1;
@@ -703,12 +702,8 @@ void TodoListData::buildTree(const TodoList &todos, const QHash<QString, std::sh
                 next = nullptr;
         }
         if (next && state[size_t(place)] == OnPath) {
-            const qsizetype start = indexOfTodo(path, next.get());
-            qsizetype firstAt = start;
-            for (qsizetype k = start + 1; k < path.size(); ++k)
-                if (places[size_t(k)] < places[size_t(firstAt)])
-                    firstAt = k;
-            const std::shared_ptr<TodoData> first = path[firstAt];
+            const auto start = std::find(places.cbegin(), places.cend(), place);
+            const std::shared_ptr<TodoData> first = order[*std::min_element(start, places.cend())];
             first->isAncestorOf(first.get()); // logs the cycle it walks through
             warn(QStringLiteral("Warning! Internal inconsistency: circular parent reference for todo %1. Removed.")
                      .arg(first->guid()));
