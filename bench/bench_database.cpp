@@ -15,6 +15,7 @@
 #include "platform/Plist.h"
 #include "platform/RichText.h"
 
+#include "BenchSupport.h"
 #include "GeneratedDatabase.h"
 
 #include <QElapsedTimer>
@@ -37,19 +38,6 @@ namespace {
 constexpr int kLists = 100;
 constexpr int kRuns = 5;
 
-double medianMs(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 // Processor time and page faults of the process so far: other work on a shared machine disturbs
 // them less than the clock.
 struct Usage
@@ -67,13 +55,6 @@ Usage usage()
     return {ms(u.ru_utime) + ms(u.ru_stime), ms(u.ru_stime), u.ru_minflt + u.ru_majflt};
 }
 
-long peakRssMb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
-
 QString ratio(double ours, double theirs)
 {
     return theirs > 0 ? QStringLiteral("%1x plistlib").arg(ours / theirs, 0, 'f', 2) : QStringLiteral("n/a");
@@ -85,9 +66,7 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
-    // A recent backup time keeps the daily backup out of the load timings.
-    TodoPreferences::setUserDefaultsFilePath(dir.filePath(QStringLiteral("defaults.plist")));
-    TodoPreferences::setDefaultsValue(Clock::current().now(), QStringLiteral("LastBackupTime"));
+    bench::usePreferencesIn(dir);
 
     TodoDataController controller;
     controller.setDataFolder(dir.path());
@@ -103,14 +82,14 @@ int main(int argc, char **argv)
     for (const auto &list : controller.database()->lists())
         todoCount += list->allTodos().size();
     std::printf("database: %lld lists, %lld todos (three levels), peak RSS %ld MB after generating\n",
-                qint64(controller.database()->lists().size()), qint64(todoCount), peakRssMb());
+                qint64(controller.database()->lists().size()), qint64(todoCount), bench::peakRssMb());
 
     if (only) {
         const bool load = arguments.at(2) == QLatin1String("load");
         if (load)
             controller.saveDatabase();
         std::vector<double> cpu;
-        const double ms = medianMs(runs, [&] {
+        const double ms = bench::medianMs(runs, [&] {
             const Usage before = usage();
             load ? controller.loadDatabase() : void(controller.saveDatabase());
             const Usage after = usage();
@@ -120,7 +99,7 @@ int main(int argc, char **argv)
         });
         std::sort(cpu.begin(), cpu.end());
         std::printf("  %s: %.0f ms, %.0f ms of processor time (medians of %d), peak RSS %ld MB\n",
-                    load ? "read file into model" : "write model to file", ms, cpu[cpu.size() / 2], runs, peakRssMb());
+                    load ? "read file into model" : "write model to file", ms, cpu[cpu.size() / 2], runs, bench::peakRssMb());
         if (arguments.size() >= 6) {
             QFile::remove(arguments.at(5));
             if (!QFile::copy(controller.databasePath(), arguments.at(5)))
@@ -134,7 +113,7 @@ int main(int argc, char **argv)
     bool saved = true;
     std::vector<double> saveTimes;
     std::vector<double> saveCpu;
-    const double saveMs = medianMs(kRuns, [&] {
+    const double saveMs = bench::medianMs(kRuns, [&] {
         const Usage before = usage();
         QElapsedTimer timer;
         timer.start();
@@ -149,7 +128,7 @@ int main(int argc, char **argv)
     const QString path = controller.databasePath();
     const qint64 fileSize = QFileInfo(path).size();
     std::vector<double> loadCpu;
-    const double loadMs = medianMs(kRuns, [&] {
+    const double loadMs = bench::medianMs(kRuns, [&] {
         const Usage before = usage();
         controller.loadDatabase();
         loadCpu.push_back(usage().cpuMs - before.cpuMs);
@@ -161,7 +140,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_database: read back %lld todos\n", qint64(loadedTodos));
         return 1;
     }
-    const long peakAfterPaths = peakRssMb();
+    const long peakAfterPaths = bench::peakRssMb();
 
     // The first save after a load takes its snapshot on the main thread: the stored fields the
     // load gave the todos, then (unchanged) those the first snapshot left.
@@ -179,23 +158,14 @@ int main(int argc, char **argv)
 
     // The change digest of one todo: what every snapshot comparison computes twice.
     const auto todo = controller.database()->lists().at(42)->allTodos().at(421);
-    const double digestUs = medianMs(kRuns, [&] {
+    const double digestUs = bench::medianMs(kRuns, [&] {
         for (int i = 0; i < 1000; ++i)
             propertyListDigest(todo->saveToDictionary());
     }); // ms per 1,000 = us per digest
 
     // Where the time goes: each step alone, with the previous result released outside the timing.
     const auto step = [](const std::function<void()> &prepare, const std::function<void()> &work) {
-        std::vector<double> times;
-        for (int i = 0; i < kRuns; ++i) {
-            prepare();
-            QElapsedTimer timer;
-            timer.start();
-            work();
-            times.push_back(double(timer.nsecsElapsed()) / 1e6);
-        }
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
+        return bench::medianMs(kRuns, work, prepare);
     };
     QuiloraData &db = *controller.database();
     // What a delayed save takes on the main thread when no todo changed.

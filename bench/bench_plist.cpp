@@ -3,6 +3,8 @@
 
 #include "platform/Plist.h"
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -86,26 +88,6 @@ QVariantMap database(int lists, int todosPerList)
     return db;
 }
 
-double medianMs(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-long peakRssMb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
-
 long statusKb(const char *field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -149,19 +131,19 @@ int main(int argc, char **argv)
         return readXmlAlone(app.arguments().at(2));
     const QVariantMap db = database(100, 1000);
     std::printf("plist: database of 100 lists x 1,000 todos (29 keys each), peak RSS %ld MB after building\n",
-                peakRssMb());
+                bench::peakRssMb());
 
     QByteArray binary;
-    const double writeBinaryMs = medianMs(5, [&] { binary = plist::writeBinary(db); });
+    const double writeBinaryMs = bench::medianMs(5, [&] { binary = plist::writeBinary(db); });
     std::optional<QVariant> back;
-    const double readBinaryMs = medianMs(5, [&] { back = plist::read(binary); });
+    const double readBinaryMs = bench::medianMs(5, [&] { back = plist::read(binary); });
     if (!back || plist::writeBinary(*back) != binary) {
         std::fprintf(stderr, "bench_plist: the database did not read back unchanged\n");
         return 1;
     }
     QByteArray xml;
-    const double writeXmlMs = medianMs(3, [&] { xml = QByteArray(); xml = plist::writeXml(db); });
-    const double readXmlMs = medianMs(3, [&] { back.reset(); back = plist::read(xml); });
+    const double writeXmlMs = bench::medianMs(3, [&] { xml = QByteArray(); xml = plist::writeXml(db); });
+    const double readXmlMs = bench::medianMs(3, [&] { back.reset(); back = plist::read(xml); });
     if (!back || plist::writeXml(*back) != xml) {
         std::fprintf(stderr, "bench_plist: the XML form did not read back unchanged\n");
         return 1;
@@ -169,7 +151,7 @@ int main(int argc, char **argv)
     back.reset();
 
     const QVariantMap someTodo = db.value(QStringLiteral("window_7")).toMap().value(QStringLiteral("task_7")).toMap();
-    const double digestUs = medianMs(5, [&] {
+    const double digestUs = bench::medianMs(5, [&] {
         for (int i = 0; i < 1000; ++i)
             QCryptographicHash::hash(plist::writeBinary(someTodo), QCryptographicHash::Md5);
     }); // ms per 1,000 = us per digest
@@ -180,7 +162,7 @@ int main(int argc, char **argv)
                 double(xml.size()) / 1e6, writeXmlMs, double(xml.size()) / 1e3 / writeXmlMs, readXmlMs,
                 double(xml.size()) / 1e3 / readXmlMs);
     std::printf("  change digest of one todo record: %.1f us\n", digestUs);
-    std::printf("  peak RSS %ld MB\n", peakRssMb());
+    std::printf("  peak RSS %ld MB\n", bench::peakRssMb());
 
     // The same file through Python's plistlib, timed inside Python so start-up does not count.
     QTemporaryDir dir;

@@ -8,7 +8,7 @@
 using namespace shelltest;
 using programtest::Program;
 using programtest::ProgramTest;
-using programtest::userEnvironment;
+using programtest::programEnvironment;
 
 namespace {
 
@@ -26,7 +26,7 @@ class DataFolderFailureTest : public ProgramTest, public ::testing::WithParamInt
 TEST_P(DataFolderFailureTest, EndsWithStatusOneAndTheLogLine)
 {
     const QString home = path(QStringLiteral("home"));
-    QProcessEnvironment env = userEnvironment(home);
+    QProcessEnvironment env = programEnvironment(home);
     env.insert(QStringLiteral("XDG_DATA_HOME"), GetParam().prepare(home));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ProgramTest, DataFolderIsMadeWithItsParents)
 {
     const QString home = path(QStringLiteral("fresh"));
-    QProcessEnvironment env = userEnvironment(home);
+    QProcessEnvironment env = programEnvironment(home);
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/deep/er/data"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess process;

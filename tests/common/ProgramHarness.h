@@ -7,6 +7,7 @@
 #include "model/TodoData.h"
 #include "model/TodoListData.h"
 #include "platform/Plist.h"
+#include "UserEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,25 +82,14 @@ inline std::optional<QStringList> titlesInDatabaseFile(const QString &path)
     return titles;
 }
 
-// An environment whose every per-user folder lies in the given folder.
-inline QProcessEnvironment userEnvironment(const QString &home)
+// The same environment, for the program under the sanitizers as well.
+inline QProcessEnvironment programEnvironment(const QString &home)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
-    env.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    QDir().mkpath(home + QStringLiteral("/run"));
+    QProcessEnvironment env = userEnvironment(home);
     // Under the leak sanitizer: the xcb platform's D-Bus thread keeps a libdbus buffer at exit.
     const QString suppressions = home + QStringLiteral("/lsan.supp");
     writeFile(suppressions, "leak:libdbus-1.so\n");
     env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + suppressions);
-    QFile::setPermissions(home + QStringLiteral("/run"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return env;
 }
 
@@ -137,7 +127,7 @@ protected:
         display = u':' + QString::fromUtf8(m_xvfb.readLine()).trimmed();
 
         home = path(QStringLiteral("home"));
-        env = userEnvironment(home);
+        env = programEnvironment(home);
         env.insert(QStringLiteral("DISPLAY"), display);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         databaseFile = home + QStringLiteral("/data/Quilora/QuiloraDatabase.qdb");
@@ -224,7 +214,7 @@ protected:
     // An environment for a program on this display with a home of its own.
     QProcessEnvironment environmentFor(const QString &otherHome) const
     {
-        QProcessEnvironment other = userEnvironment(otherHome);
+        QProcessEnvironment other = programEnvironment(otherHome);
         other.insert(QStringLiteral("DISPLAY"), display);
         other.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         return other;
