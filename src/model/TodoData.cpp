@@ -173,12 +173,21 @@ bool TodoData::Rare::operator==(const Rare &o) const
         && identical(repeatingEndDate, o.repeatingEndDate) && identical(repeatingParentGuid, o.repeatingParentGuid)
         && identical(rememberedNeighbours, o.rememberedNeighbours) && showBeforeDue == o.showBeforeDue
         && repeatingCount == o.repeatingCount && repeatingCreated == o.repeatingCreated
-        && repeatForever == o.repeatForever && repeatEndsByOccurences == o.repeatEndsByOccurences;
+        && repeatForever == o.repeatForever && repeatEndsByOccurences == o.repeatEndsByOccurences
+        && fontColor == o.fontColor;
 }
 
 const TodoData::Rare &TodoData::Stored::rareFields() const
 {
     return rare ? *rare : defaultRare();
+}
+
+const RichText *TodoData::Stored::setText(bool comments) const
+{
+    if (!set)
+        return nullptr;
+    const std::optional<RichText> &text = comments ? set->comments : set->text;
+    return text ? &*text : nullptr;
 }
 
 TodoData::TodoData()
@@ -220,8 +229,11 @@ std::shared_ptr<TodoData> TodoData::copyWithoutSubtodos() const
     c->m_database = m_database;
     c->m_list = m_list;
     c->m_parent = m_parent;
-    if (m_links)
-        c->m_links = std::make_unique<Links>(*m_links);
+    if (m_extras) {
+        c->m_extras = std::make_unique<Extras>();
+        c->m_extras->repeatingParent = m_extras->repeatingParent;
+        c->m_extras->guiObject = m_extras->guiObject;
+    }
     c->m_originalOrder = m_originalOrder;
     c->m_isFound = m_isFound;
     c->m_isChildFound = m_isChildFound;
@@ -259,22 +271,23 @@ TodoGUIObject *TodoData::gui() const
     return dynamic_cast<TodoGUIObject *>(guiObject());
 }
 
+TodoData::Extras &TodoData::extras() const
+{
+    if (!m_extras)
+        m_extras = std::make_unique<Extras>();
+    return *m_extras;
+}
+
 void TodoData::setGuiObject(QObject *view)
 {
-    if (!m_links && !view)
-        return;
-    if (!m_links)
-        m_links = std::make_unique<Links>();
-    m_links->guiObject = view;
+    if (m_extras || view)
+        extras().guiObject = view;
 }
 
 void TodoData::setRepeatingParent(const std::weak_ptr<TodoData> &parent)
 {
-    if (!m_links && parent.expired())
-        return;
-    if (!m_links)
-        m_links = std::make_unique<Links>();
-    m_links->repeatingParent = parent;
+    if (m_extras || !parent.expired())
+        extras().repeatingParent = parent;
 }
 
 template <typename T>
@@ -292,6 +305,7 @@ void TodoData::setRare(T Rare::*field, const T &value)
         s.rare.reset();
 }
 
+void TodoData::setFontColor(ColorInt color) { setRare(&Rare::fontColor, color); }
 void TodoData::setRepeatForever(bool v) { setRare(&Rare::repeatForever, v); }
 void TodoData::setRepeatEndsByOccurences(bool v) { setRare(&Rare::repeatEndsByOccurences, v); }
 void TodoData::setShowBeforeDue(int v) { setRare(&Rare::showBeforeDue, v); }
@@ -521,7 +535,7 @@ TodoData::KeyGroup TodoData::applyRecordField(int field, const QVariant *v, cons
             setStoredRtf(true, ownedData(*data));
         return KeyGroup::Comments;
     case FCustomTextColor:
-        edit().fontColor = colorFromRecord(v);
+        setFontColor(colorFromRecord(v));
         return KeyGroup::Color;
     case FCompleted:
         edit().isCompleted = TCD::boolOf(v, false);
@@ -663,15 +677,13 @@ bool TodoData::loadFromRecord(const plist::ReadRecord &record)
 const RichText &TodoData::shownText(bool comments) const
 {
     const Stored &s = *m_d;
-    if (const auto &set = comments ? s.comments : s.text)
-        return set->text;
+    if (const RichText *set = s.setText(comments))
+        return *set;
     const QByteArray &rtf = comments ? s.commentsRtf : s.textRtf;
     static const RichText empty;
     if (rtf.isEmpty() || rtf == emptyTextRtf())
         return empty;
-    if (!m_shown)
-        m_shown = std::make_unique<ShownTexts>();
-    std::optional<RichText> &shown = comments ? m_shown->comments : m_shown->text;
+    std::optional<RichText> &shown = comments ? extras().shownComments : extras().shownText;
     // Unreadable RTF gives an empty text rather than failing; the RTF stays what is written.
     if (!shown)
         shown = rtf::read(rtf).value_or(RichText());
@@ -680,8 +692,8 @@ const RichText &TodoData::shownText(bool comments) const
 
 void TodoData::forgetShownText(bool comments) const
 {
-    if (m_shown)
-        (comments ? m_shown->comments : m_shown->text).reset();
+    if (m_extras)
+        (comments ? m_extras->shownComments : m_extras->shownText).reset();
 }
 
 void TodoData::setStoredText(bool comments, const RichText &text)
@@ -690,14 +702,16 @@ void TodoData::setStoredText(bool comments, const RichText &text)
     if (sameTextData(text, shownText(comments)))
         return;
     // Made before the block changes: `text` may be the one it holds.
-    QExplicitlySharedDataPointer<const SharedText> set;
+    SetTexts set = m_d->set ? *m_d->set : SetTexts();
     QByteArray rtf;
-    if (text.isEmpty() && text.runs().isEmpty())
+    if (text.isEmpty() && text.runs().isEmpty()) {
         rtf = emptyTextRtf(); // the one every todo without comments shares
-    else
-        set = new SharedText(text);
+        (comments ? set.comments : set.text).reset();
+    } else {
+        (comments ? set.comments : set.text) = text;
+    }
     Stored &s = edit();
-    (comments ? s.comments : s.text) = std::move(set);
+    s.set = set.text || set.comments ? new SetTexts(std::move(set)) : nullptr;
     (comments ? s.commentsRtf : s.textRtf) = std::move(rtf);
     forgetShownText(comments);
 }
@@ -705,7 +719,11 @@ void TodoData::setStoredText(bool comments, const RichText &text)
 void TodoData::setStoredRtf(bool comments, const QByteArray &rtf)
 {
     Stored &s = edit();
-    (comments ? s.comments : s.text).reset();
+    if (s.setText(comments)) {
+        SetTexts set = *s.set;
+        (comments ? set.comments : set.text).reset();
+        s.set = set.text || set.comments ? new SetTexts(std::move(set)) : nullptr;
+    }
     (comments ? s.commentsRtf : s.textRtf) = rtf;
     forgetShownText(comments);
 }
@@ -713,21 +731,21 @@ void TodoData::setStoredRtf(bool comments, const QByteArray &rtf)
 void TodoData::makeRtf() const
 {
     const Stored &s = *m_d;
-    const bool text = s.textRtf.isNull() && s.text;
-    const bool comments = s.commentsRtf.isNull() && s.comments;
+    const bool text = s.textRtf.isNull() && s.setText(false);
+    const bool comments = s.commentsRtf.isNull() && s.setText(true);
     if (!text && !comments)
         return;
     Stored &e = edit();
     if (text)
-        e.textRtf = rtf::write(e.text->text);
+        e.textRtf = rtf::write(*e.setText(false));
     if (comments)
-        e.commentsRtf = rtf::write(e.comments->text);
+        e.commentsRtf = rtf::write(*e.setText(true));
 }
 
 QString TodoData::Stored::plainText() const
 {
-    if (text)
-        return text->text.text();
+    if (const RichText *set = setText(false))
+        return set->text();
     return rtf::read(textRtf).value_or(RichText()).text();
 }
 
@@ -756,10 +774,10 @@ TodoData::StoredPtr TodoData::sharedStored() const
 void TodoData::keepMadeRtf(const MadeRtf &made) const
 {
     const Stored &s = *m_d;
-    const auto &set = made.comments ? s.comments : s.text;
+    const RichText *set = s.setText(made.comments);
     const QByteArray &rtf = made.comments ? s.commentsRtf : s.textRtf;
     // Only when the text is still the one the RTF was made from.
-    if (!set || !rtf.isNull() || !sameTextData(set->text, made.text))
+    if (!set || !rtf.isNull() || !sameTextData(*set, made.text))
         return;
     (made.comments ? edit().commentsRtf : edit().textRtf) = made.rtf;
 }
@@ -787,22 +805,23 @@ QVariantMap TodoData::recordOf(const Stored &s, std::vector<MadeRtf> *made, cons
 void TodoData::fillRecord(const Stored &s, plist::Record &r, std::vector<MadeRtf> *made,
                           const std::weak_ptr<const TodoData> &todo)
 {
-    const auto rtfOfStored = [made, &todo](const QExplicitlySharedDataPointer<const SharedText> &text,
-                                           const QByteArray &written, bool comments) {
+    const auto rtfOfStored = [&s, made, &todo](bool comments) {
+        const QByteArray &written = comments ? s.commentsRtf : s.textRtf;
+        const RichText *text = s.setText(comments);
         if (!written.isNull() || !text)
             return written.isNull() ? emptyTextRtf() : written;
-        QByteArray rtf = rtf::write(text->text);
+        QByteArray rtf = rtf::write(*text);
         if (made)
-            made->push_back({todo, text->text, rtf, comments});
+            made->push_back({todo, *text, rtf, comments});
         return rtf;
     };
     const Rare &rare = s.rareFields();
     r.setBool(FCollapsed, s.isCollapsed);
-    r.setData(FComments, rtfOfStored(s.comments, s.commentsRtf, true));
+    r.setData(FComments, rtfOfStored(true));
     r.setBool(FCompleted, s.isCompleted);
     r.setDate(FCompletionDate, s.completionDate);
     r.setDate(FCreationDate, s.creationDate);
-    r.setInteger(FCustomTextColor, qint64(s.fontColor));
+    r.setInteger(FCustomTextColor, qint64(rare.fontColor));
     r.setDate(FDueDate, s.dueDate);
     r.setString(FGuid, s.guid);
     r.setBool(FHasDueDate, s.hasDueDate);
@@ -831,7 +850,7 @@ void TodoData::fillRecord(const Stored &s, plist::Record &r, std::vector<MadeRtf
     r.setString(FRepeatingParentGuid, rare.repeatingParentGuid);
     r.setDate(FRepeatingStartDate, rare.repeatingStartDate);
     r.setInteger(FShowBeforeDue, qint64(rare.showBeforeDue));
-    r.setData(FText, rtfOfStored(s.text, s.textRtf, false));
+    r.setData(FText, rtfOfStored(false));
 }
 
 // ---- Snapshot
@@ -869,12 +888,8 @@ QColor TodoData::defaultTextColor() const
 
 void TodoData::setupFontColor()
 {
-    bool fontColorCleared = false;
-    if (const auto owner = list(); owner && m_d->fontColor == owner->fontColor()) {
-        fontColorCleared = m_d->fontColor != kColorNotSet;
-        if (fontColorCleared)
-            edit().fontColor = kColorNotSet;
-    }
+    if (const auto owner = list(); owner && fontColor() == owner->fontColor())
+        setFontColor(kColorNotSet);
     const QColor color = defaultTextColor();
     // A text already in the colour stays as it is: replacing it would throw away the RTF read for
     // it and the record kept for the next save, for every row made.

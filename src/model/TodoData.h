@@ -96,7 +96,7 @@ public:
     void setList(const std::weak_ptr<TodoListData> &list) { m_list = list; }
     std::shared_ptr<TodoData> parent() const { return m_parent.lock(); }
     void setParent(const std::weak_ptr<TodoData> &parent);
-    std::shared_ptr<TodoData> repeatingParent() const { return m_links ? m_links->repeatingParent.lock() : nullptr; }
+    std::shared_ptr<TodoData> repeatingParent() const { return m_extras ? m_extras->repeatingParent.lock() : nullptr; }
     void setRepeatingParent(const std::weak_ptr<TodoData> &parent);
     std::shared_ptr<TodoData> rootParent() const; // top-most ancestor; none for a top-level todo
 
@@ -106,7 +106,7 @@ public:
     List &mutableSubtodos() { return m_subtodos; }
 
     // The row that shows the todo (a QObject implementing TodoGUIObject), none when not shown.
-    QObject *guiObject() const { return m_links ? m_links->guiObject.data() : nullptr; }
+    QObject *guiObject() const { return m_extras ? m_extras->guiObject.data() : nullptr; }
     void setGuiObject(QObject *view);
     TodoGUIObject *gui() const;
 
@@ -120,8 +120,8 @@ public:
     void setTextAsString(const QString &plain) { setStoredText(false, RichText(plain)); }
 
     // Own text colour; kColorNotSet means the list's colour applies.
-    ColorInt fontColor() const { return m_d->fontColor; }
-    void setFontColor(ColorInt color) { edit().fontColor = color; }
+    ColorInt fontColor() const { return rare().fontColor; }
+    void setFontColor(ColorInt color);
 
     // ---- Dates (UTC; no date is the distant future)
     QDateTime reminderTime() const { return m_d->reminderTime; }
@@ -173,8 +173,8 @@ public:
     bool canBeNeighbourOfTodo(const TodoData *todo) const;
 
     // ---- Record
-    // The fields most todos leave at their defaults (repetition, remembered neighbours): held
-    // apart, and not at all while every one of them has its default.
+    // The fields most todos leave at their defaults (repetition, remembered neighbours, own text
+    // colour): held apart, and not at all while every one of them has its default.
     struct Rare : QSharedData
     {
         Rare(); // the defaults
@@ -189,12 +189,13 @@ public:
         int repeatingCreated = 0;
         bool repeatForever = true;
         bool repeatEndsByOccurences = false;
+        ColorInt fontColor = kColorNotSet;
     };
-    // A text set in the program (not read from RTF), shared by every copy of the stored fields.
-    struct SharedText : QSharedData
+    // The texts set in the program (not read from RTF), shared by every copy of the stored fields.
+    struct SetTexts : QSharedData
     {
-        explicit SharedText(const RichText &t) : text(t) {}
-        const RichText text;
+        std::optional<RichText> text;
+        std::optional<RichText> comments;
     };
     // The stored fields, the list's GUID included: one block that the todo, a save's snapshot and
     // the last state share. It is copied only when the todo changes a field while it is shared,
@@ -212,10 +213,8 @@ public:
         // is null while it is still to be made from a text set.
         QByteArray textRtf;
         QByteArray commentsRtf;
-        QExplicitlySharedDataPointer<const SharedText> text;
-        QExplicitlySharedDataPointer<const SharedText> comments;
+        QExplicitlySharedDataPointer<const SetTexts> set; // none: neither text was set
         QExplicitlySharedDataPointer<Rare> rare; // none: every rare field has its default
-        ColorInt fontColor = kColorNotSet;
         QDateTime reminderTime;
         QDateTime completionDate;
         QDateTime creationDate;
@@ -227,6 +226,8 @@ public:
         QString parentGuid;
 
         const Rare &rareFields() const;
+        // The text or the comments set in the program, none when read from RTF.
+        const RichText *setText(bool comments) const;
         // The plain text, for messages (read from the RTF when not set).
         QString plainText() const;
     };
@@ -314,20 +315,17 @@ private:
     std::weak_ptr<TodoListData> m_list;
     List m_subtodos;
     std::weak_ptr<TodoData> m_parent;
-    // Links few todos have: the row that shows it, its repeating parent.
-    struct Links
+    // What few todos have: the row that shows it, its repeating parent, and the texts read from
+    // RTF, made when first asked for (main thread only).
+    struct Extras
     {
         std::weak_ptr<TodoData> repeatingParent;
         QPointer<QObject> guiObject;
+        std::optional<RichText> shownText;
+        std::optional<RichText> shownComments;
     };
-    std::unique_ptr<Links> m_links;
-    // The texts read from RTF, made when first asked for (main thread only).
-    struct ShownTexts
-    {
-        std::optional<RichText> text;
-        std::optional<RichText> comments;
-    };
-    mutable std::unique_ptr<ShownTexts> m_shown;
+    Extras &extras() const;
+    mutable std::unique_ptr<Extras> m_extras;
     // The level as last found, valid while no todo changed its parent or went away since: rows
     // ask for their level many times, and walking up from every todo of a deep tree is quadratic.
     mutable quint64 m_levelGeneration = 0;
