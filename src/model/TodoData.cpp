@@ -14,7 +14,6 @@
 #include "platform/Rtf.h"
 
 #include <QHash>
-#include <QMutex>
 #include <QSet>
 #include <QtDebug>
 #include <algorithm>
@@ -183,81 +182,6 @@ const TodoData::Rare &TodoData::Stored::rareFields() const
     return rare ? *rare : defaultRare();
 }
 
-namespace {
-
-// The heads of RTF read from files (everything before the first paragraph: the header with the
-// font and colour tables), each kept once for all todos: most texts share one of a few. A head
-// never changes or goes once added, so a save on another thread reads it without a lock.
-class RtfHeads
-{
-public:
-    static RtfHeads &instance()
-    {
-        static RtfHeads heads;
-        return heads;
-    }
-    const QByteArray &at(quint8 index) const { return m_heads[index]; }
-    // The index of the head of the RTF, adding it when new; 0 when it has none worth keeping
-    // apart or there is no room left.
-    quint8 headOf(const QByteArray &rtf)
-    {
-        static const QByteArray paragraph = QByteArrayLiteral("\\pard");
-        const qsizetype end = rtf.indexOf(paragraph);
-        // A short RTF (an empty text) is often one value the reader shares among todos: split,
-        // it would cost more than it saves.
-        if (end < kMinHead || end > kMaxHead || rtf.size() - end - paragraph.size() < kMinTail)
-            return 0;
-        const QByteArrayView head(rtf.constData(), end + paragraph.size());
-        QMutexLocker lock(&m_mutex);
-        // Most texts have the head the last one had.
-        if (m_last && QByteArrayView(m_heads[m_last]) == head)
-            return m_last;
-        if (const auto found = m_index.constFind(head.toByteArray()); found != m_index.cend())
-            return m_last = *found;
-        if (m_count >= int(m_heads.size()))
-            return 0;
-        m_heads[size_t(m_count)] = head.toByteArray();
-        m_index.insert(m_heads[size_t(m_count)], quint8(m_count));
-        m_last = quint8(m_count++);
-        return m_last;
-    }
-
-private:
-    static constexpr qsizetype kMinHead = 16;
-    static constexpr qsizetype kMaxHead = 4096;
-    static constexpr qsizetype kMinTail = 32;
-    std::array<QByteArray, 256> m_heads; // 0 unused
-    QHash<QByteArray, quint8> m_index;
-    int m_count = 1;
-    quint8 m_last = 0;
-    QMutex m_mutex;
-};
-
-} // namespace
-
-QByteArray TodoData::Stored::rtf(bool comments) const
-{
-    const QByteArray &bytes = comments ? commentsRtfBytes : textRtfBytes;
-    const quint8 head = comments ? commentsRtfHead : textRtfHead;
-    if (!head)
-        return bytes;
-    const QByteArray &headBytes = RtfHeads::instance().at(head);
-    QByteArray whole(headBytes.size() + bytes.size(), Qt::Uninitialized);
-    std::memcpy(whole.data(), headBytes.constData(), size_t(headBytes.size()));
-    std::memcpy(whole.data() + headBytes.size(), bytes.constData(), size_t(bytes.size()));
-    return whole;
-}
-
-void TodoData::Stored::setRtf(bool comments, const QByteArray &rtf)
-{
-    const quint8 head = rtf.isNull() ? 0 : RtfHeads::instance().headOf(rtf);
-    (comments ? commentsRtfHead : textRtfHead) = head;
-    if (head)
-        (comments ? commentsRtfBytes : textRtfBytes) = rtf.mid(RtfHeads::instance().at(head).size());
-    else
-        (comments ? commentsRtfBytes : textRtfBytes) = rtf.isNull() ? QByteArray() : ownedData(rtf);
-}
-
 const RichText *TodoData::Stored::setText(bool comments) const
 {
     if (!set)
@@ -271,8 +195,8 @@ TodoData::TodoData()
 {
     Stored &s = *m_d;
     const QDateTime created = now(); // one reading of the clock: a new todo is made at one time
-    s.textRtfBytes = emptyTextRtf();
-    s.commentsRtfBytes = emptyTextRtf();
+    s.textRtf = emptyTextRtf();
+    s.commentsRtf = emptyTextRtf();
     s.reminderTime = noDate();
     s.completionDate = noDate();
     s.creationDate = created;
@@ -602,13 +526,13 @@ TodoData::KeyGroup TodoData::applyRecordField(int field, const QVariant *v, cons
     switch (Field(field)) {
     case FText:
         if (const auto data = TCD::dataOf(v); data && !data->isEmpty())
-            setStoredRtf(false, *data);
+            setStoredRtf(false, ownedData(*data));
         else
             setStoredText(false, RichText(TCD::stringOf(rawText, QLatin1String(""))));
         return KeyGroup::Text;
     case FComments:
         if (const auto data = TCD::dataOf(v); data && !data->isEmpty())
-            setStoredRtf(true, *data);
+            setStoredRtf(true, ownedData(*data));
         return KeyGroup::Comments;
     case FCustomTextColor:
         setFontColor(colorFromRecord(v));
@@ -755,7 +679,7 @@ const RichText &TodoData::shownText(bool comments) const
     const Stored &s = *m_d;
     if (const RichText *set = s.setText(comments))
         return *set;
-    const QByteArray rtf = s.rtf(comments);
+    const QByteArray &rtf = comments ? s.commentsRtf : s.textRtf;
     static const RichText empty;
     if (rtf.isEmpty() || rtf == emptyTextRtf())
         return empty;
@@ -788,7 +712,7 @@ void TodoData::setStoredText(bool comments, const RichText &text)
     }
     Stored &s = edit();
     s.set = set.text || set.comments ? new SetTexts(std::move(set)) : nullptr;
-    s.setRtf(comments, rtf);
+    (comments ? s.commentsRtf : s.textRtf) = std::move(rtf);
     forgetShownText(comments);
 }
 
@@ -800,29 +724,29 @@ void TodoData::setStoredRtf(bool comments, const QByteArray &rtf)
         (comments ? set.comments : set.text).reset();
         s.set = set.text || set.comments ? new SetTexts(std::move(set)) : nullptr;
     }
-    s.setRtf(comments, rtf);
+    (comments ? s.commentsRtf : s.textRtf) = rtf;
     forgetShownText(comments);
 }
 
 void TodoData::makeRtf() const
 {
     const Stored &s = *m_d;
-    const bool text = !s.hasRtf(false) && s.setText(false);
-    const bool comments = !s.hasRtf(true) && s.setText(true);
+    const bool text = s.textRtf.isNull() && s.setText(false);
+    const bool comments = s.commentsRtf.isNull() && s.setText(true);
     if (!text && !comments)
         return;
     Stored &e = edit();
     if (text)
-        e.setRtf(false, rtf::write(*e.setText(false)));
+        e.textRtf = rtf::write(*e.setText(false));
     if (comments)
-        e.setRtf(true, rtf::write(*e.setText(true)));
+        e.commentsRtf = rtf::write(*e.setText(true));
 }
 
 QString TodoData::Stored::plainText() const
 {
     if (const RichText *set = setText(false))
         return set->text();
-    return rtf::read(textRtf()).value_or(RichText()).text();
+    return rtf::read(textRtf).value_or(RichText()).text();
 }
 
 void TodoData::noteListGuid() const
@@ -851,10 +775,11 @@ void TodoData::keepMadeRtf(const MadeRtf &made) const
 {
     const Stored &s = *m_d;
     const RichText *set = s.setText(made.comments);
+    const QByteArray &rtf = made.comments ? s.commentsRtf : s.textRtf;
     // Only when the text is still the one the RTF was made from.
-    if (!set || s.hasRtf(made.comments) || !sameTextData(*set, made.text))
+    if (!set || !rtf.isNull() || !sameTextData(*set, made.text))
         return;
-    edit().setRtf(made.comments, made.rtf);
+    (made.comments ? edit().commentsRtf : edit().textRtf) = made.rtf;
 }
 
 QVariantMap TodoData::saveToDictionary() const
@@ -881,7 +806,7 @@ void TodoData::fillRecord(const Stored &s, plist::Record &r, std::vector<MadeRtf
                           const std::weak_ptr<const TodoData> &todo)
 {
     const auto rtfOfStored = [&s, made, &todo](bool comments) {
-        const QByteArray written = s.rtf(comments);
+        const QByteArray &written = comments ? s.commentsRtf : s.textRtf;
         const RichText *text = s.setText(comments);
         if (!written.isNull() || !text)
             return written.isNull() ? emptyTextRtf() : written;

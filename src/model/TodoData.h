@@ -209,14 +209,10 @@ public:
         bool isReminderEnabled : 1 = false;
         bool hasDueDate : 1 = false;
         bool isRepeating : 1 = false;
-        // The head of RTF read from a file (its header, the same in most texts) is kept once for
-        // all todos: see rtfHead(). 0: the bytes are the whole RTF.
-        quint8 textRtfHead = 0;
-        quint8 commentsRtfHead = 0;
         // A text is the RichText set in the program, or else the text read from its RTF. The RTF
         // is null while it is still to be made from a text set.
-        QByteArray textRtfBytes;
-        QByteArray commentsRtfBytes;
+        QByteArray textRtf;
+        QByteArray commentsRtf;
         QExplicitlySharedDataPointer<const SetTexts> set; // none: neither text was set
         QExplicitlySharedDataPointer<Rare> rare; // none: every rare field has its default
         QDateTime reminderTime;
@@ -230,13 +226,6 @@ public:
         QString parentGuid;
 
         const Rare &rareFields() const;
-        // The RTF of the text or the comments, null when still to be made.
-        QByteArray rtf(bool comments) const;
-        QByteArray textRtf() const { return rtf(false); }
-        QByteArray commentsRtf() const { return rtf(true); }
-        bool hasRtf(bool comments) const { return !(comments ? commentsRtfBytes : textRtfBytes).isNull(); }
-        // Keeps the RTF, its head apart when it has one of the shared heads.
-        void setRtf(bool comments, const QByteArray &rtf);
         // The text or the comments set in the program, none when read from RTF.
         const RichText *setText(bool comments) const;
         // The plain text, for messages (read from the RTF when not set).

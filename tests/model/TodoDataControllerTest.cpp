@@ -671,16 +671,16 @@ TEST_F(TodoDataControllerTest, SavesReuseTheRtfOfUnchangedTexts)
 {
     auto list = addList("Texts", 3);
     const auto todo = list->rootTodos().first();
-    EXPECT_TRUE(todo->stored().textRtf().isNull()) << "nothing written yet";
+    EXPECT_TRUE(todo->stored().textRtf.isNull()) << "nothing written yet";
     controller.markListChanged(*list);
     time.clock.advanceSeconds(5);
     controller.waitForSaves();
-    const QByteArray kept = todo->stored().textRtf();
+    const QByteArray kept = todo->stored().textRtf;
     EXPECT_EQ(kept, rtf::write(todo->text()));
     todo->setTextAsString("Changed");
-    EXPECT_TRUE(todo->stored().textRtf().isNull());
+    EXPECT_TRUE(todo->stored().textRtf.isNull());
     EXPECT_EQ(todo->saveToDictionary().value("text").toByteArray(), rtf::write(todo->text()));
-    EXPECT_EQ(todo->stored().textRtf(), rtf::write(todo->text())) << "kept by the record made here";
+    EXPECT_EQ(todo->stored().textRtf, rtf::write(todo->text())) << "kept by the record made here";
 }
 
 // At quit a failed save asks; only an explicit choice quits without the data.

@@ -218,7 +218,7 @@ TEST(TodoSharedFields, RtfHandedBackIsKeptOnlyForTheTextItWasMadeFrom)
         ListFixture f;
         auto todo = f.add(QStringLiteral("placeholder"));
         todo->setText(formatted(QStringLiteral("written text")));
-        ASSERT_TRUE(todo->stored().textRtf().isNull());
+        ASSERT_TRUE(todo->stored().textRtf.isNull());
 
         const auto snapshot = DatabaseSnapshot::take(*f.db);
         snapshot->dictionary().toMap(); // makes the RTF of the text
@@ -228,73 +228,19 @@ TEST(TodoSharedFields, RtfHandedBackIsKeptOnlyForTheTextItWasMadeFrom)
         const QVariantMap record = TodoData::recordOf(todo->stored());
         const std::optional<QVariantMap> last = todo->lastState();
         const TodoData::StoredPtr held = todo->sharedStored(); // as another save would hold it
-        const QByteArray heldRtf = held->textRtf();
+        const QByteArray heldRtf = held->textRtf;
 
         snapshot->handBackRtf();
-        const QByteArray after = todo->stored().textRtf();
+        const QByteArray after = todo->stored().textRtf;
         if (c.kept) {
             ASSERT_TRUE(heldRtf.isNull());
             EXPECT_EQ(after, rtf::write(todo->text()));
         } else {
             EXPECT_EQ(after, heldRtf) << "nothing handed back is kept";
         }
-        EXPECT_EQ(held->textRtf(), heldRtf) << "a block someone else holds is not written";
+        EXPECT_EQ(held->textRtf, heldRtf) << "a block someone else holds is not written";
         EXPECT_EQ(TodoData::recordOf(todo->stored()), record);
         EXPECT_EQ(todo->lastState(), last);
-    }
-}
-
-} // namespace
-
-namespace {
-
-// RTF read from a file keeps its header once for all todos; whatever the RTF, the record written
-// again and the text read from it are those of the bytes read.
-TEST(TodoSharedFields, RtfReadIsWrittenBackByteForByte)
-{
-    ScopedManualClock time;
-    const QByteArray ours = rtf::write(formatted(QStringLiteral("a text long enough to be worth splitting off its header")));
-    const QByteArray longHead = QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 ") + QByteArray(5000, 'x') + QByteArray(";}}\\pard a text after a very long header}");
-    const struct {
-        const char *what;
-        QByteArray rtf;
-    } cases[] = {
-        {"this program's", ours},
-        {"no paragraph", QByteArray("{\\rtf1\\ansi a text without any paragraph mark, long enough to count}")},
-        {"paragraph mark at the start", QByteArray("\\pard{\\rtf1\\ansi a text with the mark before the header, long enough}")},
-        {"short text after the header", QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\pard hi}")},
-        {"very long header", longHead},
-        {"unreadable", QByteArray("{\\rtf1 this is not finished \\pard and never closes, but is long enough")},
-        {"paragraph mark twice", QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\pard one\\par\\pard two, long enough to split}")},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        TodoData todo;
-        todo.loadFromDictionary({{QStringLiteral("text"), c.rtf}, {QStringLiteral("comments"), c.rtf}});
-        EXPECT_EQ(todo.stored().textRtf(), c.rtf);
-        EXPECT_EQ(todo.saveToDictionary().value(QStringLiteral("text")).toByteArray(), c.rtf);
-        EXPECT_EQ(todo.saveToDictionary().value(QStringLiteral("comments")).toByteArray(), c.rtf);
-        EXPECT_EQ(todo.text(), rtf::read(c.rtf).value_or(RichText()));
-        EXPECT_EQ(todo.comments(), todo.text());
-    }
-}
-
-// Headers are kept for a few hundred kinds at most; RTF with yet another one is kept whole.
-TEST(TodoSharedFields, ManyKindsOfRtfHeaderAllReadBack)
-{
-    ScopedManualClock time;
-    std::vector<std::shared_ptr<TodoData>> todos;
-    QList<QByteArray> rtfs;
-    for (int i = 0; i < 400; ++i) {
-        rtfs.append(QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Font number ") + QByteArray::number(i)
-                    + QByteArray(";}}\\pard the text of todo number ") + QByteArray::number(i) + QByteArray(", long enough}"));
-        todos.push_back(std::make_shared<TodoData>());
-        todos.back()->loadFromDictionary({{QStringLiteral("text"), rtfs.back()}});
-    }
-    for (int i = 0; i < 400; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(todos[size_t(i)]->saveToDictionary().value(QStringLiteral("text")).toByteArray(), rtfs[i]);
-        EXPECT_EQ(todos[size_t(i)]->text(), rtf::read(rtfs[i]).value_or(RichText()));
     }
 }
 
