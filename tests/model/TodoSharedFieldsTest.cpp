@@ -245,3 +245,38 @@ TEST(TodoSharedFields, RtfHandedBackIsKeptOnlyForTheTextItWasMadeFrom)
 }
 
 } // namespace
+
+namespace {
+
+// Whatever the RTF read from a file, the record written again and the text read from it are those
+// of the bytes read.
+TEST(TodoSharedFields, RtfReadIsWrittenBackByteForByte)
+{
+    ScopedManualClock time;
+    const QByteArray ours = rtf::write(formatted(QStringLiteral("a text long enough to be worth splitting off its header")));
+    const QByteArray longHead = QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 ") + QByteArray(5000, 'x') + QByteArray(";}}\\pard a text after a very long header}");
+    const struct {
+        const char *what;
+        QByteArray rtf;
+    } cases[] = {
+        {"this program's", ours},
+        {"no paragraph", QByteArray("{\\rtf1\\ansi a text without any paragraph mark, long enough to count}")},
+        {"paragraph mark at the start", QByteArray("\\pard{\\rtf1\\ansi a text with the mark before the header, long enough}")},
+        {"short text after the header", QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\pard hi}")},
+        {"very long header", longHead},
+        {"unreadable", QByteArray("{\\rtf1 this is not finished \\pard and never closes, but is long enough")},
+        {"paragraph mark twice", QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\pard one\\par\\pard two, long enough to split}")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TodoData todo;
+        todo.loadFromDictionary({{QStringLiteral("text"), c.rtf}, {QStringLiteral("comments"), c.rtf}});
+        EXPECT_EQ(todo.stored().textRtf, c.rtf);
+        EXPECT_EQ(todo.saveToDictionary().value(QStringLiteral("text")).toByteArray(), c.rtf);
+        EXPECT_EQ(todo.saveToDictionary().value(QStringLiteral("comments")).toByteArray(), c.rtf);
+        EXPECT_EQ(todo.text(), rtf::read(c.rtf).value_or(RichText()));
+        EXPECT_EQ(todo.comments(), todo.text());
+    }
+}
+
+} // namespace
