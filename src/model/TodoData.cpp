@@ -496,6 +496,13 @@ const KeyOrder &keyOrder()
     return order;
 }
 
+// The text of a todo without one.
+const RichText &emptyText()
+{
+    static const RichText text;
+    return text;
+}
+
 // Plain code-unit equality, inline: keys read from a file never share the constants' data.
 bool sameKey(const QString &a, const QString &b)
 {
@@ -680,9 +687,8 @@ const RichText &TodoData::shownText(bool comments) const
     if (const RichText *set = s.setText(comments))
         return *set;
     const QByteArray &rtf = comments ? s.commentsRtf : s.textRtf;
-    static const RichText empty;
     if (rtf.isEmpty() || rtf == emptyTextRtf())
-        return empty;
+        return emptyText();
     std::optional<RichText> &shown = comments ? extras().shownComments : extras().shownText;
     // Unreadable RTF gives an empty text rather than failing; the RTF stays what is written.
     if (!shown)
@@ -696,10 +702,23 @@ void TodoData::forgetShownText(bool comments) const
         (comments ? m_extras->shownComments : m_extras->shownText).reset();
 }
 
+const RichText *TodoData::knownText(bool comments) const
+{
+    if (const RichText *set = m_d->setText(comments))
+        return set;
+    if (m_extras) {
+        if (const std::optional<RichText> &shown = comments ? m_extras->shownComments : m_extras->shownText)
+            return &*shown;
+    }
+    const QByteArray &rtf = comments ? m_d->commentsRtf : m_d->textRtf;
+    return rtf.isEmpty() || rtf == emptyTextRtf() ? &emptyText() : nullptr;
+}
+
 void TodoData::setStoredText(bool comments, const RichText &text)
 {
-    // The text given back as it is keeps the RTF read or made for it.
-    if (sameTextData(text, shownText(comments)))
+    // The text given back as it is keeps the RTF read or made for it. A text not read yet is
+    // replaced, whatever it holds.
+    if (const RichText *known = knownText(comments); known && sameTextData(text, *known))
         return;
     // Made before the block changes: `text` may be the one it holds.
     SetTexts set = m_d->set ? *m_d->set : SetTexts();

@@ -299,6 +299,8 @@ private:
     template <typename T>
     void setRare(T Rare::*field, const T &value);
     const RichText &shownText(bool comments) const;
+    // The text when set or already read from its RTF, else none.
+    const RichText *knownText(bool comments) const;
     void setStoredText(bool comments, const RichText &text);
     // The text is to be read from this RTF when first asked for.
     void setStoredRtf(bool comments, const QByteArray &rtf);

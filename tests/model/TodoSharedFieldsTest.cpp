@@ -280,3 +280,21 @@ TEST(TodoSharedFields, RtfReadIsWrittenBackByteForByte)
 }
 
 } // namespace
+
+namespace {
+
+// A text not read yet that is replaced by an empty one is written as this program's empty text,
+// whatever RTF it was read from.
+TEST(TodoSharedFields, AnUnreadTextReplacedByAnEmptyOneIsWrittenAsEmpty)
+{
+    ScopedManualClock time;
+    const QByteArray othersEmpty("{\\rtf1\\ansi\\deff0 {\\fonttbl {\\f0 Times;}}\\pard }");
+    TodoData todo;
+    todo.loadFromDictionary({{QStringLiteral("text"), othersEmpty}, {QStringLiteral("comments"), othersEmpty}});
+    todo.setText(RichText());
+    todo.setComments(RichText());
+    EXPECT_EQ(todo.saveToDictionary().value(QStringLiteral("text")).toByteArray(), rtf::write(RichText()));
+    EXPECT_EQ(todo.saveToDictionary().value(QStringLiteral("comments")).toByteArray(), rtf::write(RichText()));
+}
+
+} // namespace
