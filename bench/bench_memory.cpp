@@ -1,7 +1,8 @@
 // The model's memory on the generated database of 100 lists x 1,000 todos: the heap in use once
 // the file is read into the model, once it was saved (the program saves soon after start), once
-// every todo's last state is taken (what list-wide commands and undo keep), and once every todo's
-// text is read (what showing every todo costs).
+// every todo's last state is taken (what list-wide commands and undo keep), once every todo's
+// text is read (what showing every todo costs), and once every todo changed after its last state
+// (each then holds a block of stored fields of its own beside the one its last state keeps).
 
 #include "model/QuiloraData.h"
 #include "model/TodoData.h"
@@ -59,6 +60,9 @@ int main(int argc, char **argv)
     for (const auto &todo : todos)
         (void)todo->text();
     const double withTexts = heapInUseMb() - empty;
+    for (const auto &todo : todos)
+        todo->setIsCollapsed(!todo->isCollapsed());
+    const double changed = heapInUseMb() - empty;
 
     const double perTodo = 1e6 / double(todos.size());
     std::printf("model memory: %lld todos in %d lists (heap in use, the todo array of this benchmark included)\n",
@@ -67,5 +71,9 @@ int main(int argc, char **argv)
     std::printf("  after a save as well: %.1f MB (%.0f bytes a todo)\n", saved, saved * perTodo);
     std::printf("  with every todo's last state taken: %.1f MB (%.0f bytes a todo)\n", withStates, withStates * perTodo);
     std::printf("  with every todo's text read as well: %.1f MB (%.0f bytes a todo)\n", withTexts, withTexts * perTodo);
+    std::printf("  with every todo changed after its last state as well: %.1f MB (%.0f bytes a todo)\n", changed,
+                changed * perTodo);
+    std::printf("  sizes: a todo %zu bytes, its block of stored fields %zu, the rare fields %zu\n", sizeof(TodoData),
+                sizeof(TodoData::Stored), sizeof(TodoData::Rare));
     return 0;
 }

@@ -31,6 +31,9 @@ plist::DeferredDictionary DatabaseSnapshot::dictionary() const
 
 void DatabaseSnapshot::handBackRtf() const
 {
+    // Written: the todos' blocks are let go first, so that a todo keeping RTF need not copy its
+    // block when no one else holds it.
+    m_lists.clear();
     for (const TodoData::MadeRtf &made : m_madeRtf)
         if (const auto todo = made.todo.lock())
             todo->keepMadeRtf(made);

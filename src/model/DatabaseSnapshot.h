@@ -12,9 +12,9 @@
 class QuiloraData;
 
 // What the database file holds, copied from the model so that the file can be made and written
-// on another thread while the model goes on changing. Taking it copies each todo's fields (texts
-// and strings are shared, not copied), which is far cheaper than making the records; the records
-// are made from it only as the writer reaches them.
+// on another thread while the model goes on changing. Taking it shares each todo's block of stored
+// fields (a todo copies its block before changing it while shared), which is far cheaper than
+// making the records; the records are made from it only as the writer reaches them.
 class DatabaseSnapshot : public std::enable_shared_from_this<DatabaseSnapshot>
 {
 public:
@@ -35,7 +35,7 @@ private:
     DatabaseSnapshot() = default;
 
     QVariantMap m_entries; // everything but the lists
-    std::vector<std::shared_ptr<const TodoListData::Stored>> m_lists;
+    mutable std::vector<std::shared_ptr<const TodoListData::Stored>> m_lists; // let go once written
     std::atomic_bool m_cancelled = false;
     mutable std::vector<TodoData::MadeRtf> m_madeRtf; // by the writing thread
 };

@@ -104,6 +104,21 @@ QStringList neighboursFromRecord(const QVariant *value)
     return result;
 }
 
+// Whether two texts hold the very same data: a text cannot change while another shares its data,
+// so such texts are equal, and the check takes no time. Texts equal by value need not qualify.
+bool sameTextData(const RichText &a, const RichText &b)
+{
+    return a.text().constData() == b.text().constData() && a.text().size() == b.text().size()
+        && a.runs().constData() == b.runs().constData() && a.runs().size() == b.runs().size();
+}
+
+// The RTF of an empty text, the same for every todo without comments.
+const QByteArray &emptyTextRtf()
+{
+    static const QByteArray rtf = rtf::write(RichText());
+    return rtf;
+}
+
 // The preference's default applies when no preferences object exists (tools, tests).
 bool moveUrgentTaskUpPreference()
 {
@@ -118,19 +133,78 @@ void warn(const QString &message)
 
 } // namespace
 
-TodoData::TodoData()
-    : m_reminderTime(noDate())
-    , m_completionDate(noDate())
-    , m_creationDate(now())
-    , m_dueDate(noDate())
-    , m_lastModified(m_creationDate) // one reading of the clock: a new todo is made at one time
-    , m_guid(QLatin1String(""))
-    , m_parentGuid(QLatin1String(""))
-    , m_repeatingStartDate(noDate())
-    , m_repeatingEndDate(noDate())
-    , m_repeatLastOccurenceCreated(m_creationDate)
-    , m_repeatingParentGuid(QLatin1String(""))
+TodoData::Rare::Rare()
+    : repeatingStartDate(noDate())
+    , repeatingEndDate(noDate())
+    , repeatingParentGuid(QLatin1String(""))
 {
+}
+
+namespace {
+// Dates that are the same instant in the same time representation: only then does a date that
+// replaces a default give back what was set.
+bool identical(const QDateTime &a, const QDateTime &b)
+{
+    return a.isValid() == b.isValid() && a == b && a.timeSpec() == b.timeSpec() && a.offsetFromUtc() == b.offsetFromUtc();
+}
+bool identical(const QString &a, const QString &b) { return a.isNull() == b.isNull() && a == b; }
+bool identical(const QStringList &a, const QStringList &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!identical(a[i], b[i]))
+            return false;
+    return true;
+}
+template <typename T>
+bool identical(const T &a, const T &b) { return a == b; }
+
+const TodoData::Rare &defaultRare()
+{
+    static const TodoData::Rare rare;
+    return rare;
+}
+} // namespace
+
+bool TodoData::Rare::operator==(const Rare &o) const
+{
+    return identical(repeatRule, o.repeatRule) && identical(repeatingStartDate, o.repeatingStartDate)
+        && identical(repeatingEndDate, o.repeatingEndDate) && identical(repeatingParentGuid, o.repeatingParentGuid)
+        && identical(rememberedNeighbours, o.rememberedNeighbours) && showBeforeDue == o.showBeforeDue
+        && repeatingCount == o.repeatingCount && repeatingCreated == o.repeatingCreated
+        && repeatForever == o.repeatForever && repeatEndsByOccurences == o.repeatEndsByOccurences
+        && fontColor == o.fontColor;
+}
+
+const TodoData::Rare &TodoData::Stored::rareFields() const
+{
+    return rare ? *rare : defaultRare();
+}
+
+const RichText *TodoData::Stored::setText(bool comments) const
+{
+    if (!set)
+        return nullptr;
+    const std::optional<RichText> &text = comments ? set->comments : set->text;
+    return text ? &*text : nullptr;
+}
+
+TodoData::TodoData()
+    : m_d(new Stored)
+{
+    Stored &s = *m_d;
+    const QDateTime created = now(); // one reading of the clock: a new todo is made at one time
+    s.textRtf = emptyTextRtf();
+    s.commentsRtf = emptyTextRtf();
+    s.reminderTime = noDate();
+    s.completionDate = noDate();
+    s.creationDate = created;
+    s.dueDate = noDate();
+    s.lastModified = created;
+    s.repeatLastOccurenceCreated = created;
+    s.guid = QLatin1String("");
+    s.parentGuid = QLatin1String("");
 }
 
 TodoData::~TodoData()
@@ -150,44 +224,20 @@ TodoData::~TodoData()
 std::shared_ptr<TodoData> TodoData::copyWithoutSubtodos() const
 {
     auto c = std::make_shared<TodoData>();
-    c->m_isCompleted = m_isCompleted;
-    c->m_isCollapsed = m_isCollapsed;
-    c->m_isReminderEnabled = m_isReminderEnabled;
-    c->m_hasDueDate = m_hasDueDate;
-    c->m_isRepeating = m_isRepeating;
-    c->m_isFound = m_isFound;
-    c->m_isChildFound = m_isChildFound;
-    c->m_repeatForever = m_repeatForever;
-    c->m_repeatEndsByOccurences = m_repeatEndsByOccurences;
-    c->m_shouldForceInsert = m_shouldForceInsert;
-    c->m_priority = m_priority;
-    c->m_reminderDaysBeforeDue = m_reminderDaysBeforeDue;
-    c->m_showBeforeDue = m_showBeforeDue;
-    c->m_repeatingCount = m_repeatingCount;
-    c->m_repeatingCreated = m_repeatingCreated;
-    c->m_originalOrder = m_originalOrder;
+    c->m_d = m_d; // shared until one of the two changes
+    c->m_lastState = m_lastState;
     c->m_database = m_database;
     c->m_list = m_list;
-    c->m_lastState = m_lastState;
-    c->m_text = m_text;
-    c->m_comments = m_comments;
-    c->m_fontColor = m_fontColor;
-    c->m_reminderTime = m_reminderTime;
-    c->m_completionDate = m_completionDate;
-    c->m_creationDate = m_creationDate;
-    c->m_dueDate = m_dueDate;
-    c->m_lastModified = m_lastModified;
-    c->m_guid = m_guid;
-    c->m_parentGuid = m_parentGuid;
     c->m_parent = m_parent;
-    c->m_repeatRule = m_repeatRule;
-    c->m_repeatingStartDate = m_repeatingStartDate;
-    c->m_repeatingEndDate = m_repeatingEndDate;
-    c->m_repeatLastOccurenceCreated = m_repeatLastOccurenceCreated;
-    c->m_repeatingParentGuid = m_repeatingParentGuid;
-    c->m_repeatingParent = m_repeatingParent;
-    c->m_guiObject = m_guiObject;
-    c->m_rememberedNeighbours = m_rememberedNeighbours;
+    if (m_extras) {
+        c->m_extras = std::make_unique<Extras>();
+        c->m_extras->repeatingParent = m_extras->repeatingParent;
+        c->m_extras->guiObject = m_extras->guiObject;
+    }
+    c->m_originalOrder = m_originalOrder;
+    c->m_isFound = m_isFound;
+    c->m_isChildFound = m_isChildFound;
+    c->m_shouldForceInsert = m_shouldForceInsert;
     return c;
 }
 
@@ -213,13 +263,59 @@ std::shared_ptr<TodoData> TodoData::copy() const
 
 QString TodoData::description() const
 {
-    return QStringLiteral("Todo item %1 :\n text = %2").arg(m_guid, textAsString());
+    return QStringLiteral("Todo item %1 :\n text = %2").arg(m_d->guid, textAsString());
 }
 
 TodoGUIObject *TodoData::gui() const
 {
-    return dynamic_cast<TodoGUIObject *>(m_guiObject.data());
+    return dynamic_cast<TodoGUIObject *>(guiObject());
 }
+
+TodoData::Extras &TodoData::extras() const
+{
+    if (!m_extras)
+        m_extras = std::make_unique<Extras>();
+    return *m_extras;
+}
+
+void TodoData::setGuiObject(QObject *view)
+{
+    if (m_extras || view)
+        extras().guiObject = view;
+}
+
+void TodoData::setRepeatingParent(const std::weak_ptr<TodoData> &parent)
+{
+    if (m_extras || !parent.expired())
+        extras().repeatingParent = parent;
+}
+
+template <typename T>
+void TodoData::setRare(T Rare::*field, const T &value)
+{
+    if (identical(rare().*field, value))
+        return;
+    Stored &s = edit();
+    if (!s.rare)
+        s.rare = new Rare;
+    else
+        s.rare.detach();
+    s.rare.data()->*field = value;
+    if (*s.rare == defaultRare())
+        s.rare.reset();
+}
+
+void TodoData::setFontColor(ColorInt color) { setRare(&Rare::fontColor, color); }
+void TodoData::setRepeatForever(bool v) { setRare(&Rare::repeatForever, v); }
+void TodoData::setRepeatEndsByOccurences(bool v) { setRare(&Rare::repeatEndsByOccurences, v); }
+void TodoData::setShowBeforeDue(int v) { setRare(&Rare::showBeforeDue, v); }
+void TodoData::setRepeatingCount(int v) { setRare(&Rare::repeatingCount, v); }
+void TodoData::setRepeatingCreated(int v) { setRare(&Rare::repeatingCreated, v); }
+void TodoData::setRepeatRule(const TodoRepeatRule &rule) { setRare(&Rare::repeatRule, rule); }
+void TodoData::setRepeatingStartDate(const QDateTime &d) { setRare(&Rare::repeatingStartDate, d); }
+void TodoData::setRepeatingEndDate(const QDateTime &d) { setRare(&Rare::repeatingEndDate, d); }
+void TodoData::setRepeatingParentGuid(const QString &guid) { setRare(&Rare::repeatingParentGuid, guid); }
+void TodoData::setRememberedNeighbours(const QStringList &neighbours) { setRare(&Rare::rememberedNeighbours, neighbours); }
 
 // ---- Tree queries. Parent links can form a cycle in a damaged file before the list repairs
 // it, so every upward walk stops at a todo it has already passed.
@@ -327,7 +423,7 @@ bool TodoData::isAncestorOf(const TodoData *todo) const
     QSet<const TodoData *> passed;
     for (auto p = parent(); p; p = p->parent()) {
         if (p.get() == this)
-            warn(QStringLiteral("Warning! Circular parent reference found for todo item %1").arg(m_guid));
+            warn(QStringLiteral("Warning! Circular parent reference found for todo item %1").arg(m_d->guid));
         if (p.get() == todo)
             return true;
         if (passed.contains(p.get()))
@@ -400,19 +496,11 @@ const KeyOrder &keyOrder()
     return order;
 }
 
-// Whether two texts hold the very same data: a text cannot change while another shares its data,
-// so such texts are equal, and the check takes no time. Texts equal by value need not qualify.
-bool sameTextData(const RichText &a, const RichText &b)
+// The text of a todo without one.
+const RichText &emptyText()
 {
-    return a.text().constData() == b.text().constData() && a.text().size() == b.text().size()
-        && a.runs().constData() == b.runs().constData() && a.runs().size() == b.runs().size();
-}
-
-// The RTF of an empty text, the same for every todo without comments.
-const QByteArray &emptyTextRtf()
-{
-    static const QByteArray rtf = rtf::write(RichText());
-    return rtf;
+    static const RichText text;
+    return text;
 }
 
 // Plain code-unit equality, inline: keys read from a file never share the constants' data.
@@ -442,92 +530,94 @@ const QStringList &TodoData::recordKeys()
 // read nothing.
 TodoData::KeyGroup TodoData::applyRecordField(int field, const QVariant *v, const QVariant *rawText)
 {
-    changed();
     switch (Field(field)) {
     case FText:
         if (const auto data = TCD::dataOf(v); data && !data->isEmpty())
-            m_text.setRtf(ownedData(*data));
+            setStoredRtf(false, ownedData(*data));
         else
-            m_text.setText(RichText(TCD::stringOf(rawText, QLatin1String(""))));
+            setStoredText(false, RichText(TCD::stringOf(rawText, QLatin1String(""))));
         return KeyGroup::Text;
     case FComments:
         if (const auto data = TCD::dataOf(v); data && !data->isEmpty())
-            m_comments.setRtf(ownedData(*data));
+            setStoredRtf(true, ownedData(*data));
         return KeyGroup::Comments;
     case FCustomTextColor:
-        m_fontColor = colorFromRecord(v);
+        setFontColor(colorFromRecord(v));
         return KeyGroup::Color;
     case FCompleted:
-        m_isCompleted = TCD::boolOf(v, false);
+        edit().isCompleted = TCD::boolOf(v, false);
         return KeyGroup::Completed;
     case FPriority:
-        m_priority = TCD::intOf(v, 0);
+        edit().priority = TCD::intOf(v, 0);
         return KeyGroup::Priority;
     case FReminderEnabled:
-        m_isReminderEnabled = TCD::boolOf(v, false);
+        edit().isReminderEnabled = TCD::boolOf(v, false);
         return KeyGroup::Reminder;
     case FReminderTime:
-        m_reminderTime = dateFromRecord(v, noDate());
+        edit().reminderTime = dateFromRecord(v, noDate());
         return KeyGroup::Reminder;
     case FReminderDaysBeforeDue:
-        m_reminderDaysBeforeDue = TCD::intOf(v, -1);
+        edit().reminderDaysBeforeDue = TCD::intOf(v, -1);
         return KeyGroup::Reminder;
     case FCompletionDate:
-        m_completionDate = dateFromRecord(v, noDate());
+        edit().completionDate = dateFromRecord(v, noDate());
         return KeyGroup::Other;
     case FCreationDate:
-        m_creationDate = dateFromRecordOrNow(v);
+        edit().creationDate = dateFromRecordOrNow(v);
         return KeyGroup::Other;
     case FDueDate:
-        m_dueDate = dateFromRecord(v, noDate());
+        edit().dueDate = dateFromRecord(v, noDate());
         return KeyGroup::Due;
     case FHasDueDate:
-        m_hasDueDate = TCD::boolOf(v, false);
+        edit().hasDueDate = TCD::boolOf(v, false);
         return KeyGroup::Due;
     case FLastModified:
-        m_lastModified = dateFromRecordOrNow(v);
+        edit().lastModified = dateFromRecordOrNow(v);
         return KeyGroup::Other;
     case FParentGuid:
-        m_parentGuid = TCD::stringOf(v, QLatin1String(""));
+        edit().parentGuid = TCD::stringOf(v, QLatin1String(""));
         return KeyGroup::Parent;
     case FRepeating:
-        m_isRepeating = TCD::boolOf(v, false);
+        edit().isRepeating = TCD::boolOf(v, false);
         return KeyGroup::Repeat;
     case FRepeatingParentGuid:
-        m_repeatingParentGuid = TCD::stringOf(v, QLatin1String(""));
+        setRepeatingParentGuid(TCD::stringOf(v, QLatin1String("")));
         return KeyGroup::Repeat;
     case FShowBeforeDue:
-        m_showBeforeDue = TCD::intOf(v, 0);
+        setShowBeforeDue(TCD::intOf(v, 0));
         return KeyGroup::Repeat;
     case FRepeatingEndDate:
-        m_repeatingEndDate = dateFromRecord(v, noDate());
+        setRepeatingEndDate(dateFromRecord(v, noDate()));
         return KeyGroup::Repeat;
     case FRepeatingStartDate:
-        m_repeatingStartDate = dateFromRecord(v, noDate());
+        setRepeatingStartDate(dateFromRecord(v, noDate()));
         return KeyGroup::Repeat;
     case FRepeatingCount:
-        m_repeatingCount = TCD::intOf(v, 0);
+        setRepeatingCount(TCD::intOf(v, 0));
         return KeyGroup::Repeat;
     case FRepeatEndsByOccurences:
-        m_repeatEndsByOccurences = TCD::boolOf(v, false);
+        setRepeatEndsByOccurences(TCD::boolOf(v, false));
         return KeyGroup::Repeat;
     case FRepeatingCreated:
-        m_repeatingCreated = qMax(0, TCD::intOf(v, 0));
+        setRepeatingCreated(qMax(0, TCD::intOf(v, 0)));
         return KeyGroup::Repeat;
     case FRepeatForever:
-        m_repeatForever = TCD::boolOf(v, true);
+        setRepeatForever(TCD::boolOf(v, true));
         return KeyGroup::Repeat;
     case FRepeatLastOccurenceCreated:
-        m_repeatLastOccurenceCreated = dateFromRecordOrNow(v);
+        edit().repeatLastOccurenceCreated = dateFromRecordOrNow(v);
         return KeyGroup::Repeat;
-    case FRepeatRule:
-        m_repeatRule.loadFromString(TCD::stringOf(v, QLatin1String("")));
+    case FRepeatRule: {
+        TodoRepeatRule rule;
+        rule.loadFromString(TCD::stringOf(v, QLatin1String("")));
+        setRepeatRule(rule);
         return KeyGroup::Repeat;
+    }
     case FCollapsed:
-        m_isCollapsed = TCD::boolOf(v, false);
+        edit().isCollapsed = TCD::boolOf(v, false);
         return KeyGroup::Collapsed;
     case FRememberedNeighbours:
-        m_rememberedNeighbours = neighboursFromRecord(v);
+        setRememberedNeighbours(neighboursFromRecord(v));
         return KeyGroup::Neighbours;
     case FGuid:
     case FListGuid:
@@ -589,131 +679,133 @@ bool TodoData::loadFromRecord(const plist::ReadRecord &record)
     return true;
 }
 
-const RichText &TodoData::TextWithRtf::text() const
+// ---- Texts
+
+const RichText &TodoData::shownText(bool comments) const
 {
-    if (m_unread) {
-        // Unreadable RTF gives an empty text rather than failing; the RTF stays what is written.
-        m_text = rtf::read(m_rtf).value_or(RichText());
-        m_unread = false;
-    }
-    return m_text;
+    const Stored &s = *m_d;
+    if (const RichText *set = s.setText(comments))
+        return *set;
+    const QByteArray &rtf = comments ? s.commentsRtf : s.textRtf;
+    if (rtf.isEmpty() || rtf == emptyTextRtf())
+        return emptyText();
+    std::optional<RichText> &shown = comments ? extras().shownComments : extras().shownText;
+    // Unreadable RTF gives an empty text rather than failing; the RTF stays what is written.
+    if (!shown)
+        shown = rtf::read(rtf).value_or(RichText());
+    return *shown;
 }
 
-void TodoData::TextWithRtf::setText(const RichText &text)
+void TodoData::forgetShownText(bool comments) const
 {
-    if (!m_unread && sameTextData(text, m_text))
+    if (m_extras)
+        (comments ? m_extras->shownComments : m_extras->shownText).reset();
+}
+
+const RichText *TodoData::knownText(bool comments) const
+{
+    if (const RichText *set = m_d->setText(comments))
+        return set;
+    if (m_extras) {
+        if (const std::optional<RichText> &shown = comments ? m_extras->shownComments : m_extras->shownText)
+            return &*shown;
+    }
+    const QByteArray &rtf = comments ? m_d->commentsRtf : m_d->textRtf;
+    return rtf.isEmpty() || rtf == emptyTextRtf() ? &emptyText() : nullptr;
+}
+
+void TodoData::setStoredText(bool comments, const RichText &text)
+{
+    // The text given back as it is keeps the RTF read or made for it. A text not read yet is
+    // replaced, whatever it holds.
+    if (const RichText *known = knownText(comments); known && sameTextData(text, *known))
         return;
-    m_text = text;
-    m_unread = false;
-    m_rtfKnown = false;
-    m_rtf = QByteArray();
-}
-
-void TodoData::TextWithRtf::setRtf(const QByteArray &rtf)
-{
-    m_text = RichText();
-    m_rtf = rtf;
-    m_unread = true;
-    m_rtfKnown = true;
-}
-
-QByteArray TodoData::TextWithRtf::writtenRtf() const
-{
-    if (m_rtfKnown)
-        return m_rtf;
-    if (m_text.isEmpty() && m_text.runs().isEmpty())
-        return emptyTextRtf();
-    return QByteArray();
-}
-
-QByteArray TodoData::TextWithRtf::rtf() const
-{
-    QByteArray written = writtenRtf();
-    if (written.isNull()) {
-        written = rtf::write(m_text);
-        m_rtf = written;
-        m_rtfKnown = true;
+    // Made before the block changes: `text` may be the one it holds.
+    SetTexts set = m_d->set ? *m_d->set : SetTexts();
+    QByteArray rtf;
+    if (text.isEmpty() && text.runs().isEmpty()) {
+        rtf = emptyTextRtf(); // the one every todo without comments shares
+        (comments ? set.comments : set.text).reset();
+    } else {
+        (comments ? set.comments : set.text) = text;
     }
-    return written;
+    Stored &s = edit();
+    s.set = set.text || set.comments ? new SetTexts(std::move(set)) : nullptr;
+    (comments ? s.commentsRtf : s.textRtf) = std::move(rtf);
+    forgetShownText(comments);
 }
 
-void TodoData::TextWithRtf::keepMade(const RichText &source, const QByteArray &rtf) const
+void TodoData::setStoredRtf(bool comments, const QByteArray &rtf)
 {
-    if (!m_unread && !m_rtfKnown && sameTextData(source, m_text)) {
-        m_rtf = rtf;
-        m_rtfKnown = true;
+    Stored &s = edit();
+    if (s.setText(comments)) {
+        SetTexts set = *s.set;
+        (comments ? set.comments : set.text).reset();
+        s.set = set.text || set.comments ? new SetTexts(std::move(set)) : nullptr;
     }
+    (comments ? s.commentsRtf : s.textRtf) = rtf;
+    forgetShownText(comments);
+}
+
+void TodoData::makeRtf() const
+{
+    const Stored &s = *m_d;
+    const bool text = s.textRtf.isNull() && s.setText(false);
+    const bool comments = s.commentsRtf.isNull() && s.setText(true);
+    if (!text && !comments)
+        return;
+    Stored &e = edit();
+    if (text)
+        e.textRtf = rtf::write(*e.setText(false));
+    if (comments)
+        e.commentsRtf = rtf::write(*e.setText(true));
+}
+
+QString TodoData::Stored::plainText() const
+{
+    if (const RichText *set = setText(false))
+        return set->text();
+    return rtf::read(textRtf).value_or(RichText()).text();
+}
+
+void TodoData::noteListGuid() const
+{
+    const auto owner = list();
+    QString guid = owner ? owner->guid() : QString(QLatin1String(""));
+    // Compared as text, so a list GUID that was never set and an empty one are the same.
+    if (!identical(m_d->listGuid, guid))
+        edit().listGuid = std::move(guid);
 }
 
 TodoData::Stored TodoData::stored() const
 {
-    Stored s;
-    s.isCompleted = m_isCompleted;
-    s.isCollapsed = m_isCollapsed;
-    s.isReminderEnabled = m_isReminderEnabled;
-    s.hasDueDate = m_hasDueDate;
-    s.isRepeating = m_isRepeating;
-    s.repeatForever = m_repeatForever;
-    s.repeatEndsByOccurences = m_repeatEndsByOccurences;
-    s.priority = m_priority;
-    s.reminderDaysBeforeDue = m_reminderDaysBeforeDue;
-    s.showBeforeDue = m_showBeforeDue;
-    s.repeatingCount = m_repeatingCount;
-    s.repeatingCreated = m_repeatingCreated;
-    s.fontColor = m_fontColor;
-    // A text not yet read has its RTF, which is all a record needs.
-    s.textRtf = m_text.writtenRtf();
-    s.commentsRtf = m_comments.writtenRtf();
-    if (s.textRtf.isNull())
-        s.text = m_text.text();
-    if (s.commentsRtf.isNull())
-        s.comments = m_comments.text();
-    s.reminderTime = m_reminderTime;
-    s.completionDate = m_completionDate;
-    s.creationDate = m_creationDate;
-    s.dueDate = m_dueDate;
-    s.lastModified = m_lastModified;
-    s.guid = m_guid;
-    const auto owner = list();
-    s.listGuid = owner ? owner->guid() : QString(QLatin1String(""));
-    s.parentGuid = m_parentGuid;
-    s.repeatRule = m_repeatRule;
-    s.repeatingStartDate = m_repeatingStartDate;
-    s.repeatingEndDate = m_repeatingEndDate;
-    s.repeatLastOccurenceCreated = m_repeatLastOccurenceCreated;
-    s.repeatingParentGuid = m_repeatingParentGuid;
-    s.rememberedNeighbours = m_rememberedNeighbours;
-    s.todo = weak_from_this();
-    return s;
+    noteListGuid();
+    return *m_d;
 }
 
-std::shared_ptr<const TodoData::Stored> TodoData::sharedStored() const
+TodoData::StoredPtr TodoData::sharedStored() const
 {
-    // The list's GUID is the only stored field the todo does not hold.
-    if (m_stored) {
-        const auto owner = list();
-        if (m_stored->listGuid == (owner ? owner->guid() : QString()))
-            return m_stored;
-    }
-    m_stored = std::make_shared<const Stored>(stored());
-    return m_stored;
+    // The list's GUID is the only stored field the todo does not set itself.
+    noteListGuid();
+    return StoredPtr(m_d.data());
 }
 
 void TodoData::keepMadeRtf(const MadeRtf &made) const
 {
-    m_stored.reset(); // the next snapshot takes the RTF
-    (made.comments ? m_comments : m_text).keepMade(made.text, made.rtf);
+    const Stored &s = *m_d;
+    const RichText *set = s.setText(made.comments);
+    const QByteArray &rtf = made.comments ? s.commentsRtf : s.textRtf;
+    // Only when the text is still the one the RTF was made from.
+    if (!set || !rtf.isNull() || !sameTextData(*set, made.text))
+        return;
+    (made.comments ? edit().commentsRtf : edit().textRtf) = made.rtf;
 }
 
 QVariantMap TodoData::saveToDictionary() const
 {
-    Stored s = stored();
     // Made here, the RTF is kept at once for the next record.
-    if (s.textRtf.isNull())
-        s.textRtf = m_text.rtf();
-    if (s.commentsRtf.isNull())
-        s.commentsRtf = m_comments.rtf();
-    return recordOf(s);
+    makeRtf();
+    return recordOf(*sharedStored());
 }
 
 const plist::RecordShape &TodoData::recordShape()
@@ -722,29 +814,33 @@ const plist::RecordShape &TodoData::recordShape()
     return shape;
 }
 
-QVariantMap TodoData::recordOf(const Stored &s, std::vector<MadeRtf> *made)
+QVariantMap TodoData::recordOf(const Stored &s, std::vector<MadeRtf> *made, const std::weak_ptr<const TodoData> &todo)
 {
     plist::Record record(recordShape());
-    fillRecord(s, record, made);
+    fillRecord(s, record, made, todo);
     return record.toMap();
 }
 
-void TodoData::fillRecord(const Stored &s, plist::Record &r, std::vector<MadeRtf> *made)
+void TodoData::fillRecord(const Stored &s, plist::Record &r, std::vector<MadeRtf> *made,
+                          const std::weak_ptr<const TodoData> &todo)
 {
-    const auto rtfOfStored = [&s, made](const RichText &text, const QByteArray &written, bool comments) {
-        if (!written.isNull())
-            return written;
-        QByteArray rtf = rtf::write(text);
+    const auto rtfOfStored = [&s, made, &todo](bool comments) {
+        const QByteArray &written = comments ? s.commentsRtf : s.textRtf;
+        const RichText *text = s.setText(comments);
+        if (!written.isNull() || !text)
+            return written.isNull() ? emptyTextRtf() : written;
+        QByteArray rtf = rtf::write(*text);
         if (made)
-            made->push_back({s.todo, text, rtf, comments});
+            made->push_back({todo, *text, rtf, comments});
         return rtf;
     };
+    const Rare &rare = s.rareFields();
     r.setBool(FCollapsed, s.isCollapsed);
-    r.setData(FComments, rtfOfStored(s.comments, s.commentsRtf, true));
+    r.setData(FComments, rtfOfStored(true));
     r.setBool(FCompleted, s.isCompleted);
     r.setDate(FCompletionDate, s.completionDate);
     r.setDate(FCreationDate, s.creationDate);
-    r.setInteger(FCustomTextColor, qint64(s.fontColor));
+    r.setInteger(FCustomTextColor, qint64(rare.fontColor));
     r.setDate(FDueDate, s.dueDate);
     r.setString(FGuid, s.guid);
     r.setBool(FHasDueDate, s.hasDueDate);
@@ -753,47 +849,36 @@ void TodoData::fillRecord(const Stored &s, plist::Record &r, std::vector<MadeRtf
     r.setString(FParentGuid, s.parentGuid);
     r.setInteger(FPriority, qint64(s.priority));
     QVariantList neighbours;
-    if (!s.rememberedNeighbours.isEmpty()) {
-        neighbours.reserve(s.rememberedNeighbours.size());
-        for (const QString &guid : s.rememberedNeighbours)
+    if (!rare.rememberedNeighbours.isEmpty()) {
+        neighbours.reserve(rare.rememberedNeighbours.size());
+        for (const QString &guid : rare.rememberedNeighbours)
             neighbours.append(guid);
     }
     r.setValue(FRememberedNeighbours, std::move(neighbours));
     r.setInteger(FReminderDaysBeforeDue, qint64(s.reminderDaysBeforeDue));
     r.setBool(FReminderEnabled, s.isReminderEnabled);
     r.setDate(FReminderTime, s.reminderTime);
-    r.setBool(FRepeatEndsByOccurences, s.repeatEndsByOccurences);
-    r.setBool(FRepeatForever, s.repeatForever);
+    r.setBool(FRepeatEndsByOccurences, rare.repeatEndsByOccurences);
+    r.setBool(FRepeatForever, rare.repeatForever);
     r.setDate(FRepeatLastOccurenceCreated, s.repeatLastOccurenceCreated);
-    r.setString(FRepeatRule, s.repeatRule.saveToString());
+    r.setString(FRepeatRule, rare.repeatRule.saveToString());
     r.setBool(FRepeating, s.isRepeating);
-    r.setInteger(FRepeatingCount, qint64(s.repeatingCount));
-    r.setInteger(FRepeatingCreated, qint64(s.repeatingCreated));
-    r.setDate(FRepeatingEndDate, s.repeatingEndDate);
-    r.setString(FRepeatingParentGuid, s.repeatingParentGuid);
-    r.setDate(FRepeatingStartDate, s.repeatingStartDate);
-    r.setInteger(FShowBeforeDue, qint64(s.showBeforeDue));
-    r.setData(FText, rtfOfStored(s.text, s.textRtf, false));
+    r.setInteger(FRepeatingCount, qint64(rare.repeatingCount));
+    r.setInteger(FRepeatingCreated, qint64(rare.repeatingCreated));
+    r.setDate(FRepeatingEndDate, rare.repeatingEndDate);
+    r.setString(FRepeatingParentGuid, rare.repeatingParentGuid);
+    r.setDate(FRepeatingStartDate, rare.repeatingStartDate);
+    r.setInteger(FShowBeforeDue, qint64(rare.showBeforeDue));
+    r.setData(FText, rtfOfStored(false));
 }
 
 // ---- Snapshot
 
 void TodoData::saveCurrentState()
 {
-    // The fields a save's snapshot holds serve when they carry both RTFs: one copy, not two.
-    if (auto shared = sharedStored(); !shared->textRtf.isNull() && !shared->commentsRtf.isNull()) {
-        m_lastState = std::move(shared);
-        return;
-    }
-    Stored s = stored();
-    if (s.textRtf.isNull())
-        s.textRtf = m_text.rtf();
-    if (s.commentsRtf.isNull())
-        s.commentsRtf = m_comments.rtf();
-    // The record needs only the RTF.
-    s.text = RichText();
-    s.comments = RichText();
-    m_lastState = std::make_shared<const Stored>(std::move(s));
+    // The record needs the RTF: made now, it is in the block shared with the next save as well.
+    makeRtf();
+    m_lastState = sharedStored();
 }
 
 std::optional<QVariantMap> TodoData::lastState() const
@@ -807,6 +892,9 @@ bool TodoData::changedSinceLastState() const
 {
     if (!m_lastState)
         return false;
+    // The very block taken then: nothing changed since.
+    if (m_lastState.data() == sharedStored().data())
+        return false;
     return !digestsEqual(propertyListDigest(recordOf(*m_lastState)), propertyListDigest(saveToDictionary()));
 }
 
@@ -819,18 +907,13 @@ QColor TodoData::defaultTextColor() const
 
 void TodoData::setupFontColor()
 {
-    bool fontColorCleared = false;
-    if (const auto owner = list(); owner && m_fontColor == owner->fontColor()) {
-        fontColorCleared = m_fontColor != kColorNotSet;
-        m_fontColor = kColorNotSet;
-    }
+    if (const auto owner = list(); owner && fontColor() == owner->fontColor())
+        setFontColor(kColorNotSet);
     const QColor color = defaultTextColor();
     // A text already in the colour stays as it is: replacing it would throw away the RTF read for
     // it and the record kept for the next save, for every row made.
-    const QList<RichText::Run> &runs = m_text.text().runs();
+    const QList<RichText::Run> &runs = text().runs();
     if (std::all_of(runs.cbegin(), runs.cend(), [&color](const RichText::Run &run) { return run.format.foreground == color; })) {
-        if (fontColorCleared)
-            changed();
         if (TodoGUIObject *view = gui()) {
             view->setIgnoreTextChanges(true);
             view->recolorText(color);
@@ -839,18 +922,17 @@ void TodoData::setupFontColor()
         }
         return;
     }
-    changed();
-    RichText recoloured = m_text.text();
+    RichText recoloured = text();
     TodoAttributedString::changeTextColor(recoloured, color);
     // Keep the view from writing its own recolouring back while the text is replaced.
     if (TodoGUIObject *view = gui()) {
         view->setIgnoreTextChanges(true);
         view->recolorText(color);
-        m_text.setText(recoloured);
+        setText(recoloured);
         if (TodoGUIObject *stillShown = gui())
             stillShown->setIgnoreTextChanges(false);
     } else {
-        m_text.setText(recoloured);
+        setText(recoloured);
     }
 }
 
@@ -861,18 +943,18 @@ QDateTime TodoData::nextRepeatingDate() const
 
 QDateTime TodoData::nextRepeatingDate(const QTimeZone &zone) const
 {
-    if (!m_isRepeating)
+    if (!m_d->isRepeating)
         return noDate();
-    const qint64 n = m_repeatRule.occurencesSinceDate(m_repeatingStartDate, m_repeatLastOccurenceCreated, zone);
-    return m_repeatRule.dateOfOccurrence(n + 1, m_repeatingStartDate, zone);
+    const Rare &r = rare();
+    const qint64 n = r.repeatRule.occurencesSinceDate(r.repeatingStartDate, m_d->repeatLastOccurenceCreated, zone);
+    return r.repeatRule.dateOfOccurrence(n + 1, r.repeatingStartDate, zone);
 }
 
 void TodoData::prepareToChangeUrgentTo(bool urgent)
 {
     m_shouldForceInsert = isUrgent() && !urgent;
     if (!isUrgent() && urgent && moveUrgentTaskUpPreference()) {
-        m_rememberedNeighbours = TodoListData::neighboursOfTodo(*this);
-        changed();
+        setRememberedNeighbours(TodoListData::neighboursOfTodo(*this));
     }
 }
 
@@ -907,7 +989,7 @@ bool TodoData::implementChanges(const QVariantMap &changes)
             setupFontColor();
             break;
         case KeyGroup::Completed:
-            delegate.setupCompletedForTodo(*this, m_isCompleted);
+            delegate.setupCompletedForTodo(*this, m_d->isCompleted);
             break;
         case KeyGroup::Priority:
             delegate.setupPriorityForTodo(*this, isUrgent());
@@ -928,7 +1010,7 @@ bool TodoData::implementChanges(const QVariantMap &changes)
                 view->setupRepeating();
             break;
         case KeyGroup::Parent:
-            delegate.moveTodoUnderParent(*this, m_parentGuid);
+            delegate.moveTodoUnderParent(*this, m_d->parentGuid);
             break;
         case KeyGroup::Collapsed:
             if (view)

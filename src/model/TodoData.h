@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSharedData>
 #include <QStringList>
 #include <QVariantMap>
 #include <memory>
@@ -50,53 +51,53 @@ public:
     QString description() const;
 
     // ---- Flags
-    bool isCompleted() const { return m_isCompleted; }
-    void setIsCompleted(bool v) { m_isCompleted = v; changed(); }
-    bool isCollapsed() const { return m_isCollapsed; }
-    void setIsCollapsed(bool v) { m_isCollapsed = v; changed(); }
-    bool isReminderEnabled() const { return m_isReminderEnabled; }
-    void setIsReminderEnabled(bool v) { m_isReminderEnabled = v; changed(); }
-    bool hasDueDate() const { return m_hasDueDate; }
-    void setHasDueDate(bool v) { m_hasDueDate = v; changed(); }
-    bool isRepeating() const { return m_isRepeating; }
-    void setIsRepeating(bool v) { m_isRepeating = v; changed(); }
+    bool isCompleted() const { return m_d->isCompleted; }
+    void setIsCompleted(bool v) { edit().isCompleted = v; }
+    bool isCollapsed() const { return m_d->isCollapsed; }
+    void setIsCollapsed(bool v) { edit().isCollapsed = v; }
+    bool isReminderEnabled() const { return m_d->isReminderEnabled; }
+    void setIsReminderEnabled(bool v) { edit().isReminderEnabled = v; }
+    bool hasDueDate() const { return m_d->hasDueDate; }
+    void setHasDueDate(bool v) { edit().hasDueDate = v; }
+    bool isRepeating() const { return m_d->isRepeating; }
+    void setIsRepeating(bool v) { edit().isRepeating = v; }
     bool isFound() const { return m_isFound; }             // not stored
     void setIsFound(bool v) { m_isFound = v; }
     bool isChildFound() const { return m_isChildFound; }   // not stored
     void setIsChildFound(bool v) { m_isChildFound = v; }
-    bool repeatForever() const { return m_repeatForever; }
-    void setRepeatForever(bool v) { m_repeatForever = v; changed(); }
-    bool repeatEndsByOccurences() const { return m_repeatEndsByOccurences; }
-    void setRepeatEndsByOccurences(bool v) { m_repeatEndsByOccurences = v; changed(); }
+    bool repeatForever() const { return rare().repeatForever; }
+    void setRepeatForever(bool v);
+    bool repeatEndsByOccurences() const { return rare().repeatEndsByOccurences; }
+    void setRepeatEndsByOccurences(bool v);
     bool shouldForceInsert() const { return m_shouldForceInsert; } // not stored
     void setShouldForceInsert(bool v) { m_shouldForceInsert = v; }
 
     // ---- Numbers
-    int priority() const { return m_priority; }
-    void setPriority(int v) { m_priority = v; changed(); }
-    int reminderDaysBeforeDue() const { return m_reminderDaysBeforeDue; }
-    void setReminderDaysBeforeDue(int v) { m_reminderDaysBeforeDue = v; changed(); }
-    int showBeforeDue() const { return m_showBeforeDue; }
-    void setShowBeforeDue(int v) { m_showBeforeDue = v; changed(); }
-    int repeatingCount() const { return m_repeatingCount; }
-    void setRepeatingCount(int v) { m_repeatingCount = v; changed(); }
-    int repeatingCreated() const { return m_repeatingCreated; }
-    void setRepeatingCreated(int v) { m_repeatingCreated = v; changed(); }
+    int priority() const { return m_d->priority; }
+    void setPriority(int v) { edit().priority = v; }
+    int reminderDaysBeforeDue() const { return m_d->reminderDaysBeforeDue; }
+    void setReminderDaysBeforeDue(int v) { edit().reminderDaysBeforeDue = v; }
+    int showBeforeDue() const { return rare().showBeforeDue; }
+    void setShowBeforeDue(int v);
+    int repeatingCount() const { return rare().repeatingCount; }
+    void setRepeatingCount(int v);
+    int repeatingCreated() const { return rare().repeatingCreated; }
+    void setRepeatingCreated(int v);
     int originalOrder() const { return m_originalOrder; } // not stored
     void setOriginalOrder(int v) { m_originalOrder = v; }
 
-    bool isUrgent() const { return m_priority >= 10; }
-    void setIsUrgent(bool urgent) { m_priority = urgent ? 10 : 0; changed(); }
+    bool isUrgent() const { return m_d->priority >= 10; }
+    void setIsUrgent(bool urgent) { edit().priority = urgent ? 10 : 0; }
 
     // ---- Links
     std::shared_ptr<QuiloraData> database() const { return m_database.lock(); }
     void setDatabase(const std::weak_ptr<QuiloraData> &database) { m_database = database; }
     std::shared_ptr<TodoListData> list() const { return m_list.lock(); }
-    void setList(const std::weak_ptr<TodoListData> &list) { m_list = list; changed(); }
+    void setList(const std::weak_ptr<TodoListData> &list) { m_list = list; }
     std::shared_ptr<TodoData> parent() const { return m_parent.lock(); }
     void setParent(const std::weak_ptr<TodoData> &parent);
-    std::shared_ptr<TodoData> repeatingParent() const { return m_repeatingParent.lock(); }
-    void setRepeatingParent(const std::weak_ptr<TodoData> &parent) { m_repeatingParent = parent; }
+    std::shared_ptr<TodoData> repeatingParent() const { return m_extras ? m_extras->repeatingParent.lock() : nullptr; }
+    void setRepeatingParent(const std::weak_ptr<TodoData> &parent);
     std::shared_ptr<TodoData> rootParent() const; // top-most ancestor; none for a top-level todo
 
     // The sub-todos in display order. The mutable form is for the tree operations of the list
@@ -105,58 +106,58 @@ public:
     List &mutableSubtodos() { return m_subtodos; }
 
     // The row that shows the todo (a QObject implementing TodoGUIObject), none when not shown.
-    QObject *guiObject() const { return m_guiObject.data(); }
-    void setGuiObject(QObject *view) { m_guiObject = view; }
+    QObject *guiObject() const { return m_extras ? m_extras->guiObject.data() : nullptr; }
+    void setGuiObject(QObject *view);
     TodoGUIObject *gui() const;
 
     // ---- Text
     // A text read from a file is kept as its RTF until first asked for.
-    const RichText &text() const { return m_text.text(); }
-    void setText(const RichText &text) { m_text.setText(text); changed(); }
-    const RichText &comments() const { return m_comments.text(); }
-    void setComments(const RichText &comments) { m_comments.setText(comments); changed(); }
-    QString textAsString() const { return m_text.text().text(); }
-    void setTextAsString(const QString &plain) { m_text.setText(RichText(plain)); changed(); }
+    const RichText &text() const { return shownText(false); }
+    void setText(const RichText &text) { setStoredText(false, text); }
+    const RichText &comments() const { return shownText(true); }
+    void setComments(const RichText &comments) { setStoredText(true, comments); }
+    QString textAsString() const { return text().text(); }
+    void setTextAsString(const QString &plain) { setStoredText(false, RichText(plain)); }
 
     // Own text colour; kColorNotSet means the list's colour applies.
-    ColorInt fontColor() const { return m_fontColor; }
-    void setFontColor(ColorInt color) { m_fontColor = color; changed(); }
+    ColorInt fontColor() const { return rare().fontColor; }
+    void setFontColor(ColorInt color);
 
     // ---- Dates (UTC; no date is the distant future)
-    QDateTime reminderTime() const { return m_reminderTime; }
-    void setReminderTime(const QDateTime &d) { m_reminderTime = d; changed(); }
-    QDateTime completionDate() const { return m_completionDate; }
-    void setCompletionDate(const QDateTime &d) { m_completionDate = d; changed(); }
-    QDateTime creationDate() const { return m_creationDate; }
-    void setCreationDate(const QDateTime &d) { m_creationDate = d; changed(); }
-    QDateTime dueDate() const { return m_dueDate; }
-    void setDueDate(const QDateTime &d) { m_dueDate = d; changed(); }
-    QDateTime lastModified() const { return m_lastModified; }
-    void setLastModified(const QDateTime &d) { m_lastModified = d; changed(); }
+    QDateTime reminderTime() const { return m_d->reminderTime; }
+    void setReminderTime(const QDateTime &d) { edit().reminderTime = d; }
+    QDateTime completionDate() const { return m_d->completionDate; }
+    void setCompletionDate(const QDateTime &d) { edit().completionDate = d; }
+    QDateTime creationDate() const { return m_d->creationDate; }
+    void setCreationDate(const QDateTime &d) { edit().creationDate = d; }
+    QDateTime dueDate() const { return m_d->dueDate; }
+    void setDueDate(const QDateTime &d) { edit().dueDate = d; }
+    QDateTime lastModified() const { return m_d->lastModified; }
+    void setLastModified(const QDateTime &d) { edit().lastModified = d; }
 
     // ---- Identity
-    QString guid() const { return m_guid; }
-    void setGuid(const QString &guid) { m_guid = guid; changed(); }
-    QString parentGuid() const { return m_parentGuid; }
-    void setParentGuid(const QString &guid) { m_parentGuid = guid; changed(); }
+    QString guid() const { return m_d->guid; }
+    void setGuid(const QString &guid) { edit().guid = guid; }
+    QString parentGuid() const { return m_d->parentGuid; }
+    void setParentGuid(const QString &guid) { edit().parentGuid = guid; }
 
     // ---- Repetition
-    const TodoRepeatRule &repeatRule() const { return m_repeatRule; }
-    void setRepeatRule(const TodoRepeatRule &rule) { m_repeatRule = rule; changed(); }
-    QDateTime repeatingStartDate() const { return m_repeatingStartDate; }
-    void setRepeatingStartDate(const QDateTime &d) { m_repeatingStartDate = d; changed(); }
-    QDateTime repeatingEndDate() const { return m_repeatingEndDate; }
-    void setRepeatingEndDate(const QDateTime &d) { m_repeatingEndDate = d; changed(); }
-    QDateTime repeatLastOccurenceCreated() const { return m_repeatLastOccurenceCreated; }
-    void setRepeatLastOccurenceCreated(const QDateTime &d) { m_repeatLastOccurenceCreated = d; changed(); }
-    QString repeatingParentGuid() const { return m_repeatingParentGuid; }
-    void setRepeatingParentGuid(const QString &guid) { m_repeatingParentGuid = guid; changed(); }
+    const TodoRepeatRule &repeatRule() const { return rare().repeatRule; }
+    void setRepeatRule(const TodoRepeatRule &rule);
+    QDateTime repeatingStartDate() const { return rare().repeatingStartDate; }
+    void setRepeatingStartDate(const QDateTime &d);
+    QDateTime repeatingEndDate() const { return rare().repeatingEndDate; }
+    void setRepeatingEndDate(const QDateTime &d);
+    QDateTime repeatLastOccurenceCreated() const { return m_d->repeatLastOccurenceCreated; }
+    void setRepeatLastOccurenceCreated(const QDateTime &d) { edit().repeatLastOccurenceCreated = d; }
+    QString repeatingParentGuid() const { return rare().repeatingParentGuid; }
+    void setRepeatingParentGuid(const QString &guid);
 
     // The siblings before and after the todo when it became urgent, by GUID; the empty string
     // stands for "no neighbour" (first or last of its sibling array), which keeps the record a
     // valid property list.
-    QStringList rememberedNeighbours() const { return m_rememberedNeighbours; }
-    void setRememberedNeighbours(const QStringList &neighbours) { m_rememberedNeighbours = neighbours; changed(); }
+    QStringList rememberedNeighbours() const { return rare().rememberedNeighbours; }
+    void setRememberedNeighbours(const QStringList &neighbours);
 
     // ---- Tree queries
     int todoLevel() const;      // number of ancestors
@@ -172,43 +173,65 @@ public:
     bool canBeNeighbourOfTodo(const TodoData *todo) const;
 
     // ---- Record
-    // The stored fields as plain values (texts and strings shared, not copied): taken on the main
-    // thread, made into the record on any thread, so that a save can encode on another one.
-    struct Stored
+    // The fields most todos leave at their defaults (repetition, remembered neighbours, own text
+    // colour): held apart, and not at all while every one of them has its default.
+    struct Rare : QSharedData
     {
-        bool isCompleted = false;
-        bool isCollapsed = false;
-        bool isReminderEnabled = false;
-        bool hasDueDate = false;
-        bool isRepeating = false;
-        bool repeatForever = true;
-        bool repeatEndsByOccurences = false;
-        int priority = 0;
-        int reminderDaysBeforeDue = -1;
+        Rare(); // the defaults
+        bool operator==(const Rare &other) const;
+        TodoRepeatRule repeatRule;
+        QDateTime repeatingStartDate;
+        QDateTime repeatingEndDate;
+        QString repeatingParentGuid;
+        QStringList rememberedNeighbours;
         int showBeforeDue = -1;
         int repeatingCount = 1;
         int repeatingCreated = 0;
+        bool repeatForever = true;
+        bool repeatEndsByOccurences = false;
         ColorInt fontColor = kColorNotSet;
-        RichText text;
-        RichText comments;
-        QByteArray textRtf;     // the text's RTF as last written; null when it is to be made
-        QByteArray commentsRtf; // the same for the comments
+    };
+    // The texts set in the program (not read from RTF), shared by every copy of the stored fields.
+    struct SetTexts : QSharedData
+    {
+        std::optional<RichText> text;
+        std::optional<RichText> comments;
+    };
+    // The stored fields, the list's GUID included: one block that the todo, a save's snapshot and
+    // the last state share. It is copied only when the todo changes a field while it is shared,
+    // so a block someone else holds never changes: a save reads it on another thread.
+    struct Stored : QSharedData
+    {
+        int priority = 0;
+        int reminderDaysBeforeDue = -1;
+        bool isCompleted : 1 = false;
+        bool isCollapsed : 1 = false;
+        bool isReminderEnabled : 1 = false;
+        bool hasDueDate : 1 = false;
+        bool isRepeating : 1 = false;
+        // A text is the RichText set in the program, or else the text read from its RTF. The RTF
+        // is null while it is still to be made from a text set.
+        QByteArray textRtf;
+        QByteArray commentsRtf;
+        QExplicitlySharedDataPointer<const SetTexts> set; // none: neither text was set
+        QExplicitlySharedDataPointer<Rare> rare; // none: every rare field has its default
         QDateTime reminderTime;
         QDateTime completionDate;
         QDateTime creationDate;
         QDateTime dueDate;
         QDateTime lastModified;
+        QDateTime repeatLastOccurenceCreated;
         QString guid;
         QString listGuid;
         QString parentGuid;
-        TodoRepeatRule repeatRule;
-        QDateTime repeatingStartDate;
-        QDateTime repeatingEndDate;
-        QDateTime repeatLastOccurenceCreated;
-        QString repeatingParentGuid;
-        QStringList rememberedNeighbours;
-        std::weak_ptr<const TodoData> todo;
+
+        const Rare &rareFields() const;
+        // The text or the comments set in the program, none when read from RTF.
+        const RichText *setText(bool comments) const;
+        // The plain text, for messages (read from the RTF when not set).
+        QString plainText() const;
     };
+    using StoredPtr = QExplicitlySharedDataPointer<const Stored>;
     // The RTF of a text, made while a record was made from stored fields.
     struct MadeRtf
     {
@@ -225,23 +248,26 @@ public:
     bool loadFromRecord(const plist::ReadRecord &record);
     QVariantMap saveToDictionary() const;
     QVariantMap saveToDictionaryForSyncing() const { return {}; }
+    // A copy of the stored fields.
     Stored stored() const;
-    // The same, kept while the todo does not change, so that a save's snapshot of an unchanged
-    // todo costs nothing.
-    std::shared_ptr<const Stored> sharedStored() const;
+    // The todo's own block of stored fields, shared: what a save's snapshot and the last state
+    // hold. The todo copies it before its next change, so it stays as it is.
+    StoredPtr sharedStored() const;
     // The record of stored fields: the same as saveToDictionary() gives for them. RTF the fields do
-    // not hold is made, and noted in `made` when given.
-    static QVariantMap recordOf(const Stored &stored, std::vector<MadeRtf> *made = nullptr);
+    // not hold is made, and noted in `made` (for `todo`) when given.
+    static QVariantMap recordOf(const Stored &stored, std::vector<MadeRtf> *made = nullptr,
+                                const std::weak_ptr<const TodoData> &todo = {});
     // The same record, filled into one of recordShape() for the writer, which needs no map.
     static const plist::RecordShape &recordShape();
-    static void fillRecord(const Stored &stored, plist::Record &record, std::vector<MadeRtf> *made = nullptr);
+    static void fillRecord(const Stored &stored, plist::Record &record, std::vector<MadeRtf> *made = nullptr,
+                           const std::weak_ptr<const TodoData> &todo = {});
     // Keeps RTF made from a text for the next record, when the todo still has that text.
     void keepMadeRtf(const MadeRtf &made) const;
 
     // ---- Snapshot
     // The record as it was at saveCurrentState(), made again from the fields kept then.
     std::optional<QVariantMap> lastState() const;
-    bool hasLastState() const { return m_lastState != nullptr; }
+    bool hasLastState() const { return bool(m_lastState); }
     void saveCurrentState();
     bool changedSinceLastState() const;
 
@@ -263,78 +289,51 @@ private:
     struct RecordFields;
     void applyRecordFields(const RecordFields &fields);
 
-    bool m_isCompleted = false;
-    bool m_isCollapsed = false;
-    bool m_isReminderEnabled = false;
-    bool m_hasDueDate = false;
-    bool m_isRepeating = false;
-    bool m_isFound = false;
-    bool m_isChildFound = false;
-    bool m_repeatForever = true;
-    bool m_repeatEndsByOccurences = false;
-    bool m_shouldForceInsert = false;
-    int m_priority = 0;
-    int m_reminderDaysBeforeDue = -1;
-    int m_showBeforeDue = -1;
-    int m_repeatingCount = 1;
-    int m_repeatingCreated = 0;
-    int m_originalOrder = -1;
+    // The block to change, copied first when someone else holds it.
+    Stored &edit() const
+    {
+        m_d.detach();
+        return *m_d;
+    }
+    const Rare &rare() const { return m_d->rareFields(); }
+    template <typename T>
+    void setRare(T Rare::*field, const T &value);
+    const RichText &shownText(bool comments) const;
+    // The text when set or already read from its RTF, else none.
+    const RichText *knownText(bool comments) const;
+    void setStoredText(bool comments, const RichText &text);
+    // The text is to be read from this RTF when first asked for.
+    void setStoredRtf(bool comments, const QByteArray &rtf);
+    void forgetShownText(bool comments) const;
+    // Makes the RTF of texts set in the program that have none yet, and keeps it.
+    void makeRtf() const;
+    // The list's GUID noted in the block when another.
+    void noteListGuid() const;
+
+    // The stored fields: see Stored. Mutable so that RTF made while a record is made is kept.
+    mutable QExplicitlySharedDataPointer<Stored> m_d;
+    StoredPtr m_lastState; // the block at saveCurrentState()
     std::weak_ptr<QuiloraData> m_database;
     std::weak_ptr<TodoListData> m_list;
     List m_subtodos;
-    // The stored fields at saveCurrentState(): they share their strings and texts with the todo,
-    // so they cost far less than the record they make.
-    std::shared_ptr<const Stored> m_lastState;
-    mutable std::shared_ptr<const Stored> m_stored; // see sharedStored(); none once changed
-    void changed() { m_stored.reset(); }
-
-    // A text with the RTF last read or written for it, so that a record made again while the text
-    // is unchanged reuses it. A text read from a file is read from its RTF only when first asked
-    // for: a todo never shown costs neither the reading nor the memory of the text. Main thread
-    // only: a save on another thread hands the RTF it made back (keepMadeRtf).
-    class TextWithRtf
-    {
-    public:
-        const RichText &text() const;
-        void setText(const RichText &text);
-        // The text is to be read from this RTF when first asked for.
-        void setRtf(const QByteArray &rtf);
-        bool isRead() const { return !m_unread; }
-        // The RTF of the text when known (RTF read and the text not replaced since, or made for
-        // it), else null.
-        QByteArray writtenRtf() const;
-        // The same, made now when not known, and kept.
-        QByteArray rtf() const;
-        // Keeps RTF made from the text on another thread, when the text is still that one.
-        void keepMade(const RichText &source, const QByteArray &rtf) const;
-
-    private:
-        mutable RichText m_text;
-        mutable QByteArray m_rtf;
-        mutable bool m_unread = false;   // m_text is still to be read from m_rtf
-        mutable bool m_rtfKnown = false; // m_rtf is the RTF of m_text
-    };
-    TextWithRtf m_text;
-    TextWithRtf m_comments;
-    ColorInt m_fontColor = kColorNotSet;
-    QDateTime m_reminderTime;
-    QDateTime m_completionDate;
-    QDateTime m_creationDate;
-    QDateTime m_dueDate;
-    QDateTime m_lastModified;
-    QString m_guid;
-    QString m_parentGuid;
     std::weak_ptr<TodoData> m_parent;
+    // What few todos have: the row that shows it, its repeating parent, and the texts read from
+    // RTF, made when first asked for (main thread only).
+    struct Extras
+    {
+        std::weak_ptr<TodoData> repeatingParent;
+        QPointer<QObject> guiObject;
+        std::optional<RichText> shownText;
+        std::optional<RichText> shownComments;
+    };
+    Extras &extras() const;
+    mutable std::unique_ptr<Extras> m_extras;
     // The level as last found, valid while no todo changed its parent or went away since: rows
     // ask for their level many times, and walking up from every todo of a deep tree is quadratic.
-    mutable int m_level = 0;
     mutable quint64 m_levelGeneration = 0;
-    TodoRepeatRule m_repeatRule;
-    QDateTime m_repeatingStartDate;
-    QDateTime m_repeatingEndDate;
-    QDateTime m_repeatLastOccurenceCreated;
-    QString m_repeatingParentGuid;
-    std::weak_ptr<TodoData> m_repeatingParent;
-    QPointer<QObject> m_guiObject;
-    QStringList m_rememberedNeighbours;
+    mutable int m_level = 0;
+    int m_originalOrder = -1;
+    bool m_isFound : 1 = false;
+    bool m_isChildFound : 1 = false;
+    bool m_shouldForceInsert : 1 = false;
 };

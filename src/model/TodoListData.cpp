@@ -265,7 +265,7 @@ std::shared_ptr<const TodoListData::Stored> TodoListData::stored() const
         passed.insert(todo);
         if (passed.size() == before)
             continue;
-        s->todos.push_back(todo->sharedStored());
+        s->todos.push_back({todo->sharedStored(), todo->weak_from_this()});
         const TodoList &subs = todo->subtodos();
         for (auto it = subs.crbegin(); it != subs.crend(); ++it)
             stack.push_back(it->get());
@@ -285,12 +285,12 @@ plist::DeferredDictionary TodoListData::dictionaryOf(const std::shared_ptr<const
                             [list, cancelled, made](qsizetype i, plist::Record &record) {
         if (cancelled && *cancelled)
             return false;
-        const TodoData::Stored &todo = *list->todos[size_t(i)];
+        const TodoListData::Stored::Todo &todo = list->todos[size_t(i)];
         try {
-            TodoData::fillRecord(todo, record, made);
+            TodoData::fillRecord(*todo.fields, record, made, todo.todo);
         } catch (const std::exception &error) {
             warn(QStringLiteral("Error saving task %1 (text %2) in list %3 to dictionary! Error %4")
-                     .arg(i).arg(todo.text.text(), list->title, QString::fromUtf8(error.what())));
+                     .arg(i).arg(todo.fields->plainText(), list->title, QString::fromUtf8(error.what())));
             record.clear();
         }
         return true;

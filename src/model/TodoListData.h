@@ -121,7 +121,12 @@ public:
     {
         QVariantMap settings;
         QString title;
-        std::vector<std::shared_ptr<const TodoData::Stored>> todos; // shared with unchanged todos
+        struct Todo
+        {
+            TodoData::StoredPtr fields; // the todo's own block, shared while it does not change
+            std::weak_ptr<const TodoData> todo; // to hand back RTF made while writing
+        };
+        std::vector<Todo> todos;
     };
     std::shared_ptr<const Stored> stored() const;
     // The database form of stored content, each todo's record made only when the writer reaches
