@@ -4,6 +4,8 @@
 // of plistlib's ("0.08x plistlib": ours takes 8% of its time).
 //
 //   bench_plisttool [DATABASE]   a database file to use instead of generating one (only read)
+//
+// PLISTTOOL names another build of plisttool to time (an earlier one, for a before and after).
 
 #include "model/QuiloraData.h"
 #include "model/TodoDataController.h"
@@ -32,7 +34,11 @@ namespace {
 constexpr int kLists = 100;
 constexpr int kRuns = 3;
 
-const QString kTool = QStringLiteral(QUILORA_BIN_DIR "/plisttool");
+QString toolPath()
+{
+    const QString other = qEnvironmentVariable("PLISTTOOL");
+    return other.isEmpty() ? QStringLiteral(QUILORA_BIN_DIR "/plisttool") : other;
+}
 
 // Wall time of a program run, start-up included; nothing when it fails.
 std::optional<double> runMs(const QString &program, const QStringList &arguments)
@@ -96,6 +102,7 @@ QByteArray contents(const QString &path)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    const QString kTool = toolPath();
     if (!QFileInfo::exists(kTool)) {
         std::printf("bench_plisttool: %s is not built\n", qPrintable(kTool));
         return 1;
