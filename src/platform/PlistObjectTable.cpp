@@ -37,40 +37,7 @@ size_t mix(quint64 x)
 
 } // namespace
 
-ObjectTable::ObjectTable(const QByteArray &bytes)
-    : m_bytes(reinterpret_cast<const uchar *>(bytes.constData())), m_size(quint64(bytes.size()))
-{
-}
-
-bool ObjectTable::fail(const QString &reason)
-{
-    if (m_error.isEmpty())
-        m_error = QStringLiteral("binary property list: ") + reason;
-    return false;
-}
-
-bool ObjectTable::readTrailer()
-{
-    if (m_size < kMagicSize + 1 + 1 + kTrailerSize)
-        return fail(QStringLiteral("too short"));
-    if (std::memcmp(m_bytes, kMagic, kMagicSize) != 0)
-        return fail(QStringLiteral("unsupported version"));
-    const quint64 trailer = m_size - kTrailerSize;
-    m_offsetSize = m_bytes[trailer + 6];
-    m_refSize = m_bytes[trailer + 7];
-    m_objectCount = bigEndian(trailer + 8, 8);
-    m_root = bigEndian(trailer + 16, 8);
-    m_tableOffset = bigEndian(trailer + 24, 8);
-    if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8)
-        return fail(QStringLiteral("bad offset or reference size in the trailer"));
-    if (m_objectCount == 0 || m_root >= m_objectCount)
-        return fail(QStringLiteral("bad object count or root object in the trailer"));
-    if (m_tableOffset <= kMagicSize || m_tableOffset > trailer)
-        return fail(QStringLiteral("offset table out of range"));
-    if (m_objectCount > (trailer - m_tableOffset) / quint64(m_offsetSize))
-        return fail(QStringLiteral("object count exceeds the offset table"));
-    return true;
-}
+ObjectTable::ObjectTable(const QByteArray &bytes) : Objects(bytes) {}
 
 bool ObjectTable::fits() const
 {
@@ -79,26 +46,13 @@ bool ObjectTable::fits() const
     return m_size < (quint64(1) << 32);
 }
 
-bool ObjectTable::needBytes(quint64 pos, quint64 count, quint64 unit, const char *what)
-{
-    if (pos > m_tableOffset || count > (m_tableOffset - pos) / unit)
-        return fail(QStringLiteral("truncated %1").arg(QLatin1String(what)));
-    return true;
-}
-
-bool ObjectTable::readCount(quint64 *pos, quint8 marker, quint64 *count)
-{
-    if (const char *reason = bplist::readCount(m_bytes, m_tableOffset, pos, marker, count))
-        return fail(QString::fromLatin1(reason));
-    return true;
-}
-
 bool ObjectTable::check(QString *error)
 {
     bool ok = readTrailer();
     if (ok) {
         m_state.assign(m_objectCount, Unread);
         m_info.assign(m_objectCount, kNone);
+        m_extents.assign(m_objectCount, Extent{});
         m_scalars.reserve(m_objectCount);
         // Every scalar has an object of its own: at most half the table is ever used.
         size_t slotCount = 16;
@@ -130,19 +84,26 @@ bool ObjectTable::visit(quint64 index, int depth)
         return fail(QStringLiteral("object reference out of range"));
     switch (m_state[index]) {
     case Done:
+        m_extent = Extent{};
         return true;
     case DoneContainer:
-        m_sharedContainers = true;
-        return true;
+        m_extent = m_extents[index];
+        return reachAgain(m_extent, depth);
     case Reading:
         return fail(QStringLiteral("object %1 contains itself").arg(index));
     default:
         break;
     }
     m_state[index] = Reading;
+    m_extent = Extent{}; // unless a container's
     if (!parse(index, depth))
         return false; // nothing is read after a failure
-    m_state[index] = isContainerMarker(m_bytes[offsetOf(index)]) ? DoneContainer : Done;
+    if (isContainerMarker(m_bytes[offsetOf(index)])) {
+        m_extents[index] = m_extent;
+        m_state[index] = DoneContainer;
+    } else {
+        m_state[index] = Done;
+    }
     return true;
 }
 
@@ -233,7 +194,7 @@ bool ObjectTable::readInteger(quint64 index, quint64 pos, int sizeLog2)
 bool ObjectTable::parse(quint64 index, int depth)
 {
     const quint64 offset = offsetOf(index);
-    if (offset < kMagicSize || offset >= m_tableOffset)
+    if (!isObjectOffset(offset))
         return fail(QStringLiteral("object offset out of range"));
     const quint8 marker = m_bytes[offset];
     quint64 pos = offset + 1;
@@ -344,7 +305,6 @@ bool ObjectTable::parse(quint64 index, int depth)
                 if (!visit(same, depth))
                     return false;
                 m_info[index] = m_info[same];
-                m_sharedContainers = true;
                 return true;
             }
         }
@@ -357,19 +317,27 @@ bool ObjectTable::parse(quint64 index, int depth)
     }
 }
 
+// As the reader reads a container, with its extent in m_extent.
 bool ObjectTable::visitContainer(quint64 index, quint64 pos, quint64 count, bool dictionary, int depth)
 {
-    if (depth > maxDepth())
-        return fail(QStringLiteral("containers nested deeper than %1 levels").arg(maxDepth()));
+    if (!checkDepth(depth))
+        return false;
     if (!needBytes(pos, count, (dictionary ? 2 : 1) * quint64(m_refSize), "container"))
         return false;
     m_refsSeen += dictionary ? 2 * count : count;
+    Extent extent;
+    const auto finish = [&] {
+        ++extent.levels;
+        m_extent = extent;
+        return true;
+    };
     if (!dictionary) {
         for (quint64 i = 0; i < count; ++i) {
             if (!visit(refAt(pos, i), depth))
                 return false;
+            extent.add(m_extent);
         }
-        return true;
+        return finish();
     }
     // Records of one kind have the same key objects in the same order: their key order is
     // worked out once.
@@ -382,9 +350,11 @@ bool ObjectTable::visitContainer(quint64 index, quint64 pos, quint64 count, bool
             for (quint64 i = 0; i < count; ++i) {
                 if (!visit(refAt(pos, count + i), depth))
                     return false;
+                extent.add(Extent{});
+                extent.add(m_extent);
             }
             m_info[index] = shape.order;
-            return true;
+            return finish();
         }
     }
     for (quint64 i = 0; i < count; ++i) {
@@ -394,6 +364,8 @@ bool ObjectTable::visitContainer(quint64 index, quint64 pos, quint64 count, bool
         const quint8 type = m_bytes[offsetOf(key)] & 0xF0;
         if (type != kAsciiString && type != kUtf16String)
             return fail(QStringLiteral("dictionary key is not a string"));
+        extent.add(Extent{});
+        extent.add(m_extent);
     }
     m_info[index] = makeKeyOrder(pos, count);
     if (count >= 2) {
@@ -403,7 +375,7 @@ bool ObjectTable::visitContainer(quint64 index, quint64 pos, quint64 count, bool
         oldest.order = m_info[index];
         oldest.lastUse = ++m_shapeUses;
     }
-    return true;
+    return finish();
 }
 
 char16_t ObjectTable::unitAt(const Scalar &s, quint64 i) const
@@ -471,42 +443,6 @@ quint64 ObjectTable::bodyAt(quint64 offset, quint64 *count) const
     const int size = 1 << (m_bytes[offset + 1] & 0x0F);
     *count = bigEndian(offset + 2, size);
     return offset + 2 + quint64(size);
-}
-
-// Containers shared in the input are written once per place, as the value has them. A few
-// kilobytes of nested sharing would expand to more than any memory or disk holds: such an input
-// is refused once its output holds 64 times the references the input has room for (and never
-// more than 2^30: the binary layout keeps a bit of its counts for the kind of container).
-quint64 ObjectTable::expansionLimit() const
-{
-    const quint64 limit = std::max<quint64>(quint64(1) << 24, 64 * (m_tableOffset / quint64(m_refSize)));
-    return std::min<quint64>(limit, quint64(1) << 30);
-}
-
-// The elements the object at this level has once its shared containers are written out (up to
-// just over the limit), counted once for each place of its bytes. Shared containers make values
-// nested far deeper than anything is read; the writers leave out what lies deeper than they
-// write, and so does the count, which also keeps its own nesting within that.
-quint64 ObjectTable::expanded(quint64 index, int level, quint64 limit)
-{
-    const quint64 offset = offsetOf(index);
-    if (!isContainerMarker(m_bytes[offset]))
-        return 1;
-    if (level > 0 && level >= maxDepth())
-        return 0;
-    // A count made at a level no deeper holds: less is left out there.
-    const auto known = m_expanded.constFind(offset);
-    if (known != m_expanded.cend() && known->level <= level)
-        return known->count;
-    quint64 count = 0;
-    const quint64 pos = bodyAt(offset, &count);
-    const quint64 refs = (m_bytes[offset] & 0xF0) == kDictionary ? 2 * count : count;
-    quint64 total = 1;
-    for (quint64 i = 0; i < refs && total <= limit; ++i)
-        total += expanded(refAt(pos, i), level + 1, limit);
-    total = std::min(total, limit + 1);
-    m_expanded.insert(offset, {total, level});
-    return total;
 }
 
 ObjectTable::KeyOrder ObjectTable::keyOrder(quint64 index, quint64 count) const
