@@ -1141,35 +1141,12 @@ bool BinaryReader::skipDamaged()
 
 bool BinaryReader::readInteger(quint64 pos, int sizeLog2, QVariant *out)
 {
-    if (sizeLog2 > 4)
-        return fail(QStringLiteral("integer of unsupported size"));
-    const int size = 1 << sizeLog2;
-    if (!needBytes(pos, quint64(size), 1, "integer"))
+    quint64 bits = 0;
+    bool bigUnsigned = false;
+    if (!Objects::readInteger(pos, sizeLog2, &bits, &bigUnsigned))
         return false;
-    if (size < 8) { // 1, 2 and 4 bytes are unsigned
-        *out = QVariant(qint64(bigEndian(pos, size)));
-        return true;
-    }
-    if (size == 8) {
-        *out = QVariant(qint64(bigEndian(pos, 8)));
-        return true;
-    }
-    // 16 bytes, signed: a zero high half holds unsigned values above INT64_MAX; an all-ones high
-    // half over a negative low half is an ordinary negative number.
-    const quint64 high = bigEndian(pos, 8);
-    const quint64 low = bigEndian(pos + 8, 8);
-    if (high == 0) {
-        if (low <= quint64(std::numeric_limits<qint64>::max()))
-            *out = QVariant(qint64(low));
-        else
-            *out = QVariant(low);
-        return true;
-    }
-    if (high == ~quint64(0) && qint64(low) < 0) {
-        *out = QVariant(qint64(low));
-        return true;
-    }
-    return fail(QStringLiteral("integer out of the 64-bit range"));
+    *out = bigUnsigned ? QVariant(bits) : QVariant(qint64(bits));
+    return true;
 }
 
 bool BinaryReader::readContainer(quint64 pos, quint64 count, bool dictionary, int depth,
@@ -1365,11 +1342,9 @@ bool BinaryReader::parse(quint64 index, int depth, QVariant *out)
         }
         return fail(QStringLiteral("bad real"));
     case 0x30: {
-        if (marker != kDate || !needBytes(pos, 8, 1, "date"))
-            return fail(QStringLiteral("bad date"));
-        const QDateTime date = dateFromSecondsSinceReference(std::bit_cast<double>(bigEndian(pos, 8)));
-        if (!date.isValid())
-            return fail(QStringLiteral("date out of range"));
+        QDateTime date;
+        if (!readDate(marker, pos, &date))
+            return false;
         *out = QVariant(date);
         return true;
     }
@@ -1400,12 +1375,10 @@ bool BinaryReader::parse(quint64 index, int depth, QVariant *out)
         return true;
     }
     case kUid: {
-        const int size = low + 1;
-        if (size > 8)
-            return fail(QStringLiteral("UID too large"));
-        if (!needBytes(pos, quint64(size), 1, "UID"))
+        quint64 value = 0;
+        if (!readUid(low, pos, &value))
             return false;
-        *out = QVariant(bigEndian(pos, size));
+        *out = QVariant(value);
         return true;
     }
     case kArray:

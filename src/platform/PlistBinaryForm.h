@@ -4,6 +4,7 @@
 #include "PlistCommon.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QtEndian>
 #include <algorithm>
@@ -217,6 +218,54 @@ protected:
     {
         if (const char *reason = bplist::readCount(m_bytes, m_tableOffset, pos, marker, count))
             return fail(QString::fromLatin1(reason));
+        return true;
+    }
+
+    // The integer object of 2^sizeLog2 bytes at pos: its 64 bits, and whether they are an unsigned
+    // number above INT64_MAX. 1, 2 and 4 bytes are unsigned, 8 signed; 16 bytes are signed, and
+    // a zero high half holds the unsigned numbers above INT64_MAX.
+    bool readInteger(quint64 pos, int sizeLog2, quint64 *bits, bool *bigUnsigned)
+    {
+        if (sizeLog2 > 4)
+            return fail(QStringLiteral("integer of unsupported size"));
+        const int size = 1 << sizeLog2;
+        if (!needBytes(pos, quint64(size), 1, "integer"))
+            return false;
+        *bigUnsigned = false;
+        if (size <= 8) {
+            *bits = bigEndian(pos, size);
+            return true;
+        }
+        const quint64 high = bigEndian(pos, 8);
+        const quint64 low = bigEndian(pos + 8, 8);
+        if (high == 0 || (high == ~quint64(0) && qint64(low) < 0)) {
+            *bits = low;
+            *bigUnsigned = high == 0 && low > quint64(std::numeric_limits<qint64>::max());
+            return true;
+        }
+        return fail(QStringLiteral("integer out of the 64-bit range"));
+    }
+
+    // The date object with this marker, its seconds at pos, as it is read: to the millisecond.
+    bool readDate(quint8 marker, quint64 pos, QDateTime *date)
+    {
+        if (marker != kDate || !needBytes(pos, 8, 1, "date"))
+            return fail(QStringLiteral("bad date"));
+        *date = dateFromSecondsSinceReference(std::bit_cast<double>(bigEndian(pos, 8)));
+        if (!date->isValid())
+            return fail(QStringLiteral("date out of range"));
+        return true;
+    }
+
+    // The UID object whose marker has these low bits, its number at pos.
+    bool readUid(int low, quint64 pos, quint64 *value)
+    {
+        const int size = low + 1;
+        if (size > 8)
+            return fail(QStringLiteral("UID too large"));
+        if (!needBytes(pos, quint64(size), 1, "UID"))
+            return false;
+        *value = bigEndian(pos, size);
         return true;
     }
 

@@ -169,25 +169,11 @@ void ObjectTable::unique(quint64 index, const Scalar &candidate, const uchar *by
 
 bool ObjectTable::readInteger(quint64 index, quint64 pos, int sizeLog2)
 {
-    if (sizeLog2 > 4)
-        return fail(QStringLiteral("integer of unsupported size"));
-    const int size = 1 << sizeLog2;
-    if (!needBytes(pos, quint64(size), 1, "integer"))
+    quint64 bits = 0;
+    bool bigUnsigned = false;
+    if (!Objects::readInteger(pos, sizeLog2, &bits, &bigUnsigned))
         return false;
-    if (size <= 8) {
-        // 1, 2 and 4 bytes are unsigned, 8 signed.
-        unique(index, {bigEndian(pos, size), 0, Scalar::Integer});
-        return true;
-    }
-    // 16 bytes, signed: a zero high half holds unsigned values above INT64_MAX.
-    const quint64 high = bigEndian(pos, 8);
-    const quint64 low = bigEndian(pos + 8, 8);
-    if (high == 0 && low > quint64(std::numeric_limits<qint64>::max()))
-        unique(index, {low, 0, Scalar::BigUnsigned});
-    else if (high == 0 || (high == ~quint64(0) && qint64(low) < 0))
-        unique(index, {low, 0, Scalar::Integer});
-    else
-        return fail(QStringLiteral("integer out of the 64-bit range"));
+    unique(index, {bits, 0, bigUnsigned ? Scalar::BigUnsigned : Scalar::Integer});
     return true;
 }
 
@@ -227,12 +213,10 @@ bool ObjectTable::parse(quint64 index, int depth)
         }
         return fail(QStringLiteral("bad real"));
     case 0x30: {
-        if (marker != kDate || !needBytes(pos, 8, 1, "date"))
-            return fail(QStringLiteral("bad date"));
         // As the reader gives it (to the nearest millisecond) and the writer writes it.
-        const QDateTime date = dateFromSecondsSinceReference(std::bit_cast<double>(bigEndian(pos, 8)));
-        if (!date.isValid())
-            return fail(QStringLiteral("date out of range"));
+        QDateTime date;
+        if (!readDate(marker, pos, &date))
+            return false;
         unique(index, {std::bit_cast<quint64>(secondsSinceReference(date)), 0, Scalar::Date});
         return true;
     }
@@ -281,13 +265,10 @@ bool ObjectTable::parse(quint64 index, int depth)
         return true;
     }
     case kUid: {
-        const int size = low + 1;
-        if (size > 8)
-            return fail(QStringLiteral("UID too large"));
-        if (!needBytes(pos, quint64(size), 1, "UID"))
-            return false;
         // Read as an unsigned number.
-        const quint64 value = bigEndian(pos, size);
+        quint64 value = 0;
+        if (!readUid(low, pos, &value))
+            return false;
         const bool big = value > quint64(std::numeric_limits<qint64>::max());
         unique(index, {value, 0, big ? Scalar::BigUnsigned : Scalar::Integer});
         return true;
