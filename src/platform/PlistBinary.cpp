@@ -954,7 +954,7 @@ public:
     void recover();
 
 private:
-    enum State : quint8 { Unread, Reading, Done, Damaged };
+    enum State : quint8 { Unread, Reading, Done, DoneContainer, Damaged };
     // In tolerant reading: whether a failed element may be left out (its reason is then kept).
     bool skipDamaged();
 
@@ -983,7 +983,7 @@ private:
     // so that a part is released once its reader lets it go.
     bool m_keepAll = true;
     std::vector<QVariant> m_values;
-    std::vector<Extent> m_extents; // of each kept object
+    std::vector<Extent> m_extents; // of each kept container
     std::vector<quint32> m_slot;
     Extent m_extent; // of the object objectRef() gave last
     std::vector<quint8> m_state;
@@ -1276,13 +1276,15 @@ const QVariant *BinaryReader::objectRef(quint64 index, int depth, QVariant *scra
         return nullptr;
     }
     switch (m_state[index]) {
-    case Done: {
-        const qint64 slot = slotOf(index);
-        const Extent &extent = m_extents[size_t(slot)];
-        if (extent.levels > 0 && !reachAgain(extent, depth))
+    case Done:
+        m_extent = Extent{};
+        return kept(index);
+    case DoneContainer: {
+        const size_t slot = size_t(slotOf(index));
+        if (!reachAgain(m_extents[slot], depth))
             return nullptr;
-        m_extent = extent;
-        return &m_values[size_t(slot)];
+        m_extent = m_extents[slot];
+        return &m_values[slot];
     }
     case Reading:
         fail(QStringLiteral("object %1 contains itself").arg(index));
@@ -1302,8 +1304,9 @@ const QVariant *BinaryReader::objectRef(quint64 index, int depth, QVariant *scra
     }
     if (const qint64 slot = slotOf(index); slot >= 0) {
         m_values[size_t(slot)] = std::move(*scratch);
-        m_extents[size_t(slot)] = m_extent;
-        m_state[index] = Done;
+        if (m_extent.levels > 0)
+            m_extents[size_t(slot)] = m_extent;
+        m_state[index] = m_extent.levels > 0 ? DoneContainer : Done;
         return &m_values[size_t(slot)];
     }
     m_state[index] = Unread; // referenced once: never asked for again

@@ -52,7 +52,6 @@ bool ObjectTable::check(QString *error)
     if (ok) {
         m_state.assign(m_objectCount, Unread);
         m_info.assign(m_objectCount, kNone);
-        m_extents.assign(m_objectCount, Extent{});
         m_scalars.reserve(m_objectCount);
         // Every scalar has an object of its own: at most half the table is ever used.
         size_t slotCount = 16;
@@ -87,7 +86,7 @@ bool ObjectTable::visit(quint64 index, int depth)
         m_extent = Extent{};
         return true;
     case DoneContainer:
-        m_extent = m_extents[index];
+        m_extent = m_containers[m_info[index]].extent;
         return reachAgain(m_extent, depth);
     case Reading:
         return fail(QStringLiteral("object %1 contains itself").arg(index));
@@ -98,12 +97,7 @@ bool ObjectTable::visit(quint64 index, int depth)
     m_extent = Extent{}; // unless a container's
     if (!parse(index, depth))
         return false; // nothing is read after a failure
-    if (isContainerMarker(m_bytes[offsetOf(index)])) {
-        m_extents[index] = m_extent;
-        m_state[index] = DoneContainer;
-    } else {
-        m_state[index] = Done;
-    }
+    m_state[index] = isContainerMarker(m_bytes[offsetOf(index)]) ? DoneContainer : Done;
     return true;
 }
 
@@ -306,10 +300,14 @@ bool ObjectTable::visitContainer(quint64 index, quint64 pos, quint64 count, bool
     if (!needBytes(pos, count, (dictionary ? 2 : 1) * quint64(m_refSize), "container"))
         return false;
     m_refsSeen += dictionary ? 2 * count : count;
+    const quint32 container = quint32(m_containers.size());
+    m_info[index] = container;
+    m_containers.emplace_back();
     Extent extent;
     const auto finish = [&] {
         ++extent.levels;
         m_extent = extent;
+        m_containers[container].extent = extent;
         return true;
     };
     if (!dictionary) {
@@ -334,7 +332,7 @@ bool ObjectTable::visitContainer(quint64 index, quint64 pos, quint64 count, bool
                 extent.add(Extent{});
                 extent.add(m_extent);
             }
-            m_info[index] = shape.order;
+            m_containers[container].order = shape.order;
             return finish();
         }
     }
@@ -348,12 +346,12 @@ bool ObjectTable::visitContainer(quint64 index, quint64 pos, quint64 count, bool
         extent.add(Extent{});
         extent.add(m_extent);
     }
-    m_info[index] = makeKeyOrder(pos, count);
+    m_containers[container].order = makeKeyOrder(pos, count);
     if (count >= 2) {
         Shape &oldest = *std::min_element(m_shapes.begin(), m_shapes.end(),
                                           [](const Shape &a, const Shape &b) { return a.lastUse < b.lastUse; });
         oldest.keys = keys.toByteArray();
-        oldest.order = m_info[index];
+        oldest.order = m_containers[container].order;
         oldest.lastUse = ++m_shapeUses;
     }
     return finish();
@@ -428,7 +426,7 @@ quint64 ObjectTable::bodyAt(quint64 offset, quint64 *count) const
 
 ObjectTable::KeyOrder ObjectTable::keyOrder(quint64 index, quint64 count) const
 {
-    const quint32 order = m_info[index];
+    const quint32 order = m_containers[m_info[index]].order;
     if (order == kInOrder)
         return {nullptr, count};
     return {m_orderPool.data() + m_orders[order].first, m_orders[order].second};

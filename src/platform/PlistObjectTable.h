@@ -92,11 +92,17 @@ private:
     void unique(quint64 index, const Scalar &candidate, const uchar *bytes = nullptr);
     bool sameValue(const Scalar &existing, const Scalar &candidate, const uchar *bytes) const;
 
-    // Each object once, with what it gives in m_info: its scalar, or a dictionary's key order;
-    // a container's extent, for the places that reach it again.
+    // Each object once, with what it gives in m_info: its scalar, or its container among
+    // m_containers (far fewer than the objects): a dictionary's key order, and the extent of the
+    // container for the places that reach it again.
+    struct Container
+    {
+        quint32 order = kInOrder;
+        bplist::Extent extent;
+    };
     largememory::Vector<quint8> m_state;
     largememory::Vector<quint32> m_info;
-    largememory::Vector<bplist::Extent> m_extents;
+    largememory::Vector<Container> m_containers;
     bplist::Extent m_extent; // of the object visit() checked last
     largememory::Vector<Scalar> m_scalars;
     quint64 m_refsSeen = 0;
