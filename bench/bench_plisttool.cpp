@@ -102,9 +102,9 @@ QByteArray contents(const QString &path)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    const QString kTool = toolPath();
-    if (!QFileInfo::exists(kTool)) {
-        std::printf("bench_plisttool: %s is not built\n", qPrintable(kTool));
+    const QString tool = toolPath();
+    if (!QFileInfo::exists(tool)) {
+        std::printf("bench_plisttool: %s is not built\n", qPrintable(tool));
         return 1;
     }
     QTemporaryDir dir;
@@ -126,7 +126,7 @@ int main(int argc, char **argv)
     }
     const QString xml = dir.filePath(QStringLiteral("database.xml"));
     const QString out = dir.filePath(QStringLiteral("out"));
-    if (!runMs(kTool, {QStringLiteral("convert"), database, xml, QStringLiteral("--to"), QStringLiteral("xml")})) {
+    if (!runMs(tool, {QStringLiteral("convert"), database, xml, QStringLiteral("--to"), QStringLiteral("xml")})) {
         std::printf("bench_plisttool: plisttool could not convert %s\n", qPrintable(database));
         return 1;
     }
@@ -150,7 +150,7 @@ int main(int argc, char **argv)
     };
     bool sameBytes = true;
     for (const Case &c : cases) {
-        const std::optional<double> ours = medianMs(kRuns, [&] { return runMs(kTool, c.tool); });
+        const std::optional<double> ours = medianMs(kRuns, [&] { return runMs(tool, c.tool); });
         // The written file must be what the value read and written gives.
         if (c.tool.first() == u"convert") {
             const std::optional<QVariant> value = plist::read(contents(c.in));
