@@ -4,6 +4,8 @@
 // of plistlib's ("0.08x plistlib": ours takes 8% of its time).
 //
 //   bench_plisttool [DATABASE]   a database file to use instead of generating one (only read)
+//
+// PLISTTOOL names another build of plisttool to time (an earlier one, for a before and after).
 
 #include "model/QuiloraData.h"
 #include "model/TodoDataController.h"
@@ -32,7 +34,11 @@ namespace {
 constexpr int kLists = 100;
 constexpr int kRuns = 3;
 
-const QString kTool = QStringLiteral(QUILORA_BIN_DIR "/plisttool");
+QString toolPath()
+{
+    const QString other = qEnvironmentVariable("PLISTTOOL");
+    return other.isEmpty() ? QStringLiteral(QUILORA_BIN_DIR "/plisttool") : other;
+}
 
 // Wall time of a program run, start-up included; nothing when it fails.
 std::optional<double> runMs(const QString &program, const QStringList &arguments)
@@ -96,8 +102,9 @@ QByteArray contents(const QString &path)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    if (!QFileInfo::exists(kTool)) {
-        std::printf("bench_plisttool: %s is not built\n", qPrintable(kTool));
+    const QString tool = toolPath();
+    if (!QFileInfo::exists(tool)) {
+        std::printf("bench_plisttool: %s is not built\n", qPrintable(tool));
         return 1;
     }
     QTemporaryDir dir;
@@ -119,7 +126,7 @@ int main(int argc, char **argv)
     }
     const QString xml = dir.filePath(QStringLiteral("database.xml"));
     const QString out = dir.filePath(QStringLiteral("out"));
-    if (!runMs(kTool, {QStringLiteral("convert"), database, xml, QStringLiteral("--to"), QStringLiteral("xml")})) {
+    if (!runMs(tool, {QStringLiteral("convert"), database, xml, QStringLiteral("--to"), QStringLiteral("xml")})) {
         std::printf("bench_plisttool: plisttool could not convert %s\n", qPrintable(database));
         return 1;
     }
@@ -143,7 +150,7 @@ int main(int argc, char **argv)
     };
     bool sameBytes = true;
     for (const Case &c : cases) {
-        const std::optional<double> ours = medianMs(kRuns, [&] { return runMs(kTool, c.tool); });
+        const std::optional<double> ours = medianMs(kRuns, [&] { return runMs(tool, c.tool); });
         // The written file must be what the value read and written gives.
         if (c.tool.first() == u"convert") {
             const std::optional<QVariant> value = plist::read(contents(c.in));

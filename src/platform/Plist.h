@@ -171,7 +171,10 @@ bool writeBinary(const DeferredDictionary &dictionary, QIODevice *device);
 // gives std::nullopt and a one-line reason in *error; it never crashes, hangs or allocates
 // more than a fixed multiple of the input size (counts are checked against the bytes that are
 // there before anything is reserved, and nesting is limited to maxDepth()). The binary reader also accepts sets (as arrays)
-// and UIDs (as quint64); objects shared by several containers are read once.
+// and UIDs (as quint64); objects shared by several containers are read once. Whatever is read can
+// be written whole: a container reached again counts as if stored apart in each place, so it
+// fails (or, in tolerant reading, is left out there) where it would nest deeper than maxDepth(),
+// or where such repetitions would add more than 64 times the file's references (at least 2^24).
 std::optional<QVariant> read(const QByteArray &bytes, QString *error = nullptr);
 std::optional<QVariant> readBinary(const QByteArray &bytes, QString *error = nullptr);
 std::optional<QVariant> readXml(const QByteArray &bytes, QString *error = nullptr);

@@ -3,6 +3,7 @@
 // their elements by index into the offset table.
 
 #include "Plist.h"
+#include "PlistBinaryForm.h"
 #include "PlistCommon.h"
 
 #include <QHash>
@@ -45,19 +46,6 @@ using RecordAccess = detail::RecordAccess;
 using detail::payload;
 
 using namespace detail::bplist;
-
-// The smallest of 1, 2, 4 and 8 bytes that holds every number below the limit. Other readers
-// insist that the limit itself does not fit, so the object count decides the reference size.
-int bytesFor(quint64 limit)
-{
-    if (limit < (quint64(1) << 8))
-        return 1;
-    if (limit < (quint64(1) << 16))
-        return 2;
-    if (limit < (quint64(1) << 32))
-        return 4;
-    return 8;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Writer
@@ -235,85 +223,6 @@ bool isAscii(const QString &string)
         any |= chars[i].unicode();
     return any < 0x80;
 }
-
-// Size of an integer object (the 16-byte form aside).
-int integerSize(qint64 value)
-{
-    return value < 0 ? 9 : 1 + bytesFor(quint64(value));
-}
-
-// Size of a marker with its count, which takes an integer object of its own from 15 on.
-qsizetype headerSize(quint64 count)
-{
-    return count < 15 ? 1 : 1 + integerSize(qint64(count));
-}
-
-// Writes into a buffer sized beforehand, so no write checks or grows.
-class Output
-{
-public:
-    explicit Output(char *p) : m_p(p) {}
-    char *position() const { return m_p; }
-    void advance(qsizetype n) { m_p += n; }
-
-    void byte(quint8 b) { *m_p++ = char(b); }
-    void bigEndian(quint64 value, int size)
-    {
-        for (int i = size - 1; i >= 0; --i, value >>= 8)
-            m_p[i] = char(value & 0xFF);
-        m_p += size;
-    }
-    // A run of references, each of the same size.
-    void references(const quint32 *refs, size_t n, int size)
-    {
-        switch (size) {
-        case 1:
-            for (size_t i = 0; i < n; ++i)
-                *m_p++ = char(refs[i]);
-            return;
-        case 2:
-            for (size_t i = 0; i < n; ++i, m_p += 2)
-                qToBigEndian(quint16(refs[i]), m_p);
-            return;
-        case 4:
-            for (size_t i = 0; i < n; ++i, m_p += 4)
-                qToBigEndian(refs[i], m_p);
-            return;
-        default:
-            for (size_t i = 0; i < n; ++i)
-                bigEndian(refs[i], size);
-        }
-    }
-    void bytes(const void *source, qsizetype n)
-    {
-        if (n > 0)
-            std::memcpy(m_p, source, size_t(n));
-        m_p += n;
-    }
-    void integer(qint64 value)
-    {
-        if (value < 0) {
-            byte(kInteger | 3);
-            bigEndian(quint64(value), 8);
-            return;
-        }
-        const int size = bytesFor(quint64(value));
-        byte(kInteger | quint8(std::countr_zero(unsigned(size))));
-        bigEndian(quint64(value), size);
-    }
-    void header(quint8 marker, quint64 count)
-    {
-        if (count < 15) {
-            byte(marker | quint8(count));
-        } else {
-            byte(marker | 0x0F);
-            integer(qint64(count));
-        }
-    }
-
-private:
-    char *m_p;
-};
 
 class BinaryWriter
 {
@@ -649,16 +558,16 @@ qsizetype BinaryWriter::sizeOf(const Entry &e) const
         return 9;
     case Kind::String: {
         const qsizetype n = m_heldStrings[e.held].size();
-        return headerSize(quint64(n)) + (e.ascii ? n : 2 * n);
+        return qsizetype(headerSize(quint64(n))) + (e.ascii ? n : 2 * n);
     }
     case Kind::Data: {
         const qsizetype n = m_heldData[e.held].size();
-        return headerSize(quint64(n)) + n;
+        return qsizetype(headerSize(quint64(n))) + n;
     }
     case Kind::Array:
-        return headerSize(e.count) + qsizetype(e.count) * m_refSize;
+        return qsizetype(headerSize(e.count)) + qsizetype(e.count) * m_refSize;
     case Kind::Dictionary:
-        return headerSize(e.count) + 2 * qsizetype(e.count) * m_refSize;
+        return qsizetype(headerSize(e.count)) + 2 * qsizetype(e.count) * m_refSize;
     }
     Q_UNREACHABLE();
 }
@@ -994,13 +903,7 @@ bool BinaryWriter::emitTo(Sink &sink, quint64 tableOffset)
         position += quint64(sizeOf(entry));
     });
     Q_ASSERT(position == tableOffset);
-    Output out(sink.reserve(kTrailerSize));
-    out.bigEndian(0, 6);
-    out.byte(quint8(offsetSize));
-    out.byte(quint8(m_refSize));
-    out.bigEndian(m_entries.size(), 8);
-    out.bigEndian(0, 8); // the root is always the first object
-    out.bigEndian(tableOffset, 8);
+    Output(sink.reserve(kTrailerSize)).trailer(offsetSize, m_refSize, m_entries.size(), tableOffset);
     sink.commit(kTrailerSize);
     return sink.finish();
 }
@@ -1025,13 +928,10 @@ bool BinaryWriter::output(QIODevice *device)
 // ---------------------------------------------------------------------------------------------
 // Reader
 
-class BinaryReader
+class BinaryReader : private Objects
 {
 public:
-    explicit BinaryReader(const QByteArray &bytes)
-        : m_bytes(reinterpret_cast<const uchar *>(bytes.constData())), m_size(quint64(bytes.size()))
-    {
-    }
+    explicit BinaryReader(const QByteArray &bytes) : Objects(bytes) {}
 
     std::optional<QVariant> read(QString *error);
     // Reads the root dictionary without the dictionaries among its values, which are named by
@@ -1054,22 +954,19 @@ public:
     void recover();
 
 private:
-    enum State : quint8 { Unread, Reading, Done, Damaged };
+    enum State : quint8 { Unread, Reading, Done, DoneContainer, Damaged };
     // In tolerant reading: whether a failed element may be left out (its reason is then kept).
     bool skipDamaged();
 
-    bool fail(const QString &reason);
-    bool readTrailer();
-    Q_ALWAYS_INLINE quint64 bigEndian(quint64 pos, int size) const;
-    quint64 offsetOf(quint64 index) const;
     bool isDictionary(quint64 index) const;
     void keepSharedObjectsOnly();
+    // The place of a kept object among m_values, or -1.
+    qint64 slotOf(quint64 index) const;
     QVariant *kept(quint64 index);
+    void addSlot();
     void prepare();
     std::optional<quint64> sameBytesAs(quint64 index, quint64 offset);
     bool parse(quint64 index, int depth, QVariant *out);
-    bool readCount(quint64 *pos, quint8 marker, quint64 *count);
-    bool needBytes(quint64 pos, quint64 count, quint64 unit, const char *what);
     bool readInteger(quint64 pos, int sizeLog2, QVariant *out);
     bool readContainer(quint64 pos, quint64 count, bool dictionary, int depth, QVariant *out);
     // Whether object() does no more than parse the object: it is not kept for another reference,
@@ -1081,19 +978,14 @@ private:
     void rememberShape(const std::map<QString, QVariant> &map, const QVarLengthArray<const QChar *, 64> &keyData,
                        quint64 pos, quint64 count);
 
-    const uchar *m_bytes;
-    quint64 m_size;
-    int m_offsetSize = 0;
-    int m_refSize = 0;
-    quint64 m_objectCount = 0;
-    quint64 m_root = 0;
-    quint64 m_tableOffset = 0;
     // The objects read so far, for those referenced again: every object in a whole read; in a
     // deferred read only the objects referenced more than once (m_slot gives 1 + their place),
     // so that a part is released once its reader lets it go.
     bool m_keepAll = true;
     std::vector<QVariant> m_values;
+    std::vector<Extent> m_extents; // of each kept container
     std::vector<quint32> m_slot;
+    Extent m_extent; // of the object objectRef() gave last
     std::vector<quint8> m_state;
     // Containers by their bytes, when the table gives some objects the same bytes: those are one
     // value, read once, or a file of a few kilobytes could expand to gigabytes.
@@ -1108,7 +1000,6 @@ private:
     };
     std::array<Shape, 2> m_shapes;
     quint64 m_shapeUses = 0;
-    QString m_error;
     bool m_tolerant = false;
     QStringList m_damage; // the first reasons only: a file may hold millions of bad references
     qsizetype m_damageCount = 0;
@@ -1146,23 +1037,27 @@ std::optional<quint64> BinaryReader::sameBytesAs(quint64 index, quint64 offset)
     if (*it == index)
         return std::nullopt;
     if (!m_keepAll && !m_slot[*it]) {
-        m_values.emplace_back();
+        addSlot();
         m_slot[*it] = quint32(m_values.size());
     }
     return *it;
 }
 
-quint64 BinaryReader::offsetOf(quint64 index) const
+qint64 BinaryReader::slotOf(quint64 index) const
 {
-    return bigEndian(m_tableOffset + index * quint64(m_offsetSize), m_offsetSize);
+    return m_keepAll ? qint64(index) : qint64(m_slot[index]) - 1;
 }
 
 QVariant *BinaryReader::kept(quint64 index)
 {
-    if (m_keepAll)
-        return &m_values[index];
-    const quint32 slot = m_slot[index];
-    return slot ? &m_values[slot - 1] : nullptr;
+    const qint64 slot = slotOf(index);
+    return slot >= 0 ? &m_values[size_t(slot)] : nullptr;
+}
+
+void BinaryReader::addSlot()
+{
+    m_values.emplace_back();
+    m_extents.emplace_back();
 }
 
 bool BinaryReader::isDictionary(quint64 index) const
@@ -1170,7 +1065,7 @@ bool BinaryReader::isDictionary(quint64 index) const
     if (index >= m_objectCount)
         return false;
     const quint64 offset = offsetOf(index);
-    return offset >= quint64(kMagicSize) && offset < m_tableOffset && (m_bytes[offset] & 0xF0) == kDictionary;
+    return isObjectOffset(offset) && (m_bytes[offset] & 0xF0) == kDictionary;
 }
 
 // Counts the references to each object (up to two) from every container in the table, quietly:
@@ -1184,7 +1079,7 @@ void BinaryReader::keepSharedObjectsOnly()
     quint64 scanned = 0;
     for (quint64 i = 0; i < m_objectCount; ++i) {
         const quint64 offset = offsetOf(i);
-        if (offset < quint64(kMagicSize) || offset >= m_tableOffset)
+        if (!isObjectOffset(offset))
             continue;
         const quint8 marker = m_bytes[offset];
         const quint8 type = marker & 0xF0;
@@ -1208,6 +1103,7 @@ void BinaryReader::keepSharedObjectsOnly()
         scanned += refs;
         if (scanned > budget) {
             m_values.resize(m_objectCount); // everything is kept
+            m_extents.resize(m_objectCount);
             return;
         }
         for (quint64 r = 0; r < refs; ++r) {
@@ -1220,7 +1116,7 @@ void BinaryReader::keepSharedObjectsOnly()
     m_slot.assign(m_objectCount, 0);
     for (quint64 i = 0; i < m_objectCount; ++i) {
         if (counts[i] > 1) {
-            m_values.emplace_back();
+            addSlot();
             m_slot[i] = quint32(m_values.size());
         }
     }
@@ -1243,100 +1139,35 @@ bool BinaryReader::skipDamaged()
     return true;
 }
 
-bool BinaryReader::fail(const QString &reason)
-{
-    if (m_error.isEmpty())
-        m_error = QStringLiteral("binary property list: ") + reason;
-    return false;
-}
-
-inline quint64 BinaryReader::bigEndian(quint64 pos, int size) const
-{
-    return detail::bplist::readBigEndian(m_bytes + pos, size);
-}
-
-bool BinaryReader::readTrailer()
-{
-    if (m_size < quint64(kMagicSize + 1 + 1 + kTrailerSize))
-        return fail(QStringLiteral("too short"));
-    if (std::memcmp(m_bytes, kMagic, kMagicSize) != 0)
-        return fail(QStringLiteral("unsupported version"));
-    const quint64 trailer = m_size - kTrailerSize;
-    m_offsetSize = m_bytes[trailer + 6];
-    m_refSize = m_bytes[trailer + 7];
-    m_objectCount = bigEndian(trailer + 8, 8);
-    m_root = bigEndian(trailer + 16, 8);
-    m_tableOffset = bigEndian(trailer + 24, 8);
-    if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8)
-        return fail(QStringLiteral("bad offset or reference size in the trailer"));
-    if (m_objectCount == 0 || m_root >= m_objectCount)
-        return fail(QStringLiteral("bad object count or root object in the trailer"));
-    if (m_tableOffset <= quint64(kMagicSize) || m_tableOffset > trailer)
-        return fail(QStringLiteral("offset table out of range"));
-    // Checked by division so that a huge count cannot overflow; it also bounds every allocation
-    // below by the size of the input.
-    if (m_objectCount > (trailer - m_tableOffset) / quint64(m_offsetSize))
-        return fail(QStringLiteral("object count exceeds the offset table"));
-    return true;
-}
-
-bool BinaryReader::needBytes(quint64 pos, quint64 count, quint64 unit, const char *what)
-{
-    if (pos > m_tableOffset || count > (m_tableOffset - pos) / unit)
-        return fail(QStringLiteral("truncated %1").arg(QLatin1String(what)));
-    return true;
-}
-
-bool BinaryReader::readCount(quint64 *pos, quint8 marker, quint64 *count)
-{
-    if (const char *reason = detail::bplist::readCount(m_bytes, m_tableOffset, pos, marker, count))
-        return fail(QString::fromLatin1(reason));
-    return true;
-}
-
 bool BinaryReader::readInteger(quint64 pos, int sizeLog2, QVariant *out)
 {
-    if (sizeLog2 > 4)
-        return fail(QStringLiteral("integer of unsupported size"));
-    const int size = 1 << sizeLog2;
-    if (!needBytes(pos, quint64(size), 1, "integer"))
+    quint64 bits = 0;
+    bool bigUnsigned = false;
+    if (!Objects::readInteger(pos, sizeLog2, &bits, &bigUnsigned))
         return false;
-    if (size < 8) { // 1, 2 and 4 bytes are unsigned
-        *out = QVariant(qint64(bigEndian(pos, size)));
-        return true;
-    }
-    if (size == 8) {
-        *out = QVariant(qint64(bigEndian(pos, 8)));
-        return true;
-    }
-    // 16 bytes, signed: a zero high half holds unsigned values above INT64_MAX; an all-ones high
-    // half over a negative low half is an ordinary negative number.
-    const quint64 high = bigEndian(pos, 8);
-    const quint64 low = bigEndian(pos + 8, 8);
-    if (high == 0) {
-        if (low <= quint64(std::numeric_limits<qint64>::max()))
-            *out = QVariant(qint64(low));
-        else
-            *out = QVariant(low);
-        return true;
-    }
-    if (high == ~quint64(0) && qint64(low) < 0) {
-        *out = QVariant(qint64(low));
-        return true;
-    }
-    return fail(QStringLiteral("integer out of the 64-bit range"));
+    *out = bigUnsigned ? QVariant(bits) : QVariant(qint64(bits));
+    return true;
 }
 
 bool BinaryReader::readContainer(quint64 pos, quint64 count, bool dictionary, int depth,
                                  QVariant *out)
 {
-    if (depth > maxDepth())
-        return fail(QStringLiteral("containers nested deeper than %1 levels").arg(maxDepth()));
+    if (!checkDepth(depth))
+        return false;
     const quint64 refs = dictionary ? 2 * count : count;
     if (!needBytes(pos, count, (dictionary ? 2 : 1) * quint64(m_refSize), "container"))
         return false;
     auto refAt = [&](quint64 i) { return bigEndian(pos + i * quint64(m_refSize), m_refSize); };
 
+    // What the container becomes written out: itself and what it holds (a dictionary's keys are
+    // strings), one level more than its elements.
+    Extent extent;
+    const auto finish = [&](QVariant value) {
+        ++extent.levels;
+        m_extent = extent;
+        *out = std::move(value);
+        return true;
+    };
     if (!dictionary) {
         QVariantList list;
         list.reserve(qsizetype(count));
@@ -1347,10 +1178,10 @@ bool BinaryReader::readContainer(quint64 pos, quint64 count, bool dictionary, in
                     continue;
                 return false;
             }
+            extent.add(m_extent);
             list.append(std::move(element));
         }
-        *out = QVariant(std::move(list));
-        return true;
+        return finish(QVariant(std::move(list)));
     }
     // Records of one kind have the same key objects in the same order. Copying a map compares no
     // keys, so such a dictionary starts as a copy of the last one read with those keys and only
@@ -1373,6 +1204,8 @@ bool BinaryReader::readContainer(quint64 pos, quint64 count, bool dictionary, in
         auto slot = map.begin();
         for (quint64 i = 0; i < count;) {
             if (object(refAt(count + i), depth, &slot->second)) {
+                extent.add(Extent{});
+                extent.add(m_extent);
                 ++slot;
             } else if (skipDamaged()) {
                 slot = map.erase(slot);
@@ -1381,8 +1214,7 @@ bool BinaryReader::readContainer(quint64 pos, quint64 count, bool dictionary, in
             }
             ++i;
         }
-        *out = QVariant(QVariantMap(std::move(map)));
-        return true;
+        return finish(QVariant(QVariantMap(std::move(map))));
     }
 
     // Built as the map inside QVariantMap, so values are moved in; keys usually come sorted,
@@ -1398,12 +1230,13 @@ bool BinaryReader::readContainer(quint64 pos, quint64 count, bool dictionary, in
                 continue;
             return false;
         }
+        extent.add(Extent{});
+        extent.add(m_extent);
         keyData.append(payload<QString>(key).constData());
         map.insert_or_assign(map.cend(), payload<QString>(key), std::move(value));
     }
     rememberShape(map, keyData, pos, count);
-    *out = QVariant(QVariantMap(std::move(map)));
-    return true;
+    return finish(QVariant(QVariantMap(std::move(map))));
 }
 
 // Keeps the keys of a dictionary read in key order, replacing the shape used longest ago.
@@ -1444,7 +1277,15 @@ const QVariant *BinaryReader::objectRef(quint64 index, int depth, QVariant *scra
     }
     switch (m_state[index]) {
     case Done:
+        m_extent = Extent{};
         return kept(index);
+    case DoneContainer: {
+        const size_t slot = size_t(slotOf(index));
+        if (!reachAgain(m_extents[slot], depth))
+            return nullptr;
+        m_extent = m_extents[slot];
+        return &m_values[slot];
+    }
     case Reading:
         fail(QStringLiteral("object %1 contains itself").arg(index));
         return nullptr;
@@ -1455,15 +1296,18 @@ const QVariant *BinaryReader::objectRef(quint64 index, int depth, QVariant *scra
         break;
     }
     m_state[index] = Reading;
+    m_extent = Extent{}; // unless a container's
     if (!parse(index, depth, scratch)) {
         // Read again, it would fail again: a damaged object shared by many costs its reading once.
         m_state[index] = Damaged;
         return nullptr;
     }
-    if (QVariant *slot = kept(index)) {
-        *slot = std::move(*scratch);
-        m_state[index] = Done;
-        return slot;
+    if (const qint64 slot = slotOf(index); slot >= 0) {
+        m_values[size_t(slot)] = std::move(*scratch);
+        if (m_extent.levels > 0)
+            m_extents[size_t(slot)] = m_extent;
+        m_state[index] = m_extent.levels > 0 ? DoneContainer : Done;
+        return &m_values[size_t(slot)];
     }
     m_state[index] = Unread; // referenced once: never asked for again
     return scratch;
@@ -1472,7 +1316,7 @@ const QVariant *BinaryReader::objectRef(quint64 index, int depth, QVariant *scra
 bool BinaryReader::parse(quint64 index, int depth, QVariant *out)
 {
     const quint64 offset = offsetOf(index);
-    if (offset < quint64(kMagicSize) || offset >= m_tableOffset)
+    if (!isObjectOffset(offset))
         return fail(QStringLiteral("object offset out of range"));
     const quint8 marker = m_bytes[offset];
     quint64 pos = offset + 1;
@@ -1501,11 +1345,9 @@ bool BinaryReader::parse(quint64 index, int depth, QVariant *out)
         }
         return fail(QStringLiteral("bad real"));
     case 0x30: {
-        if (marker != kDate || !needBytes(pos, 8, 1, "date"))
-            return fail(QStringLiteral("bad date"));
-        const QDateTime date = dateFromSecondsSinceReference(std::bit_cast<double>(bigEndian(pos, 8)));
-        if (!date.isValid())
-            return fail(QStringLiteral("date out of range"));
+        QDateTime date;
+        if (!readDate(marker, pos, &date))
+            return false;
         *out = QVariant(date);
         return true;
     }
@@ -1536,12 +1378,10 @@ bool BinaryReader::parse(quint64 index, int depth, QVariant *out)
         return true;
     }
     case kUid: {
-        const int size = low + 1;
-        if (size > 8)
-            return fail(QStringLiteral("UID too large"));
-        if (!needBytes(pos, quint64(size), 1, "UID"))
+        quint64 value = 0;
+        if (!readUid(low, pos, &value))
             return false;
-        *out = QVariant(bigEndian(pos, size));
+        *out = QVariant(value);
         return true;
     }
     case kArray:
@@ -1563,6 +1403,7 @@ std::optional<QVariant> BinaryReader::read(QString *error)
     if (readTrailer()) {
         prepare();
         m_values.resize(m_objectCount);
+        m_extents.resize(m_objectCount);
         QVariant root;
         if (object(m_root, 0, &root))
             result = std::move(root);
@@ -1587,9 +1428,7 @@ bool BinaryReader::dictionaryHeader(quint64 index, int *depth, quint64 *pos, qui
     if (!readCount(pos, m_bytes[offset], count))
         return false;
     ++*depth;
-    if (*depth > maxDepth())
-        return fail(QStringLiteral("containers nested deeper than %1 levels").arg(maxDepth()));
-    return needBytes(*pos, *count, 2 * quint64(m_refSize), "container");
+    return checkDepth(*depth) && needBytes(*pos, *count, 2 * quint64(m_refSize), "container");
 }
 
 bool BinaryReader::objectWithRecords(quint64 index, int depth, const QString &prefix, DictionaryWithRecords *out)

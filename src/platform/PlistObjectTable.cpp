@@ -37,60 +37,13 @@ size_t mix(quint64 x)
 
 } // namespace
 
-ObjectTable::ObjectTable(const QByteArray &bytes)
-    : m_bytes(reinterpret_cast<const uchar *>(bytes.constData())), m_size(quint64(bytes.size()))
-{
-}
-
-bool ObjectTable::fail(const QString &reason)
-{
-    if (m_error.isEmpty())
-        m_error = QStringLiteral("binary property list: ") + reason;
-    return false;
-}
-
-bool ObjectTable::readTrailer()
-{
-    if (m_size < kMagicSize + 1 + 1 + kTrailerSize)
-        return fail(QStringLiteral("too short"));
-    if (std::memcmp(m_bytes, kMagic, kMagicSize) != 0)
-        return fail(QStringLiteral("unsupported version"));
-    const quint64 trailer = m_size - kTrailerSize;
-    m_offsetSize = m_bytes[trailer + 6];
-    m_refSize = m_bytes[trailer + 7];
-    m_objectCount = bigEndian(trailer + 8, 8);
-    m_root = bigEndian(trailer + 16, 8);
-    m_tableOffset = bigEndian(trailer + 24, 8);
-    if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8)
-        return fail(QStringLiteral("bad offset or reference size in the trailer"));
-    if (m_objectCount == 0 || m_root >= m_objectCount)
-        return fail(QStringLiteral("bad object count or root object in the trailer"));
-    if (m_tableOffset <= kMagicSize || m_tableOffset > trailer)
-        return fail(QStringLiteral("offset table out of range"));
-    if (m_objectCount > (trailer - m_tableOffset) / quint64(m_offsetSize))
-        return fail(QStringLiteral("object count exceeds the offset table"));
-    return true;
-}
+ObjectTable::ObjectTable(const QByteArray &bytes) : Objects(bytes) {}
 
 bool ObjectTable::fits() const
 {
     // Lengths and counts are kept in 32 bits; the object count is checked against the offset
     // table before anything is sized by it.
     return m_size < (quint64(1) << 32);
-}
-
-bool ObjectTable::needBytes(quint64 pos, quint64 count, quint64 unit, const char *what)
-{
-    if (pos > m_tableOffset || count > (m_tableOffset - pos) / unit)
-        return fail(QStringLiteral("truncated %1").arg(QLatin1String(what)));
-    return true;
-}
-
-bool ObjectTable::readCount(quint64 *pos, quint8 marker, quint64 *count)
-{
-    if (const char *reason = bplist::readCount(m_bytes, m_tableOffset, pos, marker, count))
-        return fail(QString::fromLatin1(reason));
-    return true;
 }
 
 bool ObjectTable::check(QString *error)
@@ -130,16 +83,18 @@ bool ObjectTable::visit(quint64 index, int depth)
         return fail(QStringLiteral("object reference out of range"));
     switch (m_state[index]) {
     case Done:
+        m_extent = Extent{};
         return true;
     case DoneContainer:
-        m_sharedContainers = true;
-        return true;
+        m_extent = m_containers[m_info[index]].extent;
+        return reachAgain(m_extent, depth);
     case Reading:
         return fail(QStringLiteral("object %1 contains itself").arg(index));
     default:
         break;
     }
     m_state[index] = Reading;
+    m_extent = Extent{}; // unless a container's
     if (!parse(index, depth))
         return false; // nothing is read after a failure
     m_state[index] = isContainerMarker(m_bytes[offsetOf(index)]) ? DoneContainer : Done;
@@ -208,32 +163,18 @@ void ObjectTable::unique(quint64 index, const Scalar &candidate, const uchar *by
 
 bool ObjectTable::readInteger(quint64 index, quint64 pos, int sizeLog2)
 {
-    if (sizeLog2 > 4)
-        return fail(QStringLiteral("integer of unsupported size"));
-    const int size = 1 << sizeLog2;
-    if (!needBytes(pos, quint64(size), 1, "integer"))
+    quint64 bits = 0;
+    bool bigUnsigned = false;
+    if (!Objects::readInteger(pos, sizeLog2, &bits, &bigUnsigned))
         return false;
-    if (size <= 8) {
-        // 1, 2 and 4 bytes are unsigned, 8 signed.
-        unique(index, {bigEndian(pos, size), 0, Scalar::Integer});
-        return true;
-    }
-    // 16 bytes, signed: a zero high half holds unsigned values above INT64_MAX.
-    const quint64 high = bigEndian(pos, 8);
-    const quint64 low = bigEndian(pos + 8, 8);
-    if (high == 0 && low > quint64(std::numeric_limits<qint64>::max()))
-        unique(index, {low, 0, Scalar::BigUnsigned});
-    else if (high == 0 || (high == ~quint64(0) && qint64(low) < 0))
-        unique(index, {low, 0, Scalar::Integer});
-    else
-        return fail(QStringLiteral("integer out of the 64-bit range"));
+    unique(index, {bits, 0, bigUnsigned ? Scalar::BigUnsigned : Scalar::Integer});
     return true;
 }
 
 bool ObjectTable::parse(quint64 index, int depth)
 {
     const quint64 offset = offsetOf(index);
-    if (offset < kMagicSize || offset >= m_tableOffset)
+    if (!isObjectOffset(offset))
         return fail(QStringLiteral("object offset out of range"));
     const quint8 marker = m_bytes[offset];
     quint64 pos = offset + 1;
@@ -266,12 +207,10 @@ bool ObjectTable::parse(quint64 index, int depth)
         }
         return fail(QStringLiteral("bad real"));
     case 0x30: {
-        if (marker != kDate || !needBytes(pos, 8, 1, "date"))
-            return fail(QStringLiteral("bad date"));
         // As the reader gives it (to the nearest millisecond) and the writer writes it.
-        const QDateTime date = dateFromSecondsSinceReference(std::bit_cast<double>(bigEndian(pos, 8)));
-        if (!date.isValid())
-            return fail(QStringLiteral("date out of range"));
+        QDateTime date;
+        if (!readDate(marker, pos, &date))
+            return false;
         unique(index, {std::bit_cast<quint64>(secondsSinceReference(date)), 0, Scalar::Date});
         return true;
     }
@@ -320,13 +259,10 @@ bool ObjectTable::parse(quint64 index, int depth)
         return true;
     }
     case kUid: {
-        const int size = low + 1;
-        if (size > 8)
-            return fail(QStringLiteral("UID too large"));
-        if (!needBytes(pos, quint64(size), 1, "UID"))
-            return false;
         // Read as an unsigned number.
-        const quint64 value = bigEndian(pos, size);
+        quint64 value = 0;
+        if (!readUid(low, pos, &value))
+            return false;
         const bool big = value > quint64(std::numeric_limits<qint64>::max());
         unique(index, {value, 0, big ? Scalar::BigUnsigned : Scalar::Integer});
         return true;
@@ -344,7 +280,6 @@ bool ObjectTable::parse(quint64 index, int depth)
                 if (!visit(same, depth))
                     return false;
                 m_info[index] = m_info[same];
-                m_sharedContainers = true;
                 return true;
             }
         }
@@ -357,19 +292,31 @@ bool ObjectTable::parse(quint64 index, int depth)
     }
 }
 
+// As the reader reads a container, with its extent in m_extent.
 bool ObjectTable::visitContainer(quint64 index, quint64 pos, quint64 count, bool dictionary, int depth)
 {
-    if (depth > maxDepth())
-        return fail(QStringLiteral("containers nested deeper than %1 levels").arg(maxDepth()));
+    if (!checkDepth(depth))
+        return false;
     if (!needBytes(pos, count, (dictionary ? 2 : 1) * quint64(m_refSize), "container"))
         return false;
     m_refsSeen += dictionary ? 2 * count : count;
+    const quint32 container = quint32(m_containers.size());
+    m_info[index] = container;
+    m_containers.emplace_back();
+    Extent extent;
+    const auto finish = [&] {
+        ++extent.levels;
+        m_extent = extent;
+        m_containers[container].extent = extent;
+        return true;
+    };
     if (!dictionary) {
         for (quint64 i = 0; i < count; ++i) {
             if (!visit(refAt(pos, i), depth))
                 return false;
+            extent.add(m_extent);
         }
-        return true;
+        return finish();
     }
     // Records of one kind have the same key objects in the same order: their key order is
     // worked out once.
@@ -382,9 +329,11 @@ bool ObjectTable::visitContainer(quint64 index, quint64 pos, quint64 count, bool
             for (quint64 i = 0; i < count; ++i) {
                 if (!visit(refAt(pos, count + i), depth))
                     return false;
+                extent.add(Extent{});
+                extent.add(m_extent);
             }
-            m_info[index] = shape.order;
-            return true;
+            m_containers[container].order = shape.order;
+            return finish();
         }
     }
     for (quint64 i = 0; i < count; ++i) {
@@ -394,16 +343,18 @@ bool ObjectTable::visitContainer(quint64 index, quint64 pos, quint64 count, bool
         const quint8 type = m_bytes[offsetOf(key)] & 0xF0;
         if (type != kAsciiString && type != kUtf16String)
             return fail(QStringLiteral("dictionary key is not a string"));
+        extent.add(Extent{});
+        extent.add(m_extent);
     }
-    m_info[index] = makeKeyOrder(pos, count);
+    m_containers[container].order = makeKeyOrder(pos, count);
     if (count >= 2) {
         Shape &oldest = *std::min_element(m_shapes.begin(), m_shapes.end(),
                                           [](const Shape &a, const Shape &b) { return a.lastUse < b.lastUse; });
         oldest.keys = keys.toByteArray();
-        oldest.order = m_info[index];
+        oldest.order = m_containers[container].order;
         oldest.lastUse = ++m_shapeUses;
     }
-    return true;
+    return finish();
 }
 
 char16_t ObjectTable::unitAt(const Scalar &s, quint64 i) const
@@ -473,45 +424,9 @@ quint64 ObjectTable::bodyAt(quint64 offset, quint64 *count) const
     return offset + 2 + quint64(size);
 }
 
-// Containers shared in the input are written once per place, as the value has them. A few
-// kilobytes of nested sharing would expand to more than any memory or disk holds: such an input
-// is refused once its output holds 64 times the references the input has room for (and never
-// more than 2^30: the binary layout keeps a bit of its counts for the kind of container).
-quint64 ObjectTable::expansionLimit() const
-{
-    const quint64 limit = std::max<quint64>(quint64(1) << 24, 64 * (m_tableOffset / quint64(m_refSize)));
-    return std::min<quint64>(limit, quint64(1) << 30);
-}
-
-// The elements the object at this level has once its shared containers are written out (up to
-// just over the limit), counted once for each place of its bytes. Shared containers make values
-// nested far deeper than anything is read; the writers leave out what lies deeper than they
-// write, and so does the count, which also keeps its own nesting within that.
-quint64 ObjectTable::expanded(quint64 index, int level, quint64 limit)
-{
-    const quint64 offset = offsetOf(index);
-    if (!isContainerMarker(m_bytes[offset]))
-        return 1;
-    if (level > 0 && level >= maxDepth())
-        return 0;
-    // A count made at a level no deeper holds: less is left out there.
-    const auto known = m_expanded.constFind(offset);
-    if (known != m_expanded.cend() && known->level <= level)
-        return known->count;
-    quint64 count = 0;
-    const quint64 pos = bodyAt(offset, &count);
-    const quint64 refs = (m_bytes[offset] & 0xF0) == kDictionary ? 2 * count : count;
-    quint64 total = 1;
-    for (quint64 i = 0; i < refs && total <= limit; ++i)
-        total += expanded(refAt(pos, i), level + 1, limit);
-    total = std::min(total, limit + 1);
-    m_expanded.insert(offset, {total, level});
-    return total;
-}
-
 ObjectTable::KeyOrder ObjectTable::keyOrder(quint64 index, quint64 count) const
 {
-    const quint32 order = m_info[index];
+    const quint32 order = m_containers[m_info[index]].order;
     if (order == kInOrder)
         return {nullptr, count};
     return {m_orderPool.data() + m_orders[order].first, m_orders[order].second};

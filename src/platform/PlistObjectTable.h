@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LargeMemory.h"
+#include "PlistBinaryForm.h"
 #include "PlistCommon.h"
 
 #include <QByteArray>
@@ -28,7 +29,7 @@ inline bool isContainerMarker(quint8 marker)
 // the same inputs fail, with the same reasons), with what a writer needs to write the value the
 // reader would give without building it: the distinct value of each scalar object, and each
 // dictionary's entries in the order the value holds them.
-class ObjectTable
+class ObjectTable : public bplist::Objects
 {
 public:
     // A distinct value of the scalar objects.
@@ -61,39 +62,25 @@ public:
 
     // After check():
     const uchar *bytes() const { return m_bytes; }
-    quint64 root() const { return m_root; }
-    quint64 objectCount() const { return m_objectCount; }
     // References in the containers checked, each counted once.
     quint64 referencesSeen() const { return m_refsSeen; }
-    quint64 offsetOf(quint64 index) const { return bigEndian(m_tableOffset + index * quint64(m_offsetSize), m_offsetSize); }
-    quint64 refAt(quint64 pos, quint64 i) const { return bigEndian(pos + i * quint64(m_refSize), m_refSize); }
     // Where the body of a container, string or data object starts, and its count.
     quint64 bodyAt(quint64 offset, quint64 *count) const;
-    Q_ALWAYS_INLINE quint64 bigEndian(quint64 pos, int size) const;
     // The distinct value of a scalar object (with tellApartStringsOnly(), of a string only).
     quint32 scalarOf(quint64 index) const { return m_info[index]; }
     const Scalar &scalar(quint32 scalar) const { return m_scalars[scalar]; }
     size_t scalarCount() const { return m_scalars.size(); }
     // For a dictionary object with `count` entries in the input.
     KeyOrder keyOrder(quint64 index, quint64 count) const;
-    // Whether a container is reached more than once, which writes it out more than once.
-    bool sharedContainers() const { return m_sharedContainers; }
-    // The most elements a written form may have: a few kilobytes of nested sharing would expand
-    // to more than any memory or disk holds.
-    quint64 expansionLimit() const;
-    // The elements written out from the object at this container level, up to just over the
-    // limit; containers nested deeper than the writers write are left out, as they leave them.
-    quint64 expanded(quint64 index, int level, quint64 limit);
+    // The most references a written form may have beyond those of the input: containers
+    // reached again are written out again (check() refuses inputs that would go beyond this).
+    using Objects::expansionLimit;
 
 private:
     enum State : quint8 { Unread, Reading, Done, DoneContainer };
     static constexpr quint32 kNone = std::numeric_limits<quint32>::max();
     static constexpr quint32 kInOrder = std::numeric_limits<quint32>::max(); // keys already in order
 
-    bool fail(const QString &reason);
-    bool readTrailer();
-    bool needBytes(quint64 pos, quint64 count, quint64 unit, const char *what);
-    bool readCount(quint64 *pos, quint8 marker, quint64 *count);
     bool visit(quint64 index, int depth);
     bool parse(quint64 index, int depth);
     bool readInteger(quint64 index, quint64 pos, int sizeLog2);
@@ -105,22 +92,21 @@ private:
     void unique(quint64 index, const Scalar &candidate, const uchar *bytes = nullptr);
     bool sameValue(const Scalar &existing, const Scalar &candidate, const uchar *bytes) const;
 
-    const uchar *m_bytes;
-    quint64 m_size;
-    int m_offsetSize = 0;
-    int m_refSize = 0;
-    quint64 m_objectCount = 0;
-    quint64 m_root = 0;
-    quint64 m_tableOffset = 0;
-    QString m_error;
-
-    // Each object once, with what it gives in m_info: its scalar, or a dictionary's key order.
+    // Each object once, with what it gives in m_info: its scalar, or its container among
+    // m_containers (far fewer than the objects): a dictionary's key order, and the extent of the
+    // container for the places that reach it again.
+    struct Container
+    {
+        quint32 order = kInOrder;
+        bplist::Extent extent;
+    };
     largememory::Vector<quint8> m_state;
     largememory::Vector<quint32> m_info;
+    largememory::Vector<Container> m_containers;
+    bplist::Extent m_extent; // of the object visit() checked last
     largememory::Vector<Scalar> m_scalars;
     quint64 m_refsSeen = 0;
     bool m_mayShareBytes = false;
-    bool m_sharedContainers = false;
     bool m_stringsOnly = false;
     QHash<quint64, quint64> m_containerAt;
     std::array<qint64, 3> m_constants{-1, -1, -1}; // null, false, true
@@ -139,18 +125,6 @@ private:
     };
     std::array<Shape, 4> m_shapes;
     quint64 m_shapeUses = 0;
-    // The elements of the containers at these offsets once written out, counted at a level.
-    struct Expanded
-    {
-        quint64 count;
-        int level;
-    };
-    QHash<quint64, Expanded> m_expanded;
 };
-
-inline quint64 ObjectTable::bigEndian(quint64 pos, int size) const
-{
-    return bplist::readBigEndian(m_bytes + pos, size);
-}
 
 } // namespace plist::detail

@@ -8,6 +8,7 @@
 #include "PlistTranscode.h"
 
 #include "LargeMemory.h"
+#include "PlistBinaryForm.h"
 #include "PlistCommon.h"
 #include "PlistObjectTable.h"
 
@@ -37,29 +38,6 @@ QString tooLargeReason()
                           "larger than the file");
 }
 
-// The smallest of 1, 2, 4 and 8 bytes that holds every number below the limit.
-int bytesFor(quint64 limit)
-{
-    if (limit < (quint64(1) << 8))
-        return 1;
-    if (limit < (quint64(1) << 16))
-        return 2;
-    if (limit < (quint64(1) << 32))
-        return 4;
-    return 8;
-}
-
-int integerSize(qint64 value)
-{
-    return value < 0 ? 9 : 1 + bytesFor(quint64(value));
-}
-
-// A marker with its count, which takes an integer object of its own from 15 on.
-quint64 headerSize(quint64 count)
-{
-    return count < 15 ? 1 : 1 + quint64(integerSize(qint64(count)));
-}
-
 quint64 scalarSize(const Scalar &s)
 {
     switch (s.kind) {
@@ -85,45 +63,6 @@ quint64 scalarSize(const Scalar &s)
     }
     Q_UNREACHABLE();
 }
-
-// Writes small pieces into memory reserved beforehand.
-class Output
-{
-public:
-    explicit Output(char *p) : m_p(p) {}
-    char *position() const { return m_p; }
-
-    void byte(quint8 b) { *m_p++ = char(b); }
-    void bigEndian(quint64 value, int size)
-    {
-        for (int i = size - 1; i >= 0; --i, value >>= 8)
-            m_p[i] = char(value & 0xFF);
-        m_p += size;
-    }
-    void integer(qint64 value)
-    {
-        if (value < 0) {
-            byte(kInteger | 3);
-            bigEndian(quint64(value), 8);
-            return;
-        }
-        const int size = bytesFor(quint64(value));
-        byte(kInteger | quint8(std::countr_zero(unsigned(size))));
-        bigEndian(quint64(value), size);
-    }
-    void header(quint8 marker, quint64 count)
-    {
-        if (count < 15) {
-            byte(marker | quint8(count));
-        } else {
-            byte(marker | 0x0F);
-            integer(qint64(count));
-        }
-    }
-
-private:
-    char *m_p;
-};
 
 // Hands the output to the sink in chunks; large runs of the input go to it as they are.
 class ChunkedOutput
@@ -219,8 +158,7 @@ private:
     quint64 offsetOf(quint64 index) const { return m_table.offsetOf(index); }
     quint64 refAt(quint64 pos, quint64 i) const { return m_table.refAt(pos, i); }
     quint64 bodyAt(quint64 offset, quint64 *count) const { return m_table.bodyAt(offset, count); }
-    bool writable(quint64 index, int level) const;
-    quint32 flatten(quint64 index, int level);
+    quint32 flatten(quint64 index);
     quint32 addEntry(quint32 ref, quint32 type);
     void put(ChunkedOutput &out, const Scalar &s) const;
 
@@ -244,23 +182,15 @@ private:
     quint64 m_outTableOffset = 0;
 };
 
-// Whether the writer writes the object as an element at this level: it leaves out containers
-// nested deeper than it writes, which a container read once and reached again deeper can be.
-bool BinaryLayout::writable(quint64 index, int level) const
-{
-    if (level < maxDepth() || !isContainerMarker(m_bytes[m_table.offsetOf(index)]))
-        return true;
-    qWarning("plist: leaving out a container nested deeper than %d levels", maxDepth());
-    return false;
-}
-
 quint32 BinaryLayout::addEntry(quint32 ref, quint32 type)
 {
     m_entries.push_back({ref, type});
     return quint32(m_entries.size() - 1);
 }
 
-quint32 BinaryLayout::flatten(quint64 index, int level)
+// The table holds nothing nested deeper than the writer writes, and each value it holds can be
+// written, so nothing is left out.
+quint32 BinaryLayout::flatten(quint64 index)
 {
     const quint64 offset = offsetOf(index);
     const quint8 marker = m_bytes[offset];
@@ -274,30 +204,19 @@ quint32 BinaryLayout::flatten(quint64 index, int level)
     quint64 count = 0;
     const quint64 pos = bodyAt(offset, &count);
     const quint64 firstRef = m_refs.size();
-    const auto deepContainer = [&](quint64 element) {
-        return level + 1 >= maxDepth() && isContainerMarker(m_bytes[m_table.offsetOf(element)]);
-    };
     if ((marker & 0xF0) != kDictionary) {
         const quint32 entry = addEntry(quint32(firstRef), 0);
-        quint32 kept = 0;
-        for (quint64 i = 0; i < count; ++i)
-            kept += writable(refAt(pos, i), level + 1);
-        if (m_refs.size() + kept > m_refLimit) {
+        if (m_refs.size() + count > m_refLimit) {
             m_tooLarge = true;
             return entry;
         }
-        m_entries[entry].type = kept;
-        m_refs.resize(m_refs.size() + kept);
-        size_t slot = firstRef;
-        for (quint64 i = 0; i < count && !m_tooLarge; ++i) {
-            const quint64 element = refAt(pos, i);
-            if (!deepContainer(element))
-                m_refs[slot++] = flatten(element, level + 1);
-        }
+        m_entries[entry].type = quint32(count);
+        m_refs.resize(m_refs.size() + count);
+        for (quint64 i = 0; i < count && !m_tooLarge; ++i)
+            m_refs[firstRef + i] = flatten(refAt(pos, i));
         return entry;
     }
-    // Keys first, in key order, then the values; an entry whose value is left out leaves its
-    // two reference slots unused at the end of the run.
+    // Keys first, in key order, then the values.
     const ObjectTable::KeyOrder order = m_table.keyOrder(index, count);
     const quint64 entries = order.count;
     const auto at = [&](quint64 j) { return order.at(j); };
@@ -307,33 +226,23 @@ quint32 BinaryLayout::flatten(quint64 index, int level)
         return entry;
     }
     m_refs.resize(m_refs.size() + 2 * entries);
-    quint32 kept = 0;
-    for (quint64 j = 0; j < entries; ++j) {
-        if (writable(refAt(pos, count + at(j)), level + 1))
-            m_refs[firstRef + kept++] = flatten(refAt(pos, at(j)), level + 1);
-    }
-    m_entries[entry].type = kDictionaryBit | kept;
-    quint32 slot = 0;
-    for (quint64 j = 0; j < entries && !m_tooLarge; ++j) {
-        const quint64 value = refAt(pos, count + at(j));
-        if (!deepContainer(value))
-            m_refs[firstRef + kept + slot++] = flatten(value, level + 1);
-    }
+    m_entries[entry].type = kDictionaryBit | quint32(entries);
+    for (quint64 j = 0; j < entries; ++j)
+        m_refs[firstRef + j] = flatten(refAt(pos, at(j)));
+    for (quint64 j = 0; j < entries && !m_tooLarge; ++j)
+        m_refs[firstRef + entries + j] = flatten(refAt(pos, count + at(j)));
     return entry;
 }
 
 bool BinaryLayout::layOut(QString *error)
 {
-    m_refLimit = m_table.expansionLimit();
-    if (m_table.sharedContainers() && m_table.expanded(m_table.root(), 0, m_refLimit) > m_refLimit) {
-        if (error)
-            *error = tooLargeReason();
-        return false;
-    }
+    // The table refuses inputs whose containers reached again would add more than the expansion
+    // limit; this bounds what the 32-bit positions and 31-bit counts here can hold.
+    m_refLimit = std::min(m_table.referencesSeen() + m_table.expansionLimit(), quint64(1) << 30);
     m_scalarOut.assign(m_table.scalarCount(), kNone);
     m_entries.reserve(m_table.objectCount());
     m_refs.reserve(std::min(m_table.referencesSeen(), m_refLimit));
-    flatten(m_table.root(), 0);
+    flatten(m_table.root());
     if (m_tooLarge) {
         if (error)
             *error = tooLargeReason();
@@ -436,20 +345,7 @@ bool BinaryLayout::writeTo(const Sink &sink)
         size_t left = (dictionary ? 2 : 1) * size_t(count);
         while (left > 0 && out.ok()) {
             const size_t n = std::min<size_t>(left, ChunkedOutput::kChunk / 16);
-            char *p = out.fill(n * size_t(refSize));
-            switch (refSize) {
-            case 1:
-                for (size_t i = 0; i < n; ++i)
-                    p[i] = char(refs[i]);
-                break;
-            case 2:
-                for (size_t i = 0; i < n; ++i)
-                    qToBigEndian(quint16(refs[i]), p + 2 * i);
-                break;
-            default:
-                for (size_t i = 0; i < n; ++i)
-                    qToBigEndian(refs[i], p + 4 * i);
-            }
+            Output(out.fill(n * size_t(refSize))).references(refs, n, refSize);
             refs += n;
             left -= n;
         }
@@ -469,12 +365,7 @@ bool BinaryLayout::writeTo(const Sink &sink)
     }
     Q_ASSERT(position == m_outTableOffset);
     Output trailer = out.small();
-    trailer.bigEndian(0, 6);
-    trailer.byte(quint8(offsetSize));
-    trailer.byte(quint8(refSize));
-    trailer.bigEndian(m_entries.size(), 8);
-    trailer.bigEndian(0, 8); // the root is the first object
-    trailer.bigEndian(m_outTableOffset, 8);
+    trailer.trailer(offsetSize, refSize, m_entries.size(), m_outTableOffset);
     out.done(trailer);
     return out.finish();
 }
@@ -495,7 +386,7 @@ private:
     quint64 refAt(quint64 pos, quint64 i) const { return m_table.refAt(pos, i); }
     quint64 bodyAt(quint64 offset, quint64 *count) const { return m_table.bodyAt(offset, count); }
     quint64 bigEndian(quint64 pos, int size) const { return m_table.bigEndian(pos, size); }
-    bool xmlWritable(quint64 index, int level) const;
+    bool xmlWritable(quint64 index) const;
     void writeXml(ChunkedOutput &out, quint64 index, int level);
     void writeXmlText(ChunkedOutput &out, QByteArrayView element, quint64 offset) const;
     void writeXmlData(ChunkedOutput &out, quint64 offset) const;
@@ -504,15 +395,11 @@ private:
     const uchar *m_bytes;
 };
 
-bool XmlFromTable::xmlWritable(quint64 index, int level) const
+bool XmlFromTable::xmlWritable(quint64 index) const
 {
     const quint8 marker = m_bytes[m_table.offsetOf(index)];
     if (marker == kNull) {
         qWarning("plist: leaving out a null, which the XML form cannot hold");
-        return false;
-    }
-    if (level >= maxDepth() && isContainerMarker(marker)) {
-        qWarning("plist: leaving out a container nested deeper than %d levels", maxDepth());
         return false;
     }
     return true;
@@ -705,7 +592,7 @@ void XmlFromTable::writeXml(ChunkedOutput &out, quint64 index, int level)
     if ((marker & 0xF0) != kDictionary) {
         bool any = false;
         for (quint64 i = 0; i < count; ++i) {
-            if (!xmlWritable(refAt(body, i), level + 1))
+            if (!xmlWritable(refAt(body, i)))
                 continue;
             if (!any)
                 out.text("<array>");
@@ -726,7 +613,7 @@ void XmlFromTable::writeXml(ChunkedOutput &out, quint64 index, int level)
     for (quint64 j = 0; j < entries; ++j) {
         const quint64 at = order.at(j);
         const quint64 value = refAt(body, count + at);
-        if (!xmlWritable(value, level + 1))
+        if (!xmlWritable(value))
             continue;
         if (!any)
             out.text("<dict>");
@@ -754,8 +641,6 @@ bool XmlFromTable::writeTo(const Sink &sink, QString *error)
         qWarning("plist: leaving out a null, which the XML form cannot hold");
         return failWith(QStringLiteral("the value cannot be written in that form"));
     }
-    if (m_table.sharedContainers() && m_table.expanded(m_table.root(), 0, m_table.expansionLimit()) > m_table.expansionLimit())
-        return failWith(tooLargeReason());
     ChunkedOutput out(sink);
     out.text(detail::xmlProlog());
     writeXml(out, m_table.root(), 0);

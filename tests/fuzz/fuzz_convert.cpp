@@ -1,6 +1,5 @@
 // Property-list conversion: for any input, converting gives the bytes the value read and written
-// gives in both forms, or fails where reading or writing fails. The one failure of its own is
-// nested sharing that would expand beyond memory, which the reader takes and the writer would try.
+// gives in both forms, or fails where reading or writing fails.
 
 #include "platform/Plist.h"
 #include "platform/PlistTranscode.h"
@@ -20,8 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QByteArray converted = plist::convert(bytes, format, &error);
         if (converted.isEmpty() && error.isEmpty())
             std::abort(); // a failure without a reason
-        if (converted.isEmpty() && error.contains(QLatin1String("shared containers")))
-            continue;
         const QByteArray expected = value ? plist::write(*value, format) : QByteArray();
         if (converted != expected)
             std::abort();

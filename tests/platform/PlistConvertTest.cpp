@@ -1,3 +1,4 @@
+#include "PlistBinaryBuilder.h"
 #include "PlistTestSupport.h"
 
 #include "platform/PlistTranscode.h"
@@ -11,80 +12,6 @@
 using namespace plisttest;
 
 namespace {
-
-QByteArray bigEndian(quint64 value, int size)
-{
-    QByteArray b(size, '\0');
-    for (int i = size - 1; i >= 0; --i, value >>= 8)
-        b[i] = char(value & 0xFF);
-    return b;
-}
-
-QByteArray raw(const char *bytes, int size) { return QByteArray(bytes, size); }
-
-// A binary property list from hand-written objects, for the forms this program's writer never
-// gives: unsorted and repeated keys, values stored more than once, shared containers.
-struct Bplist
-{
-    std::vector<QByteArray> objects;
-    int offsetSize = 1;
-    int refSize = 1;
-    quint64 root = 0;
-
-    QByteArray bytes() const
-    {
-        QByteArray out("bplist00");
-        std::vector<quint64> offsets;
-        for (const QByteArray &object : objects) {
-            offsets.push_back(quint64(out.size()));
-            out.append(object);
-        }
-        const quint64 table = quint64(out.size());
-        for (quint64 offset : offsets)
-            out.append(bigEndian(offset, offsetSize));
-        out.append(QByteArray(6, '\0'));
-        out.append(char(offsetSize));
-        out.append(char(refSize));
-        out.append(bigEndian(objects.size(), 8));
-        out.append(bigEndian(root, 8));
-        out.append(bigEndian(table, 8));
-        return out;
-    }
-};
-
-// Objects of the binary form.
-QByteArray header(quint8 marker, quint64 count)
-{
-    if (count < 15)
-        return QByteArray(1, char(marker | count));
-    return QByteArray(1, char(marker | 0x0F)) + char(0x13) + bigEndian(count, 8);
-}
-QByteArray ascii(const char *text) { return header(0x50, qstrlen(text)) + text; }
-QByteArray utf16(const QString &text)
-{
-    QByteArray units(2 * text.size(), '\0');
-    qToBigEndian<quint16>(text.utf16(), text.size(), units.data());
-    return header(0x60, quint64(text.size())) + units;
-}
-QByteArray integer(quint64 value, int size) { return char(0x10 | std::countr_zero(unsigned(size))) + bigEndian(value, size); }
-QByteArray real(double value) { return "\x23" + bigEndian(std::bit_cast<quint64>(value), 8); }
-QByteArray date(double seconds) { return "\x33" + bigEndian(std::bit_cast<quint64>(seconds), 8); }
-QByteArray data(const QByteArray &bytes) { return header(0x40, quint64(bytes.size())) + bytes; }
-QByteArray container(quint8 marker, const std::vector<quint64> &refs, int refSize, quint64 count)
-{
-    QByteArray out = header(marker, count);
-    for (quint64 ref : refs)
-        out += bigEndian(ref, refSize);
-    return out;
-}
-QByteArray array(const std::vector<quint64> &refs, int refSize = 1) { return container(0xA0, refs, refSize, refs.size()); }
-QByteArray set(const std::vector<quint64> &refs) { return container(0xC0, refs, 1, refs.size()); }
-QByteArray dict(const std::vector<quint64> &keys, const std::vector<quint64> &values, int refSize = 1)
-{
-    std::vector<quint64> refs = keys;
-    refs.insert(refs.end(), values.begin(), values.end());
-    return container(0xD0, refs, refSize, keys.size());
-}
 
 // Where two byte strings first differ, for a readable failure.
 std::string difference(const QByteArray &got, const QByteArray &expected)
@@ -232,58 +159,6 @@ TEST(PlistConvert, GivesWhatReadAndWriteGiveForWrittenValues)
     }
 }
 
-// Arrays each holding the next one twice: `levels` of nesting that expand to 2^levels leaves.
-QByteArray doublySharedChain(int levels)
-{
-    Bplist b;
-    for (int i = 0; i < levels; ++i)
-        b.objects.push_back(array({quint64(i + 1), quint64(i + 1)}));
-    b.objects.push_back(integer(7, 1));
-    return b.bytes();
-}
-
-// Arrays nested `levels` deep, each the only element of the one before.
-QByteArray nestedChain(int levels)
-{
-    Bplist b{{}, 2, 2};
-    for (int i = 0; i < levels; ++i)
-        b.objects.push_back(array({quint64(i + 1)}, 2));
-    b.objects.push_back("\x08");
-    return b.bytes();
-}
-
-// A root array of `n` objects whose table entries all give the bytes of one array.
-QByteArray objectsSharingBytes(quint64 n)
-{
-    Bplist b{{}, 4, 4};
-    QByteArray root = QByteArray("\xAF\x12") + bigEndian(n, 4);
-    QByteArray shared = root;
-    for (quint64 i = 0; i < n; ++i) {
-        root += bigEndian(i + 1, 4);
-        shared += bigEndian(n + 1, 4);
-    }
-    b.objects = {root};
-    for (quint64 i = 1; i < n; ++i)
-        b.objects.push_back({}); // no bytes of its own: the offset of the next object
-    b.objects.push_back(shared);
-    b.objects.push_back("\x09");
-    return b.bytes();
-}
-
-// The root holds an array first, then a chain of arrays that reaches that array again deeper
-// than the writer writes: the reader reads it once, the writer leaves it out down there.
-QByteArray sharedArrayReachedBelowTheLimit()
-{
-    const int chain = plist::maxDepth() - 1;
-    Bplist b{{}, 2, 2};
-    b.objects.push_back(array({1, 2}, 2));
-    b.objects.push_back(array({quint64(chain + 2)}, 2));
-    for (int i = 0; i < chain; ++i)
-        b.objects.push_back(array({i + 1 < chain ? quint64(i + 3) : 1}, 2));
-    b.objects.push_back("\x09");
-    return b.bytes();
-}
-
 // Arrays each reached by a chain of arrays from the one read before it: each is read within the
 // nesting limit, but the last one holds values nested `links` times that deep.
 QByteArray chainsOfSharedArrays(int links)
@@ -361,7 +236,8 @@ TEST(PlistConvert, GivesWhatReadAndWriteGiveForHandWrittenBinaryForms)
         {"empty containers", Bplist{{array({1, 2, 3}), array({}), dict({}, {}), set({})}}.bytes()},
         {"a string with a count of its own", Bplist{{array({1, 2}), ascii("fifteen letters"), utf16(QString(15, QChar(0x00E9)))}}.bytes()},
         {"nesting at the limit", nestedChain(plist::maxDepth())},
-        {"a shared array reached again below the nesting limit", sharedArrayReachedBelowTheLimit()},
+        {"a shared array reached again at the nesting limit", sharedArrayReachedAgainAtLevel(plist::maxDepth())},
+        {"a shared array reached again below the nesting limit", sharedArrayReachedAgainAtLevel(plist::maxDepth() + 1)},
         {"shared arrays nested a hundred times deeper than the limit", chainsOfSharedArrays(100)},
     };
     for (const Case &c : cases) {
@@ -441,17 +317,29 @@ TEST(PlistConvert, CutOrCorruptedInputGivesWhatReadAndWriteGive)
     }
 }
 
-TEST(PlistConvert, NestedSharingThatWouldExpandBeyondMemoryFails)
+// What the reader refuses since no writer could write it whole (containers reached again too
+// deep, or so often that a few hundred bytes would expand to more than any memory holds), the
+// conversion refuses as well, for the same reason.
+TEST(PlistConvert, RefusesWhatCannotBeWrittenWholeAsTheReaderDoes)
 {
-    // 2^40 leaves from a few hundred bytes: the reader reads it (sharing the arrays), but no
-    // written form would fit in memory.
-    const QByteArray bomb = doublySharedChain(40);
-    ASSERT_TRUE(plist::read(bomb));
-    for (plist::Format format : {plist::Format::Binary, plist::Format::Xml}) {
-        SCOPED_TRACE(name(format));
-        QString error;
-        EXPECT_TRUE(plist::convert(bomb, format, &error).isEmpty());
-        EXPECT_FALSE(error.isEmpty());
+    struct Case { const char *name; QByteArray bytes; const char *reason; };
+    const Case cases[] = {
+        {"nested sharing of 2^40 leaves", doublySharedChain(40), "shared containers"},
+        {"a shared array reached again below the nesting limit", sharedArrayReachedAgainAtLevel(plist::maxDepth() + 1),
+         "nested deeper"},
+        {"shared arrays nested a hundred times deeper than the limit", chainsOfSharedArrays(100), "nested deeper"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString readError;
+        ASSERT_FALSE(plist::read(c.bytes, &readError));
+        EXPECT_TRUE(readError.contains(QLatin1String(c.reason))) << readError.toStdString();
+        for (plist::Format format : {plist::Format::Binary, plist::Format::Xml}) {
+            SCOPED_TRACE(name(format));
+            QString error;
+            EXPECT_TRUE(plist::convert(c.bytes, format, &error).isEmpty());
+            EXPECT_EQ(error.toStdString(), readError.toStdString());
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+#include "PlistBinaryBuilder.h"
 #include "PlistTestSupport.h"
 
 #include <QtEndian>
@@ -7,73 +8,6 @@
 using namespace plisttest;
 
 namespace {
-
-// Assembles a binary property list from hand-written objects; the trailer fields can be
-// overridden to describe damaged files.
-struct Bplist
-{
-    std::vector<QByteArray> objects;
-    int offsetSize = 1;
-    int refSize = 1;
-    quint64 root = 0;
-    std::optional<quint64> objectCount = {};
-    std::optional<quint64> tableOffset = {};
-    std::optional<quint64> firstOffset = {}; // replaces the offset of object 0
-
-    QByteArray bytes() const
-    {
-        QByteArray out("bplist00");
-        std::vector<quint64> offsets;
-        for (const QByteArray &object : objects) {
-            offsets.push_back(quint64(out.size()));
-            out.append(object);
-        }
-        if (firstOffset)
-            offsets[0] = *firstOffset;
-        const quint64 table = quint64(out.size());
-        for (quint64 offset : offsets)
-            out.append(bigEndian(offset, offsetSize));
-        out.append(QByteArray(6, '\0'));
-        out.append(char(offsetSize));
-        out.append(char(refSize));
-        out.append(bigEndian(objectCount.value_or(objects.size()), 8));
-        out.append(bigEndian(root, 8));
-        out.append(bigEndian(tableOffset.value_or(table), 8));
-        return out;
-    }
-
-    static QByteArray bigEndian(quint64 value, int size)
-    {
-        QByteArray b(size, '\0');
-        for (int i = size - 1; i >= 0; --i, value >>= 8)
-            b[i] = char(value & 0xFF);
-        return b;
-    }
-};
-
-QByteArray raw(const char *bytes, int size) { return QByteArray(bytes, size); }
-
-// Arrays each holding the next one twice: reading without sharing would take 2^64 steps.
-QByteArray doublySharedChain(int levels)
-{
-    Bplist b;
-    for (int i = 0; i < levels; ++i)
-        b.objects.push_back(QByteArray("\xA2") + char(i + 1) + char(i + 1));
-    b.objects.push_back("\x10\x07");
-    return b.bytes();
-}
-
-// Arrays nested `levels` deep, each the only element of the one before.
-QByteArray nestedChain(int levels)
-{
-    Bplist b;
-    b.refSize = 2;
-    b.offsetSize = 2;
-    for (int i = 0; i < levels; ++i)
-        b.objects.push_back(QByteArray("\xA1") + Bplist::bigEndian(quint64(i + 1), 2));
-    b.objects.push_back("\x08");
-    return b.bytes();
-}
 
 TEST(PlistDamage, DamagedBinaryInputGivesAnErrorNotACrash)
 {
@@ -166,9 +100,12 @@ TEST(PlistDamage, HandWrittenBinaryFormsThatAreValid)
     }
 }
 
+// Arrays each holding the next one twice: read once each, 20 levels give the million leaves
+// they stand for at once; 64 levels, more than any memory holds once written (or walked), are
+// refused at once.
 TEST(PlistDamage, SharedObjectsAreReadOnce)
 {
-    const std::optional<QVariant> value = plist::read(doublySharedChain(64));
+    const std::optional<QVariant> value = plist::read(doublySharedChain(20));
     ASSERT_TRUE(value);
     QVariant level = *value;
     int depth = 0;
@@ -177,29 +114,143 @@ TEST(PlistDamage, SharedObjectsAreReadOnce)
         level = level.toList().first();
         ++depth;
     }
-    EXPECT_EQ(depth, 64);
+    EXPECT_EQ(depth, 20);
     EXPECT_EQ(show(level), show(qint64(7)));
+
+    QString error;
+    EXPECT_FALSE(plist::read(doublySharedChain(64), &error));
+    EXPECT_EQ(error.toStdString(), "binary property list: its shared containers would make the written form "
+                                   "unreasonably larger than the file");
 }
 
-// A root array of `n` objects whose table entries all give the bytes of one array of `n`
-// elements: some kilobytes that would expand to n * n values if each object were read apart.
-QByteArray objectsSharingBytes(quint64 n)
+// Warnings logged while it lives.
+class WarningLog
 {
-    Bplist b;
-    b.refSize = 4;
-    b.offsetSize = 4;
-    QByteArray root = QByteArray("\xAF\x12") + Bplist::bigEndian(n, 4);
-    QByteArray shared = root;
-    for (quint64 i = 0; i < n; ++i) {
-        root += Bplist::bigEndian(i + 1, 4);
-        shared += Bplist::bigEndian(n + 1, 4);
+public:
+    WarningLog() { s_log = this; m_previous = qInstallMessageHandler(&WarningLog::handle); }
+    ~WarningLog()
+    {
+        qInstallMessageHandler(m_previous);
+        s_log = nullptr;
     }
-    b.objects = {root};
-    for (quint64 i = 1; i < n; ++i)
-        b.objects.push_back({}); // no bytes of its own: the offset of the next object
-    b.objects.push_back(shared);
+    const QStringList &warnings() const { return m_warnings; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &, const QString &message)
+    {
+        if (type == QtWarningMsg && s_log)
+            s_log->m_warnings.append(message);
+    }
+    static inline WarningLog *s_log = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    QStringList m_warnings;
+};
+
+// What is read is written whole, in both forms: nothing the reader gives is left out by a writer,
+// however its containers are shared.
+TEST(PlistDamage, WhatIsReadIsWrittenWhole)
+{
+    struct Case { const char *name; QByteArray bytes; };
+    const Case cases[] = {
+        {"nested sharing", doublySharedChain(12)},
+        {"a shared array reached again at the nesting limit", sharedArrayReachedAgainAtLevel(plist::maxDepth())},
+        {"a shared array reached again just within the nesting limit", sharedArrayReachedAgainAtLevel(plist::maxDepth() - 1)},
+        {"objects sharing bytes", objectsSharingBytes(50)},
+        {"a dictionary shared by an array and a dictionary",
+         Bplist{{array({1, 2, 1}), dict({3}, {2}), dict({4, 5}, {6, 7}), ascii("again"), ascii("k"), ascii("l"),
+                 array({}), "\x09"}}.bytes()},
+        {"nesting at the limit", nestedChain(plist::maxDepth())},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QVariant> value = plist::read(c.bytes);
+        ASSERT_TRUE(value);
+        for (plist::Format format : {plist::Format::Binary, plist::Format::Xml}) {
+            WarningLog log;
+            const QByteArray written = plist::write(*value, format);
+            EXPECT_TRUE(log.warnings().isEmpty()) << log.warnings().join(u'\n').toStdString();
+            EXPECT_EQ(showResult(plist::read(written)), show(*value));
+        }
+    }
+}
+
+// A container read once and reached again deeper than containers are read is damage, as the same
+// container stored apart would be: strict reading fails, tolerant reading leaves it out there.
+TEST(PlistDamage, ContainersReachedAgainTooDeepAreDamage)
+{
+    // The root dictionary {"d": {"first": [true], "deep": [[...[that array again]...]]}}, the array
+    // reached again one level too deep.
+    const int chain = plist::maxDepth() - 2;
+    Bplist b{{}, 2, 2};
+    b.objects.push_back(dict({1}, {2}, 2));                       // 0: the root
+    b.objects.push_back(ascii("d"));                              // 1
+    b.objects.push_back(dict({4, 3}, {5, 7}, 2));                 // 2: "first" read first
+    b.objects.push_back(ascii("deep"));                           // 3
+    b.objects.push_back(ascii("first"));                          // 4
+    b.objects.push_back(array({6}, 2));                           // 5: the shared array
+    b.objects.push_back("\x09");                                  // 6
+    for (int i = 0; i < chain; ++i)                               // 7 on: the chain
+        b.objects.push_back(array({i + 1 < chain ? quint64(8 + i) : 5}, 2));
+    const QByteArray bytes = b.bytes();
+
+    QString error;
+    EXPECT_FALSE(plist::read(bytes, &error));
+    EXPECT_EQ(error.toStdString(), "binary property list: containers nested deeper than 512 levels");
+    {
+        plist::DeferredReader strict;
+        ASSERT_TRUE(strict.open(bytes));
+        EXPECT_FALSE(strict.dictionaryAt(QStringLiteral("d")));
+        EXPECT_EQ(strict.error().toStdString(), error.toStdString());
+    }
+    plist::DeferredReader tolerant;
+    tolerant.setTolerant(true);
+    ASSERT_TRUE(tolerant.open(bytes));
+    const std::optional<QVariantMap> d = tolerant.dictionaryAt(QStringLiteral("d"));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(tolerant.damageCount(), 1);
+    EXPECT_EQ(tolerant.damage().value(0).toStdString(), error.toStdString());
+    EXPECT_FALSE(tolerant.failed());
+    QVariant deep = d->value(QStringLiteral("deep"));
+    for (int i = 1; i < chain; ++i)
+        deep = deep.toList().value(0);
+    EXPECT_EQ(show(deep), show(QVariantList())); // the last link lost only the array
+    EXPECT_EQ(show(d->value(QStringLiteral("first"))), show(QVariantList{true}));
+    // Written whole, and read again as it was.
+    const QVariantMap root{{QStringLiteral("d"), *d}};
+    EXPECT_EQ(showResult(plist::read(plist::writeBinary(root))), show(root));
+}
+
+// Nested sharing under one key costs only what lies beyond the bound in tolerant reading; the rest
+// of the dictionary is read.
+TEST(PlistDamage, NestedSharingBeyondTheBoundIsDamage)
+{
+    // {"d": {"bomb": [A1, A1], "good": "xyz"}} with A1 = [A2, A2] and so on, 40 levels.
+    constexpr int levels = 40;
+    Bplist b;
+    b.objects.push_back(dict({1}, {2}));           // 0: the root
+    b.objects.push_back(ascii("d"));               // 1
+    b.objects.push_back(dict({3, 4}, {6, 5}));     // 2
+    b.objects.push_back(ascii("bomb"));            // 3
+    b.objects.push_back(ascii("good"));            // 4
+    b.objects.push_back(ascii("xyz"));             // 5
+    for (int i = 0; i < levels; ++i)               // 6 on
+        b.objects.push_back(array({quint64(7 + i), quint64(7 + i)}));
     b.objects.push_back("\x09");
-    return b.bytes();
+    const QByteArray bytes = b.bytes();
+
+    plist::DeferredReader strict;
+    ASSERT_TRUE(strict.open(bytes));
+    EXPECT_FALSE(strict.dictionaryAt(QStringLiteral("d")));
+    EXPECT_TRUE(strict.error().contains(QLatin1String("shared containers"))) << strict.error().toStdString();
+
+    plist::DeferredReader tolerant;
+    tolerant.setTolerant(true);
+    ASSERT_TRUE(tolerant.open(bytes));
+    const std::optional<QVariantMap> d = tolerant.dictionaryAt(QStringLiteral("d"));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->value(QStringLiteral("good")).toString(), QStringLiteral("xyz"));
+    EXPECT_GT(tolerant.damageCount(), 0);
+    EXPECT_TRUE(tolerant.damage().value(0).contains(QLatin1String("shared containers")));
 }
 
 TEST(PlistDamage, ObjectsSharingBytesAreReadOnce)

@@ -1,3 +1,4 @@
+#include "PlistBinaryBuilder.h"
 #include "PlistTestSupport.h"
 
 #include <QDir>
@@ -108,22 +109,8 @@ TEST_F(PlistTool, UnreadableInputFailsWithOneLine)
 // converted file is what the value read and written gives.
 QByteArray unusualBinary()
 {
-    QByteArray objects[] = {QByteArray("\xA2\x01\x01", 3), QByteArray("\xD3\x02\x03\x02\x04\x05\x06", 7),
-                            "\x51z", "\x51" "a", "\x10\x01", "\x51x", "\x51x"};
-    QByteArray out("bplist00");
-    QByteArray table;
-    for (const QByteArray &object : objects) {
-        table.append(char(out.size()));
-        out.append(object);
-    }
-    const char trailerStart[] = {0, 0, 0, 0, 0, 0, 1, 1};
-    const auto eight = [](quint64 v) {
-        QByteArray b(8, '\0');
-        for (int i = 7; i >= 0; --i, v >>= 8)
-            b[i] = char(v & 0xFF);
-        return b;
-    };
-    return out + table + QByteArray(trailerStart, 8) + eight(std::size(objects)) + eight(0) + eight(quint64(out.size()));
+    return plisttest::Bplist{{plisttest::array({1, 1}), plisttest::dict({2, 3, 2}, {4, 5, 6}), "\x51z", "\x51" "a",
+                              "\x10\x01", "\x51x", "\x51x"}}.bytes();
 }
 
 TEST_F(PlistTool, ConvertsAndDigestsAsTheValueReadAndWritten)
