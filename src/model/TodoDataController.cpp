@@ -21,7 +21,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -40,10 +39,6 @@ TodoDataController *s_controller = nullptr;
 
 const QString kDelayedSaveKey = QStringLiteral("saveDatabaseDelayEnded");
 const QString kBackupCheckKey = QStringLiteral("performSaveBackupIfNeeded");
-const QString kTakeStoredFieldsKey = QStringLiteral("takeStoredFields");
-// After a load, the todos' stored fields are taken from this long on, in slices of about this long.
-constexpr qint64 kTakeStoredFieldsDelayMs = 1000;
-constexpr qint64 kTakeStoredFieldsSliceMs = 4;
 const QString kLastBackupTimeKey = QStringLiteral("LastBackupTime");
 const QString kRemovalCheckKey = QStringLiteral("checkTodosToRemove");
 
@@ -211,7 +206,6 @@ void TodoDataController::clearDatabase()
 
 void TodoDataController::removeDatabaseContents()
 {
-    Scheduler::instance().cancel(this, kTakeStoredFieldsKey);
     m_removedModels.push_back(std::make_shared<QuiloraData::Removed>(m_database->removeAllQuilora()));
     m_preferences->loadDefaults();
 }
@@ -429,7 +423,6 @@ void TodoDataController::loadDatabase(const QString &path)
     reader.setTolerant(true);
     if (openDatabaseFile(source, reader, &error)) {
         const bool whole = m_database->loadFromDeferredReader(reader) && reader.damageCount() == 0;
-        takeStoredFieldsInSlices(0);
         if (whole) {
             saveBackupIfNeeded();
             return;
@@ -478,26 +471,6 @@ bool TodoDataController::loadDatabaseBackup(const QString &path)
     m_database->loadFromDictionary(*dictionary);
     saveBackupIfNeeded();
     return true;
-}
-
-// The first snapshot after a load takes every todo's stored fields, which stalls the main thread
-// for long with a large database; taken a few lists at a time while the program is idle, they are
-// ready before the first delayed save. Each todo keeps them until it changes.
-void TodoDataController::takeStoredFieldsInSlices(qsizetype fromList)
-{
-    Scheduler::instance().schedule(this, kTakeStoredFieldsKey, fromList == 0 ? kTakeStoredFieldsDelayMs : 0,
-                                   [this, fromList] {
-                                       QElapsedTimer slice;
-                                       slice.start();
-                                       const auto &lists = m_database->lists();
-                                       qsizetype list = fromList;
-                                       for (; list < lists.size() && slice.elapsed() < kTakeStoredFieldsSliceMs; ++list) {
-                                           for (const auto &todo : lists.at(list)->allTodos())
-                                               todo->sharedStored();
-                                       }
-                                       if (list < lists.size())
-                                           takeStoredFieldsInSlices(list);
-                                   });
 }
 
 // ---- Backups

@@ -163,7 +163,6 @@ private:
     bool isDatabasePath(const QString &path) const;
     void reportSaveFailure(const QString &error);
     void loadTutorial();
-    void takeStoredFieldsInSlices(qsizetype fromList);
 
     std::shared_ptr<QuiloraData> m_database;
     TodoPreferences *m_preferences = nullptr;
