@@ -46,7 +46,6 @@ int main(int argc, char **argv)
         return 1;
     }
     controller.clearDatabase();
-    controller.waitForSaves(); // the old model is freed on the save worker
     const double empty = heapInUseMb();
 
     controller.loadDatabase();

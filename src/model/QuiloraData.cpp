@@ -258,7 +258,7 @@ void QuiloraData::load(plist::DeferredReader &reader)
 
 // ---- Lists and todos
 
-QuiloraData::Removed QuiloraData::removeAllQuilora()
+void QuiloraData::deleteAllQuilora()
 {
     // As deleteTodoList for each list, with one pass over each registry rather than a look-up of
     // every todo's GUID: a large database is cleared before another is loaded.
@@ -270,18 +270,16 @@ QuiloraData::Removed QuiloraData::removeAllQuilora()
         for (const auto &todo : list->allTodos())
             todosInLists.insert(todo.get());
     }
-    Removed removed;
-    // Usually every registered todo is in a list: the registry is handed over whole and the
-    // others registered again.
-    removed.todos = std::exchange(m_todosHash, {});
-    for (auto it = removed.todos.cbegin(); it != removed.todos.cend(); ++it) {
+    // Usually every registered todo is in a list: the registry is dropped whole and the others
+    // registered again, rather than erased entry by entry.
+    const auto registered = std::exchange(m_todosHash, {});
+    for (auto it = registered.cbegin(); it != registered.cend(); ++it) {
         if (!todosInLists.contains(it.value().get()))
             m_todosHash.insert(it.key(), it.value());
     }
     m_listsHash.removeIf([&lists](const auto &entry) { return lists.contains(entry.value().get()); });
     m_defaultList.reset();
-    removed.lists = std::exchange(m_lists, {});
-    return removed;
+    m_lists.clear();
 }
 
 QuiloraData::TodoList QuiloraData::todos() const

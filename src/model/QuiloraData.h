@@ -52,15 +52,7 @@ public:
     void deleteTodoList(TodoListData &list);
 
     // Deletes every list, as deleteTodoList does each: todos in no list stay registered.
-    void deleteAllQuilora() { (void)removeAllQuilora(); }
-    // The same, handing the caller the last references the database held to what it removed, so
-    // that a large model can be freed elsewhere.
-    struct Removed
-    {
-        QList<std::shared_ptr<TodoListData>> lists;
-        QHash<QString, std::shared_ptr<TodoData>> todos;
-    };
-    [[nodiscard]] Removed removeAllQuilora();
+    void deleteAllQuilora();
 
     const QList<std::shared_ptr<TodoListData>> &lists() const { return m_lists; }
     std::shared_ptr<TodoListData> defaultList() const { return m_defaultList.lock(); }

@@ -26,12 +26,10 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QPointer>
 #include <algorithm>
 #include <functional>
-#include <utility>
 
 namespace {
 
@@ -200,24 +198,8 @@ bool TodoDataController::isDatabasePath(const QString &path) const
 
 void TodoDataController::clearDatabase()
 {
-    removeDatabaseContents();
-    freeRemovedModel();
-}
-
-void TodoDataController::removeDatabaseContents()
-{
-    m_removedModels.push_back(std::make_shared<QuiloraData::Removed>(m_database->removeAllQuilora()));
+    m_database->deleteAllQuilora();
     m_preferences->loadDefaults();
-}
-
-void TodoDataController::freeRemovedModel()
-{
-    // Freeing 100,000 todos takes the main thread a tenth of a second: the worker frees them,
-    // after the saves queued before. What others still hold (undo records, rows) lives on with
-    // its last holder.
-    if (m_removedModels.empty())
-        return;
-    m_worker->post([removed = std::exchange(m_removedModels, {})]() mutable { removed.clear(); });
 }
 
 QVariantMap TodoDataController::saveDatabaseToDictionary() const
@@ -403,9 +385,7 @@ void TodoDataController::loadDatabase(const QString &path)
 {
     // Saves of the database being replaced land first.
     waitForSaves();
-    // The old model is freed once the new one is read, so that freeing it does not slow reading.
-    removeDatabaseContents();
-    const auto freeOldModel = qScopeGuard([this] { freeRemovedModel(); });
+    clearDatabase();
     const bool databaseFile = path.isEmpty();
     const QString source = databaseFile ? databasePath() : path;
     if (databaseFile) {

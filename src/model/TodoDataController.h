@@ -1,6 +1,5 @@
 #pragma once
 
-#include "QuiloraData.h"
 #include "TodoData.h"
 
 #include <QDate>
@@ -10,7 +9,6 @@
 #include <QVariantMap>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class DatabaseSnapshot;
 class QuiloraData;
@@ -150,10 +148,6 @@ signals:
     void backupRemoved(const QString &path);
 
 private:
-    // Takes every list and todo out of the database, keeping them in m_removedModels.
-    void removeDatabaseContents();
-    // Has the worker free what removeDatabaseContents took.
-    void freeRemovedModel();
     bool writeDatabaseFile(const QString &path, QString *error);
     void saveDatabaseInBackground();
     void supersedeBackgroundSaves();
@@ -172,6 +166,5 @@ private:
     bool m_saveFailureShown = false;
     bool m_backupWriting = false; // the day's backup is on the worker: not posted twice
     QList<std::shared_ptr<DatabaseSnapshot>> m_backgroundSaves; // posted, not yet reported
-    std::vector<std::shared_ptr<QuiloraData::Removed>> m_removedModels;
     std::unique_ptr<SerialWorker> m_worker; // last: gone (its jobs done) before the rest
 };

@@ -203,8 +203,8 @@ TEST_F(TodoDataControllerTest, SavedDatabaseReadsBack)
     EXPECT_TRUE(alerts.requests.isEmpty());
 }
 
-// Loading over a model frees the old one (off the main thread), except what others still hold,
-// and keeps registered what was in no list.
+// Loading over a model frees the old one, except what others still hold, and keeps registered
+// what was in no list.
 TEST_F(TodoDataControllerTest, LoadingFreesTheOldModelButNotWhatOthersHold)
 {
     addList("Home", 3);
@@ -216,7 +216,6 @@ TEST_F(TodoDataControllerTest, LoadingFreesTheOldModelButNotWhatOthersHold)
     const auto outside = db().createTodo(QStringLiteral("OUTSIDE")); // registered, in no list
 
     controller.loadDatabase();
-    controller.waitForSaves();
     EXPECT_TRUE(oldList.expired());
     EXPECT_TRUE(oldTodo.expired());
     EXPECT_EQ(heldTodo->textAsString(), heldText);
