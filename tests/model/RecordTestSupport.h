@@ -13,6 +13,7 @@
 #include "model/TodoModelDelegate.h"
 #include "model/TodoPreferences.h"
 #include "platform/Clock.h"
+#include "platform/RichText.h"
 #include "TreeLinks.h"
 
 #include <QByteArray>
@@ -168,5 +169,13 @@ protected:
     }
     QuiloraData &db() { return *controller->database(); }
 };
+
+// A text whose first two characters are bold: one run of formatting for the RTF to carry.
+inline RichText formatted(const QString &text)
+{
+    RichText result(text);
+    result.modifyFormat(0, 2, [](RichTextFormat &format) { format.bold = true; });
+    return result;
+}
 
 } // namespace recordtest

@@ -11,13 +11,6 @@ using namespace recordtest;
 
 namespace {
 
-RichText formatted(const QString &text)
-{
-    RichText result(text);
-    result.modifyFormat(0, 2, [](RichTextFormat &format) { format.bold = true; });
-    return result;
-}
-
 // A record written again reuses the RTF of an unchanged text; every way of changing the text or
 // the comments must show in the next record, including changes that keep the text's length.
 TEST(TodoRecordRtf, RecordsFollowEveryChangeOfTheTexts)

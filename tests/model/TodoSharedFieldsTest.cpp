@@ -17,13 +17,6 @@ using namespace recordtest;
 
 namespace {
 
-RichText formatted(const QString &text)
-{
-    RichText result(text);
-    result.modifyFormat(0, 2, [](RichTextFormat &format) { format.bold = true; });
-    return result;
-}
-
 const QDateTime kWhen = QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7), Qt::UTC);
 
 // A todo with a value in every group of fields: a text read from RTF, comments set here,
