@@ -38,11 +38,10 @@ Lock::~Lock()
     }
 }
 
-std::optional<Stamp> stampOf(const QString &path)
+namespace {
+
+Stamp stampOfStat(const struct stat &st)
 {
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return std::nullopt;
     Stamp stamp;
     stamp.inode = st.st_ino;
     stamp.size = qint64(st.st_size);
@@ -50,27 +49,58 @@ std::optional<Stamp> stampOf(const QString &path)
     return stamp;
 }
 
-ReadResult readFile(const QString &path, QByteArray &bytes)
+std::optional<Stamp> stampOfHandle(int fd)
+{
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return stampOfStat(st);
+}
+
+} // namespace
+
+std::optional<Stamp> stampOf(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return stampOfStat(st);
+}
+
+ReadResult readFile(const QString &path, QByteArray &bytes, std::optional<Stamp> *seen)
 {
     QFile file(path);
     if (!file.exists())
         return ReadResult::Missing;
     if (!file.open(QIODevice::ReadOnly))
         return ReadResult::Unreadable;
+    // The file as opened: a change from now on gives it another stamp.
+    if (seen)
+        *seen = stampOfHandle(file.handle());
     bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return ReadResult::Unreadable;
     return ReadResult::Read;
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error, std::optional<Stamp> *written)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
         if (error)
             *error = file.errorString();
         return false;
     }
+    // Taken from the temporary file before it replaces the old one: a stamp read from the path
+    // afterwards could already be another writer's.
+    const std::optional<Stamp> stamp = stampOfHandle(file.handle());
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    if (written)
+        *written = stamp;
     return true;
 }
 

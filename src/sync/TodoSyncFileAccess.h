@@ -35,8 +35,11 @@ struct Stamp
 std::optional<Stamp> stampOf(const QString &path);
 
 enum class ReadResult { Read, Missing, Unreadable };
-ReadResult readFile(const QString &path, QByteArray &bytes);
-// Replaces the file at once (a temporary file renamed over it). False when it failed.
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+// `seen`, when given, is set to the stamp of the file as it was opened for reading.
+ReadResult readFile(const QString &path, QByteArray &bytes, std::optional<Stamp> *seen = nullptr);
+// Replaces the file at once (a temporary file renamed over it). False when it failed. `written`,
+// when given, is set to the stamp of the file written (the rename keeps it).
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr,
+                         std::optional<Stamp> *written = nullptr);
 
 } // namespace TodoSyncFileAccess

@@ -243,16 +243,19 @@ TodoiCloudSyncer::PassOutcome TodoiCloudSyncer::runPass(const QList<TodoSyncRepr
     if (!lock.isLocked())
         return outcome;
 
+    // The stamp kept is that of the version this pass read or wrote, never one taken later: a
+    // file another writer put there meanwhile must look new to the next check.
     QByteArray bytes;
     QVariantMap loaded;
-    switch (FA::readFile(container, bytes)) {
+    std::optional<FA::Stamp> seen;
+    switch (FA::readFile(container, bytes, &seen)) {
     case FA::ReadResult::Missing:
         outcome.containerMissing = true;
         break;
     case FA::ReadResult::Unreadable:
         qWarning("Error accessing the sync folder's database %s: it cannot be read and is left untouched",
                  qUtf8Printable(container));
-        outcome.stamp = FA::stampOf(container);
+        outcome.stamp = seen ? seen : FA::stampOf(container);
         return outcome;
     case FA::ReadResult::Read: {
         QString error;
@@ -261,7 +264,7 @@ TodoiCloudSyncer::PassOutcome TodoiCloudSyncer::runPass(const QList<TodoSyncRepr
             // Another computer's data may still be recovered from it: never overwrite it.
             qWarning("Error accessing the sync folder's database %s (%s): it is left untouched",
                      qUtf8Printable(container), qUtf8Printable(error));
-            outcome.stamp = FA::stampOf(container);
+            outcome.stamp = seen;
             return outcome;
         }
         loaded = value->toMap();
@@ -277,9 +280,10 @@ TodoiCloudSyncer::PassOutcome TodoiCloudSyncer::runPass(const QList<TodoSyncRepr
 
     m_delegate.syncWithLoadedDB(local, loaded);
     const QByteArray written = plist::writeBinary(m_delegate.currentlySyncedRemoteDB());
+    outcome.stamp = seen;
     if (outcome.containerMissing || written != bytes) {
         QString error;
-        if (!FA::writeFileAtomically(container, written, &error)) {
+        if (!FA::writeFileAtomically(container, written, &error, &outcome.stamp)) {
             qWarning("Warning! Failed to write notes data to the sync folder %s! %s", qUtf8Printable(container),
                      qUtf8Printable(error));
             outcome.stamp = FA::stampOf(container);
@@ -287,7 +291,6 @@ TodoiCloudSyncer::PassOutcome TodoiCloudSyncer::runPass(const QList<TodoSyncRepr
         }
         outcome.written = true;
     }
-    outcome.stamp = FA::stampOf(container);
     outcome.operations = m_delegate.localOperations();
     outcome.ok = true;
     return outcome;

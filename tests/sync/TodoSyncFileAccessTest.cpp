@@ -1,0 +1,54 @@
+// A sync pass keeps the stamp of the container version it read or wrote; a later look at the
+// folder runs a pass only when the stamp there differs. The stamps given must therefore be those
+// of the very versions read and written, whatever another writer does right after.
+
+#include "sync/TodoSyncFileAccess.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace FA = TodoSyncFileAccess;
+
+namespace {
+
+TEST(TodoSyncFileAccess, StampsAreThoseOfTheVersionsReadAndWritten)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("container.qdb"));
+
+    std::optional<FA::Stamp> written;
+    ASSERT_TRUE(FA::writeFileAtomically(path, "first version", nullptr, &written));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(FA::stampOf(path), written);
+
+    QByteArray bytes;
+    std::optional<FA::Stamp> seen;
+    ASSERT_EQ(FA::readFile(path, bytes, &seen), FA::ReadResult::Read);
+    EXPECT_EQ(bytes, "first version");
+    EXPECT_EQ(seen, written);
+
+    // Another writer replaces the file after that: its stamp is not the one kept.
+    ASSERT_TRUE(FA::writeFileAtomically(path, "another writer's version"));
+    EXPECT_NE(FA::stampOf(path), written);
+    EXPECT_NE(FA::stampOf(path), seen);
+}
+
+TEST(TodoSyncFileAccess, MissingAndFailedFilesGiveNoStamp)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray bytes;
+    std::optional<FA::Stamp> seen;
+    EXPECT_EQ(FA::readFile(dir.filePath(QStringLiteral("none.qdb")), bytes, &seen), FA::ReadResult::Missing);
+    EXPECT_FALSE(seen);
+
+    std::optional<FA::Stamp> written;
+    QString error;
+    EXPECT_FALSE(FA::writeFileAtomically(dir.filePath(QStringLiteral("no/folder/x.qdb")), "x", &error, &written));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(written);
+}
+
+} // namespace
