@@ -8,9 +8,8 @@
 #include "model/TodoData.h"
 #include "model/TodoDataController.h"
 #include "model/TodoListData.h"
-#include "model/TodoPreferences.h"
-#include "platform/Clock.h"
 
+#include "BenchSupport.h"
 #include "GeneratedDatabase.h"
 
 #include <QGuiApplication>
@@ -34,9 +33,7 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
-    // A recent backup time keeps the daily backup out of the figures.
-    TodoPreferences::setUserDefaultsFilePath(dir.filePath(QStringLiteral("defaults.plist")));
-    TodoPreferences::setDefaultsValue(Clock::current().now(), QStringLiteral("LastBackupTime"));
+    bench::usePreferencesIn(dir);
 
     TodoDataController controller;
     controller.setDataFolder(dir.path());

@@ -9,11 +9,10 @@
 
 #include "model/QuiloraData.h"
 #include "model/TodoDataController.h"
-#include "model/TodoPreferences.h"
-#include "platform/Clock.h"
 #include "platform/Plist.h"
 #include "platform/PlistTranscode.h"
 
+#include "BenchSupport.h"
 #include "GeneratedDatabase.h"
 
 #include <QCryptographicHash>
@@ -112,9 +111,7 @@ int main(int argc, char **argv)
     if (app.arguments().size() > 1) {
         database = app.arguments().at(1);
     } else {
-        // A recent backup time keeps the daily backup out of the save.
-        TodoPreferences::setUserDefaultsFilePath(dir.filePath(QStringLiteral("defaults.plist")));
-        TodoPreferences::setDefaultsValue(Clock::current().now(), QStringLiteral("LastBackupTime"));
+        bench::usePreferencesIn(dir);
         TodoDataController controller;
         controller.setDataFolder(dir.path());
         generated::generate(*controller.database(), kLists);

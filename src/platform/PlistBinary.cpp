@@ -1702,6 +1702,18 @@ struct DeferredReader::Private
     bool tolerant = false;
     qsizetype unreadParts = 0;
     detail::Damage xmlDamage; // what tolerant reading of the XML form left out
+
+    // A part left unread could not be read: its reason is kept, and in tolerant reading it is
+    // counted and the reading goes on.
+    void partFailed()
+    {
+        if (error.isEmpty())
+            error = binary->error();
+        if (tolerant) {
+            ++unreadParts;
+            binary->recover();
+        }
+    }
 };
 
 DeferredReader::DeferredReader() : d(std::make_unique<Private>()) {}
@@ -1771,12 +1783,7 @@ std::optional<QVariantMap> DeferredReader::dictionaryAt(const QString &key)
     }
     QVariant value;
     if (!d->binary->object(it->second, 1, &value)) {
-        if (d->error.isEmpty())
-            d->error = d->binary->error();
-        if (d->tolerant) {
-            ++d->unreadParts;
-            d->binary->recover();
-        }
+        d->partFailed();
         return std::nullopt;
     }
     return value.toMap();
@@ -1795,12 +1802,7 @@ std::optional<DictionaryWithRecords> DeferredReader::dictionaryWithRecordsAt(con
     }
     DictionaryWithRecords result;
     if (!d->binary->objectWithRecords(it->second, 1, prefix, &result)) {
-        if (d->error.isEmpty())
-            d->error = d->binary->error();
-        if (d->tolerant) {
-            ++d->unreadParts;
-            d->binary->recover();
-        }
+        d->partFailed();
         return std::nullopt;
     }
     detail::RecordAccess::reader(result) = this;
