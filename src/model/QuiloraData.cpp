@@ -227,28 +227,19 @@ void QuiloraData::load(plist::DeferredReader &reader)
 
     const QVariantMap &d = reader.entries();
     const int count = TCD::intForKey(d, Key::windowCount, 0);
-    // The registry is sized once for every todo of the file rather than grown step by step, each
-    // step hashing every GUID again.
-    std::vector<plist::DictionaryWithRecords> entries;
-    qsizetype records = 0;
     for (const auto &[number, key] : numberedEntryKeys(d, Key::windowPrefix, count)) {
-        if (auto entry = reader.dictionaryWithRecordsAt(key, TodoListData::todoKeyPrefix())) {
-            records += entry->recordCount();
-            entries.push_back(std::move(*entry));
-        }
-    }
-    m_todosHash.reserve(m_todosHash.size() + records);
-    for (auto &listEntry : entries) {
-        const auto entry = std::exchange(listEntry, {});
-        QString guid = TCD::stringForKey(entry.values(), Key::guid, QStringLiteral(""));
+        const auto entry = reader.dictionaryWithRecordsAt(key, TodoListData::todoKeyPrefix());
+        if (!entry)
+            continue;
+        QString guid = TCD::stringForKey(entry->values(), Key::guid, QStringLiteral(""));
         if (m_listsHash.contains(guid)) {
             // A second list under one GUID would push the first out of the registry.
             const QString fresh = newGuidString();
             warn(QStringLiteral("Warning! Internal inconsistency: duplicate GUID %1 of list %2. Given the new GUID %3.")
-                     .arg(guid, TCD::stringForKey(entry.values(), QStringLiteral("title"), QStringLiteral("")), fresh));
+                     .arg(guid, TCD::stringForKey(entry->values(), QStringLiteral("title"), QStringLiteral("")), fresh));
             guid = fresh;
         }
-        createTodoList(guid)->loadFromRecords(entry);
+        createTodoList(guid)->loadFromRecords(*entry);
     }
 
     m_defaultList = todoListWithGuid(TCD::stringForKey(d, Key::defaultWindow, QStringLiteral("")));
