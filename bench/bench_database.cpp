@@ -89,14 +89,20 @@ int main(int argc, char **argv)
         if (load)
             controller.saveDatabase();
         std::vector<double> cpu;
-        const double ms = bench::medianMs(runs, [&] {
-            const Usage before = usage();
-            load ? controller.loadDatabase() : void(controller.saveDatabase());
-            const Usage after = usage();
-            cpu.push_back(after.cpuMs - before.cpuMs);
-            std::printf("  run: %.0f ms of processor time (%.0f ms in the system), %ld page faults\n", cpu.back(),
-                        after.systemMs - before.systemMs, after.faults - before.faults);
-        });
+        const double ms = bench::medianMs(
+            runs,
+            [&] {
+                const Usage before = usage();
+                load ? controller.loadDatabase() : void(controller.saveDatabase());
+                const Usage after = usage();
+                cpu.push_back(after.cpuMs - before.cpuMs);
+                std::printf("  run: %.0f ms of processor time (%.0f ms in the system), %ld page faults\n", cpu.back(),
+                            after.systemMs - before.systemMs, after.faults - before.faults);
+            },
+            [&] {
+                if (load)
+                    controller.clearDatabase(); // into an empty model, as at start
+            });
         std::sort(cpu.begin(), cpu.end());
         std::printf("  %s: %.0f ms, %.0f ms of processor time (medians of %d), peak RSS %ld MB\n",
                     load ? "read file into model" : "write model to file", ms, cpu[cpu.size() / 2], runs, bench::peakRssMb());
@@ -127,12 +133,17 @@ int main(int argc, char **argv)
     }
     const QString path = controller.databasePath();
     const qint64 fileSize = QFileInfo(path).size();
+    // The program's start reads into an empty model; a reload (revert, sync) also frees the old one.
     std::vector<double> loadCpu;
-    const double loadMs = bench::medianMs(kRuns, [&] {
-        const Usage before = usage();
-        controller.loadDatabase();
-        loadCpu.push_back(usage().cpuMs - before.cpuMs);
-    });
+    const double loadMs = bench::medianMs(
+        kRuns,
+        [&] {
+            const Usage before = usage();
+            controller.loadDatabase();
+            loadCpu.push_back(usage().cpuMs - before.cpuMs);
+        },
+        [&] { controller.clearDatabase(); });
+    const double reloadMs = bench::medianMs(kRuns, [&] { controller.loadDatabase(); });
     qsizetype loadedTodos = 0;
     for (const auto &list : controller.database()->lists())
         loadedTodos += list->allTodos().size();
@@ -199,7 +210,8 @@ int main(int argc, char **argv)
     std::printf("    making and encoding the records %.0f ms; writing the %.0f MB to a file %.0f ms (the program writes "
                 "while encoding)\n", encodeMs, double(encoded.size()) / 1e6, writeFileMs);
     std::printf("    snapshot of the unchanged model (on the main thread) %.1f ms\n", snapshotMs);
-    std::printf("  read file into model: %.0f ms (%.0f ms of processor time)\n", loadMs, median(loadCpu));
+    std::printf("  read file into model: %.0f ms (%.0f ms of processor time); over a loaded model %.0f ms\n", loadMs,
+                median(loadCpu), reloadMs);
     std::printf("    reading the file %.0f ms, opening it (root, references) %.0f ms, reading and loading the lists "
                 "%.0f ms, clearing the old model %.0f ms\n", readFileMs, openMs, listsMs, clearMs);
     std::printf("  the first save's snapshot after a load: %.1f ms on the main thread (a later one %.1f ms)\n",
