@@ -583,13 +583,13 @@ TodoData::KeyGroup TodoData::applyRecordField(int field, const QVariant *v, cons
         edit().lastModified = dateFromRecordOrNow(v);
         return KeyGroup::Other;
     case FParentGuid:
-        edit().parentGuid = Guid(TCD::stringOf(v, QLatin1String("")));
+        edit().parentGuid = TCD::guidOf(v);
         return KeyGroup::Parent;
     case FRepeating:
         edit().isRepeating = TCD::boolOf(v, false);
         return KeyGroup::Repeat;
     case FRepeatingParentGuid:
-        setRepeatingParentGuid(TCD::stringOf(v, QLatin1String("")));
+        setRare(&Rare::repeatingParentGuid, TCD::guidOf(v));
         return KeyGroup::Repeat;
     case FShowBeforeDue:
         setShowBeforeDue(TCD::intOf(v, 0));

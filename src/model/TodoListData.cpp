@@ -388,7 +388,7 @@ bool TodoListData::loadFromRecords(const plist::DictionaryWithRecords &d)
     for (const auto &[number, i] : numbered) {
         if (!d.readRecord(i, &record))
             continue;
-        const Guid guid(TCD::stringOf(record.find(Key::guid), emptyString()));
+        const Guid guid = TCD::guidOf(record.find(Key::guid));
         std::shared_ptr<TodoData> todo = db ? db->createTodoUnlessRegistered(guid) : nullptr;
         if (db && !todo) {
             // A second todo under one GUID would push the first out of the registry and sit in

@@ -43,48 +43,65 @@ Guid::Guid(QLatin1StringView text)
         setOther(QString(text));
 }
 
+namespace {
+
+// The canonical form is read four characters at a time, each four UTF-16 code units as one
+// 64-bit number (the first in the lowest lane), without a branch for any character: a file of
+// 100,000 todos holds some 200,000 GUIDs to read.
+constexpr quint64 kLanes = 0x0001000100010001ULL;
+
+Q_ALWAYS_INLINE quint64 fourUnits(const char16_t *units)
+{
+    return quint64(units[0]) | quint64(units[1]) << 16 | quint64(units[2]) << 32 | quint64(units[3]) << 48;
+}
+
+// The digits of four characters as one 16-bit number when they are hexadecimal digits of the
+// case; `upperDiff` and `lowerDiff` gather the bits in which the characters differ from the
+// digits written in upper case and in lower case, so both are zero only for digits alone.
+Q_ALWAYS_INLINE quint64 runOfFour(quint64 units, quint64 &upperDiff, quint64 &lowerDiff)
+{
+    // The value each lane would have as a digit; a lane of anything else gets some value, which
+    // then cannot give back that lane's character.
+    const quint64 values = ((units & 0xF * kLanes) + 9 * ((units >> 6) & kLanes)) & 0xF * kLanes;
+    const quint64 letters = ((values + (0x80 - 10) * kLanes) >> 7) & kLanes; // 1 in lanes of 10 to 15
+    const quint64 digits = values + '0' * kLanes;
+    upperDiff |= (digits + letters * ('A' - '0' - 10)) ^ units;
+    lowerDiff |= (digits + letters * ('a' - '0' - 10)) ^ units;
+    // Lane 0 to bits 12-15, lane 1 to 8-11, lane 2 to 4-7, lane 3 to 0-3, gathered in the top 16
+    // bits of the product (every other product lands apart, below them or beyond 64 bits).
+    constexpr quint64 kGather = (quint64(1) << 60) | (quint64(1) << 40) | (quint64(1) << 20) | 1;
+    return (values * kGather) >> 48;
+}
+
+} // namespace
+
 template <typename Char>
 bool Guid::parse(const Char *chars, qsizetype size)
 {
     if (size != kCanonicalSize)
         return false;
-    quint64 words[2] = {0, 0};
-    int digit = 0;
-    bool upper = false;
-    bool lower = false;
-    for (qsizetype i = 0; i < kCanonicalSize; ++i) {
-        // As a code unit: a char is read as Latin-1, never as a negative number.
-        char16_t c;
-        if constexpr (std::is_same_v<Char, char>)
-            c = char16_t(uchar(chars[i]));
-        else
-            c = chars[i].unicode();
-        if (isDashPlace(i)) {
-            if (c != u'-')
-                return false;
-            continue;
-        }
-        unsigned value;
-        if (c >= u'0' && c <= u'9') {
-            value = c - u'0';
-        } else if (c >= u'A' && c <= u'F') {
-            value = c - u'A' + 10;
-            upper = true;
-        } else if (c >= u'a' && c <= u'f') {
-            value = c - u'a' + 10;
-            lower = true;
-        } else {
-            return false;
-        }
-        quint64 &word = words[digit >> 4];
-        word = word << 4 | value;
-        ++digit;
+    const char16_t *units;
+    char16_t widened[kCanonicalSize];
+    if constexpr (std::is_same_v<Char, char>) {
+        for (qsizetype i = 0; i < kCanonicalSize; ++i)
+            widened[i] = char16_t(uchar(chars[i])); // Latin-1
+        units = widened;
+    } else {
+        units = reinterpret_cast<const char16_t *>(chars);
     }
-    if (upper && lower)
+    if ((units[8] ^ u'-') | (units[13] ^ u'-') | (units[18] ^ u'-') | (units[23] ^ u'-'))
         return false;
-    m_high = words[0];
-    m_low = words[1];
-    m_tag = lower ? kLower : kUpper;
+    quint64 upperDiff = 0;
+    quint64 lowerDiff = 0;
+    // The runs of four digits, at their places among the 36 characters.
+    const auto run = [&](qsizetype place) { return runOfFour(fourUnits(units + place), upperDiff, lowerDiff); };
+    const quint64 high = run(0) << 48 | run(4) << 32 | run(9) << 16 | run(14);
+    const quint64 low = run(19) << 48 | run(24) << 32 | run(28) << 16 | run(32);
+    if (upperDiff != 0 && lowerDiff != 0)
+        return false;
+    m_high = high;
+    m_low = low;
+    m_tag = upperDiff == 0 ? kUpper : kLower;
     return true;
 }
 
@@ -123,4 +140,17 @@ bool Guid::sameOtherText(const Guid &a, const Guid &b)
 size_t Guid::otherHash(const Guid &guid, size_t seed)
 {
     return qHash(guid.other()->text, seed);
+}
+
+Guid GuidReader::read(const QString &text)
+{
+    // Only a string that holds its own characters: the text of raw data could change under it.
+    if (text.capacity() == 0)
+        return Guid(text);
+    Slot &slot = m_slots[(quintptr(text.constData()) >> 4) % m_slots.size()];
+    if (slot.text.constData() == text.constData() && slot.text.size() == text.size())
+        return slot.guid;
+    slot.guid = Guid(text);
+    slot.text = text;
+    return slot.guid;
 }

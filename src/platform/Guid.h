@@ -5,6 +5,7 @@
 #include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
+#include <array>
 #include <utility>
 
 // The text of a GUID, held in 24 bytes without any heap when it is the canonical form of a UUID
@@ -102,4 +103,22 @@ private:
     quint64 m_high = 0; // the first 16 hexadecimal digits
     quint64 m_low = 0;  // the last 16
     quintptr m_tag = kEmpty;
+};
+
+// Makes GUIDs from the strings of a file, parsing each string's characters once: a file's reader
+// gives one string for a GUID that several records hold (a todo's own, its sub-todos' parent
+// GUID), and a GUID read again from that string is found by the string's address. It keeps the
+// last strings it read, so that the address of each stays theirs and their text cannot change.
+class GuidReader
+{
+public:
+    Guid read(const QString &text);
+
+private:
+    struct Slot
+    {
+        QString text;
+        Guid guid;
+    };
+    std::array<Slot, 256> m_slots;
 };
