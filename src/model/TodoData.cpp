@@ -504,11 +504,28 @@ const RichText &emptyText()
 // made for it; any other as the text it holds.
 void setGuidField(plist::Record &r, int field, const Guid &guid)
 {
-    char text[Guid::kCanonicalSize];
-    if (guid.writeCanonical(text))
-        r.setLatin1String(field, QLatin1StringView(text, Guid::kCanonicalSize));
-    else
-        r.setString(field, guid.toString());
+    // The texts of the last compact GUIDs written on this thread: a record's list GUID is that
+    // of the records before it, and its parent GUID often that of the record before or of its
+    // parent.
+    struct Written
+    {
+        Guid guid;
+        char text[Guid::kCanonicalSize];
+    };
+    thread_local std::array<Written, 4> written;
+    thread_local size_t next = 0;
+    if (guid.isCompact()) {
+        for (const Written &w : written)
+            if (w.guid == guid)
+                return r.setLatin1String(field, QLatin1StringView(w.text, Guid::kCanonicalSize));
+        Written &w = written[next++ % written.size()];
+        w.guid = guid;
+        guid.writeCanonical(w.text);
+        r.setLatin1String(field, QLatin1StringView(w.text, Guid::kCanonicalSize));
+    } else {
+        static const QString empty(QLatin1String(""));
+        r.setString(field, guid.isEmpty() ? empty : guid.toString());
+    }
 }
 
 // Plain code-unit equality, inline: keys read from a file never share the constants' data.

@@ -1,26 +1,49 @@
 #include "Guid.h"
 
+#include <QtEndian>
+#include <cstring>
 #include <type_traits>
 
 namespace {
 
-constexpr bool isDashPlace(qsizetype i) { return i == 8 || i == 13 || i == 18 || i == 23; }
-
-// The text of a compact GUID, written with the case's digits.
-template <typename Char>
-void writeDigits(quint64 high, quint64 low, bool lower, Char *out)
+// Eight digits (32 bits, the first digit the highest) as their eight ASCII characters, the first in
+// the lowest byte: the digits spread to a byte each, then made characters all at once.
+Q_ALWAYS_INLINE quint64 eightDigits(quint32 bits, bool lower)
 {
-    const char *digits = lower ? "0123456789abcdef" : "0123456789ABCDEF";
-    int digit = 0;
-    for (qsizetype i = 0; i < Guid::kCanonicalSize; ++i) {
-        if (isDashPlace(i)) {
-            out[i] = Char(u'-');
-            continue;
-        }
-        const quint64 word = digit < 16 ? high : low;
-        out[i] = Char(char16_t(digits[(word >> (60 - 4 * (digit & 15))) & 15]));
-        ++digit;
-    }
+    quint64 x = bits;
+    x = (x << 16 | x) & 0x0000FFFF0000FFFFULL;
+    x = (x << 8 | x) & 0x00FF00FF00FF00FFULL;
+    x = (x << 4 | x) & 0x0F0F0F0F0F0F0F0FULL; // the last digit in the lowest byte
+    x = qbswap(x);
+    constexpr quint64 kBytes = 0x0101010101010101ULL;
+    const quint64 letters = ((x + 6 * kBytes) >> 4) & kBytes; // 1 in bytes of 10 to 15
+    return x + '0' * kBytes + letters * quint64(lower ? 'a' - '0' - 10 : 'A' - '0' - 10);
+}
+
+template <size_t N>
+void put(char *out, quint64 chars)
+{
+    chars = qToLittleEndian(chars);
+    std::memcpy(out, &chars, N);
+}
+
+// The 36 characters of a compact GUID.
+void writeDigits(quint64 high, quint64 low, bool lower, char *out)
+{
+    const quint64 a = eightDigits(quint32(high >> 32), lower);
+    const quint64 b = eightDigits(quint32(high), lower);
+    const quint64 c = eightDigits(quint32(low >> 32), lower);
+    const quint64 d = eightDigits(quint32(low), lower);
+    put<8>(out, a);
+    out[8] = '-';
+    put<4>(out + 9, b);
+    out[13] = '-';
+    put<4>(out + 14, b >> 32);
+    out[18] = '-';
+    put<4>(out + 19, c);
+    out[23] = '-';
+    put<4>(out + 24, c >> 32);
+    put<8>(out + 28, d);
 }
 
 } // namespace
@@ -119,9 +142,9 @@ QString Guid::toString() const
         return other()->text;
     if (isEmpty())
         return QString(QLatin1String(""));
-    QString text(kCanonicalSize, Qt::Uninitialized);
-    writeDigits(m_high, m_low, m_tag == kLower, text.data());
-    return text;
+    char text[kCanonicalSize];
+    writeDigits(m_high, m_low, m_tag == kLower, text);
+    return QString::fromLatin1(text, kCanonicalSize);
 }
 
 bool Guid::writeCanonical(char *out) const

@@ -84,7 +84,7 @@ QVariant Record::value(int field) const
     case Type::String:
         return QVariant(v.string);
     case Type::Latin1String:
-        return QVariant(QString::fromLatin1(v.latin1.constData(), v.latin1.size()));
+        return QVariant(QString::fromLatin1(v.data.constData(), v.data.size()));
     case Type::Data:
         return QVariant(v.data);
     case Type::Date:

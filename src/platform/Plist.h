@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVarLengthArray>
-#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -79,8 +79,7 @@ public:
         Type type = Type::None;
         qint64 number = 0; // Bool and Integer
         QString string;
-        QVarLengthArray<char, 40> latin1; // Latin1String
-        QByteArray data;
+        QByteArray data; // Data, and the characters of a Latin1String
         QDateTime date;
         QVariant variant; // any other value a QVariantMap may hold
     };
@@ -95,9 +94,11 @@ public:
     // spot needs no QString.
     void setLatin1String(int field, QLatin1StringView value)
     {
-        QVarLengthArray<char, 40> &chars = set(field, Type::Latin1String).latin1;
-        chars.resize(value.size());
-        std::copy(value.begin(), value.end(), chars.begin());
+        QByteArray &chars = set(field, Type::Latin1String).data;
+        if (chars.size() != value.size())
+            chars.resize(value.size()); // in place once the field held as many characters
+        if (!value.isEmpty())
+            std::memcpy(chars.data(), value.data(), size_t(value.size()));
     }
     void setData(int field, QByteArray value) { set(field, Type::Data).data = std::move(value); }
     void setDate(int field, const QDateTime &value) { set(field, Type::Date).date = value; }

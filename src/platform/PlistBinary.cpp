@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QIODevice>
+#include <QSysInfo>
 #include <QVarLengthArray>
 #include <QtDebug>
 #include <QtEndian>
@@ -230,10 +231,39 @@ bool isAscii(const QString &string)
 
 bool isAscii(QLatin1StringView string)
 {
-    uchar any = 0;
-    for (const char c : string)
-        any |= uchar(c);
-    return any < 0x80;
+    const char *chars = string.data();
+    const qsizetype n = string.size();
+    quint64 any = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 eight;
+        std::memcpy(&eight, chars + i, 8);
+        any |= eight;
+    }
+    for (; i < n; ++i)
+        any |= uchar(chars[i]);
+    return (any & 0x8080808080808080ULL) == 0;
+}
+
+// Latin-1 characters as the UTF-16 code units they are, four at a time where the order of bytes
+// allows it.
+void widen(QLatin1StringView string, char16_t *out)
+{
+    const char *chars = string.data();
+    const qsizetype n = string.size();
+    qsizetype i = 0;
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        for (; i + 4 <= n; i += 4) {
+            quint32 four;
+            std::memcpy(&four, chars + i, 4);
+            quint64 units = four;
+            units = (units | units << 16) & 0x0000FFFF0000FFFFULL;
+            units = (units | units << 8) & 0x00FF00FF00FF00FFULL;
+            std::memcpy(out + i, &units, 8);
+        }
+    }
+    for (; i < n; ++i)
+        out[i] = char16_t(uchar(chars[i]));
 }
 
 class BinaryWriter
@@ -251,6 +281,7 @@ private:
     quint32 flatten(const Record &record, int level);
     quint32 flattenString(const QString &string);
     quint32 flattenString(QLatin1StringView string);
+    quint32 flattenNewString(QLatin1StringView string);
     bool heldStringEquals(quint32 index, const QString &string) const;
     bool heldStringEquals(quint32 index, QLatin1StringView string) const;
     quint32 flattenData(const QByteArray &data);
@@ -281,6 +312,10 @@ private:
         quint32 index = 0;
     };
     std::array<CachedString, 1024> m_stringCache;
+    // Strings given as Latin-1 come in a buffer filled again for each: they are cached by a few
+    // of their characters instead, and compared whole with the string the writer holds. A record
+    // often holds a string of the record before (a sub-todo's parent GUID, the list's GUID).
+    std::array<quint32, 256> m_latin1Cache{}; // index + 1 of the object, 0 for none
     std::optional<Record> m_record; // filled again for each deferred record of its shape
     // The keys of record runs, made once for each prefix and index (every list of a database
     // has its "task_0", "task_1" and so on), and the order of the last run's.
@@ -330,7 +365,9 @@ bool BinaryWriter::heldStringEquals(quint32 index, const QString &string) const
 bool BinaryWriter::heldStringEquals(quint32 index, QLatin1StringView string) const
 {
     const Entry &e = m_entries[index];
-    return e.latin1 ? QLatin1StringView(e.chars, qsizetype(e.count)) == string : m_heldStrings[e.held] == string;
+    if (e.latin1)
+        return qsizetype(e.count) == string.size() && std::memcmp(e.chars, string.data(), size_t(string.size())) == 0;
+    return m_heldStrings[e.held] == string;
 }
 
 quint32 BinaryWriter::flattenString(const QString &string)
@@ -360,11 +397,28 @@ quint32 BinaryWriter::flattenString(const QString &string)
 // than being handed a QString for it.
 quint32 BinaryWriter::flattenString(QLatin1StringView string)
 {
+    const qsizetype n = string.size();
+    if (n < 8)
+        return flattenNewString(string);
+    quint64 first;
+    quint64 last;
+    std::memcpy(&first, string.data(), 8);
+    std::memcpy(&last, string.data() + n - 8, 8);
+    quint32 &cached = m_latin1Cache[((first ^ std::rotl(last, 29) ^ quint64(n)) * 0x9E3779B97F4A7C15ULL) >> 56];
+    if (cached && heldStringEquals(cached - 1, string))
+        return cached - 1;
+    const quint32 index = flattenNewString(string);
+    cached = index + 1;
+    return index;
+}
+
+quint32 BinaryWriter::flattenNewString(QLatin1StringView string)
+{
     if (quint64(string.size()) > std::numeric_limits<quint32>::max())
         return flattenString(QString(string));
     // Hashed as the QString would be: the same text, however given, is one object.
     QVarLengthArray<char16_t, 64> wide(string.size());
-    std::transform(string.begin(), string.end(), wide.begin(), [](char c) { return char16_t(uchar(c)); });
+    widen(string, wide.data());
     return m_strings.find(
         qHash(QStringView(wide.constData(), wide.size()), kHashSeed),
         [&](quint32 found) { return heldStringEquals(found, string); },
@@ -373,7 +427,7 @@ quint32 BinaryWriter::flattenString(QLatin1StringView string)
             e.latin1 = true;
             e.ascii = isAscii(string);
             char *chars = m_heldLatin1.take(size_t(string.size()));
-            std::copy(string.begin(), string.end(), chars);
+            std::memcpy(chars, string.data(), size_t(string.size()));
             e.chars = chars;
             return add(e);
         });
@@ -576,7 +630,7 @@ quint32 BinaryWriter::flatten(const Record &record, int level)
             break;
         case Kind::String:
             ref = value.type == Record::Type::String         ? flattenString(value.string)
-                : value.type == Record::Type::Latin1String ? flattenString(QLatin1StringView(value.latin1.constData(), value.latin1.size()))
+                : value.type == Record::Type::Latin1String ? flattenString(QLatin1StringView(value.data.constData(), value.data.size()))
                                                            : flatten(value.variant, element.kind, level + 1);
             break;
         case Kind::Data:
