@@ -77,8 +77,9 @@ std::optional<qint64> scanInteger(QStringView text)
 
 } // namespace
 
-std::shared_ptr<TodoData> QuiloraData::createTodo(const QString &guid)
+std::shared_ptr<TodoData> QuiloraData::createTodo(const QString &text)
 {
+    const Guid guid(text);
     auto todo = std::make_shared<TodoData>();
     todo->setDatabase(weak_from_this());
     todo->setGuid(guid);
@@ -86,7 +87,7 @@ std::shared_ptr<TodoData> QuiloraData::createTodo(const QString &guid)
     return todo;
 }
 
-std::shared_ptr<TodoData> QuiloraData::createTodoUnlessRegistered(const QString &guid)
+std::shared_ptr<TodoData> QuiloraData::createTodoUnlessRegistered(const Guid &guid)
 {
     // One look-up of the GUID, which counts when a database of many todos is read.
     std::shared_ptr<TodoData> &registered = m_todosHash[guid];
@@ -106,13 +107,18 @@ std::shared_ptr<TodoData> QuiloraData::createNewTodo()
 
 std::shared_ptr<TodoData> QuiloraData::todoWithGuid(const QString &guid) const
 {
+    return m_todosHash.value(Guid(guid));
+}
+
+std::shared_ptr<TodoData> QuiloraData::todoWithGuid(const Guid &guid) const
+{
     return m_todosHash.value(guid);
 }
 
 void QuiloraData::deleteTodo(const TodoData &todo)
 {
     // A damaged file can hold two todos under one GUID; deleting one must not unregister the other.
-    const auto it = m_todosHash.constFind(todo.guid());
+    const auto it = m_todosHash.constFind(todo.compactGuid());
     if (it != m_todosHash.cend() && it->get() == &todo)
         m_todosHash.erase(it);
 }
@@ -362,7 +368,7 @@ void QuiloraData::setupTodosForDuplicatedList(TodoListData &copy)
             n = remap(n);
         todo->setRememberedNeighbours(neighbours);
         todo->setGuid(guid);
-        m_todosHash.insert(guid, todo);
+        m_todosHash.insert(todo->compactGuid(), todo);
         todo->setCreationDate(now);
         todo->setLastModified(now);
         todo->setList(copy.weak_from_this());
@@ -374,9 +380,10 @@ void QuiloraData::setupTodosForDuplicatedList(TodoListData &copy)
         todo->setShouldForceInsert(false);
     }
     for (const auto &todo : todos) {
-        todo->setParent(todo->parentGuid().isEmpty() ? nullptr : todoWithGuid(todo->parentGuid()));
-        todo->setRepeatingParent(todo->repeatingParentGuid().isEmpty() ? nullptr
-                                                                       : todoWithGuid(todo->repeatingParentGuid()));
+        todo->setParent(todo->compactParentGuid().isEmpty() ? nullptr : todoWithGuid(todo->compactParentGuid()));
+        todo->setRepeatingParent(todo->compactRepeatingParentGuid().isEmpty()
+                                     ? nullptr
+                                     : todoWithGuid(todo->compactRepeatingParentGuid()));
         todo->saveCurrentState();
     }
 }

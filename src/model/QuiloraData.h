@@ -36,8 +36,9 @@ public:
     std::shared_ptr<TodoData> createTodo(const QString &guid);
     std::shared_ptr<TodoData> createNewTodo(); // with a new GUID
     // The same as createTodo, unless a todo is registered under the GUID already: then none.
-    std::shared_ptr<TodoData> createTodoUnlessRegistered(const QString &guid);
+    std::shared_ptr<TodoData> createTodoUnlessRegistered(const Guid &guid);
     std::shared_ptr<TodoData> todoWithGuid(const QString &guid) const;
+    std::shared_ptr<TodoData> todoWithGuid(const Guid &guid) const;
     // Forgets the todo's registry entry (only when that entry is this todo); the tree is untouched.
     void deleteTodo(const TodoData &todo);
 
@@ -133,7 +134,7 @@ public:
 private:
     void load(plist::DeferredReader &reader);
 
-    QHash<QString, std::shared_ptr<TodoData>> m_todosHash;
+    QHash<Guid, std::shared_ptr<TodoData>> m_todosHash;
     QHash<QString, std::shared_ptr<TodoListData>> m_listsHash;
     QList<std::shared_ptr<TodoListData>> m_lists;
     std::weak_ptr<TodoListData> m_defaultList;

@@ -178,6 +178,14 @@ QString stringOf(const QVariant *v, const QString &defValue)
     return valueOfType<QString>(v).value_or(defValue);
 }
 
+Guid guidOf(const QVariant *v)
+{
+    if (!v || v->typeId() != QMetaType::QString)
+        return Guid();
+    thread_local GuidReader reader;
+    return reader.read(*static_cast<const QString *>(v->constData()));
+}
+
 QDateTime dateForKey(const QVariantMap &d, const QString &key, const QDateTime &defValue)
 {
     return dateOf(entryAt(d, key), defValue);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Guid.h"
 #include "platform/Shortcut.h"
 #include <QDateTime>
 #include <QFont>
@@ -32,6 +33,9 @@ std::optional<QVariantList> arrayForKey(const QVariantMap &d, const QString &key
 bool boolOf(const QVariant *v, bool defValue);
 int intOf(const QVariant *v, int defValue);
 QString stringOf(const QVariant *v, const QString &defValue = QString());
+// A GUID entry: the string's GUID, the empty GUID for a missing entry or one of another kind.
+// Made on the thread's own GuidReader: a string shared by many entries is parsed once.
+Guid guidOf(const QVariant *v);
 QDateTime dateOf(const QVariant *v, const QDateTime &defValue);
 std::optional<QByteArray> dataOf(const QVariant *v);
 std::optional<QVariantList> arrayOf(const QVariant *v);

@@ -136,7 +136,6 @@ void warn(const QString &message)
 TodoData::Rare::Rare()
     : repeatingStartDate(noDate())
     , repeatingEndDate(noDate())
-    , repeatingParentGuid(QLatin1String(""))
 {
 }
 
@@ -203,8 +202,6 @@ TodoData::TodoData()
     s.dueDate = noDate();
     s.lastModified = created;
     s.repeatLastOccurenceCreated = created;
-    s.guid = QLatin1String("");
-    s.parentGuid = QLatin1String("");
 }
 
 TodoData::~TodoData()
@@ -263,7 +260,7 @@ std::shared_ptr<TodoData> TodoData::copy() const
 
 QString TodoData::description() const
 {
-    return QStringLiteral("Todo item %1 :\n text = %2").arg(m_d->guid, textAsString());
+    return QStringLiteral("Todo item %1 :\n text = %2").arg(m_d->guid.toString(), textAsString());
 }
 
 TodoGUIObject *TodoData::gui() const
@@ -314,7 +311,7 @@ void TodoData::setRepeatingCreated(int v) { setRare(&Rare::repeatingCreated, v);
 void TodoData::setRepeatRule(const TodoRepeatRule &rule) { setRare(&Rare::repeatRule, rule); }
 void TodoData::setRepeatingStartDate(const QDateTime &d) { setRare(&Rare::repeatingStartDate, d); }
 void TodoData::setRepeatingEndDate(const QDateTime &d) { setRare(&Rare::repeatingEndDate, d); }
-void TodoData::setRepeatingParentGuid(const QString &guid) { setRare(&Rare::repeatingParentGuid, guid); }
+void TodoData::setRepeatingParentGuid(const QString &guid) { setRare(&Rare::repeatingParentGuid, Guid(guid)); }
 void TodoData::setRememberedNeighbours(const QStringList &neighbours) { setRare(&Rare::rememberedNeighbours, neighbours); }
 
 // ---- Tree queries. Parent links can form a cycle in a damaged file before the list repairs
@@ -423,7 +420,7 @@ bool TodoData::isAncestorOf(const TodoData *todo) const
     QSet<const TodoData *> passed;
     for (auto p = parent(); p; p = p->parent()) {
         if (p.get() == this)
-            warn(QStringLiteral("Warning! Circular parent reference found for todo item %1").arg(m_d->guid));
+            warn(QStringLiteral("Warning! Circular parent reference found for todo item %1").arg(m_d->guid.toString()));
         if (p.get() == todo)
             return true;
         if (passed.contains(p.get()))
@@ -503,6 +500,34 @@ const RichText &emptyText()
     return text;
 }
 
+// A GUID's entry: a compact GUID as its ASCII text, which the writer copies, so that no string is
+// made for it; any other as the text it holds.
+void setGuidField(plist::Record &r, int field, const Guid &guid)
+{
+    // The texts of the last compact GUIDs written on this thread: a record's list GUID is that
+    // of the records before it, and its parent GUID often that of the record before or of its
+    // parent.
+    struct Written
+    {
+        Guid guid;
+        char text[Guid::kCanonicalSize];
+    };
+    thread_local std::array<Written, 4> written;
+    thread_local size_t next = 0;
+    if (guid.isCompact()) {
+        for (const Written &w : written)
+            if (w.guid == guid)
+                return r.setLatin1String(field, QLatin1StringView(w.text, Guid::kCanonicalSize));
+        Written &w = written[next++ % written.size()];
+        w.guid = guid;
+        guid.writeCanonical(w.text);
+        r.setLatin1String(field, QLatin1StringView(w.text, Guid::kCanonicalSize));
+    } else {
+        static const QString empty(QLatin1String(""));
+        r.setString(field, guid.isEmpty() ? empty : guid.toString());
+    }
+}
+
 // Plain code-unit equality, inline: keys read from a file never share the constants' data.
 bool sameKey(const QString &a, const QString &b)
 {
@@ -575,13 +600,13 @@ TodoData::KeyGroup TodoData::applyRecordField(int field, const QVariant *v, cons
         edit().lastModified = dateFromRecordOrNow(v);
         return KeyGroup::Other;
     case FParentGuid:
-        edit().parentGuid = TCD::stringOf(v, QLatin1String(""));
+        edit().parentGuid = TCD::guidOf(v);
         return KeyGroup::Parent;
     case FRepeating:
         edit().isRepeating = TCD::boolOf(v, false);
         return KeyGroup::Repeat;
     case FRepeatingParentGuid:
-        setRepeatingParentGuid(TCD::stringOf(v, QLatin1String("")));
+        setRare(&Rare::repeatingParentGuid, TCD::guidOf(v));
         return KeyGroup::Repeat;
     case FShowBeforeDue:
         setShowBeforeDue(TCD::intOf(v, 0));
@@ -771,10 +796,9 @@ QString TodoData::Stored::plainText() const
 void TodoData::noteListGuid() const
 {
     const auto owner = list();
-    QString guid = owner ? owner->guid() : QString(QLatin1String(""));
-    // Compared as text, so a list GUID that was never set and an empty one are the same.
-    if (!identical(m_d->listGuid, guid))
-        edit().listGuid = std::move(guid);
+    const Guid &guid = owner ? owner->compactGuid() : Guid();
+    if (m_d->listGuid != guid)
+        edit().listGuid = guid;
 }
 
 TodoData::Stored TodoData::stored() const
@@ -842,11 +866,11 @@ void TodoData::fillRecord(const Stored &s, plist::Record &r, std::vector<MadeRtf
     r.setDate(FCreationDate, s.creationDate);
     r.setInteger(FCustomTextColor, qint64(rare.fontColor));
     r.setDate(FDueDate, s.dueDate);
-    r.setString(FGuid, s.guid);
+    setGuidField(r, FGuid, s.guid);
     r.setBool(FHasDueDate, s.hasDueDate);
     r.setDate(FLastModified, s.lastModified);
-    r.setString(FListGuid, s.listGuid);
-    r.setString(FParentGuid, s.parentGuid);
+    setGuidField(r, FListGuid, s.listGuid);
+    setGuidField(r, FParentGuid, s.parentGuid);
     r.setInteger(FPriority, qint64(s.priority));
     QVariantList neighbours;
     if (!rare.rememberedNeighbours.isEmpty()) {
@@ -866,7 +890,7 @@ void TodoData::fillRecord(const Stored &s, plist::Record &r, std::vector<MadeRtf
     r.setInteger(FRepeatingCount, qint64(rare.repeatingCount));
     r.setInteger(FRepeatingCreated, qint64(rare.repeatingCreated));
     r.setDate(FRepeatingEndDate, rare.repeatingEndDate);
-    r.setString(FRepeatingParentGuid, rare.repeatingParentGuid);
+    setGuidField(r, FRepeatingParentGuid, rare.repeatingParentGuid);
     r.setDate(FRepeatingStartDate, rare.repeatingStartDate);
     r.setInteger(FShowBeforeDue, qint64(rare.showBeforeDue));
     r.setData(FText, rtfOfStored(false));
@@ -1010,7 +1034,7 @@ bool TodoData::implementChanges(const QVariantMap &changes)
                 view->setupRepeating();
             break;
         case KeyGroup::Parent:
-            delegate.moveTodoUnderParent(*this, m_d->parentGuid);
+            delegate.moveTodoUnderParent(*this, m_d->parentGuid.toString());
             break;
         case KeyGroup::Collapsed:
             if (view)

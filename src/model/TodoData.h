@@ -2,6 +2,7 @@
 
 #include "ColorToIntAdditions.h"
 #include "TodoRepeatRule.h"
+#include "platform/Guid.h"
 #include "platform/Plist.h"
 #include "platform/RichText.h"
 
@@ -136,10 +137,15 @@ public:
     void setLastModified(const QDateTime &d) { edit().lastModified = d; }
 
     // ---- Identity
-    QString guid() const { return m_d->guid; }
-    void setGuid(const QString &guid) { edit().guid = guid; }
-    QString parentGuid() const { return m_d->parentGuid; }
-    void setParentGuid(const QString &guid) { edit().parentGuid = guid; }
+    // The texts are made when asked for; the compact forms are what the model keeps.
+    QString guid() const { return m_d->guid.toString(); }
+    void setGuid(const QString &guid) { edit().guid = Guid(guid); }
+    const Guid &compactGuid() const { return m_d->guid; }
+    void setGuid(const Guid &guid) { edit().guid = guid; }
+    QString parentGuid() const { return m_d->parentGuid.toString(); }
+    void setParentGuid(const QString &guid) { edit().parentGuid = Guid(guid); }
+    const Guid &compactParentGuid() const { return m_d->parentGuid; }
+    void setParentGuid(const Guid &guid) { edit().parentGuid = guid; }
 
     // ---- Repetition
     const TodoRepeatRule &repeatRule() const { return rare().repeatRule; }
@@ -150,8 +156,9 @@ public:
     void setRepeatingEndDate(const QDateTime &d);
     QDateTime repeatLastOccurenceCreated() const { return m_d->repeatLastOccurenceCreated; }
     void setRepeatLastOccurenceCreated(const QDateTime &d) { edit().repeatLastOccurenceCreated = d; }
-    QString repeatingParentGuid() const { return rare().repeatingParentGuid; }
+    QString repeatingParentGuid() const { return rare().repeatingParentGuid.toString(); }
     void setRepeatingParentGuid(const QString &guid);
+    const Guid &compactRepeatingParentGuid() const { return rare().repeatingParentGuid; }
 
     // The siblings before and after the todo when it became urgent, by GUID; the empty string
     // stands for "no neighbour" (first or last of its sibling array), which keeps the record a
@@ -182,7 +189,7 @@ public:
         TodoRepeatRule repeatRule;
         QDateTime repeatingStartDate;
         QDateTime repeatingEndDate;
-        QString repeatingParentGuid;
+        Guid repeatingParentGuid;
         QStringList rememberedNeighbours;
         int showBeforeDue = -1;
         int repeatingCount = 1;
@@ -221,9 +228,9 @@ public:
         QDateTime dueDate;
         QDateTime lastModified;
         QDateTime repeatLastOccurenceCreated;
-        QString guid;
-        QString listGuid;
-        QString parentGuid;
+        Guid guid;
+        Guid listGuid;
+        Guid parentGuid;
 
         const Rare &rareFields() const;
         // The text or the comments set in the program, none when read from RTF.

@@ -137,7 +137,6 @@ TodoListData::TodoListData()
     : m_title(emptyString())
     , m_creationDate(Clock::current().now())
     , m_lastUsedScreen(emptyString())
-    , m_guid(emptyString())
 {
 }
 
@@ -172,7 +171,7 @@ std::shared_ptr<TodoListData> TodoListData::copy() const
 
 QString TodoListData::description() const
 {
-    return QStringLiteral("TodoList %1 : title = %2, %3 todos").arg(m_guid, m_title).arg(allTodos().size());
+    return QStringLiteral("TodoList %1 : title = %2, %3 todos").arg(m_guid.toString(), m_title).arg(allTodos().size());
 }
 
 TodoGUIObject *TodoListData::gui() const
@@ -235,7 +234,7 @@ void TodoListData::writeSettings(QVariantMap &d, bool withScreens) const
         TCD::setFont(d, *m_customFont, Key::customFont);
     TCD::setInt(d, Key::fontColor, qint64(m_fontColor));
     d.insert(Key::title, m_title);
-    d.insert(Key::guid, m_guid);
+    d.insert(Key::guid, m_guid.toString());
 }
 
 QVariantMap TodoListData::saveToDictionary() const
@@ -389,16 +388,16 @@ bool TodoListData::loadFromRecords(const plist::DictionaryWithRecords &d)
     for (const auto &[number, i] : numbered) {
         if (!d.readRecord(i, &record))
             continue;
-        const QString guid = TCD::stringOf(record.find(Key::guid), emptyString());
+        const Guid guid = TCD::guidOf(record.find(Key::guid));
         std::shared_ptr<TodoData> todo = db ? db->createTodoUnlessRegistered(guid) : nullptr;
         if (db && !todo) {
             // A second todo under one GUID would push the first out of the registry and sit in
             // the tree unregistered; it is kept under a GUID of its own instead.
             todo = db->createNewTodo();
             warn(QStringLiteral("Warning! Internal inconsistency: duplicate GUID %1 of todo item in list %2. Given the new GUID %3.")
-                     .arg(guid, m_title, todo->guid()));
-            if (!renamed.contains(guid))
-                renamed.insert(guid, todo);
+                     .arg(guid.toString(), m_title, todo->guid()));
+            if (!renamed.contains(guid.toString()))
+                renamed.insert(guid.toString(), todo);
         } else if (!db) {
             todo = std::make_shared<TodoData>();
             todo->setGuid(guid);
@@ -654,28 +653,27 @@ void TodoListData::buildTree(const TodoList &todos, const QHash<QString, std::sh
 
     const auto db = database();
     for (const auto &todo : order) {
-        const QString parentGuid = todo->parentGuid();
+        const Guid parentGuid = todo->compactParentGuid();
         if (parentGuid.isEmpty()) {
             todo->setParent({});
             continue;
         }
         auto parent = db ? db->todoWithGuid(parentGuid) : nullptr;
-        if ((!parent || parent->list().get() != this) && renamed.contains(parentGuid)) {
+        if ((!parent || parent->list().get() != this) && !renamed.isEmpty() && renamed.contains(parentGuid.toString())) {
             // The registered holder of the GUID lies in another list, but a todo of this list
             // carried it in the file: the sub-todo stays under that one.
-            parent = renamed.value(parentGuid);
-            todo->setParentGuid(parent->guid());
+            parent = renamed.value(parentGuid.toString());
+            todo->setParentGuid(parent->compactGuid());
         }
         // A parent outside the array would hang the todo on a todo that is not in the tree.
         if (parent && parent->list().get() == this && position.contains(parent.get())) {
             todo->setParent(parent);
-            // One string for the GUID rather than a copy of it in each sub-todo (a file read
-            // gives one already).
-            if (parentGuid.constData() != parent->guid().constData() && parentGuid == parent->guid())
-                todo->setParentGuid(parent->guid());
+            // A GUID held as text: the parent's rather than a copy of it in each sub-todo.
+            if (!parentGuid.isCompact() && parentGuid == parent->compactGuid())
+                todo->setParentGuid(parent->compactGuid());
         } else {
             warn(QStringLiteral("Warning! Internal inconsistency: invalid parentGuid %1 for todo item %2. Removed.")
-                     .arg(parentGuid, todo->guid()));
+                     .arg(parentGuid.toString(), todo->guid()));
             todo->setParentGuid(emptyString());
             todo->setParent({});
         }
@@ -722,7 +720,7 @@ void TodoListData::buildTree(const TodoList &todos, const QHash<QString, std::sh
     }
 
     for (const auto &todo : order) {
-        const QString repeatingGuid = todo->repeatingParentGuid();
+        const Guid &repeatingGuid = todo->compactRepeatingParentGuid();
         if (!repeatingGuid.isEmpty())
             todo->setRepeatingParent(db ? db->todoWithGuid(repeatingGuid) : nullptr);
     }

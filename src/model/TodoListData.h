@@ -107,8 +107,9 @@ public:
     // The frame every form stores: the last frame, with the unrolled size while rolled up.
     QRectF storedFrame() const;
 
-    QString guid() const { return m_guid; }
-    void setGuid(const QString &guid) { m_guid = guid; }
+    QString guid() const { return m_guid.toString(); }
+    void setGuid(const QString &guid) { m_guid = Guid(guid); }
+    const Guid &compactGuid() const { return m_guid; }
 
     // ---- Dictionary forms
     QVariantMap saveToDictionary() const;            // database form, with the todo records
@@ -262,7 +263,7 @@ private:
     QVariantMap m_knownScreenFrames;
     std::optional<QVariantMap> m_lastState;
     std::optional<QFont> m_customFont;
-    QString m_guid;
+    Guid m_guid;
     QPointer<QObject> m_guiObject;
     QSizeF m_unrolledSize{0, 0};
     QRectF m_lastUsedFrame{0, 0, 0, 0};

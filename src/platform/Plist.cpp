@@ -83,6 +83,8 @@ QVariant Record::value(int field) const
         return QVariant(v.number);
     case Type::String:
         return QVariant(v.string);
+    case Type::Latin1String:
+        return QVariant(QString::fromLatin1(v.data.constData(), v.data.size()));
     case Type::Data:
         return QVariant(v.data);
     case Type::Date:

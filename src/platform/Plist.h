@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLatin1StringView>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVarLengthArray>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -71,13 +73,13 @@ private:
 class Record
 {
 public:
-    enum class Type : quint8 { None, Bool, Integer, String, Data, Date, Variant };
+    enum class Type : quint8 { None, Bool, Integer, String, Latin1String, Data, Date, Variant };
     struct Value
     {
         Type type = Type::None;
         qint64 number = 0; // Bool and Integer
         QString string;
-        QByteArray data;
+        QByteArray data; // Data, and the characters of a Latin1String
         QDateTime date;
         QVariant variant; // any other value a QVariantMap may hold
     };
@@ -88,6 +90,16 @@ public:
     void setBool(int field, bool value) { set(field, Type::Bool).number = value; }
     void setInteger(int field, qint64 value) { set(field, Type::Integer).number = value; }
     void setString(int field, QString value) { set(field, Type::String).string = std::move(value); }
+    // A string given as Latin-1, copied (into the record, then by the writer): a text made on the
+    // spot needs no QString.
+    void setLatin1String(int field, QLatin1StringView value)
+    {
+        QByteArray &chars = set(field, Type::Latin1String).data;
+        if (chars.size() != value.size())
+            chars.resize(value.size()); // in place once the field held as many characters
+        if (!value.isEmpty())
+            std::memcpy(chars.data(), value.data(), size_t(value.size()));
+    }
     void setData(int field, QByteArray value) { set(field, Type::Data).data = std::move(value); }
     void setDate(int field, const QDateTime &value) { set(field, Type::Date).date = value; }
     void setValue(int field, QVariant value) { set(field, Type::Variant).variant = std::move(value); }

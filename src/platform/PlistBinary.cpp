@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QIODevice>
+#include <QSysInfo>
 #include <QVarLengthArray>
 #include <QtDebug>
 #include <QtEndian>
@@ -55,13 +56,15 @@ using namespace detail::bplist;
 struct Entry
 {
     Entry() = default; // uninitialised, for storage
-    explicit Entry(Kind k, quint32 n = 0) : kind(k), ascii(false), count(n), bigUnsigned(0) {}
+    explicit Entry(Kind k, quint32 n = 0) : kind(k), ascii(false), latin1(false), count(n), bigUnsigned(0) {}
 
     Kind kind;
     bool ascii;     // strings
+    bool latin1;    // strings: the writer's own Latin-1 characters, `count` of them
     quint32 count;  // containers
     union {
         size_t held;    // strings and data: index among the writer's own references
+        const char *chars; // Latin-1 strings
         qint64 integer;
         quint64 bigUnsigned;
         float real32;
@@ -183,24 +186,26 @@ private:
     int m_shift = 64;
 };
 
-// The references of the containers, each container's run in one piece, in blocks that never move.
-class ReferenceRuns
+// Runs of values (the references of the containers, the characters of strings), each run in one
+// piece, in blocks that never move.
+template <typename T>
+class Runs
 {
 public:
-    quint32 *take(size_t n)
+    T *take(size_t n)
     {
         if (n > m_left) {
             if (n > kBlock / 4) { // a large run gets a block of its own
-                m_blocks.push_back(std::make_unique_for_overwrite<quint32[]>(n));
+                m_blocks.push_back(std::make_unique_for_overwrite<T[]>(n));
                 return m_blocks.back().get();
             }
             // Blocks grow to their full size, so that a small document takes little memory.
             m_blockSize = std::max(std::min(kBlock, 2 * m_blockSize), n);
-            m_blocks.push_back(std::make_unique_for_overwrite<quint32[]>(m_blockSize));
+            m_blocks.push_back(std::make_unique_for_overwrite<T[]>(m_blockSize));
             m_free = m_blocks.back().get();
             m_left = m_blockSize;
         }
-        quint32 *run = m_free;
+        T *run = m_free;
         m_free += n;
         m_left -= n;
         return run;
@@ -208,8 +213,8 @@ public:
 
 private:
     static constexpr size_t kBlock = 1 << 16;
-    std::vector<std::unique_ptr<quint32[]>> m_blocks;
-    quint32 *m_free = nullptr;
+    std::vector<std::unique_ptr<T[]>> m_blocks;
+    T *m_free = nullptr;
     size_t m_left = 0;
     size_t m_blockSize = 128;
 };
@@ -222,6 +227,43 @@ bool isAscii(const QString &string)
     for (qsizetype i = 0; i < n; ++i)
         any |= chars[i].unicode();
     return any < 0x80;
+}
+
+bool isAscii(QLatin1StringView string)
+{
+    const char *chars = string.data();
+    const qsizetype n = string.size();
+    quint64 any = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 eight;
+        std::memcpy(&eight, chars + i, 8);
+        any |= eight;
+    }
+    for (; i < n; ++i)
+        any |= uchar(chars[i]);
+    return (any & 0x8080808080808080ULL) == 0;
+}
+
+// Latin-1 characters as the UTF-16 code units they are, four at a time where the order of bytes
+// allows it.
+void widen(QLatin1StringView string, char16_t *out)
+{
+    const char *chars = string.data();
+    const qsizetype n = string.size();
+    qsizetype i = 0;
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        for (; i + 4 <= n; i += 4) {
+            quint32 four;
+            std::memcpy(&four, chars + i, 4);
+            quint64 units = four;
+            units = (units | units << 16) & 0x0000FFFF0000FFFFULL;
+            units = (units | units << 8) & 0x00FF00FF00FF00FFULL;
+            std::memcpy(out + i, &units, 8);
+        }
+    }
+    for (; i < n; ++i)
+        out[i] = char16_t(uchar(chars[i]));
 }
 
 class BinaryWriter
@@ -238,6 +280,10 @@ private:
     quint32 flattenDictionary(size_t size, int level, const ForEach &forEach);
     quint32 flatten(const Record &record, int level);
     quint32 flattenString(const QString &string);
+    quint32 flattenString(QLatin1StringView string);
+    quint32 flattenNewString(QLatin1StringView string);
+    bool heldStringEquals(quint32 index, const QString &string) const;
+    bool heldStringEquals(quint32 index, QLatin1StringView string) const;
     quint32 flattenData(const QByteArray &data);
     quint32 flattenInteger(qint64 value);
     quint32 flattenBool(bool value);
@@ -266,6 +312,10 @@ private:
         quint32 index = 0;
     };
     std::array<CachedString, 1024> m_stringCache;
+    // Strings given as Latin-1 come in a buffer filled again for each: they are cached by a few
+    // of their characters instead, and compared whole with the string the writer holds. A record
+    // often holds a string of the record before (a sub-todo's parent GUID, the list's GUID).
+    std::array<quint32, 256> m_latin1Cache{}; // index + 1 of the object, 0 for none
     std::optional<Record> m_record; // filled again for each deferred record of its shape
     // The keys of record runs, made once for each prefix and index (every list of a database
     // has its "task_0", "task_1" and so on), and the order of the last run's.
@@ -274,8 +324,9 @@ private:
     qsizetype m_runOrderCount = -1;
 
     Blocks<Entry> m_entries;
-    ReferenceRuns m_refs;
+    Runs<quint32> m_refs;
     Blocks<QString> m_heldStrings;
+    Runs<char> m_heldLatin1; // the characters of strings given as Latin-1
     Blocks<QByteArray> m_heldData;
     ObjectTable m_strings; // by hash
     ObjectTable m_integers;
@@ -304,6 +355,21 @@ quint32 BinaryWriter::unique(ObjectTable &table, quint64 key, const Entry &entry
 // A fixed seed: the hashes only place objects in the tables, and the output never depends on them.
 constexpr size_t kHashSeed = 0x51ED5EEDu;
 
+// A string the writer holds, as a QString or as Latin-1 characters, compared with a string given.
+bool BinaryWriter::heldStringEquals(quint32 index, const QString &string) const
+{
+    const Entry &e = m_entries[index];
+    return e.latin1 ? QLatin1StringView(e.chars, qsizetype(e.count)) == string : m_heldStrings[e.held] == string;
+}
+
+bool BinaryWriter::heldStringEquals(quint32 index, QLatin1StringView string) const
+{
+    const Entry &e = m_entries[index];
+    if (e.latin1)
+        return qsizetype(e.count) == string.size() && std::memcmp(e.chars, string.data(), size_t(string.size())) == 0;
+    return m_heldStrings[e.held] == string;
+}
+
 quint32 BinaryWriter::flattenString(const QString &string)
 {
     const QChar *data = string.constData();
@@ -312,7 +378,7 @@ quint32 BinaryWriter::flattenString(const QString &string)
         return cached.index;
     const quint32 index = m_strings.find(
         qHash(QStringView(string), kHashSeed),
-        [&](quint32 found) { return m_heldStrings[m_entries[found].held] == string; },
+        [&](quint32 found) { return heldStringEquals(found, string); },
         [&] {
             Entry e{Kind::String};
             e.held = m_heldStrings.size();
@@ -321,9 +387,50 @@ quint32 BinaryWriter::flattenString(const QString &string)
             return add(e);
         });
     // Only the address of a string the writer holds can be cached.
-    if (m_heldStrings[m_entries[index].held].constData() == data)
+    const Entry &held = m_entries[index];
+    if (!held.latin1 && m_heldStrings[held.held].constData() == data)
         cached = {data, string.size(), index};
     return index;
+}
+
+// The same string as the QString of its characters would be, which the writer copies rather
+// than being handed a QString for it.
+quint32 BinaryWriter::flattenString(QLatin1StringView string)
+{
+    const qsizetype n = string.size();
+    if (n < 8)
+        return flattenNewString(string);
+    quint64 first;
+    quint64 last;
+    std::memcpy(&first, string.data(), 8);
+    std::memcpy(&last, string.data() + n - 8, 8);
+    quint32 &cached = m_latin1Cache[((first ^ std::rotl(last, 29) ^ quint64(n)) * 0x9E3779B97F4A7C15ULL) >> 56];
+    if (cached && heldStringEquals(cached - 1, string))
+        return cached - 1;
+    const quint32 index = flattenNewString(string);
+    cached = index + 1;
+    return index;
+}
+
+quint32 BinaryWriter::flattenNewString(QLatin1StringView string)
+{
+    if (quint64(string.size()) > std::numeric_limits<quint32>::max())
+        return flattenString(QString(string));
+    // Hashed as the QString would be: the same text, however given, is one object.
+    QVarLengthArray<char16_t, 64> wide(string.size());
+    widen(string, wide.data());
+    return m_strings.find(
+        qHash(QStringView(wide.constData(), wide.size()), kHashSeed),
+        [&](quint32 found) { return heldStringEquals(found, string); },
+        [&] {
+            Entry e{Kind::String, quint32(string.size())};
+            e.latin1 = true;
+            e.ascii = isAscii(string);
+            char *chars = m_heldLatin1.take(size_t(string.size()));
+            std::memcpy(chars, string.data(), size_t(string.size()));
+            e.chars = chars;
+            return add(e);
+        });
 }
 
 quint32 BinaryWriter::flattenData(const QByteArray &data)
@@ -484,6 +591,7 @@ quint32 BinaryWriter::flatten(const Record &record, int level)
             element.kind = Kind::Integer;
             break;
         case Record::Type::String:
+        case Record::Type::Latin1String:
             element.kind = Kind::String;
             break;
         case Record::Type::Data:
@@ -521,8 +629,9 @@ quint32 BinaryWriter::flatten(const Record &record, int level)
                                                       : flatten(value.variant, element.kind, level + 1);
             break;
         case Kind::String:
-            ref = value.type == Record::Type::String ? flattenString(value.string)
-                                                     : flatten(value.variant, element.kind, level + 1);
+            ref = value.type == Record::Type::String         ? flattenString(value.string)
+                : value.type == Record::Type::Latin1String ? flattenString(QLatin1StringView(value.data.constData(), value.data.size()))
+                                                           : flatten(value.variant, element.kind, level + 1);
             break;
         case Kind::Data:
             ref = value.type == Record::Type::Data ? flattenData(value.data)
@@ -557,7 +666,7 @@ qsizetype BinaryWriter::sizeOf(const Entry &e) const
     case Kind::Date:
         return 9;
     case Kind::String: {
-        const qsizetype n = m_heldStrings[e.held].size();
+        const qsizetype n = e.latin1 ? qsizetype(e.count) : m_heldStrings[e.held].size();
         return qsizetype(headerSize(quint64(n))) + (e.ascii ? n : 2 * n);
     }
     case Kind::Data: {
@@ -604,6 +713,16 @@ void BinaryWriter::put(Output &out, const Entry &e) const
         out.bigEndian(std::bit_cast<quint64>(e.real64), 8);
         return;
     case Kind::String: {
+        if (e.latin1) {
+            const qsizetype n = qsizetype(e.count);
+            out.header(e.ascii ? kAsciiString : kUtf16String, quint64(n));
+            if (e.ascii)
+                out.bytes(e.chars, n);
+            else // Latin-1 widens to UTF-16 unit by unit, with no surrogates to mend
+                for (qsizetype i = 0; i < n; ++i)
+                    out.bigEndian(uchar(e.chars[i]), 2);
+            return;
+        }
         const QString &string = m_heldStrings[e.held];
         const qsizetype n = string.size();
         if (e.ascii) {
