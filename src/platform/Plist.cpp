@@ -84,7 +84,7 @@ QVariant Record::value(int field) const
     case Type::String:
         return QVariant(v.string);
     case Type::Data:
-        return QVariant(v.data);
+        return QVariant(v.dataHead.isEmpty() ? v.data : v.dataHead + v.data);
     case Type::Date:
         return QVariant(v.date);
     case Type::Variant:

@@ -238,7 +238,7 @@ TEST(TodoRecordRtf, RecolouringATextAlreadyInItsColourKeepsItsRtfAndRecord)
     const RichText coloured = todo->text();
     todo->saveToDictionary(); // makes the RTF, kept with the text
     const auto before = todo->sharedStored();
-    ASSERT_FALSE(before->textRtf.isNull());
+    ASSERT_TRUE(before->hasRtf(false));
 
     todo->setupFontColor();
     EXPECT_EQ(todo->sharedStored(), before);

@@ -211,7 +211,7 @@ TEST(TodoSharedFields, RtfHandedBackIsKeptOnlyForTheTextItWasMadeFrom)
         ListFixture f;
         auto todo = f.add(QStringLiteral("placeholder"));
         todo->setText(formatted(QStringLiteral("written text")));
-        ASSERT_TRUE(todo->stored().textRtf.isNull());
+        ASSERT_FALSE(todo->stored().hasRtf(false));
 
         const auto snapshot = DatabaseSnapshot::take(*f.db);
         snapshot->dictionary().toMap(); // makes the RTF of the text
@@ -221,17 +221,17 @@ TEST(TodoSharedFields, RtfHandedBackIsKeptOnlyForTheTextItWasMadeFrom)
         const QVariantMap record = TodoData::recordOf(todo->stored());
         const std::optional<QVariantMap> last = todo->lastState();
         const TodoData::StoredPtr held = todo->sharedStored(); // as another save would hold it
-        const QByteArray heldRtf = held->textRtf;
+        const QByteArray heldRtf = held->rtf(false);
 
         snapshot->handBackRtf();
-        const QByteArray after = todo->stored().textRtf;
+        const QByteArray after = todo->stored().rtf(false);
         if (c.kept) {
             ASSERT_TRUE(heldRtf.isNull());
             EXPECT_EQ(after, rtf::write(todo->text()));
         } else {
             EXPECT_EQ(after, heldRtf) << "nothing handed back is kept";
         }
-        EXPECT_EQ(held->textRtf, heldRtf) << "a block someone else holds is not written";
+        EXPECT_EQ(held->rtf(false), heldRtf) << "a block someone else holds is not written";
         EXPECT_EQ(TodoData::recordOf(todo->stored()), record);
         EXPECT_EQ(todo->lastState(), last);
     }
@@ -264,7 +264,7 @@ TEST(TodoSharedFields, RtfReadIsWrittenBackByteForByte)
         SCOPED_TRACE(c.what);
         TodoData todo;
         todo.loadFromDictionary({{QStringLiteral("text"), c.rtf}, {QStringLiteral("comments"), c.rtf}});
-        EXPECT_EQ(todo.stored().textRtf, c.rtf);
+        EXPECT_EQ(todo.stored().rtf(false), c.rtf);
         EXPECT_EQ(todo.saveToDictionary().value(QStringLiteral("text")).toByteArray(), c.rtf);
         EXPECT_EQ(todo.saveToDictionary().value(QStringLiteral("comments")).toByteArray(), c.rtf);
         EXPECT_EQ(todo.text(), rtf::read(c.rtf).value_or(RichText()));
