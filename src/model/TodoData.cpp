@@ -66,13 +66,6 @@ const QString rememberedNeighbours = QStringLiteral("rememberedNeighbours");
 
 QDateTime now() { return Clock::current().now(); }
 
-// The RTF of a record's data entry, holding its own bytes: the todo keeps it to read its text
-// from when first asked for.
-QByteArray ownedData(const QByteArray &data)
-{
-    return data.capacity() > 0 ? data : QByteArray(data.constData(), data.size());
-}
-
 // A date entry in UTC; an invalid date (a damaged file) reads as the default like a wrong class.
 QDateTime dateFromRecord(const QVariant *value, const QDateTime &defValue)
 {
@@ -117,6 +110,13 @@ const QByteArray &emptyTextRtf()
 {
     static const QByteArray rtf = rtf::write(RichText());
     return rtf;
+}
+
+// The same split from its header (its rest is shared).
+const rtf::headers::Split &emptyTextSplit()
+{
+    static const rtf::headers::Split split = rtf::headers::split(emptyTextRtf());
+    return split;
 }
 
 // The preference's default applies when no preferences object exists (tools, tests).
@@ -189,13 +189,49 @@ const RichText *TodoData::Stored::setText(bool comments) const
     return text ? &*text : nullptr;
 }
 
+QByteArray TodoData::Stored::rtf(bool comments) const
+{
+    return rtf::headers::join(comments ? commentsRtfHeader : textRtfHeader, rtfRest(comments));
+}
+
+bool TodoData::Stored::hasRtf(bool comments) const
+{
+    return (comments ? commentsRtfHeader : textRtfHeader) != 0 || !rtfRest(comments).isNull();
+}
+
+const QByteArray &TodoData::Stored::rtfHeader(bool comments) const
+{
+    return rtf::headers::header(comments ? commentsRtfHeader : textRtfHeader);
+}
+
+void TodoData::Stored::setRtf(bool comments, const QByteArray &rtf)
+{
+    // The empty text every new todo has is split once.
+    rtf::headers::Split split = rtf.constData() == emptyTextRtf().constData() ? emptyTextSplit() : rtf::headers::split(rtf);
+    (comments ? commentsRtfHeader : textRtfHeader) = split.header;
+    (comments ? commentsRtfRest : textRtfRest) = std::move(split.rest);
+}
+
+namespace {
+// Whether RTF held is none, empty, or that of an empty text, told without joining it.
+bool holdsEmptyText(const TodoData::Stored &s, bool comments)
+{
+    const rtf::headers::Number header = comments ? s.commentsRtfHeader : s.textRtfHeader;
+    const QByteArray &rest = s.rtfRest(comments);
+    if (!header)
+        return rest.isEmpty() || rest == emptyTextRtf();
+    return header == emptyTextSplit().header && rest == emptyTextSplit().rest;
+}
+} // namespace
+
 TodoData::TodoData()
     : m_d(new Stored)
 {
     Stored &s = *m_d;
     const QDateTime created = now(); // one reading of the clock: a new todo is made at one time
-    s.textRtf = emptyTextRtf();
-    s.commentsRtf = emptyTextRtf();
+    const rtf::headers::Split &empty = emptyTextSplit();
+    s.textRtfHeader = s.commentsRtfHeader = empty.header;
+    s.textRtfRest = s.commentsRtfRest = empty.rest;
     s.reminderTime = noDate();
     s.completionDate = noDate();
     s.creationDate = created;
@@ -558,13 +594,13 @@ TodoData::KeyGroup TodoData::applyRecordField(int field, const QVariant *v, cons
     switch (Field(field)) {
     case FText:
         if (const auto data = TCD::dataOf(v); data && !data->isEmpty())
-            setStoredRtf(false, ownedData(*data));
+            setStoredRtf(false, *data);
         else
             setStoredText(false, RichText(TCD::stringOf(rawText, QLatin1String(""))));
         return KeyGroup::Text;
     case FComments:
         if (const auto data = TCD::dataOf(v); data && !data->isEmpty())
-            setStoredRtf(true, ownedData(*data));
+            setStoredRtf(true, *data);
         return KeyGroup::Comments;
     case FCustomTextColor:
         setFontColor(colorFromRecord(v));
@@ -711,13 +747,12 @@ const RichText &TodoData::shownText(bool comments) const
     const Stored &s = *m_d;
     if (const RichText *set = s.setText(comments))
         return *set;
-    const QByteArray &rtf = comments ? s.commentsRtf : s.textRtf;
-    if (rtf.isEmpty() || rtf == emptyTextRtf())
+    if (holdsEmptyText(s, comments))
         return emptyText();
     std::optional<RichText> &shown = comments ? extras().shownComments : extras().shownText;
     // Unreadable RTF gives an empty text rather than failing; the RTF stays what is written.
     if (!shown)
-        shown = rtf::read(rtf).value_or(RichText());
+        shown = rtf::read(s.rtf(comments)).value_or(RichText());
     return *shown;
 }
 
@@ -735,8 +770,7 @@ const RichText *TodoData::knownText(bool comments) const
         if (const std::optional<RichText> &shown = comments ? m_extras->shownComments : m_extras->shownText)
             return &*shown;
     }
-    const QByteArray &rtf = comments ? m_d->commentsRtf : m_d->textRtf;
-    return rtf.isEmpty() || rtf == emptyTextRtf() ? &emptyText() : nullptr;
+    return holdsEmptyText(*m_d, comments) ? &emptyText() : nullptr;
 }
 
 void TodoData::setStoredText(bool comments, const RichText &text)
@@ -756,7 +790,7 @@ void TodoData::setStoredText(bool comments, const RichText &text)
     }
     Stored &s = edit();
     s.set = set.text || set.comments ? new SetTexts(std::move(set)) : nullptr;
-    (comments ? s.commentsRtf : s.textRtf) = std::move(rtf);
+    s.setRtf(comments, rtf);
     forgetShownText(comments);
 }
 
@@ -768,29 +802,29 @@ void TodoData::setStoredRtf(bool comments, const QByteArray &rtf)
         (comments ? set.comments : set.text).reset();
         s.set = set.text || set.comments ? new SetTexts(std::move(set)) : nullptr;
     }
-    (comments ? s.commentsRtf : s.textRtf) = rtf;
+    s.setRtf(comments, rtf); // a copy of what it keeps: `rtf` may lie in a reader's buffer
     forgetShownText(comments);
 }
 
 void TodoData::makeRtf() const
 {
     const Stored &s = *m_d;
-    const bool text = s.textRtf.isNull() && s.setText(false);
-    const bool comments = s.commentsRtf.isNull() && s.setText(true);
+    const bool text = !s.hasRtf(false) && s.setText(false);
+    const bool comments = !s.hasRtf(true) && s.setText(true);
     if (!text && !comments)
         return;
     Stored &e = edit();
     if (text)
-        e.textRtf = rtf::write(*e.setText(false));
+        e.setRtf(false, rtf::write(*e.setText(false)));
     if (comments)
-        e.commentsRtf = rtf::write(*e.setText(true));
+        e.setRtf(true, rtf::write(*e.setText(true)));
 }
 
 QString TodoData::Stored::plainText() const
 {
     if (const RichText *set = setText(false))
         return set->text();
-    return rtf::read(textRtf).value_or(RichText()).text();
+    return rtf::read(rtf(false)).value_or(RichText()).text();
 }
 
 void TodoData::noteListGuid() const
@@ -818,11 +852,10 @@ void TodoData::keepMadeRtf(const MadeRtf &made) const
 {
     const Stored &s = *m_d;
     const RichText *set = s.setText(made.comments);
-    const QByteArray &rtf = made.comments ? s.commentsRtf : s.textRtf;
     // Only when the text is still the one the RTF was made from.
-    if (!set || !rtf.isNull() || !sameTextData(*set, made.text))
+    if (!set || s.hasRtf(made.comments) || !sameTextData(*set, made.text))
         return;
-    (made.comments ? edit().commentsRtf : edit().textRtf) = made.rtf;
+    edit().setRtf(made.comments, made.rtf);
 }
 
 QVariantMap TodoData::saveToDictionary() const
@@ -848,19 +881,23 @@ QVariantMap TodoData::recordOf(const Stored &s, std::vector<MadeRtf> *made, cons
 void TodoData::fillRecord(const Stored &s, plist::Record &r, std::vector<MadeRtf> *made,
                           const std::weak_ptr<const TodoData> &todo)
 {
-    const auto rtfOfStored = [&s, made, &todo](bool comments) {
-        const QByteArray &written = comments ? s.commentsRtf : s.textRtf;
+    // RTF held goes to the writer in its two parts, its header shared, never joined.
+    const auto setRtf = [&s, &r, made, &todo](int field, bool comments) {
         const RichText *text = s.setText(comments);
-        if (!written.isNull() || !text)
-            return written.isNull() ? emptyTextRtf() : written;
-        QByteArray rtf = rtf::write(*text);
-        if (made)
-            made->push_back({todo, *text, rtf, comments});
-        return rtf;
+        if (s.hasRtf(comments)) {
+            r.setData(field, s.rtfHeader(comments), s.rtfRest(comments));
+        } else if (!text) {
+            r.setData(field, emptyTextRtf());
+        } else {
+            QByteArray rtf = rtf::write(*text);
+            if (made)
+                made->push_back({todo, *text, rtf, comments});
+            r.setData(field, std::move(rtf));
+        }
     };
     const Rare &rare = s.rareFields();
     r.setBool(FCollapsed, s.isCollapsed);
-    r.setData(FComments, rtfOfStored(true));
+    setRtf(FComments, true);
     r.setBool(FCompleted, s.isCompleted);
     r.setDate(FCompletionDate, s.completionDate);
     r.setDate(FCreationDate, s.creationDate);
@@ -893,7 +930,7 @@ void TodoData::fillRecord(const Stored &s, plist::Record &r, std::vector<MadeRtf
     setGuidField(r, FRepeatingParentGuid, rare.repeatingParentGuid);
     r.setDate(FRepeatingStartDate, rare.repeatingStartDate);
     r.setInteger(FShowBeforeDue, qint64(rare.showBeforeDue));
-    r.setData(FText, rtfOfStored(false));
+    setRtf(FText, false);
 }
 
 // ---- Snapshot

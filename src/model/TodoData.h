@@ -5,6 +5,7 @@
 #include "platform/Guid.h"
 #include "platform/Plist.h"
 #include "platform/RichText.h"
+#include "platform/RtfHeaders.h"
 
 #include <QDateTime>
 #include <QList>
@@ -217,9 +218,13 @@ public:
         bool hasDueDate : 1 = false;
         bool isRepeating : 1 = false;
         // A text is the RichText set in the program, or else the text read from its RTF. The RTF
-        // is null while it is still to be made from a text set.
-        QByteArray textRtf;
-        QByteArray commentsRtf;
+        // is held as the number of its header, kept once for all texts (rtf::headers), and the
+        // bytes after it; it is none (no header, a null rest) while still to be made from a text
+        // set. Use rtf() and setRtf().
+        rtf::headers::Number textRtfHeader = 0;
+        rtf::headers::Number commentsRtfHeader = 0;
+        QByteArray textRtfRest;
+        QByteArray commentsRtfRest;
         QExplicitlySharedDataPointer<const SetTexts> set; // none: neither text was set
         QExplicitlySharedDataPointer<Rare> rare; // none: every rare field has its default
         QDateTime reminderTime;
@@ -235,6 +240,13 @@ public:
         const Rare &rareFields() const;
         // The text or the comments set in the program, none when read from RTF.
         const RichText *setText(bool comments) const;
+        // The RTF of the text or of the comments, whole; null while still to be made.
+        QByteArray rtf(bool comments) const;
+        bool hasRtf(bool comments) const;
+        const QByteArray &rtfHeader(bool comments) const;
+        const QByteArray &rtfRest(bool comments) const { return comments ? commentsRtfRest : textRtfRest; }
+        // Keeps RTF split from its header; a null RTF is to be made from the text set.
+        void setRtf(bool comments, const QByteArray &rtf);
         // The plain text, for messages (read from the RTF when not set).
         QString plainText() const;
     };

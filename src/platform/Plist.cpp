@@ -86,7 +86,7 @@ QVariant Record::value(int field) const
     case Type::Latin1String:
         return QVariant(QString::fromLatin1(v.data.constData(), v.data.size()));
     case Type::Data:
-        return QVariant(v.data);
+        return QVariant(v.dataHead.isEmpty() ? v.data : v.dataHead + v.data);
     case Type::Date:
         return QVariant(v.date);
     case Type::Variant:

@@ -79,6 +79,9 @@ public:
         Type type = Type::None;
         qint64 number = 0; // Bool and Integer
         QString string;
+        // Data: the bytes are dataHead, then data. A head many values share (the common start of
+        // texts) is held once by the writer and never joined to the rest to be written.
+        QByteArray dataHead;
         QByteArray data; // Data, and the characters of a Latin1String
         QDateTime date;
         QVariant variant; // any other value a QVariantMap may hold
@@ -100,7 +103,17 @@ public:
         if (!value.isEmpty())
             std::memcpy(chars.data(), value.data(), size_t(value.size()));
     }
-    void setData(int field, QByteArray value) { set(field, Type::Data).data = std::move(value); }
+    void setData(int field, QByteArray value) { setData(field, QByteArray(), std::move(value)); }
+    // Data given in two parts, written as one data object of their bytes one after the other.
+    void setData(int field, const QByteArray &head, QByteArray rest)
+    {
+        Value &value = set(field, Type::Data);
+        // The same head as the record's last one, as a head shared by many values usually is,
+        // is left as it is: the same bytes.
+        if (value.dataHead.constData() != head.constData() || value.dataHead.size() != head.size())
+            value.dataHead = head;
+        value.data = std::move(rest);
+    }
     void setDate(int field, const QDateTime &value) { set(field, Type::Date).date = value; }
     void setValue(int field, QVariant value) { set(field, Type::Variant).variant = std::move(value); }
     const Value &at(int field) const { return m_values[size_t(field)]; }

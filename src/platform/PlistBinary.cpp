@@ -61,9 +61,9 @@ struct Entry
     Kind kind;
     bool ascii;     // strings
     bool latin1;    // strings: the writer's own Latin-1 characters, `count` of them
-    quint32 count;  // containers
+    quint32 count;  // containers; Latin-1 strings: their length; data: its head among the writer's heads
     union {
-        size_t held;    // strings and data: index among the writer's own references
+        size_t held;    // strings and data: index among the writer's own references (of data, the bytes after its head)
         const char *chars; // Latin-1 strings
         qint64 integer;
         quint64 bigUnsigned;
@@ -284,7 +284,10 @@ private:
     quint32 flattenNewString(QLatin1StringView string);
     bool heldStringEquals(quint32 index, const QString &string) const;
     bool heldStringEquals(quint32 index, QLatin1StringView string) const;
-    quint32 flattenData(const QByteArray &data);
+    quint32 recordKey(const RecordShape &shape, int field);
+    quint32 flattenData(const QByteArray &head, const QByteArray &rest);
+    quint32 headNumber(const QByteArray &head);
+    const QByteArray &headOf(const Entry &entry) const { return m_heldHeads[entry.count]; }
     quint32 flattenInteger(qint64 value);
     quint32 flattenBool(bool value);
     quint32 flattenDate(double seconds);
@@ -317,6 +320,10 @@ private:
     // often holds a string of the record before (a sub-todo's parent GUID, the list's GUID).
     std::array<quint32, 256> m_latin1Cache{}; // index + 1 of the object, 0 for none
     std::optional<Record> m_record; // filled again for each deferred record of its shape
+    // The key objects of the shape of the records written last, by field (kNoKey: not written yet).
+    static constexpr quint32 kNoKey = std::numeric_limits<quint32>::max();
+    const RecordShape *m_keysShape = nullptr;
+    std::vector<quint32> m_shapeKeys;
     // The keys of record runs, made once for each prefix and index (every list of a database
     // has its "task_0", "task_1" and so on), and the order of the last run's.
     std::map<QString, std::vector<QString>> m_runKeys;
@@ -328,6 +335,24 @@ private:
     Blocks<QString> m_heldStrings;
     Runs<char> m_heldLatin1; // the characters of strings given as Latin-1
     Blocks<QByteArray> m_heldData;
+    // The heads of data given in two parts: few, each shared by many data objects. The first is
+    // none, the head of data given whole.
+    std::vector<QByteArray> m_heldHeads{QByteArray()};
+    QHash<QByteArray, quint32> m_headNumbers;
+    quint32 m_lastHead = 0;
+    // A two-part data's bytes, to hash them as one.
+    std::unique_ptr<char[]> m_joined;
+    qsizetype m_joinedCapacity = 0;
+    // Data repeats (every todo without comments holds the same): as for strings, a small cache by
+    // the address of the bytes the writer holds spares hashing and comparing them again.
+    struct CachedData
+    {
+        const char *rest = nullptr;
+        qsizetype size = -1;
+        quint32 head = 0;
+        quint32 index = 0;
+    };
+    std::array<CachedData, 64> m_dataCache;
     ObjectTable m_strings; // by hash
     ObjectTable m_integers;
     ObjectTable m_bigUnsigned;
@@ -433,17 +458,90 @@ quint32 BinaryWriter::flattenNewString(QLatin1StringView string)
         });
 }
 
-quint32 BinaryWriter::flattenData(const QByteArray &data)
+namespace {
+// Whether the bytes of two data values given in two parts each are the same.
+bool sameBytes(QByteArrayView headA, QByteArrayView restA, QByteArrayView headB, QByteArrayView restB)
 {
-    return m_data.find(
-        qHash(QByteArrayView(data), kHashSeed),
-        [&](quint32 found) { return m_heldData[m_entries[found].held] == data; },
+    if (headA.size() + restA.size() != headB.size() + restB.size())
+        return false;
+    if (headA.size() > headB.size()) {
+        std::swap(headA, headB);
+        std::swap(restA, restB);
+    }
+    // headA is the shorter head: it lies within headB, and restA begins with the rest of headB.
+    const qsizetype within = headB.size() - headA.size();
+    return headB.first(headA.size()) == headA && restA.first(within) == headB.sliced(headA.size())
+        && restA.sliced(within) == restB;
+}
+} // namespace
+
+// The object of a record's key: the same for every record of the shape, found once.
+quint32 BinaryWriter::recordKey(const RecordShape &shape, int field)
+{
+    if (m_keysShape != &shape) {
+        m_keysShape = &shape;
+        m_shapeKeys.assign(size_t(shape.size()), kNoKey);
+    }
+    quint32 &key = m_shapeKeys[size_t(field)];
+    if (key == kNoKey)
+        key = flattenString(shape.key(field));
+    return key;
+}
+
+// One data object of the bytes of head then rest, the same object as for any data value with
+// those bytes, however divided. The head is held once for all the objects that begin with it.
+quint32 BinaryWriter::flattenData(const QByteArray &head, const QByteArray &rest)
+{
+    const quint32 headIndex = head.isEmpty() ? 0 : headNumber(head);
+    const char *restData = rest.constData();
+    CachedData &cached = m_dataCache[(quintptr(restData) >> 4 ^ quintptr(rest.size())) % m_dataCache.size()];
+    if (cached.rest == restData && cached.size == rest.size() && cached.head == headIndex)
+        return cached.index;
+    QByteArrayView bytes(rest);
+    if (headIndex) {
+        const qsizetype size = head.size() + rest.size();
+        if (size > m_joinedCapacity) {
+            m_joinedCapacity = std::max(size, 2 * m_joinedCapacity);
+            m_joined = std::make_unique_for_overwrite<char[]>(size_t(m_joinedCapacity));
+        }
+        std::memcpy(m_joined.get(), head.constData(), size_t(head.size()));
+        if (!rest.isEmpty())
+            std::memcpy(m_joined.get() + head.size(), restData, size_t(rest.size()));
+        bytes = QByteArrayView(m_joined.get(), size);
+    }
+    const quint32 index = m_data.find(
+        qHash(bytes, kHashSeed),
+        [&](quint32 found) {
+            const Entry &e = m_entries[found];
+            return sameBytes(headOf(e), m_heldData[e.held], head, rest);
+        },
         [&] {
-            Entry e{Kind::Data};
+            Entry e{Kind::Data, headIndex};
             e.held = m_heldData.size();
-            m_heldData.push_back(data);
+            m_heldData.push_back(rest);
             return add(e);
         });
+    // Only the address of bytes the writer holds can be cached, with the head they follow.
+    const Entry &e = m_entries[index];
+    if (e.count == headIndex && m_heldData[e.held].constData() == restData && restData)
+        cached = {restData, rest.size(), headIndex, index};
+    return index;
+}
+
+quint32 BinaryWriter::headNumber(const QByteArray &head)
+{
+    // The heads given are usually the very same few: the one found last is checked by address.
+    if (m_lastHead && m_heldHeads[m_lastHead].constData() == head.constData()
+        && m_heldHeads[m_lastHead].size() == head.size())
+        return m_lastHead;
+    if (const auto found = m_headNumbers.constFind(head); found != m_headNumbers.cend()) {
+        m_lastHead = *found;
+    } else {
+        m_lastHead = quint32(m_heldHeads.size());
+        m_heldHeads.push_back(head);
+        m_headNumbers.insert(head, m_lastHead);
+    }
+    return m_lastHead;
 }
 
 quint32 BinaryWriter::flattenBool(bool value)
@@ -510,7 +608,7 @@ quint32 BinaryWriter::flatten(const QVariant &value, Kind kind, int level)
     case Kind::String:
         return flattenString(payload<QString>(value));
     case Kind::Data:
-        return flattenData(payload<QByteArray>(value));
+        return flattenData(QByteArray(), payload<QByteArray>(value));
     case Kind::Array: {
         const QVariantList &list = payload<QVariantList>(value);
         QVarLengthArray<Kind, 64> kinds;
@@ -610,7 +708,7 @@ quint32 BinaryWriter::flatten(const Record &record, int level)
         }
         if (element.kind == Kind::Unsupported)
             continue;
-        e.refs[elements.size()] = flattenString(shape.key(field));
+        e.refs[elements.size()] = recordKey(shape, field);
         elements.append(element);
     }
     const quint32 count = quint32(elements.size());
@@ -634,7 +732,7 @@ quint32 BinaryWriter::flatten(const Record &record, int level)
                                                            : flatten(value.variant, element.kind, level + 1);
             break;
         case Kind::Data:
-            ref = value.type == Record::Type::Data ? flattenData(value.data)
+            ref = value.type == Record::Type::Data ? flattenData(value.dataHead, value.data)
                                                    : flatten(value.variant, element.kind, level + 1);
             break;
         case Kind::Date:
@@ -670,7 +768,7 @@ qsizetype BinaryWriter::sizeOf(const Entry &e) const
         return qsizetype(headerSize(quint64(n))) + (e.ascii ? n : 2 * n);
     }
     case Kind::Data: {
-        const qsizetype n = m_heldData[e.held].size();
+        const qsizetype n = headOf(e).size() + m_heldData[e.held].size();
         return qsizetype(headerSize(quint64(n))) + n;
     }
     case Kind::Array:
@@ -741,9 +839,11 @@ void BinaryWriter::put(Output &out, const Entry &e) const
         return;
     }
     case Kind::Data: {
-        const QByteArray &data = m_heldData[e.held];
-        out.header(kData, quint64(data.size()));
-        out.bytes(data.constData(), data.size());
+        const QByteArray &head = headOf(e);
+        const QByteArray &rest = m_heldData[e.held];
+        out.header(kData, quint64(head.size() + rest.size()));
+        out.bytes(head.constData(), head.size());
+        out.bytes(rest.constData(), rest.size());
         return;
     }
     case Kind::Array:

@@ -694,16 +694,16 @@ TEST_F(TodoDataControllerTest, SavesReuseTheRtfOfUnchangedTexts)
 {
     auto list = addList("Texts", 3);
     const auto todo = list->rootTodos().first();
-    EXPECT_TRUE(todo->stored().textRtf.isNull()) << "nothing written yet";
+    EXPECT_FALSE(todo->stored().hasRtf(false)) << "nothing written yet";
     controller.markListChanged(*list);
     time.clock.advanceSeconds(5);
     controller.waitForSaves();
-    const QByteArray kept = todo->stored().textRtf;
+    const QByteArray kept = todo->stored().rtf(false);
     EXPECT_EQ(kept, rtf::write(todo->text()));
     todo->setTextAsString("Changed");
-    EXPECT_TRUE(todo->stored().textRtf.isNull());
+    EXPECT_FALSE(todo->stored().hasRtf(false));
     EXPECT_EQ(todo->saveToDictionary().value("text").toByteArray(), rtf::write(todo->text()));
-    EXPECT_EQ(todo->stored().textRtf, rtf::write(todo->text())) << "kept by the record made here";
+    EXPECT_EQ(todo->stored().rtf(false), rtf::write(todo->text())) << "kept by the record made here";
 }
 
 // At quit a failed save asks; only an explicit choice quits without the data.

@@ -104,6 +104,27 @@ TEST(TodoRecordRtf, ReadingKnowsDataOnlyByBytesItHolds)
     }
 }
 
+// A text read from bytes the todo does not own (a reader's buffer) keeps a copy of them, with its
+// header held apart or not: the buffer may hold other bytes once the record is read.
+TEST(TodoRecordRtf, TextsReadFromABufferKeepTheirBytesWhenItChanges)
+{
+    ScopedManualClock time;
+    const QByteArray ours = rtf::write(formatted(QStringLiteral("our text")));
+    const QByteArray noHeader = "{\\rtf1\\ansi a text without a colour table}";
+    for (const QByteArray &original : {ours, noHeader}) {
+        SCOPED_TRACE(original.toStdString());
+        QByteArray buffer = original;
+        buffer.detach();
+        TodoData todo;
+        todo.loadFromDictionary({{QStringLiteral("text"), QByteArray::fromRawData(buffer.constData(), buffer.size())},
+                                 {QStringLiteral("comments"), QByteArray::fromRawData(buffer.constData(), buffer.size())}});
+        buffer.fill('x');
+        EXPECT_EQ(todo.saveToDictionary().value(QStringLiteral("text")).toByteArray(), original);
+        EXPECT_EQ(todo.saveToDictionary().value(QStringLiteral("comments")).toByteArray(), original);
+        EXPECT_EQ(todo.text(), rtf::read(original).value_or(RichText()));
+    }
+}
+
 // A text read from a record is written back as the RTF it was read from until it is replaced,
 // whether or not anyone looked at it: RTF of another writer, and RTF that cannot be read (which
 // reads as an empty text and is not lost by saving).
@@ -238,7 +259,7 @@ TEST(TodoRecordRtf, RecolouringATextAlreadyInItsColourKeepsItsRtfAndRecord)
     const RichText coloured = todo->text();
     todo->saveToDictionary(); // makes the RTF, kept with the text
     const auto before = todo->sharedStored();
-    ASSERT_FALSE(before->textRtf.isNull());
+    ASSERT_TRUE(before->hasRtf(false));
 
     todo->setupFontColor();
     EXPECT_EQ(todo->sharedStored(), before);

@@ -9,6 +9,7 @@
 #include "RecordTestSupport.h"
 #include "platform/Plist.h"
 #include "platform/Rtf.h"
+#include "platform/RtfHeaders.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -211,7 +212,7 @@ TEST(TodoSharedFields, RtfHandedBackIsKeptOnlyForTheTextItWasMadeFrom)
         ListFixture f;
         auto todo = f.add(QStringLiteral("placeholder"));
         todo->setText(formatted(QStringLiteral("written text")));
-        ASSERT_TRUE(todo->stored().textRtf.isNull());
+        ASSERT_FALSE(todo->stored().hasRtf(false));
 
         const auto snapshot = DatabaseSnapshot::take(*f.db);
         snapshot->dictionary().toMap(); // makes the RTF of the text
@@ -221,17 +222,17 @@ TEST(TodoSharedFields, RtfHandedBackIsKeptOnlyForTheTextItWasMadeFrom)
         const QVariantMap record = TodoData::recordOf(todo->stored());
         const std::optional<QVariantMap> last = todo->lastState();
         const TodoData::StoredPtr held = todo->sharedStored(); // as another save would hold it
-        const QByteArray heldRtf = held->textRtf;
+        const QByteArray heldRtf = held->rtf(false);
 
         snapshot->handBackRtf();
-        const QByteArray after = todo->stored().textRtf;
+        const QByteArray after = todo->stored().rtf(false);
         if (c.kept) {
             ASSERT_TRUE(heldRtf.isNull());
             EXPECT_EQ(after, rtf::write(todo->text()));
         } else {
             EXPECT_EQ(after, heldRtf) << "nothing handed back is kept";
         }
-        EXPECT_EQ(held->textRtf, heldRtf) << "a block someone else holds is not written";
+        EXPECT_EQ(held->rtf(false), heldRtf) << "a block someone else holds is not written";
         EXPECT_EQ(TodoData::recordOf(todo->stored()), record);
         EXPECT_EQ(todo->lastState(), last);
     }
@@ -242,33 +243,51 @@ TEST(TodoSharedFields, RtfHandedBackIsKeptOnlyForTheTextItWasMadeFrom)
 namespace {
 
 // Whatever the RTF read from a file, the record written again and the text read from it are those
-// of the bytes read.
+// of the bytes read, whether its header is held apart or not, and the writer given the record's
+// data in two parts writes the bytes of the record made whole.
 TEST(TodoSharedFields, RtfReadIsWrittenBackByteForByte)
 {
     ScopedManualClock time;
     const QByteArray ours = rtf::write(formatted(QStringLiteral("a text long enough to be worth splitting off its header")));
+    const QByteArray ourHeader = rtf::headers::of(rtf::write(RichText())).toByteArray();
     const QByteArray longHead = QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 ") + QByteArray(5000, 'x') + QByteArray(";}}\\pard a text after a very long header}");
+    const QByteArray otherWriter = "{\\rtf1\\ansi\\deff0{\\fonttbl\\f0\\fswiss Arial;}\n{\\colortbl;\\red1\\green2\\blue3;}\n\\pard\\cf1 another writer's text}";
     const struct {
         const char *what;
         QByteArray rtf;
+        bool headerApart;
     } cases[] = {
-        {"this program's", ours},
-        {"no paragraph", QByteArray("{\\rtf1\\ansi a text without any paragraph mark, long enough to count}")},
-        {"paragraph mark at the start", QByteArray("\\pard{\\rtf1\\ansi a text with the mark before the header, long enough}")},
-        {"short text after the header", QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\pard hi}")},
-        {"very long header", longHead},
-        {"unreadable", QByteArray("{\\rtf1 this is not finished \\pard and never closes, but is long enough")},
-        {"paragraph mark twice", QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\pard one\\par\\pard two, long enough to split}")},
+        {"this program's", ours, true},
+        {"this program's empty text", rtf::write(RichText()), true},
+        {"another writer's", otherWriter, true},
+        {"exactly a header", ourHeader, true},
+        {"shorter than a header", ourHeader.first(20), false},
+        {"no paragraph", QByteArray("{\\rtf1\\ansi a text without any paragraph mark, long enough to count}"), false},
+        {"paragraph mark at the start", QByteArray("\\pard{\\rtf1\\ansi a text with the mark before the header, long enough}"), false},
+        {"short text after the header", QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\pard hi}"), false},
+        {"very long header", longHead, false},
+        {"unreadable", QByteArray("{\\rtf1 this is not finished \\pard and never closes, but is long enough"), false},
+        {"paragraph mark twice", QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\pard one\\par\\pard two, long enough to split}"), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         TodoData todo;
         todo.loadFromDictionary({{QStringLiteral("text"), c.rtf}, {QStringLiteral("comments"), c.rtf}});
-        EXPECT_EQ(todo.stored().textRtf, c.rtf);
+        const TodoData::StoredPtr stored = todo.sharedStored();
+        EXPECT_EQ(stored->rtf(false), c.rtf);
+        EXPECT_EQ(stored->rtf(true), c.rtf);
+        EXPECT_EQ(stored->textRtfHeader != 0, c.headerApart);
         EXPECT_EQ(todo.saveToDictionary().value(QStringLiteral("text")).toByteArray(), c.rtf);
         EXPECT_EQ(todo.saveToDictionary().value(QStringLiteral("comments")).toByteArray(), c.rtf);
         EXPECT_EQ(todo.text(), rtf::read(c.rtf).value_or(RichText()));
         EXPECT_EQ(todo.comments(), todo.text());
+
+        plist::DeferredDictionary records;
+        records.insertDeferredRecords(QStringLiteral("task_"), 1, TodoData::recordShape(), [&stored](qsizetype, plist::Record &r) {
+            TodoData::fillRecord(*stored, r);
+            return true;
+        });
+        EXPECT_EQ(plist::writeBinary(records), plist::writeBinary(QVariantMap{{QStringLiteral("task_0"), TodoData::recordOf(*stored)}}));
     }
 }
 

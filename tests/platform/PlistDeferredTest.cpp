@@ -403,6 +403,72 @@ TEST(PlistRecord, WritesTheBytesOfItsMap)
     }
 }
 
+// Data given in two parts is written as the one data object of its bytes: the same bytes as the
+// data given whole, one object for equal bytes however divided, in the binary form and in XML.
+TEST(PlistRecord, DataInTwoPartsIsWrittenAsTheDataOfItsBytes)
+{
+    const QByteArray head = "{\\rtf1 a head many values share}\n";
+    const QByteArray sharedRest = "a rest given after two different heads";
+    const QByteArray otherHead = "another head: ";
+    struct Division
+    {
+        const char *what;
+        std::function<void(qsizetype n, plist::Record &r, int field)> give;
+        std::function<QByteArray(qsizetype n)> bytes;
+    };
+    const auto numbered = [](qsizetype n) { return QByteArray("text ") + QByteArray::number(n % 7); };
+    const Division divisions[] = {
+        {"whole", [&](qsizetype n, plist::Record &r, int f) { r.setData(f, head + numbered(n)); },
+         [&](qsizetype n) { return head + numbered(n); }},
+        {"head and rest", [&](qsizetype n, plist::Record &r, int f) { r.setData(f, head, numbered(n)); },
+         [&](qsizetype n) { return head + numbered(n); }},
+        {"divided elsewhere", [&](qsizetype n, plist::Record &r, int f) {
+             const QByteArray bytes = head + numbered(n);
+             r.setData(f, bytes.first(3), bytes.sliced(3));
+         }, [&](qsizetype n) { return head + numbered(n); }},
+        {"a head alone", [&](qsizetype, plist::Record &r, int f) { r.setData(f, head, QByteArray()); },
+         [&](qsizetype) { return head; }},
+        {"a head and an empty rest", [&](qsizetype, plist::Record &r, int f) { r.setData(f, head, QByteArray("")); },
+         [&](qsizetype) { return head; }},
+        {"no head", [&](qsizetype n, plist::Record &r, int f) { r.setData(f, QByteArray(), numbered(n)); },
+         [&](qsizetype n) { return numbered(n); }},
+        {"one rest after another head", [&](qsizetype, plist::Record &r, int f) { r.setData(f, otherHead, sharedRest); },
+         [&](qsizetype) { return otherHead + sharedRest; }},
+        {"one rest after the head", [&](qsizetype, plist::Record &r, int f) { r.setData(f, head, sharedRest); },
+         [&](qsizetype) { return head + sharedRest; }},
+        {"a copy of the head", [&](qsizetype n, plist::Record &r, int f) {
+             r.setData(f, QByteArray(head.constData(), head.size()), numbered(n));
+         }, [&](qsizetype n) { return head + numbered(n); }},
+    };
+    const qsizetype kDivisions = qsizetype(std::size(divisions));
+    // Each record gives two values divided in two ways, so equal bytes meet in every pairing.
+    const auto fill = [&](qsizetype n, plist::Record &r) {
+        divisions[n % kDivisions].give(n, r, FText);
+        divisions[(n / kDivisions) % kDivisions].give(n + 1, r, FExtra);
+        r.setString(FGuid, QStringLiteral("GUID-%1").arg(n));
+        return true;
+    };
+    const qsizetype count = kDivisions * kDivisions * 2;
+    QVariantMap whole;
+    for (qsizetype n = 0; n < count; ++n) {
+        whole.insert(plist::DeferredDictionary::runKey(QStringLiteral("r"), n),
+                     QVariantMap{{QStringLiteral("text"), divisions[n % kDivisions].bytes(n)},
+                                 {QStringLiteral("extra"), divisions[(n / kDivisions) % kDivisions].bytes(n + 1)},
+                                 {QStringLiteral("guid"), QStringLiteral("GUID-%1").arg(n)}});
+    }
+    plist::DeferredDictionary d;
+    d.insertDeferredRecords(QStringLiteral("r"), count, testShape(), fill);
+    EXPECT_EQ(show(d.toMap()), show(whole));
+    EXPECT_EQ(plist::writeBinary(d), plist::writeBinary(whole));
+    EXPECT_EQ(plist::writeXml(d.toMap()), plist::writeXml(whole));
+    for (qsizetype n = 0; n < kDivisions; ++n) {
+        SCOPED_TRACE(divisions[n].what);
+        plist::Record r(testShape());
+        fill(n, r);
+        EXPECT_EQ(r.value(FText).toByteArray(), divisions[n].bytes(n));
+    }
+}
+
 TEST(PlistRecord, RunsWriteTheBytesOfTheirMapsAmongOtherKeys)
 {
     for (const qsizetype count : {0, 1, 9, 10, 11, 99, 100, 101, 1234}) {
