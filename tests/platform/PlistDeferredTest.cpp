@@ -345,7 +345,12 @@ bool fillTestRecord(qsizetype n, plist::Record &r)
     if (n % 3)
         r.setInteger(FCount, n % 5 - 2);
     r.setDate(FWhen, utc(2025, 1, 1 + int(n % 28)));
-    r.setString(FGuid, QStringLiteral("GUID-%1").arg(n));
+    // Given as Latin-1 for every other record: the writer makes one object of a text however given.
+    const QByteArray guid = QStringLiteral("GUID-%1").arg(n).toLatin1();
+    if (n % 2 == 0)
+        r.setLatin1String(FGuid, QLatin1StringView(guid));
+    else
+        r.setString(FGuid, QString::fromLatin1(guid));
     if (n % 4 == 1)
         r.setValue(FNeighbours, QVariantList{QStringLiteral("GUID-0"), QStringLiteral("n%1").arg(n)});
     return true;
@@ -362,6 +367,17 @@ TEST(PlistRecord, WritesTheBytesOfItsMap)
     const Case cases[] = {
         {"no values", [](plist::Record &) {}},
         {"every typed value", [](plist::Record &r) { fillTestRecord(5, r); r.setString(FZebra, QStringLiteral("\u00e9t\u00e9")); }},
+        {"strings given as Latin-1",
+         [](plist::Record &r) {
+             fillTestRecord(4, r);
+             r.setLatin1String(FZebra, QLatin1StringView("\xe9t\xe9")); // not ASCII: written as UTF-16
+             r.setLatin1String(FExtra, QLatin1StringView("GUID-0")); // the text of a neighbour given as a QString
+             r.setLatin1String(FText, QLatin1StringView(""));
+             r.setValue(FNeighbours, QVariantList{QStringLiteral("GUID-0"), QStringLiteral("8A3F1C2D-1234-ABCD-9876-0123456789AB")});
+             r.setLatin1String(FDone, QLatin1StringView("8A3F1C2D-1234-ABCD-9876-0123456789AB"));
+             r.setLatin1String(FCount, QLatin1StringView("8A3F1C2D-1234-ABCD-9876-0123456789AC"));
+             r.setLatin1String(FWhen, QLatin1StringView("8A3F1C2D-9999-ABCD-9876-0123456789AB")); // the same ends
+         }},
         {"other values as variants",
          [](plist::Record &r) {
              r.setValue(FText, 1.25);
