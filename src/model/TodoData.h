@@ -22,6 +22,8 @@ class TodoGUIObject;
 namespace plist {
 class Record;
 class ReadRecord;
+class RecordShape;
+class RecordValue;
 }
 
 // One to-do item: its rich text and comments, completion, urgency, colour, dates, reminder,
@@ -246,6 +248,11 @@ public:
     bool loadFromDictionary(const QVariantMap &record);
     // The same from a record read from a file (for a repeated key, its last value counts).
     bool loadFromRecord(const plist::ReadRecord &record);
+    // The keys a record is read by: a record read with this shape knows the field of each entry,
+    // which saves finding it by its key (see plist::ReadRecord).
+    static const plist::RecordShape &recordReadShape();
+    // The GUID a record holds, empty when none.
+    static QString guidOfRecord(const plist::ReadRecord &record);
     QVariantMap saveToDictionary() const;
     QVariantMap saveToDictionaryForSyncing() const { return {}; }
     // A copy of the stored fields.
@@ -284,8 +291,11 @@ private:
     std::shared_ptr<TodoData> copyWithoutSubtodos() const;
     enum class KeyGroup { None, Text, Comments, Color, Completed, Priority, Reminder, Due, Repeat, Parent, Collapsed, Neighbours, Other };
     // Reads one field (its index in recordKeys()) from its entry in the record, nullptr when
-    // missing, with the reading default; a text without RTF reads the record's "rawText" entry.
-    KeyGroup applyRecordField(int field, const QVariant *value, const QVariant *rawText);
+    // missing, with the reading default, into the block (the todo's own, unshared) and its rare
+    // fields; a text without RTF reads the record's "rawText" entry.
+    struct RareEdit;
+    KeyGroup applyRecordField(int field, const plist::RecordValue *value, const plist::RecordValue *rawText,
+                              Stored &stored, RareEdit &rare);
     struct RecordFields;
     void applyRecordFields(const RecordFields &fields);
 

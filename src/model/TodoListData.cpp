@@ -385,11 +385,11 @@ bool TodoListData::loadFromRecords(const plist::DictionaryWithRecords &d)
     TodoList kept;
     kept.reserve(qsizetype(numbered.size()));
     QHash<QString, std::shared_ptr<TodoData>> renamed; // old GUID -> first todo given a new one
-    plist::ReadRecord record;
+    plist::ReadRecord record(TodoData::recordReadShape());
     for (const auto &[number, i] : numbered) {
         if (!d.readRecord(i, &record))
             continue;
-        const QString guid = TCD::stringOf(record.find(Key::guid), emptyString());
+        const QString guid = TodoData::guidOfRecord(record);
         std::shared_ptr<TodoData> todo = db ? db->createTodoUnlessRegistered(guid) : nullptr;
         if (db && !todo) {
             // A second todo under one GUID would push the first out of the registry and sit in

@@ -477,7 +477,7 @@ QVariantMap mapOf(const plist::ReadRecord &record)
 {
     QVariantMap result;
     for (qsizetype i = 0; i < record.size(); ++i)
-        result.insert(record.key(i), record.value(i));
+        result.insert(record.key(i), record.value(i).toVariant());
     return result;
 }
 
@@ -568,7 +568,7 @@ TEST(PlistRecords, ReadAsTheWholeDictionaryHoldsThem)
         EXPECT_EQ(part->values().keys(), QStringList{QStringLiteral("title")});
         ASSERT_TRUE(part->readRecord(7, &record));
         EXPECT_EQ(show(mapOf(record)), show(whole.value(QStringLiteral("window_3")).toMap().value(QStringLiteral("task_15"))));
-        EXPECT_EQ(show(*record.find(QStringLiteral("count"))), show(qint64(0)));
+        EXPECT_EQ(show(record.find(QStringLiteral("count"))->toVariant()), show(qint64(0)));
         EXPECT_EQ(record.find(QStringLiteral("missing")), nullptr);
         EXPECT_FALSE(reader.dictionaryWithRecordsAt(QStringLiteral("version"), QStringLiteral("task_")));
         EXPECT_FALSE(reader.dictionaryWithRecordsAt(QStringLiteral("missing"), QStringLiteral("task_")));
