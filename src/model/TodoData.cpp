@@ -66,6 +66,13 @@ const QString rememberedNeighbours = QStringLiteral("rememberedNeighbours");
 
 QDateTime now() { return Clock::current().now(); }
 
+// The default of a record's strings, made once rather than for every field read.
+const QString &emptyString()
+{
+    static const QString empty(QLatin1String(""));
+    return empty;
+}
+
 // The RTF of a record's data entry, holding its own bytes: the todo keeps it to read its text
 // from when first asked for.
 QByteArray ownedData(const QByteArray &data)
@@ -85,6 +92,16 @@ QDateTime dateFromRecord(const plist::RecordValue *value, const QDateTime &defVa
 {
     std::optional<QDateTime> date = TCD::utcDateOf(value);
     return date ? std::move(*date) : defValue;
+}
+
+// Whether a date entry reads as no date (the distant future, or a value that is no date).
+bool readsAsNoDate(const plist::RecordValue *value)
+{
+    static const qint64 noDateMSecs = noDate().toMSecsSinceEpoch();
+    if (value && value->kind() == plist::RecordValue::Kind::Date)
+        return value->msecsSinceEpoch() == noDateMSecs;
+    const std::optional<QDateTime> date = TCD::utcDateOf(value);
+    return !date || date->toMSecsSinceEpoch() == noDateMSecs;
 }
 
 // The same with the current time as the default, read from the clock only when it is needed.
@@ -214,6 +231,22 @@ TodoData::TodoData()
     s.parentGuid = QLatin1String("");
 }
 
+TodoData::TodoData(FromRecord)
+    : m_d(new Stored)
+{
+    // What a record that holds no text or comments leaves.
+    m_d->textRtf = emptyTextRtf();
+    m_d->commentsRtf = emptyTextRtf();
+}
+
+std::shared_ptr<TodoData> TodoData::fromRecord(const QString &guid, const plist::ReadRecord &record)
+{
+    auto todo = std::make_shared<TodoData>(FromRecord());
+    todo->m_d->guid = guid;
+    todo->loadFromRecord(record);
+    return todo;
+}
+
 TodoData::~TodoData()
 {
     ++s_treeGeneration; // a parent that goes away leaves its children a level higher
@@ -313,6 +346,14 @@ struct TodoData::RareEdit
         else
             rare.detach();
         rare.data()->*field = value;
+    }
+    // A date read: while every rare field has its default, one that reads as no date (the default)
+    // changes nothing, which its milliseconds tell without comparing dates.
+    void setDate(QDateTime Rare::*field, const plist::RecordValue *v)
+    {
+        if (!rare && readsAsNoDate(v))
+            return;
+        set(field, dateFromRecord(v));
     }
     // None again when every field is back to its default.
     QExplicitlySharedDataPointer<Rare> finish()
@@ -532,7 +573,7 @@ const plist::RecordShape &TodoData::recordReadShape()
 QString TodoData::guidOfRecord(const plist::ReadRecord &record)
 {
     const plist::RecordValue *guid = record.shape() == &recordReadShape() ? record.findField(FGuid) : record.find(Key::guid);
-    return TCD::stringOf(guid, QLatin1String(""));
+    return TCD::stringOf(guid, emptyString());
 }
 
 // Says which group of fields the field belongs to. "guid" and "listGuid" are written only and
@@ -545,7 +586,7 @@ TodoData::KeyGroup TodoData::applyRecordField(int field, const plist::RecordValu
         if (const QByteArray *data = TCD::dataOf(v); data && !data->isEmpty())
             setStoredRtf(false, ownedData(*data));
         else
-            setStoredText(false, RichText(TCD::stringOf(rawText, QLatin1String(""))));
+            setStoredText(false, RichText(TCD::stringOf(rawText, emptyString())));
         return KeyGroup::Text;
     case FComments:
         if (const QByteArray *data = TCD::dataOf(v); data && !data->isEmpty())
@@ -585,22 +626,22 @@ TodoData::KeyGroup TodoData::applyRecordField(int field, const plist::RecordValu
         s.lastModified = dateFromRecordOrNow(v);
         return KeyGroup::Other;
     case FParentGuid:
-        s.parentGuid = TCD::stringOf(v, QLatin1String(""));
+        s.parentGuid = TCD::stringOf(v, emptyString());
         return KeyGroup::Parent;
     case FRepeating:
         s.isRepeating = TCD::boolOf(v, false);
         return KeyGroup::Repeat;
     case FRepeatingParentGuid:
-        rare.set(&Rare::repeatingParentGuid, TCD::stringOf(v, QLatin1String("")));
+        rare.set(&Rare::repeatingParentGuid, TCD::stringOf(v, emptyString()));
         return KeyGroup::Repeat;
     case FShowBeforeDue:
         rare.set(&Rare::showBeforeDue, TCD::intOf(v, 0));
         return KeyGroup::Repeat;
     case FRepeatingEndDate:
-        rare.set(&Rare::repeatingEndDate, dateFromRecord(v));
+        rare.setDate(&Rare::repeatingEndDate, v);
         return KeyGroup::Repeat;
     case FRepeatingStartDate:
-        rare.set(&Rare::repeatingStartDate, dateFromRecord(v));
+        rare.setDate(&Rare::repeatingStartDate, v);
         return KeyGroup::Repeat;
     case FRepeatingCount:
         rare.set(&Rare::repeatingCount, TCD::intOf(v, 0));
@@ -619,7 +660,7 @@ TodoData::KeyGroup TodoData::applyRecordField(int field, const plist::RecordValu
         return KeyGroup::Repeat;
     case FRepeatRule: {
         TodoRepeatRule rule;
-        rule.loadFromString(TCD::stringOf(v, QLatin1String("")));
+        rule.loadFromString(TCD::stringOf(v, emptyString()));
         rare.set(&Rare::repeatRule, rule);
         return KeyGroup::Repeat;
     }

@@ -41,6 +41,15 @@ public:
     static qsizetype indexIn(const List &todos, const TodoData *todo);
 
     TodoData(); // the values at creation; use QuiloraData::createTodo in the program
+    // A todo with the GUID and the stored fields of a record read: as one made, given the GUID and
+    // loaded from the record (loadFromRecord), without the values at creation the record replaces.
+    static std::shared_ptr<TodoData> fromRecord(const QString &guid, const plist::ReadRecord &record);
+    class FromRecord
+    {
+        friend class TodoData;
+        explicit FromRecord() = default;
+    };
+    explicit TodoData(FromRecord); // for fromRecord() only
     ~TodoData();
     TodoData(const TodoData &) = delete;
     TodoData &operator=(const TodoData &) = delete;

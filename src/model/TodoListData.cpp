@@ -368,7 +368,9 @@ bool TodoListData::loadFromRecords(const plist::DictionaryWithRecords &d)
     readSettings(settings);
     deleteAllTodos();
 
-    // The todos are the records numbered below the count, in number order.
+    // The todos are the records numbered below the count, in number order. A number has one key
+    // (its plain decimal form), so each record has a place of its own: where the count is not far
+    // above the records, the records are put in their places rather than sorted.
     const int count = TCD::intForKey(settings, Key::taskCount, 0);
     std::vector<std::pair<int, qsizetype>> numbered;
     std::vector<qsizetype> others;
@@ -379,7 +381,18 @@ bool TodoListData::loadFromRecords(const plist::DictionaryWithRecords &d)
         else
             others.push_back(i);
     }
-    std::sort(numbered.begin(), numbered.end());
+    if (count > 0 && count <= 2 * qsizetype(numbered.size()) + 16) {
+        std::vector<qsizetype> places(size_t(count), -1);
+        for (const auto &[number, i] : numbered)
+            places[size_t(number)] = i;
+        numbered.clear();
+        for (int number = 0; number < count; ++number) {
+            if (places[size_t(number)] >= 0)
+                numbered.emplace_back(number, places[size_t(number)]);
+        }
+    } else {
+        std::sort(numbered.begin(), numbered.end());
+    }
 
     const auto db = database();
     TodoList kept;
@@ -390,8 +403,8 @@ bool TodoListData::loadFromRecords(const plist::DictionaryWithRecords &d)
         if (!d.readRecord(i, &record))
             continue;
         const QString guid = TodoData::guidOfRecord(record);
-        std::shared_ptr<TodoData> todo = db ? db->createTodoUnlessRegistered(guid) : nullptr;
-        if (db && !todo) {
+        std::shared_ptr<TodoData> todo = db ? db->createTodoUnlessRegistered(guid, record) : TodoData::fromRecord(guid, record);
+        if (!todo) {
             // A second todo under one GUID would push the first out of the registry and sit in
             // the tree unregistered; it is kept under a GUID of its own instead.
             todo = db->createNewTodo();
@@ -399,11 +412,8 @@ bool TodoListData::loadFromRecords(const plist::DictionaryWithRecords &d)
                      .arg(guid, m_title, todo->guid()));
             if (!renamed.contains(guid))
                 renamed.insert(guid, todo);
-        } else if (!db) {
-            todo = std::make_shared<TodoData>();
-            todo->setGuid(guid);
+            todo->loadFromRecord(record);
         }
-        todo->loadFromRecord(record);
         todo->setList(weak_from_this());
         kept.append(todo);
     }

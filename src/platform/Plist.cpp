@@ -122,6 +122,7 @@ void RecordValue::assign(const QVariant &value)
         // What a reader gives; a date in another representation keeps it, as a QVariant.
         if (const QDateTime &date = detail::payload<QDateTime>(value); date.isValid() && date.timeSpec() == Qt::UTC) {
             m_kind = Kind::Date;
+            m_number = date.toMSecsSinceEpoch();
             m_date = date;
             return;
         }
@@ -135,6 +136,7 @@ void RecordValue::assign(const QVariant &value)
 void RecordValue::setDate(qint64 msecsSinceEpoch)
 {
     m_kind = Kind::Date;
+    m_number = msecsSinceEpoch;
     m_date = QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::UTC);
 }
 

@@ -206,6 +206,7 @@ public:
     qint64 integer() const { return m_number; }
     double real() const { return m_real; }
     const QDateTime &date() const { return m_date; } // in UTC
+    qint64 msecsSinceEpoch() const { return m_number; } // of a date
     const QString &string() const { return m_string; }
     const QByteArray &data() const { return m_data; }
     const QVariant &variant() const { return m_variant; }

@@ -1169,7 +1169,8 @@ bool BinaryReader::readContainer(quint64 pos, quint64 count, bool dictionary, in
     };
     if (!dictionary) {
         QVariantList list;
-        list.reserve(qsizetype(count));
+        if (count > 0)
+            list.reserve(qsizetype(count));
         for (quint64 i = 0; i < refs; ++i) {
             QVariant element;
             if (!object(refAt(i), depth, &element)) {
