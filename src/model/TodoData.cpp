@@ -18,6 +18,7 @@
 #include <QtDebug>
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -578,10 +579,12 @@ QString TodoData::guidOfRecord(const plist::ReadRecord &record)
 
 // Says which group of fields the field belongs to. "guid" and "listGuid" are written only and
 // read nothing.
-TodoData::KeyGroup TodoData::applyRecordField(int field, const plist::RecordValue *v, const plist::RecordValue *rawText,
-                                              Stored &s, RareEdit &rare)
+// Inlined where it is called, so that a field known when compiled costs no switch.
+template <typename FieldNumber>
+Q_ALWAYS_INLINE TodoData::KeyGroup TodoData::applyRecordField(FieldNumber field, const plist::RecordValue *v,
+                                                              const plist::RecordValue *rawText, Stored &s, RareEdit &rare)
 {
-    switch (Field(field)) {
+    switch (Field(int(field))) {
     case FText:
         if (const QByteArray *data = TCD::dataOf(v); data && !data->isEmpty())
             setStoredRtf(false, ownedData(*data));
@@ -678,33 +681,16 @@ TodoData::KeyGroup TodoData::applyRecordField(int field, const plist::RecordValu
     return KeyGroup::None;
 }
 
-// The entries of a record's fields; a later entry under a key replaces an earlier one.
-struct TodoData::RecordFields
-{
-    std::array<const plist::RecordValue *, ReadFieldCount> values{}; // nullptr for a missing field
-
-    explicit RecordFields(const plist::ReadRecord &record)
-    {
-        if (record.shape() == &recordReadShape()) {
-            for (int field = 0; field < ReadFieldCount; ++field)
-                values[field] = record.findField(field);
-            return;
-        }
-        for (qsizetype i = 0; i < record.size(); ++i) {
-            if (const int field = fieldOfKey(record.key(i)); field >= 0)
-                values[field] = &record.value(i);
-        }
-    }
-};
-
 // Each field in the order of recordKeys(), a missing one with its default. Every rare field is
 // given its value, so they start from none and are made only for a value other than the default.
-void TodoData::applyRecordFields(const RecordFields &fields)
+void TodoData::applyRecordFields(const plist::RecordValue *const *values)
 {
     Stored &s = edit();
     RareEdit rare;
-    for (int field = 0; field < FieldCount; ++field)
-        applyRecordField(field, fields.values[field], fields.values[FRawText], s, rare);
+    const plist::RecordValue *rawText = values[FRawText];
+    [&]<int... Fields>(std::integer_sequence<int, Fields...>) {
+        (applyRecordField(std::integral_constant<int, Fields>(), values[Fields], rawText, s, rare), ...);
+    }(std::make_integer_sequence<int, FieldCount>());
     s.rare = rare.finish();
     m_lastState.reset();
 }
@@ -718,7 +704,18 @@ bool TodoData::loadFromDictionary(const QVariantMap &record)
 
 bool TodoData::loadFromRecord(const plist::ReadRecord &record)
 {
-    applyRecordFields(RecordFields(record));
+    // A record read with the shape has found its fields; another finds them by their keys, a later
+    // entry under a key replacing an earlier one.
+    if (record.shape() == &recordReadShape() && record.fieldValues().size() == size_t(ReadFieldCount)) {
+        applyRecordFields(record.fieldValues().data());
+        return true;
+    }
+    std::array<const plist::RecordValue *, ReadFieldCount> values{};
+    for (qsizetype i = 0; i < record.size(); ++i) {
+        if (const int field = fieldOfKey(record.key(i)); field >= 0)
+            values[size_t(field)] = &record.value(i);
+    }
+    applyRecordFields(values.data());
     return true;
 }
 

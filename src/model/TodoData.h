@@ -299,14 +299,16 @@ public:
 private:
     std::shared_ptr<TodoData> copyWithoutSubtodos() const;
     enum class KeyGroup { None, Text, Comments, Color, Completed, Priority, Reminder, Due, Repeat, Parent, Collapsed, Neighbours, Other };
-    // Reads one field (its index in recordKeys()) from its entry in the record, nullptr when
-    // missing, with the reading default, into the block (the todo's own, unshared) and its rare
-    // fields; a text without RTF reads the record's "rawText" entry.
+    // Reads one field (its index in recordKeys(): an int, or a std::integral_constant for a field
+    // known when compiled) from its entry in the record, nullptr when missing, with the reading
+    // default, into the block (the todo's own, unshared) and its rare fields; a text without RTF
+    // reads the record's "rawText" entry.
     struct RareEdit;
-    KeyGroup applyRecordField(int field, const plist::RecordValue *value, const plist::RecordValue *rawText,
+    template <typename FieldNumber>
+    KeyGroup applyRecordField(FieldNumber field, const plist::RecordValue *value, const plist::RecordValue *rawText,
                               Stored &stored, RareEdit &rare);
-    struct RecordFields;
-    void applyRecordFields(const RecordFields &fields);
+    // Every field from its entry, by field (the read shape's), nullptr when missing.
+    void applyRecordFields(const plist::RecordValue *const *values);
 
     // The block to change, copied first when someone else holds it.
     Stored &edit() const

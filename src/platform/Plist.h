@@ -280,9 +280,10 @@ public:
     // The same for a field of the shape.
     const RecordValue *findField(int field) const
     {
-        const qsizetype i = field >= 0 && size_t(field) < m_lastOfField.size() ? m_lastOfField[size_t(field)] : -1;
-        return i >= 0 ? &value(i) : nullptr;
+        return field >= 0 && size_t(field) < m_fieldValues.size() ? m_fieldValues[size_t(field)] : nullptr;
     }
+    // The value of each field of the shape, by field (nullptr for none); empty without a shape.
+    const std::vector<const RecordValue *> &fieldValues() const { return m_fieldValues; }
     // The record of a dictionary in hand (its entries in key order).
     void assign(const QVariantMap &dictionary);
 
@@ -296,19 +297,15 @@ private:
         quint64 keyObject = ~quint64(0);     // the key's object in the file it was read from
         int field = -1;
     };
-    // The record's entries from none, then each of them as it is read.
-    void clearFields();
-    void noteField(qsizetype i)
-    {
-        if (const int field = m_entries[size_t(i)].field; field >= 0)
-            m_lastOfField[size_t(field)] = i;
-    }
+    // No entries; then the record's size and the value of each field, once every entry is read.
+    void clear();
+    void setSize(qsizetype size);
 
     std::vector<Entry> m_entries; // the first m_size are the record's
     qsizetype m_size = 0;
     quint64 m_keysOf = 0; // the reading that keyObject refers to
     const RecordShape *m_shape = nullptr;
-    std::vector<qsizetype> m_lastOfField; // the last entry of each field of the shape, -1 for none
+    std::vector<const RecordValue *> m_fieldValues; // the last entry's of each field of the shape
 };
 
 // A dictionary whose records (the dictionaries among its values whose keys start with a given

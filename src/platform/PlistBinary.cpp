@@ -27,9 +27,8 @@ namespace plist {
 struct detail::RecordAccess
 {
     static auto &entries(ReadRecord &record) { return record.m_entries; }
-    static qsizetype &size(ReadRecord &record) { return record.m_size; }
-    static void clearFields(ReadRecord &record) { record.clearFields(); }
-    static void noteField(ReadRecord &record, qsizetype i) { record.noteField(i); }
+    static void clear(ReadRecord &record) { record.clear(); }
+    static void setSize(ReadRecord &record, qsizetype size) { record.setSize(size); }
     static quint64 &keysOf(ReadRecord &record) { return record.m_keysOf; }
     static auto &records(DictionaryWithRecords &dictionary) { return dictionary.m_records; }
     static const auto &records(const DictionaryWithRecords &dictionary) { return dictionary.m_records; }
@@ -1451,23 +1450,39 @@ bool BinaryReader::parse(quint64 index, int depth, QVariant *out)
 }
 
 // The object as a record's value: read into `scratch` as objectRef() reads it, or the reader's
-// own copy of an object it keeps for other references; nullptr when it cannot be read. An object
-// referenced once that is no container is read straight into its kind, without a QVariant.
+// own copy of an object it keeps for other references; nullptr when it cannot be read, with the
+// object's state and the reason objectRef() would leave. An object that is no container is read
+// straight into its kind, without a QVariant, and a kept one once. Only for parseRecord(), which
+// uses no extent and reads no file whose objects share bytes.
 const RecordValue *BinaryReader::recordValue(quint64 index, int depth, RecordValue *scratch)
 {
-    if (index < m_objectCount && (m_state[index] == Unread || m_state[index] == Done)) {
-        const qint64 slot = slotOf(index);
-        if (slot >= 0 && size_t(slot) < m_recordValueMade.size() && m_recordValueMade[size_t(slot)]) {
-            m_extent = Extent{}; // as objectRef() gives a kept object that is no container
+    if (index < m_objectCount) {
+        const qint64 slot = m_keepAll ? -1 : qint64(m_slot[index]) - 1;
+        const bool typedSlot = slot >= 0 && size_t(slot) < m_recordValues.size();
+        if (typedSlot && m_recordValueMade[size_t(slot)])
             return &m_recordValues[size_t(slot)];
-        }
         const quint64 offset = offsetOf(index);
-        if (slot < 0 && isObjectOffset(offset) && !isContainer(m_bytes[offset])) {
-            m_extent = Extent{};
-            if (parseScalar(m_bytes[offset], offset + 1, RecordValueOut{scratch}))
-                return scratch;
-            m_state[index] = Damaged; // as objectRef() leaves it
-            return nullptr;
+        if ((slot < 0 || typedSlot) && (m_state[index] == Unread || m_state[index] == Done) && isObjectOffset(offset)) {
+            const quint8 marker = m_bytes[offset];
+            if (!isContainer(marker)) {
+                RecordValue *out = slot < 0 ? scratch : &m_recordValues[size_t(slot)];
+                if (!parseScalar(marker, offset + 1, RecordValueOut{out})) {
+                    m_state[index] = Damaged;
+                    return nullptr;
+                }
+                if (slot >= 0)
+                    m_recordValueMade[size_t(slot)] = 1;
+                return out;
+            }
+            // An empty array, as most records hold: what readContainer() gives, read at once.
+            if (slot < 0 && (marker == kArray || marker == kSet)) {
+                if (!checkDepth(depth + 1)) {
+                    m_state[index] = Damaged;
+                    return nullptr;
+                }
+                static const RecordValue emptyArray{QVariant(QVariantList())};
+                return &emptyArray;
+            }
         }
     }
     QVariant read;
@@ -1475,19 +1490,13 @@ const RecordValue *BinaryReader::recordValue(quint64 index, int depth, RecordVal
     if (!value)
         return nullptr;
     const qint64 slot = m_keepAll ? -1 : slotOf(index);
-    if (slot < 0) {
+    if (slot < 0 || size_t(slot) >= m_recordValues.size()) { // not kept, or kept since the record began
         scratch->assign(*value);
         return scratch;
     }
-    if (size_t(slot) >= m_recordValues.size()) { // kept since the record began
-        scratch->assign(*value);
-        return scratch;
-    }
-    // Kept for other references: made into a record's value once. A container reached again is
-    // checked by objectRef() each time.
+    // A container kept for other references, checked by objectRef() each time it is reached.
     RecordValue &made = m_recordValues[size_t(slot)];
     made.assign(*value);
-    m_recordValueMade[size_t(slot)] = m_state[index] == Done;
     return &made;
 }
 
@@ -1623,7 +1632,7 @@ bool BinaryReader::splitDictionary(quint64 index, int depth, const QString &pref
 // reaches it again (through the root, in a damaged file) meets it as one that contains itself.
 bool BinaryReader::record(quint64 index, int depth, quint64 container, ReadRecord *out)
 {
-    RecordAccess::clearFields(*out); // what a failed reading leaves
+    RecordAccess::clear(*out); // what a failed reading leaves
     if (!m_keepAll && m_recordValues.size() < m_values.size()) {
         m_recordValues.resize(m_values.size());
         m_recordValueMade.resize(m_values.size(), 0);
@@ -1687,10 +1696,9 @@ bool BinaryReader::parseRecord(quint64 index, int depth, ReadRecord *out)
             entry.keyObject = keyRef;
             entry.field = shape ? shape->fieldOf(entry.key) : -1;
         }
-        RecordAccess::noteField(*out, qsizetype(n));
         ++n;
     }
-    RecordAccess::size(*out) = qsizetype(n);
+    RecordAccess::setSize(*out, qsizetype(n));
     return true;
 }
 
@@ -1756,18 +1764,26 @@ const RecordValue *ReadRecord::find(QStringView key) const
     return nullptr;
 }
 
-void ReadRecord::clearFields()
+void ReadRecord::clear()
 {
     m_size = 0;
-    if (m_shape)
-        m_lastOfField.assign(size_t(m_shape->size()), -1);
+    m_fieldValues.assign(m_shape ? size_t(m_shape->size()) : 0, nullptr);
+}
+
+void ReadRecord::setSize(qsizetype size)
+{
+    m_size = size;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (const int field = m_entries[size_t(i)].field; field >= 0)
+            m_fieldValues[size_t(field)] = &value(i);
+    }
 }
 
 void ReadRecord::assign(const QVariantMap &dictionary)
 {
     if (m_entries.size() < size_t(dictionary.size()))
         m_entries.resize(size_t(dictionary.size()));
-    clearFields();
+    clear();
     size_t i = 0;
     for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it, ++i) {
         Entry &entry = m_entries[i];
@@ -1776,9 +1792,8 @@ void ReadRecord::assign(const QVariantMap &dictionary)
         entry.shared = nullptr;
         entry.keyObject = ~quint64(0);
         entry.field = m_shape ? m_shape->fieldOf(entry.key) : -1;
-        noteField(qsizetype(i));
     }
-    m_size = dictionary.size();
+    setSize(dictionary.size());
 }
 
 DictionaryWithRecords DictionaryWithRecords::fromMap(const QVariantMap &dictionary, const QString &prefix)
