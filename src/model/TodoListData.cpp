@@ -662,8 +662,11 @@ void TodoListData::buildTree(const TodoList &todos, const QHash<QString, std::sh
         todo->mutableSubtodos().clear();
     m_rootTodos.clear();
 
+    // The place of each todo's parent in the array, -1 for none.
+    std::vector<qsizetype> parentAt(size_t(order.size()), -1);
     const auto db = database();
-    for (const auto &todo : order) {
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        const auto &todo = order[i];
         const QString parentGuid = todo->parentGuid();
         if (parentGuid.isEmpty()) {
             todo->setParent({});
@@ -677,8 +680,10 @@ void TodoListData::buildTree(const TodoList &todos, const QHash<QString, std::sh
             todo->setParentGuid(parent->guid());
         }
         // A parent outside the array would hang the todo on a todo that is not in the tree.
-        if (parent && parent->list().get() == this && position.contains(parent.get())) {
+        const qsizetype place = parent && parent->list().get() == this ? position.value(parent.get(), -1) : -1;
+        if (place >= 0) {
             todo->setParent(parent);
+            parentAt[size_t(i)] = place;
             // One string for the GUID rather than a copy of it in each sub-todo (a file read
             // gives one already).
             if (parentGuid.constData() != parent->guid().constData() && parentGuid == parent->guid())
@@ -701,34 +706,42 @@ void TodoListData::buildTree(const TodoList &todos, const QHash<QString, std::sh
         if (state[size_t(i)] != NotWalked)
             continue;
         places.clear();
-        std::shared_ptr<TodoData> next = order[i];
         qsizetype place = i;
-        while (next && state[size_t(place)] == NotWalked) {
+        while (place >= 0 && state[size_t(place)] == NotWalked) {
             state[size_t(place)] = OnPath;
             places.push_back(place);
-            next = next->parent();
-            place = next ? position.value(next.get(), -1) : -1;
-            if (place < 0)
-                next = nullptr;
+            place = parentAt[size_t(place)];
         }
-        if (next && state[size_t(place)] == OnPath) {
+        if (place >= 0 && state[size_t(place)] == OnPath) {
             const auto start = std::find(places.cbegin(), places.cend(), place);
-            const std::shared_ptr<TodoData> first = order[*std::min_element(start, places.cend())];
+            const qsizetype firstPlace = *std::min_element(start, places.cend());
+            const std::shared_ptr<TodoData> &first = order[firstPlace];
             first->isAncestorOf(first.get()); // logs the cycle it walks through
             warn(QStringLiteral("Warning! Internal inconsistency: circular parent reference for todo %1. Removed.")
                      .arg(first->guid()));
             first->setParent({});
             first->setParentGuid(emptyString());
+            parentAt[size_t(firstPlace)] = -1;
         }
         for (const qsizetype walked : places)
             state[size_t(walked)] = Settled;
     }
 
-    for (const auto &todo : order) {
-        if (const auto parent = todo->parent())
-            parent->mutableSubtodos().append(todo);
+    // Each array made at its size once.
+    std::vector<qsizetype> children(size_t(order.size()), 0);
+    qsizetype roots = 0;
+    for (const qsizetype parent : parentAt)
+        ++(parent >= 0 ? children[size_t(parent)] : roots);
+    m_rootTodos.reserve(roots);
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (children[size_t(i)] > 0)
+            order[i]->mutableSubtodos().reserve(children[size_t(i)]);
+    }
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (const qsizetype parent = parentAt[size_t(i)]; parent >= 0)
+            order[parent]->mutableSubtodos().append(order[i]);
         else
-            m_rootTodos.append(todo);
+            m_rootTodos.append(order[i]);
     }
 
     for (const auto &todo : order) {
