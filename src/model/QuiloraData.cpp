@@ -87,15 +87,14 @@ std::shared_ptr<TodoData> QuiloraData::createTodo(const QString &text)
     return todo;
 }
 
-std::shared_ptr<TodoData> QuiloraData::createTodoUnlessRegistered(const Guid &guid)
+std::shared_ptr<TodoData> QuiloraData::createTodoUnlessRegistered(const Guid &guid, const plist::ReadRecord &record)
 {
     // One look-up of the GUID, which counts when a database of many todos is read.
     std::shared_ptr<TodoData> &registered = m_todosHash[guid];
     if (registered)
         return nullptr;
-    auto todo = std::make_shared<TodoData>();
+    auto todo = TodoData::fromRecord(guid, record);
     todo->setDatabase(weak_from_this());
-    todo->setGuid(guid);
     registered = todo;
     return todo;
 }

@@ -35,8 +35,9 @@ public:
     // second todo under a GUID replaces the first in the registry. List and parent are not set.
     std::shared_ptr<TodoData> createTodo(const QString &guid);
     std::shared_ptr<TodoData> createNewTodo(); // with a new GUID
-    // The same as createTodo, unless a todo is registered under the GUID already: then none.
-    std::shared_ptr<TodoData> createTodoUnlessRegistered(const Guid &guid);
+    // The same as createTodo with the stored fields of a record read (TodoData::fromRecord), unless
+    // a todo is registered under the GUID already: then none.
+    std::shared_ptr<TodoData> createTodoUnlessRegistered(const Guid &guid, const plist::ReadRecord &record);
     std::shared_ptr<TodoData> todoWithGuid(const QString &guid) const;
     std::shared_ptr<TodoData> todoWithGuid(const Guid &guid) const;
     // Forgets the todo's registry entry (only when that entry is this todo); the tree is untouched.

@@ -27,8 +27,29 @@ bool isFraction(const QVariant &v)
     return v.typeId() == QMetaType::Float || v.typeId() == QMetaType::Double;
 }
 
+// A fraction truncated towards zero and saturated; NaN is 0. No conversion here is undefined.
+qint64 wholeOf(double x)
+{
+    if (std::isnan(x))
+        return 0;
+    if (x <= double(std::numeric_limits<qint64>::min()))
+        return std::numeric_limits<qint64>::min();
+    if (x >= double(std::numeric_limits<qint64>::max()))
+        return std::numeric_limits<qint64>::max();
+    return qint64(x);
+}
+
+// The 32-bit value of a whole number: an integer keeps its low 32 bits, as the record's writer
+// meant them; a fraction's whole part is saturated to the int range.
+int int32Of(qint64 whole, bool fraction)
+{
+    if (fraction)
+        return int(std::clamp<qint64>(whole, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return int(quint32(quint64(whole)));
+}
+
 // The whole-number value of a number: integers as they are (unsigned ones as their bit pattern),
-// fractions truncated towards zero and saturated; NaN is 0. No conversion here is undefined.
+// fractions as wholeOf() gives them.
 qint64 int64Of(const QVariant &v)
 {
     // What records hold, read without the general conversion.
@@ -40,16 +61,8 @@ qint64 int64Of(const QVariant &v)
     default:
         break;
     }
-    if (isFraction(v)) {
-        const double x = v.toDouble();
-        if (std::isnan(x))
-            return 0;
-        if (x <= double(std::numeric_limits<qint64>::min()))
-            return std::numeric_limits<qint64>::min();
-        if (x >= double(std::numeric_limits<qint64>::max()))
-            return std::numeric_limits<qint64>::max();
-        return qint64(x);
-    }
+    if (isFraction(v))
+        return wholeOf(v.toDouble());
     if (v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong)
         return qint64(v.toULongLong());
     return v.toLongLong();
@@ -142,10 +155,7 @@ int intOf(const QVariant *entry, int defValue)
     const auto v = numberOf(entry);
     if (!v)
         return defValue;
-    const qint64 whole = int64Of(*v);
-    if (isFraction(*v))
-        return int(std::clamp<qint64>(whole, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-    return int(quint32(quint64(whole))); // low 32 bits, as the record's writer meant them
+    return int32Of(int64Of(*v), isFraction(*v));
 }
 
 float floatForKey(const QVariantMap &d, const QString &key, float defValue)
@@ -219,6 +229,83 @@ std::optional<QVariantList> arrayForKey(const QVariantMap &d, const QString &key
 std::optional<QVariantList> arrayOf(const QVariant *v)
 {
     return valueOfType<QVariantList>(v);
+}
+
+using Kind = plist::RecordValue::Kind;
+
+bool boolOf(const plist::RecordValue *v, bool defValue)
+{
+    if (!v)
+        return defValue;
+    switch (v->kind()) {
+    case Kind::Bool:
+    case Kind::Integer:
+        return v->integer() != 0;
+    case Kind::Double:
+        return v->real() != 0;
+    case Kind::Variant:
+        return boolOf(&v->variant(), defValue);
+    default:
+        return defValue;
+    }
+}
+
+int intOf(const plist::RecordValue *v, int defValue)
+{
+    if (!v)
+        return defValue;
+    switch (v->kind()) {
+    case Kind::Bool:
+    case Kind::Integer:
+        return int32Of(v->integer(), false);
+    case Kind::Double:
+        return int32Of(wholeOf(v->real()), true);
+    case Kind::Variant:
+        return intOf(&v->variant(), defValue);
+    default:
+        return defValue;
+    }
+}
+
+QString stringOf(const plist::RecordValue *v, const QString &defValue)
+{
+    if (v && v->kind() == Kind::String)
+        return v->string();
+    return v && v->kind() == Kind::Variant ? stringOf(&v->variant(), defValue) : defValue;
+}
+
+Guid guidOf(const plist::RecordValue *v)
+{
+    if (v && v->kind() == Kind::String) {
+        thread_local GuidReader reader;
+        return reader.read(v->string());
+    }
+    return v && v->kind() == Kind::Variant ? guidOf(&v->variant()) : Guid();
+}
+
+const QByteArray *dataOf(const plist::RecordValue *v)
+{
+    if (v && v->kind() == Kind::Data)
+        return &v->data();
+    if (v && v->kind() == Kind::Variant && v->variant().typeId() == QMetaType::QByteArray)
+        return static_cast<const QByteArray *>(v->variant().constData());
+    return nullptr;
+}
+
+std::optional<QVariantList> arrayOf(const plist::RecordValue *v)
+{
+    return v && v->kind() == Kind::Variant ? arrayOf(&v->variant()) : std::nullopt;
+}
+
+std::optional<QDateTime> utcDateOf(const plist::RecordValue *v)
+{
+    if (v && v->kind() == Kind::Date)
+        return v->date();
+    if (v && v->kind() == Kind::Variant) {
+        if (const auto date = valueOfType<QDateTime>(&v->variant()); date && date->isValid())
+            return date->toUTC();
+    }
+    return std::nullopt;
 }
 
 QRectF rectForBaseKey(const QVariantMap &d, const QString &baseKey)

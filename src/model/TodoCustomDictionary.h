@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Guid.h"
+#include "platform/Plist.h"
 #include "platform/Shortcut.h"
 #include <QDateTime>
 #include <QFont>
@@ -39,6 +40,16 @@ Guid guidOf(const QVariant *v);
 QDateTime dateOf(const QVariant *v, const QDateTime &defValue);
 std::optional<QByteArray> dataOf(const QVariant *v);
 std::optional<QVariantList> arrayOf(const QVariant *v);
+// The same readings of a value read from a record, by the same rules: a value of one of the
+// record's own kinds is read as it is, any other as the QVariant it holds.
+bool boolOf(const plist::RecordValue *v, bool defValue);
+int intOf(const plist::RecordValue *v, int defValue);
+QString stringOf(const plist::RecordValue *v, const QString &defValue = QString());
+Guid guidOf(const plist::RecordValue *v);
+const QByteArray *dataOf(const plist::RecordValue *v); // nullptr for another value
+std::optional<QVariantList> arrayOf(const plist::RecordValue *v);
+// A valid date, in UTC; nothing for another value.
+std::optional<QDateTime> utcDateOf(const plist::RecordValue *v);
 // Four floats under base+"_x", "_y", "_w", "_h"; each 0 when missing.
 QRectF rectForBaseKey(const QVariantMap &d, const QString &baseKey);
 // The font of the stored family, traits, weight and size, or the default when the entry is not a

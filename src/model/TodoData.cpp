@@ -18,6 +18,7 @@
 #include <QtDebug>
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -66,27 +67,51 @@ const QString rememberedNeighbours = QStringLiteral("rememberedNeighbours");
 
 QDateTime now() { return Clock::current().now(); }
 
-// A date entry in UTC; an invalid date (a damaged file) reads as the default like a wrong class.
-QDateTime dateFromRecord(const QVariant *value, const QDateTime &defValue)
+// The default of a record's strings, made once rather than for every field read.
+const QString &emptyString()
 {
-    const QDateTime date = TCD::dateOf(value, defValue);
-    return date.isValid() ? date.toUTC() : defValue;
+    static const QString empty(QLatin1String(""));
+    return empty;
+}
+
+// What most dates of a record are.
+const QDateTime &noDateValue()
+{
+    static const QDateTime date = noDate();
+    return date;
+}
+
+// A date entry in UTC; an invalid date (a damaged file) reads as the default like a wrong class.
+QDateTime dateFromRecord(const plist::RecordValue *value, const QDateTime &defValue = noDateValue())
+{
+    std::optional<QDateTime> date = TCD::utcDateOf(value);
+    return date ? std::move(*date) : defValue;
+}
+
+// Whether a date entry reads as no date (the distant future, or a value that is no date).
+bool readsAsNoDate(const plist::RecordValue *value)
+{
+    static const qint64 noDateMSecs = noDate().toMSecsSinceEpoch();
+    if (value && value->kind() == plist::RecordValue::Kind::Date)
+        return value->msecsSinceEpoch() == noDateMSecs;
+    const std::optional<QDateTime> date = TCD::utcDateOf(value);
+    return !date || date->toMSecsSinceEpoch() == noDateMSecs;
 }
 
 // The same with the current time as the default, read from the clock only when it is needed.
-QDateTime dateFromRecordOrNow(const QVariant *value)
+QDateTime dateFromRecordOrNow(const plist::RecordValue *value)
 {
-    const QDateTime date = TCD::dateOf(value, QDateTime());
-    return date.isValid() ? date.toUTC() : dateFromRecord(value, now());
+    std::optional<QDateTime> date = TCD::utcDateOf(value);
+    return date ? std::move(*date) : now();
 }
 
 // A stored 32-bit colour widened with its sign, so -1 is "not set" (all ones).
-ColorInt colorFromRecord(const QVariant *value)
+ColorInt colorFromRecord(const plist::RecordValue *value)
 {
     return ColorInt(qint64(TCD::intOf(value, -1)));
 }
 
-QStringList neighboursFromRecord(const QVariant *value)
+QStringList neighboursFromRecord(const plist::RecordValue *value)
 {
     QStringList result;
     const auto array = TCD::arrayOf(value);
@@ -240,6 +265,23 @@ TodoData::TodoData()
     s.repeatLastOccurenceCreated = created;
 }
 
+TodoData::TodoData(FromRecord)
+    : m_d(new Stored)
+{
+    // What a record that holds no text or comments leaves.
+    const rtf::headers::Split &empty = emptyTextSplit();
+    m_d->textRtfHeader = m_d->commentsRtfHeader = empty.header;
+    m_d->textRtfRest = m_d->commentsRtfRest = empty.rest;
+}
+
+std::shared_ptr<TodoData> TodoData::fromRecord(const Guid &guid, const plist::ReadRecord &record)
+{
+    auto todo = std::make_shared<TodoData>(FromRecord());
+    todo->m_d->guid = guid;
+    todo->loadFromRecord(record);
+    return todo;
+}
+
 TodoData::~TodoData()
 {
     ++s_treeGeneration; // a parent that goes away leaves its children a level higher
@@ -323,19 +365,49 @@ void TodoData::setRepeatingParent(const std::weak_ptr<TodoData> &parent)
         extras().repeatingParent = parent;
 }
 
+// The rare fields of a block being changed: none while each has its default, made (or copied,
+// when shared) only when one is given another value.
+struct TodoData::RareEdit
+{
+    QExplicitlySharedDataPointer<Rare> rare;
+
+    template <typename T>
+    void set(T Rare::*field, const T &value)
+    {
+        if (identical((rare ? *rare : defaultRare()).*field, value))
+            return;
+        if (!rare)
+            rare = new Rare;
+        else
+            rare.detach();
+        rare.data()->*field = value;
+    }
+    // A date read: while every rare field has its default, one that reads as no date (the default)
+    // changes nothing, which its milliseconds tell without comparing dates.
+    void setDate(QDateTime Rare::*field, const plist::RecordValue *v)
+    {
+        if (!rare && readsAsNoDate(v))
+            return;
+        set(field, dateFromRecord(v));
+    }
+    // None again when every field is back to its default.
+    QExplicitlySharedDataPointer<Rare> finish()
+    {
+        if (rare && *rare == defaultRare())
+            rare.reset();
+        return std::move(rare);
+    }
+};
+
 template <typename T>
 void TodoData::setRare(T Rare::*field, const T &value)
 {
     if (identical(rare().*field, value))
         return;
     Stored &s = edit();
-    if (!s.rare)
-        s.rare = new Rare;
-    else
-        s.rare.detach();
-    s.rare.data()->*field = value;
-    if (*s.rare == defaultRare())
-        s.rare.reset();
+    RareEdit fields{std::move(s.rare)};
+    fields.set(field, value);
+    s.rare = fields.finish();
 }
 
 void TodoData::setFontColor(ColorInt color) { setRare(&Rare::fontColor, color); }
@@ -484,7 +556,8 @@ bool TodoData::canBeNeighbourOfTodo(const TodoData *todo) const
 
 namespace {
 
-// The fields of the record, numbered by their place in recordKeys().
+// The fields of the record, numbered by their place in recordKeys(); "rawText", read only, after
+// them.
 enum Field : int {
     FText, FComments, FCustomTextColor, FCompleted, FPriority, FReminderEnabled, FReminderTime,
     FReminderDaysBeforeDue, FCompletionDate, FCreationDate, FDueDate, FHasDueDate, FLastModified,
@@ -493,40 +566,13 @@ enum Field : int {
     FRepeatingCreated, FRepeatForever, FRepeatLastOccurenceCreated, FRepeatRule, FCollapsed,
     FRememberedNeighbours, FieldCount
 };
+constexpr int FRawText = FieldCount;
+constexpr int ReadFieldCount = FieldCount + 1;
 
-// The field of a record key, or -1 for a key the record does not have.
-int fieldOfKey(const QString &key)
+// The field of a record key (FRawText for "rawText"), or -1 for a key the record does not have.
+int fieldOfKey(QStringView key)
 {
-    static const QHash<QString, int> fields = [] {
-        QHash<QString, int> result;
-        const QStringList &keys = TodoData::recordKeys();
-        for (int i = 0; i < keys.size(); ++i)
-            result.insert(keys[i], i);
-        return result;
-    }();
-    return fields.value(key, -1);
-}
-
-// The fields in the sorted order of their keys, the order in which a dictionary holds them.
-struct KeyOrder
-{
-    std::array<int, FieldCount> fieldAt; // by rank
-    std::array<int, FieldCount> rankOf;  // by field
-};
-
-const KeyOrder &keyOrder()
-{
-    static const KeyOrder order = [] {
-        KeyOrder result;
-        for (int i = 0; i < FieldCount; ++i)
-            result.fieldAt[i] = i;
-        const QStringList &keys = TodoData::recordKeys();
-        std::sort(result.fieldAt.begin(), result.fieldAt.end(), [&keys](int a, int b) { return keys[a] < keys[b]; });
-        for (int rank = 0; rank < FieldCount; ++rank)
-            result.rankOf[result.fieldAt[rank]] = rank;
-        return result;
-    }();
-    return order;
+    return TodoData::recordReadShape().fieldOf(key);
 }
 
 // The text of a todo without one.
@@ -564,12 +610,6 @@ void setGuidField(plist::Record &r, int field, const Guid &guid)
     }
 }
 
-// Plain code-unit equality, inline: keys read from a file never share the constants' data.
-bool sameKey(const QString &a, const QString &b)
-{
-    return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0;
-}
-
 } // namespace
 
 const QStringList &TodoData::recordKeys()
@@ -587,98 +627,113 @@ const QStringList &TodoData::recordKeys()
     return keys;
 }
 
+const plist::RecordShape &TodoData::recordReadShape()
+{
+    static const plist::RecordShape shape(recordKeys() + QStringList{Key::rawText});
+    return shape;
+}
+
+Guid TodoData::guidOfRecord(const plist::ReadRecord &record)
+{
+    const plist::RecordValue *guid = record.shape() == &recordReadShape() ? record.findField(FGuid) : record.find(Key::guid);
+    return TCD::guidOf(guid);
+}
+
 // Says which group of fields the field belongs to. "guid" and "listGuid" are written only and
 // read nothing.
-TodoData::KeyGroup TodoData::applyRecordField(int field, const QVariant *v, const QVariant *rawText)
+// Inlined where it is called, so that a field known when compiled costs no switch.
+template <typename FieldNumber>
+Q_ALWAYS_INLINE TodoData::KeyGroup TodoData::applyRecordField(FieldNumber field, const plist::RecordValue *v,
+                                                              const plist::RecordValue *rawText, Stored &s, RareEdit &rare)
 {
-    switch (Field(field)) {
+    switch (Field(int(field))) {
     case FText:
-        if (const auto data = TCD::dataOf(v); data && !data->isEmpty())
+        if (const QByteArray *data = TCD::dataOf(v); data && !data->isEmpty())
             setStoredRtf(false, *data);
         else
-            setStoredText(false, RichText(TCD::stringOf(rawText, QLatin1String(""))));
+            setStoredText(false, RichText(TCD::stringOf(rawText, emptyString())));
         return KeyGroup::Text;
     case FComments:
-        if (const auto data = TCD::dataOf(v); data && !data->isEmpty())
+        if (const QByteArray *data = TCD::dataOf(v); data && !data->isEmpty())
             setStoredRtf(true, *data);
         return KeyGroup::Comments;
     case FCustomTextColor:
-        setFontColor(colorFromRecord(v));
+        rare.set(&Rare::fontColor, colorFromRecord(v));
         return KeyGroup::Color;
     case FCompleted:
-        edit().isCompleted = TCD::boolOf(v, false);
+        s.isCompleted = TCD::boolOf(v, false);
         return KeyGroup::Completed;
     case FPriority:
-        edit().priority = TCD::intOf(v, 0);
+        s.priority = TCD::intOf(v, 0);
         return KeyGroup::Priority;
     case FReminderEnabled:
-        edit().isReminderEnabled = TCD::boolOf(v, false);
+        s.isReminderEnabled = TCD::boolOf(v, false);
         return KeyGroup::Reminder;
     case FReminderTime:
-        edit().reminderTime = dateFromRecord(v, noDate());
+        s.reminderTime = dateFromRecord(v);
         return KeyGroup::Reminder;
     case FReminderDaysBeforeDue:
-        edit().reminderDaysBeforeDue = TCD::intOf(v, -1);
+        s.reminderDaysBeforeDue = TCD::intOf(v, -1);
         return KeyGroup::Reminder;
     case FCompletionDate:
-        edit().completionDate = dateFromRecord(v, noDate());
+        s.completionDate = dateFromRecord(v);
         return KeyGroup::Other;
     case FCreationDate:
-        edit().creationDate = dateFromRecordOrNow(v);
+        s.creationDate = dateFromRecordOrNow(v);
         return KeyGroup::Other;
     case FDueDate:
-        edit().dueDate = dateFromRecord(v, noDate());
+        s.dueDate = dateFromRecord(v);
         return KeyGroup::Due;
     case FHasDueDate:
-        edit().hasDueDate = TCD::boolOf(v, false);
+        s.hasDueDate = TCD::boolOf(v, false);
         return KeyGroup::Due;
     case FLastModified:
-        edit().lastModified = dateFromRecordOrNow(v);
+        s.lastModified = dateFromRecordOrNow(v);
         return KeyGroup::Other;
     case FParentGuid:
-        edit().parentGuid = TCD::guidOf(v);
+        s.parentGuid = TCD::guidOf(v);
         return KeyGroup::Parent;
     case FRepeating:
-        edit().isRepeating = TCD::boolOf(v, false);
+        s.isRepeating = TCD::boolOf(v, false);
         return KeyGroup::Repeat;
     case FRepeatingParentGuid:
-        setRare(&Rare::repeatingParentGuid, TCD::guidOf(v));
+        rare.set(&Rare::repeatingParentGuid, TCD::guidOf(v));
         return KeyGroup::Repeat;
     case FShowBeforeDue:
-        setShowBeforeDue(TCD::intOf(v, 0));
+        rare.set(&Rare::showBeforeDue, TCD::intOf(v, 0));
         return KeyGroup::Repeat;
     case FRepeatingEndDate:
-        setRepeatingEndDate(dateFromRecord(v, noDate()));
+        rare.setDate(&Rare::repeatingEndDate, v);
         return KeyGroup::Repeat;
     case FRepeatingStartDate:
-        setRepeatingStartDate(dateFromRecord(v, noDate()));
+        rare.setDate(&Rare::repeatingStartDate, v);
         return KeyGroup::Repeat;
     case FRepeatingCount:
-        setRepeatingCount(TCD::intOf(v, 0));
+        rare.set(&Rare::repeatingCount, TCD::intOf(v, 0));
         return KeyGroup::Repeat;
     case FRepeatEndsByOccurences:
-        setRepeatEndsByOccurences(TCD::boolOf(v, false));
+        rare.set(&Rare::repeatEndsByOccurences, TCD::boolOf(v, false));
         return KeyGroup::Repeat;
     case FRepeatingCreated:
-        setRepeatingCreated(qMax(0, TCD::intOf(v, 0)));
+        rare.set(&Rare::repeatingCreated, qMax(0, TCD::intOf(v, 0)));
         return KeyGroup::Repeat;
     case FRepeatForever:
-        setRepeatForever(TCD::boolOf(v, true));
+        rare.set(&Rare::repeatForever, TCD::boolOf(v, true));
         return KeyGroup::Repeat;
     case FRepeatLastOccurenceCreated:
-        edit().repeatLastOccurenceCreated = dateFromRecordOrNow(v);
+        s.repeatLastOccurenceCreated = dateFromRecordOrNow(v);
         return KeyGroup::Repeat;
     case FRepeatRule: {
         TodoRepeatRule rule;
-        rule.loadFromString(TCD::stringOf(v, QLatin1String("")));
-        setRepeatRule(rule);
+        rule.loadFromString(TCD::stringOf(v, emptyString()));
+        rare.set(&Rare::repeatRule, rule);
         return KeyGroup::Repeat;
     }
     case FCollapsed:
-        edit().isCollapsed = TCD::boolOf(v, false);
+        s.isCollapsed = TCD::boolOf(v, false);
         return KeyGroup::Collapsed;
     case FRememberedNeighbours:
-        setRememberedNeighbours(neighboursFromRecord(v));
+        rare.set(&Rare::rememberedNeighbours, neighboursFromRecord(v));
         return KeyGroup::Neighbours;
     case FGuid:
     case FListGuid:
@@ -688,55 +743,41 @@ TodoData::KeyGroup TodoData::applyRecordField(int field, const QVariant *v, cons
     return KeyGroup::None;
 }
 
-// The entries of a record's fields, found in one pass over its entries; a later entry under a
-// key replaces an earlier one. A record usually holds exactly the keys written, in key order, so
-// each key is first compared with the key expected next.
-struct TodoData::RecordFields
+// Each field in the order of recordKeys(), a missing one with its default. Every rare field is
+// given its value, so they start from none and are made only for a value other than the default.
+void TodoData::applyRecordFields(const plist::RecordValue *const *values)
 {
-    std::array<const QVariant *, FieldCount> values{}; // nullptr for a missing field
-    const QVariant *rawText = nullptr;
-    int rank = 0; // of the key expected next
-
-    void add(const QString &key, const QVariant &value)
-    {
-        const KeyOrder &order = keyOrder();
-        int field = rank < FieldCount ? order.fieldAt[rank] : -1;
-        if (field < 0 || !sameKey(key, recordKeys()[field])) {
-            field = fieldOfKey(key);
-            if (field < 0) {
-                if (key == Key::rawText)
-                    rawText = &value;
-                return;
-            }
-        }
-        values[field] = &value;
-        rank = order.rankOf[field] + 1;
-    }
-};
-
-// Each field in the order of recordKeys(), a missing one with its default.
-void TodoData::applyRecordFields(const RecordFields &fields)
-{
-    for (int field = 0; field < FieldCount; ++field)
-        applyRecordField(field, fields.values[field], fields.rawText);
+    Stored &s = edit();
+    RareEdit rare;
+    const plist::RecordValue *rawText = values[FRawText];
+    [&]<int... Fields>(std::integer_sequence<int, Fields...>) {
+        (applyRecordField(std::integral_constant<int, Fields>(), values[Fields], rawText, s, rare), ...);
+    }(std::make_integer_sequence<int, FieldCount>());
+    s.rare = rare.finish();
     m_lastState.reset();
 }
 
 bool TodoData::loadFromDictionary(const QVariantMap &record)
 {
-    RecordFields fields;
-    for (auto it = record.cbegin(); it != record.cend(); ++it)
-        fields.add(it.key(), it.value());
-    applyRecordFields(fields);
-    return true;
+    plist::ReadRecord read(recordReadShape());
+    read.assign(record);
+    return loadFromRecord(read);
 }
 
 bool TodoData::loadFromRecord(const plist::ReadRecord &record)
 {
-    RecordFields fields;
-    for (qsizetype i = 0; i < record.size(); ++i)
-        fields.add(record.key(i), record.value(i));
-    applyRecordFields(fields);
+    // A record read with the shape has found its fields; another finds them by their keys, a later
+    // entry under a key replacing an earlier one.
+    if (record.shape() == &recordReadShape() && record.fieldValues().size() == size_t(ReadFieldCount)) {
+        applyRecordFields(record.fieldValues().data());
+        return true;
+    }
+    std::array<const plist::RecordValue *, ReadFieldCount> values{};
+    for (qsizetype i = 0; i < record.size(); ++i) {
+        if (const int field = fieldOfKey(record.key(i)); field >= 0)
+            values[size_t(field)] = &record.value(i);
+    }
+    applyRecordFields(values.data());
     return true;
 }
 
@@ -1032,7 +1073,13 @@ bool TodoData::implementChanges(const QVariantMap &changes)
             continue;
         }
         const auto rawText = changes.constFind(Key::rawText);
-        const KeyGroup group = applyRecordField(fieldOfKey(key), &it.value(), rawText == changes.cend() ? nullptr : &*rawText);
+        const plist::RecordValue value(it.value());
+        const std::optional<plist::RecordValue> raw =
+            rawText == changes.cend() ? std::nullopt : std::optional<plist::RecordValue>(std::in_place, *rawText);
+        Stored &s = edit();
+        RareEdit rare{std::move(s.rare)};
+        const KeyGroup group = applyRecordField(fieldOfKey(key), &value, raw ? &*raw : nullptr, s, rare);
+        s.rare = rare.finish();
         TodoGUIObject *view = gui();
         switch (group) {
         case KeyGroup::None:

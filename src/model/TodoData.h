@@ -24,6 +24,8 @@ class TodoGUIObject;
 namespace plist {
 class Record;
 class ReadRecord;
+class RecordShape;
+class RecordValue;
 }
 
 // One to-do item: its rich text and comments, completion, urgency, colour, dates, reminder,
@@ -41,6 +43,15 @@ public:
     static qsizetype indexIn(const List &todos, const TodoData *todo);
 
     TodoData(); // the values at creation; use QuiloraData::createTodo in the program
+    // A todo with the GUID and the stored fields of a record read: as one made, given the GUID and
+    // loaded from the record (loadFromRecord), without the values at creation the record replaces.
+    static std::shared_ptr<TodoData> fromRecord(const Guid &guid, const plist::ReadRecord &record);
+    class FromRecord
+    {
+        friend class TodoData;
+        explicit FromRecord() = default;
+    };
+    explicit TodoData(FromRecord); // for fromRecord() only
     ~TodoData();
     TodoData(const TodoData &) = delete;
     TodoData &operator=(const TodoData &) = delete;
@@ -265,6 +276,11 @@ public:
     bool loadFromDictionary(const QVariantMap &record);
     // The same from a record read from a file (for a repeated key, its last value counts).
     bool loadFromRecord(const plist::ReadRecord &record);
+    // The keys a record is read by: a record read with this shape knows the field of each entry,
+    // which saves finding it by its key (see plist::ReadRecord).
+    static const plist::RecordShape &recordReadShape();
+    // The GUID a record holds, empty when none.
+    static Guid guidOfRecord(const plist::ReadRecord &record);
     QVariantMap saveToDictionary() const;
     QVariantMap saveToDictionaryForSyncing() const { return {}; }
     // A copy of the stored fields.
@@ -302,11 +318,16 @@ public:
 private:
     std::shared_ptr<TodoData> copyWithoutSubtodos() const;
     enum class KeyGroup { None, Text, Comments, Color, Completed, Priority, Reminder, Due, Repeat, Parent, Collapsed, Neighbours, Other };
-    // Reads one field (its index in recordKeys()) from its entry in the record, nullptr when
-    // missing, with the reading default; a text without RTF reads the record's "rawText" entry.
-    KeyGroup applyRecordField(int field, const QVariant *value, const QVariant *rawText);
-    struct RecordFields;
-    void applyRecordFields(const RecordFields &fields);
+    // Reads one field (its index in recordKeys(): an int, or a std::integral_constant for a field
+    // known when compiled) from its entry in the record, nullptr when missing, with the reading
+    // default, into the block (the todo's own, unshared) and its rare fields; a text without RTF
+    // reads the record's "rawText" entry.
+    struct RareEdit;
+    template <typename FieldNumber>
+    KeyGroup applyRecordField(FieldNumber field, const plist::RecordValue *value, const plist::RecordValue *rawText,
+                              Stored &stored, RareEdit &rare);
+    // Every field from its entry, by field (the read shape's), nullptr when missing.
+    void applyRecordFields(const plist::RecordValue *const *values);
 
     // The block to change, copied first when someone else holds it.
     Stored &edit() const

@@ -367,7 +367,9 @@ bool TodoListData::loadFromRecords(const plist::DictionaryWithRecords &d)
     readSettings(settings);
     deleteAllTodos();
 
-    // The todos are the records numbered below the count, in number order.
+    // The todos are the records numbered below the count, in number order. A number has one key
+    // (its plain decimal form), so each record has a place of its own: where the count is not far
+    // above the records, the records are put in their places rather than sorted.
     const int count = TCD::intForKey(settings, Key::taskCount, 0);
     std::vector<std::pair<int, qsizetype>> numbered;
     std::vector<qsizetype> others;
@@ -378,19 +380,30 @@ bool TodoListData::loadFromRecords(const plist::DictionaryWithRecords &d)
         else
             others.push_back(i);
     }
-    std::sort(numbered.begin(), numbered.end());
+    if (count > 0 && count <= 2 * qsizetype(numbered.size()) + 16) {
+        std::vector<qsizetype> places(size_t(count), -1);
+        for (const auto &[number, i] : numbered)
+            places[size_t(number)] = i;
+        numbered.clear();
+        for (int number = 0; number < count; ++number) {
+            if (places[size_t(number)] >= 0)
+                numbered.emplace_back(number, places[size_t(number)]);
+        }
+    } else {
+        std::sort(numbered.begin(), numbered.end());
+    }
 
     const auto db = database();
     TodoList kept;
     kept.reserve(qsizetype(numbered.size()));
     QHash<QString, std::shared_ptr<TodoData>> renamed; // old GUID -> first todo given a new one
-    plist::ReadRecord record;
+    plist::ReadRecord record(TodoData::recordReadShape());
     for (const auto &[number, i] : numbered) {
         if (!d.readRecord(i, &record))
             continue;
-        const Guid guid = TCD::guidOf(record.find(Key::guid));
-        std::shared_ptr<TodoData> todo = db ? db->createTodoUnlessRegistered(guid) : nullptr;
-        if (db && !todo) {
+        const Guid guid = TodoData::guidOfRecord(record);
+        std::shared_ptr<TodoData> todo = db ? db->createTodoUnlessRegistered(guid, record) : TodoData::fromRecord(guid, record);
+        if (!todo) {
             // A second todo under one GUID would push the first out of the registry and sit in
             // the tree unregistered; it is kept under a GUID of its own instead.
             todo = db->createNewTodo();
@@ -398,11 +411,8 @@ bool TodoListData::loadFromRecords(const plist::DictionaryWithRecords &d)
                      .arg(guid.toString(), m_title, todo->guid()));
             if (!renamed.contains(guid.toString()))
                 renamed.insert(guid.toString(), todo);
-        } else if (!db) {
-            todo = std::make_shared<TodoData>();
-            todo->setGuid(guid);
+            todo->loadFromRecord(record);
         }
-        todo->loadFromRecord(record);
         todo->setList(weak_from_this());
         kept.append(todo);
     }
@@ -651,8 +661,11 @@ void TodoListData::buildTree(const TodoList &todos, const QHash<QString, std::sh
         todo->mutableSubtodos().clear();
     m_rootTodos.clear();
 
+    // The place of each todo's parent in the array, -1 for none.
+    std::vector<qsizetype> parentAt(size_t(order.size()), -1);
     const auto db = database();
-    for (const auto &todo : order) {
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        const auto &todo = order[i];
         const Guid parentGuid = todo->compactParentGuid();
         if (parentGuid.isEmpty()) {
             todo->setParent({});
@@ -666,8 +679,10 @@ void TodoListData::buildTree(const TodoList &todos, const QHash<QString, std::sh
             todo->setParentGuid(parent->compactGuid());
         }
         // A parent outside the array would hang the todo on a todo that is not in the tree.
-        if (parent && parent->list().get() == this && position.contains(parent.get())) {
+        const qsizetype place = parent && parent->list().get() == this ? position.value(parent.get(), -1) : -1;
+        if (place >= 0) {
             todo->setParent(parent);
+            parentAt[size_t(i)] = place;
             // A GUID held as text: the parent's rather than a copy of it in each sub-todo.
             if (!parentGuid.isCompact() && parentGuid == parent->compactGuid())
                 todo->setParentGuid(parent->compactGuid());
@@ -689,34 +704,42 @@ void TodoListData::buildTree(const TodoList &todos, const QHash<QString, std::sh
         if (state[size_t(i)] != NotWalked)
             continue;
         places.clear();
-        std::shared_ptr<TodoData> next = order[i];
         qsizetype place = i;
-        while (next && state[size_t(place)] == NotWalked) {
+        while (place >= 0 && state[size_t(place)] == NotWalked) {
             state[size_t(place)] = OnPath;
             places.push_back(place);
-            next = next->parent();
-            place = next ? position.value(next.get(), -1) : -1;
-            if (place < 0)
-                next = nullptr;
+            place = parentAt[size_t(place)];
         }
-        if (next && state[size_t(place)] == OnPath) {
+        if (place >= 0 && state[size_t(place)] == OnPath) {
             const auto start = std::find(places.cbegin(), places.cend(), place);
-            const std::shared_ptr<TodoData> first = order[*std::min_element(start, places.cend())];
+            const qsizetype firstPlace = *std::min_element(start, places.cend());
+            const std::shared_ptr<TodoData> &first = order[firstPlace];
             first->isAncestorOf(first.get()); // logs the cycle it walks through
             warn(QStringLiteral("Warning! Internal inconsistency: circular parent reference for todo %1. Removed.")
                      .arg(first->guid()));
             first->setParent({});
             first->setParentGuid(emptyString());
+            parentAt[size_t(firstPlace)] = -1;
         }
         for (const qsizetype walked : places)
             state[size_t(walked)] = Settled;
     }
 
-    for (const auto &todo : order) {
-        if (const auto parent = todo->parent())
-            parent->mutableSubtodos().append(todo);
+    // Each array made at its size once.
+    std::vector<qsizetype> children(size_t(order.size()), 0);
+    qsizetype roots = 0;
+    for (const qsizetype parent : parentAt)
+        ++(parent >= 0 ? children[size_t(parent)] : roots);
+    m_rootTodos.reserve(roots);
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (children[size_t(i)] > 0)
+            order[i]->mutableSubtodos().reserve(children[size_t(i)]);
+    }
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (const qsizetype parent = parentAt[size_t(i)]; parent >= 0)
+            order[parent]->mutableSubtodos().append(order[i]);
         else
-            m_rootTodos.append(todo);
+            m_rootTodos.append(order[i]);
     }
 
     for (const auto &todo : order) {

@@ -18,12 +18,16 @@ std::optional<int> numberOfEntryKey(QStringView key, QStringView prefix, int cou
 {
     if (!key.startsWith(prefix))
         return std::nullopt;
+    // Read digit by digit: a database holds a key for each todo.
     const QStringView suffix = key.mid(prefix.size());
-    bool ok = false;
-    const int n = suffix.toInt(&ok);
-    if (!ok || n < 0 || n >= count || !isPlainNumber(suffix))
+    if (!isPlainNumber(suffix) || suffix.size() > 10)
         return std::nullopt;
-    return n;
+    qint64 n = 0;
+    for (const QChar digit : suffix)
+        n = n * 10 + (digit.unicode() - u'0');
+    if (n >= count)
+        return std::nullopt;
+    return int(n);
 }
 
 QList<std::pair<int, QString>> numberedEntryKeys(const QVariantMap &d, const QString &prefix, int count)

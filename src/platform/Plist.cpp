@@ -95,6 +95,74 @@ QVariant Record::value(int field) const
     return {};
 }
 
+int RecordShape::fieldOf(QStringView key) const
+{
+    const auto it = std::lower_bound(m_sorted.cbegin(), m_sorted.cend(), key,
+                                     [this](int field, QStringView k) { return QStringView(m_keys[field]) < k; });
+    return it != m_sorted.cend() && QStringView(m_keys[*it]) == key ? *it : -1;
+}
+
+void RecordValue::assign(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        setBool(detail::payload<bool>(value));
+        return;
+    case QMetaType::LongLong:
+        setInteger(detail::payload<qlonglong>(value));
+        return;
+    case QMetaType::Double:
+        setDouble(detail::payload<double>(value));
+        return;
+    case QMetaType::QString:
+        setString(detail::payload<QString>(value));
+        return;
+    case QMetaType::QByteArray:
+        setData(detail::payload<QByteArray>(value));
+        return;
+    case QMetaType::QDateTime:
+        // What a reader gives; a date in another representation keeps it, as a QVariant.
+        if (const QDateTime &date = detail::payload<QDateTime>(value); date.isValid() && date.timeSpec() == Qt::UTC) {
+            m_kind = Kind::Date;
+            m_number = date.toMSecsSinceEpoch();
+            m_date = date;
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    setVariant(value);
+}
+
+void RecordValue::setDate(qint64 msecsSinceEpoch)
+{
+    m_kind = Kind::Date;
+    m_number = msecsSinceEpoch;
+    m_date = QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::UTC);
+}
+
+QVariant RecordValue::toVariant() const
+{
+    switch (m_kind) {
+    case Kind::Bool:
+        return QVariant(boolean());
+    case Kind::Integer:
+        return QVariant(integer());
+    case Kind::Double:
+        return QVariant(real());
+    case Kind::Date:
+        return QVariant(date());
+    case Kind::String:
+        return QVariant(m_string);
+    case Kind::Data:
+        return QVariant(m_data);
+    case Kind::Variant:
+        break;
+    }
+    return m_variant;
+}
+
 void Record::clear()
 {
     for (Value &value : m_values)
@@ -210,10 +278,17 @@ double secondsSinceReference(const QDateTime &date)
 
 QDateTime dateFromSecondsSinceReference(double seconds)
 {
+    qint64 msecs = 0;
+    return detail::msecsFromSecondsSinceReference(seconds, &msecs) ? QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC)
+                                                                    : QDateTime();
+}
+
+bool detail::msecsFromSecondsSinceReference(double seconds, qint64 *msecsSinceEpoch)
+{
     if (!std::isfinite(seconds) || std::fabs(seconds) > kMaxSecondsFromReference)
-        return {};
-    const qint64 msecs = std::llround(seconds * 1000.0);
-    return QDateTime::fromMSecsSinceEpoch(kReferenceMSecs + msecs, Qt::UTC);
+        return false;
+    *msecsSinceEpoch = kReferenceMSecs + std::llround(seconds * 1000.0);
+    return true;
 }
 
 QVariant null()

@@ -58,6 +58,8 @@ public:
     explicit RecordShape(const QStringList &keys); // distinct keys
     int size() const { return int(m_keys.size()); }
     const QString &key(int field) const { return m_keys[field]; }
+    // The field of a key, -1 for a key not in the shape.
+    int fieldOf(QStringView key) const;
     // The field of each key in the order of QVariantMap.
     const std::vector<int> &sortedFields() const { return m_sorted; }
 
@@ -209,22 +211,104 @@ namespace detail {
 struct RecordAccess;
 }
 
+// A value as a record read from a file holds it: a boolean, an integer, a double, a date in UTC, a
+// string or data as it is, without a QVariant each; any other value (a float, an integer beyond
+// qint64 or a UID, null, an array, a dictionary, a date in another time representation) as a
+// QVariant. toVariant() gives what a whole reading gives for it.
+class RecordValue
+{
+public:
+    enum class Kind : quint8 { Variant, Bool, Integer, Double, Date, String, Data };
+
+    RecordValue() = default; // an invalid QVariant
+    explicit RecordValue(const QVariant &value) { assign(value); }
+    void assign(const QVariant &value);
+    QVariant toVariant() const;
+
+    Kind kind() const { return m_kind; }
+    // Each for its kind only.
+    bool boolean() const { return m_number != 0; }
+    qint64 integer() const { return m_number; }
+    double real() const { return m_real; }
+    const QDateTime &date() const { return m_date; } // in UTC
+    qint64 msecsSinceEpoch() const { return m_number; } // of a date
+    const QString &string() const { return m_string; }
+    const QByteArray &data() const { return m_data; }
+    const QVariant &variant() const { return m_variant; }
+
+    void setBool(bool value) { set(Kind::Bool, value); }
+    void setInteger(qint64 value) { set(Kind::Integer, value); }
+    void setDouble(double value)
+    {
+        m_kind = Kind::Double;
+        m_real = value;
+    }
+    void setDate(qint64 msecsSinceEpoch);
+    void setString(QString value)
+    {
+        m_kind = Kind::String;
+        m_string = std::move(value);
+    }
+    void setData(QByteArray value)
+    {
+        m_kind = Kind::Data;
+        m_data = std::move(value);
+    }
+    void setVariant(QVariant value)
+    {
+        m_kind = Kind::Variant;
+        m_variant = std::move(value);
+    }
+
+private:
+    void set(Kind kind, qint64 number)
+    {
+        m_kind = kind;
+        m_number = number;
+    }
+
+    // Only the member of the kind counts: the others may still hold an earlier value.
+    Kind m_kind = Kind::Variant;
+    union {
+        qint64 m_number = 0;
+        double m_real;
+    };
+    QDateTime m_date;
+    QString m_string;
+    QByteArray m_data;
+    QVariant m_variant;
+};
+
 // A dictionary read as a record: its entries in the order of the file (a repeated key kept as
 // often as it comes), each value read whole. Reading record after record into the same ReadRecord
 // reuses its entries, so that many small dictionaries are read without a QVariantMap each. Its
 // values may be the reader's own: they are valid until the next record is read.
+// Given a shape, a record knows each entry's field in it: records of a file share their key
+// objects, so the field of each key is found once for the file rather than for every record.
 class ReadRecord
 {
 public:
+    ReadRecord() = default;
+    explicit ReadRecord(const RecordShape &shape) : m_shape(&shape) {}
+    const RecordShape *shape() const { return m_shape; } // outlives the record
     qsizetype size() const { return m_size; }
     const QString &key(qsizetype i) const { return m_entries[size_t(i)].key; }
-    const QVariant &value(qsizetype i) const
+    // The field of the entry's key in the shape; -1 for a key not in it, or without a shape.
+    int field(qsizetype i) const { return m_entries[size_t(i)].field; }
+    const RecordValue &value(qsizetype i) const
     {
         const Entry &entry = m_entries[size_t(i)];
         return entry.shared ? *entry.shared : entry.value;
     }
     // The value of the last entry under the key, nullptr when there is none.
-    const QVariant *find(QStringView key) const;
+    const RecordValue *find(QStringView key) const;
+    // The same for a field of the shape.
+    const RecordValue *findField(int field) const
+    {
+        return field >= 0 && size_t(field) < m_fieldValues.size() ? m_fieldValues[size_t(field)] : nullptr;
+    }
+    // The value of each field of the shape, by field (nullptr for none); empty without a shape.
+    const std::vector<const RecordValue *> &fieldValues() const { return m_fieldValues; }
     // The record of a dictionary in hand (its entries in key order).
     void assign(const QVariantMap &dictionary);
 
@@ -233,13 +317,20 @@ private:
     struct Entry
     {
         QString key;
-        QVariant value;
-        const QVariant *shared = nullptr; // the value, when the reader holds it for other users
-        quint64 keyObject = ~quint64(0);  // the key's object in the file it was read from
+        RecordValue value;
+        const RecordValue *shared = nullptr; // the value, when the reader holds it for other users
+        quint64 keyObject = ~quint64(0);     // the key's object in the file it was read from
+        int field = -1;
     };
+    // No entries; then the record's size and the value of each field, once every entry is read.
+    void clear();
+    void setSize(qsizetype size);
+
     std::vector<Entry> m_entries; // the first m_size are the record's
     qsizetype m_size = 0;
     quint64 m_keysOf = 0; // the reading that keyObject refers to
+    const RecordShape *m_shape = nullptr;
+    std::vector<const RecordValue *> m_fieldValues; // the last entry's of each field of the shape
 };
 
 // A dictionary whose records (the dictionaries among its values whose keys start with a given

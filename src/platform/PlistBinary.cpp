@@ -28,7 +28,8 @@ namespace plist {
 struct detail::RecordAccess
 {
     static auto &entries(ReadRecord &record) { return record.m_entries; }
-    static qsizetype &size(ReadRecord &record) { return record.m_size; }
+    static void clear(ReadRecord &record) { record.clear(); }
+    static void setSize(ReadRecord &record, qsizetype size) { record.setSize(size); }
     static quint64 &keysOf(ReadRecord &record) { return record.m_keysOf; }
     static auto &records(DictionaryWithRecords &dictionary) { return dictionary.m_records; }
     static const auto &records(const DictionaryWithRecords &dictionary) { return dictionary.m_records; }
@@ -1186,7 +1187,10 @@ private:
     void prepare();
     std::optional<quint64> sameBytesAs(quint64 index, quint64 offset);
     bool parse(quint64 index, int depth, QVariant *out);
-    bool readInteger(quint64 pos, int sizeLog2, QVariant *out);
+    static bool isContainer(quint8 marker);
+    template <typename Out>
+    bool parseScalar(quint8 marker, quint64 pos, Out out);
+    const RecordValue *recordValue(quint64 index, int depth, RecordValue *scratch);
     bool readContainer(quint64 pos, quint64 count, bool dictionary, int depth, QVariant *out);
     // Whether object() does no more than parse the object: it is not kept for another reference,
     // not being read or damaged, and shares its bytes with no other object.
@@ -1205,6 +1209,10 @@ private:
     std::vector<Extent> m_extents; // of each kept container
     std::vector<quint32> m_slot;
     Extent m_extent; // of the object objectRef() gave last
+    // The kept objects as records' values, made when a record first reaches them (in a deferred
+    // read only, where few objects are kept). Records point into it: it grows only between records.
+    std::vector<RecordValue> m_recordValues;
+    std::vector<quint8> m_recordValueMade;
     std::vector<quint8> m_state;
     // Containers by their bytes, when the table gives some objects the same bytes: those are one
     // value, read once, or a file of a few kilobytes could expand to gigabytes.
@@ -1358,16 +1366,6 @@ bool BinaryReader::skipDamaged()
     return true;
 }
 
-bool BinaryReader::readInteger(quint64 pos, int sizeLog2, QVariant *out)
-{
-    quint64 bits = 0;
-    bool bigUnsigned = false;
-    if (!Objects::readInteger(pos, sizeLog2, &bits, &bigUnsigned))
-        return false;
-    *out = bigUnsigned ? QVariant(bits) : QVariant(qint64(bits));
-    return true;
-}
-
 bool BinaryReader::readContainer(quint64 pos, quint64 count, bool dictionary, int depth,
                                  QVariant *out)
 {
@@ -1389,7 +1387,8 @@ bool BinaryReader::readContainer(quint64 pos, quint64 count, bool dictionary, in
     };
     if (!dictionary) {
         QVariantList list;
-        list.reserve(qsizetype(count));
+        if (count > 0)
+            list.reserve(qsizetype(count));
         for (quint64 i = 0; i < refs; ++i) {
             QVariant element;
             if (!object(refAt(i), depth, &element)) {
@@ -1532,48 +1531,92 @@ const QVariant *BinaryReader::objectRef(quint64 index, int depth, QVariant *scra
     return scratch;
 }
 
-bool BinaryReader::parse(quint64 index, int depth, QVariant *out)
+// What parseScalar() makes of an object: the value a whole reading holds.
+struct VariantOut
 {
-    const quint64 offset = offsetOf(index);
-    if (!isObjectOffset(offset))
-        return fail(QStringLiteral("object offset out of range"));
-    const quint8 marker = m_bytes[offset];
-    quint64 pos = offset + 1;
+    QVariant *out;
+    void null() { *out = plist::null(); }
+    void boolean(bool value) { *out = QVariant(value); }
+    void integer(quint64 bits, bool bigUnsigned) { *out = bigUnsigned ? QVariant(bits) : QVariant(qint64(bits)); }
+    void real(float value) { *out = QVariant(value); }
+    void real(double value) { *out = QVariant(value); }
+    void date(qint64 msecsSinceEpoch) { *out = QVariant(QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::UTC)); }
+    void data(const char *bytes, qsizetype size) { *out = QVariant(QByteArray(bytes, size)); }
+    void string(QString value) { *out = QVariant(std::move(value)); }
+    void uid(quint64 value) { *out = QVariant(value); }
+};
+
+// The same as a record's value: what a QVariant holds apart from the record's own kinds.
+struct RecordValueOut
+{
+    RecordValue *out;
+    void null() { out->setVariant(plist::null()); }
+    void boolean(bool value) { out->setBool(value); }
+    void integer(quint64 bits, bool bigUnsigned)
+    {
+        if (bigUnsigned)
+            out->setVariant(QVariant(bits));
+        else
+            out->setInteger(qint64(bits));
+    }
+    void real(float value) { out->setVariant(QVariant(value)); }
+    void real(double value) { out->setDouble(value); }
+    void date(qint64 msecsSinceEpoch) { out->setDate(msecsSinceEpoch); }
+    void data(const char *bytes, qsizetype size) { out->setData(QByteArray(bytes, size)); }
+    void string(QString value) { out->setString(std::move(value)); }
+    void uid(quint64 value) { out->setVariant(QVariant(value)); }
+};
+
+bool BinaryReader::isContainer(quint8 marker)
+{
+    const quint8 type = marker & 0xF0;
+    return type == kArray || type == kSet || type == kDictionary;
+}
+
+// Any object but a container, from its marker on; the checks of every way of reading it.
+template <typename Out>
+bool BinaryReader::parseScalar(quint8 marker, quint64 pos, Out out)
+{
     const int low = marker & 0x0F;
     quint64 count = 0;
-
     switch (marker & 0xF0) {
     case 0x00:
         if (marker == kNull)
-            *out = null();
+            out.null();
         else if (marker == kFalse || marker == kTrue)
-            *out = QVariant(marker == kTrue);
+            out.boolean(marker == kTrue);
         else
             return fail(QStringLiteral("unknown object type 0x%1").arg(marker, 2, 16, QLatin1Char('0')));
         return true;
-    case kInteger:
-        return readInteger(pos, low, out);
+    case kInteger: {
+        quint64 bits = 0;
+        bool bigUnsigned = false;
+        if (!Objects::readInteger(pos, low, &bits, &bigUnsigned))
+            return false;
+        out.integer(bits, bigUnsigned);
+        return true;
+    }
     case kReal:
         if (low == 2 && needBytes(pos, 4, 1, "real")) {
-            *out = QVariant(std::bit_cast<float>(quint32(bigEndian(pos, 4))));
+            out.real(std::bit_cast<float>(quint32(bigEndian(pos, 4))));
             return true;
         }
         if (low == 3 && needBytes(pos, 8, 1, "real")) {
-            *out = QVariant(std::bit_cast<double>(bigEndian(pos, 8)));
+            out.real(std::bit_cast<double>(bigEndian(pos, 8)));
             return true;
         }
         return fail(QStringLiteral("bad real"));
     case 0x30: {
-        QDateTime date;
-        if (!readDate(marker, pos, &date))
+        qint64 msecs = 0;
+        if (!readDate(marker, pos, &msecs))
             return false;
-        *out = QVariant(date);
+        out.date(msecs);
         return true;
     }
     case kData:
         if (!readCount(&pos, marker, &count) || !needBytes(pos, count, 1, "data"))
             return false;
-        *out = QVariant(QByteArray(reinterpret_cast<const char *>(m_bytes + pos), qsizetype(count)));
+        out.data(reinterpret_cast<const char *>(m_bytes + pos), qsizetype(count));
         return true;
     case kAsciiString: {
         if (!readCount(&pos, marker, &count) || !needBytes(pos, count, 1, "string"))
@@ -1583,7 +1626,7 @@ bool BinaryReader::parse(quint64 index, int depth, QVariant *out)
             if (chars[i] >= 0x80)
                 return fail(QStringLiteral("non-ASCII byte in an ASCII string"));
         }
-        *out = QVariant(QString::fromLatin1(reinterpret_cast<const char *>(chars), qsizetype(count)));
+        out.string(QString::fromLatin1(reinterpret_cast<const char *>(chars), qsizetype(count)));
         return true;
     }
     case kUtf16String: {
@@ -1593,27 +1636,87 @@ bool BinaryReader::parse(quint64 index, int depth, QVariant *out)
         qFromBigEndian<quint16>(m_bytes + pos, qsizetype(count), string.data());
         if (!detail::isValidUtf16(string))
             return fail(QStringLiteral("invalid UTF-16 string"));
-        *out = QVariant(std::move(string));
+        out.string(std::move(string));
         return true;
     }
     case kUid: {
         quint64 value = 0;
         if (!readUid(low, pos, &value))
             return false;
-        *out = QVariant(value);
+        out.uid(value);
         return true;
     }
-    case kArray:
-    case kSet:
-    case kDictionary:
-        if (const auto same = sameBytesAs(index, offset))
-            return object(*same, depth, out);
-        if (!readCount(&pos, marker, &count))
-            return false;
-        return readContainer(pos, count, (marker & 0xF0) == kDictionary, depth + 1, out);
     default:
         return fail(QStringLiteral("unknown object type 0x%1").arg(marker, 2, 16, QLatin1Char('0')));
     }
+}
+
+bool BinaryReader::parse(quint64 index, int depth, QVariant *out)
+{
+    const quint64 offset = offsetOf(index);
+    if (!isObjectOffset(offset))
+        return fail(QStringLiteral("object offset out of range"));
+    const quint8 marker = m_bytes[offset];
+    quint64 pos = offset + 1;
+    quint64 count = 0;
+    if (!isContainer(marker))
+        return parseScalar(marker, pos, VariantOut{out});
+    if (const auto same = sameBytesAs(index, offset))
+        return object(*same, depth, out);
+    if (!readCount(&pos, marker, &count))
+        return false;
+    return readContainer(pos, count, (marker & 0xF0) == kDictionary, depth + 1, out);
+}
+
+// The object as a record's value: read into `scratch` as objectRef() reads it, or the reader's
+// own copy of an object it keeps for other references; nullptr when it cannot be read, with the
+// object's state and the reason objectRef() would leave. An object that is no container is read
+// straight into its kind, without a QVariant, and a kept one once. Only for parseRecord(), which
+// uses no extent and reads no file whose objects share bytes.
+const RecordValue *BinaryReader::recordValue(quint64 index, int depth, RecordValue *scratch)
+{
+    if (index < m_objectCount) {
+        const qint64 slot = m_keepAll ? -1 : qint64(m_slot[index]) - 1;
+        const bool typedSlot = slot >= 0 && size_t(slot) < m_recordValues.size();
+        if (typedSlot && m_recordValueMade[size_t(slot)])
+            return &m_recordValues[size_t(slot)];
+        const quint64 offset = offsetOf(index);
+        if ((slot < 0 || typedSlot) && (m_state[index] == Unread || m_state[index] == Done) && isObjectOffset(offset)) {
+            const quint8 marker = m_bytes[offset];
+            if (!isContainer(marker)) {
+                RecordValue *out = slot < 0 ? scratch : &m_recordValues[size_t(slot)];
+                if (!parseScalar(marker, offset + 1, RecordValueOut{out})) {
+                    m_state[index] = Damaged;
+                    return nullptr;
+                }
+                if (slot >= 0)
+                    m_recordValueMade[size_t(slot)] = 1;
+                return out;
+            }
+            // An empty array, as most records hold: what readContainer() gives, read at once.
+            if (slot < 0 && (marker == kArray || marker == kSet)) {
+                if (!checkDepth(depth + 1)) {
+                    m_state[index] = Damaged;
+                    return nullptr;
+                }
+                static const RecordValue emptyArray{QVariant(QVariantList())};
+                return &emptyArray;
+            }
+        }
+    }
+    QVariant read;
+    const QVariant *value = objectRef(index, depth, &read);
+    if (!value)
+        return nullptr;
+    const qint64 slot = m_keepAll ? -1 : slotOf(index);
+    if (slot < 0 || size_t(slot) >= m_recordValues.size()) { // not kept, or kept since the record began
+        scratch->assign(*value);
+        return scratch;
+    }
+    // A container kept for other references, checked by objectRef() each time it is reached.
+    RecordValue &made = m_recordValues[size_t(slot)];
+    made.assign(*value);
+    return &made;
 }
 
 std::optional<QVariant> BinaryReader::read(QString *error)
@@ -1748,6 +1851,11 @@ bool BinaryReader::splitDictionary(quint64 index, int depth, const QString &pref
 // reaches it again (through the root, in a damaged file) meets it as one that contains itself.
 bool BinaryReader::record(quint64 index, int depth, quint64 container, ReadRecord *out)
 {
+    RecordAccess::clear(*out); // what a failed reading leaves
+    if (!m_keepAll && m_recordValues.size() < m_values.size()) {
+        m_recordValues.resize(m_values.size());
+        m_recordValueMade.resize(m_values.size(), 0);
+    }
     const bool enter = container < m_objectCount && m_state[container] == Unread;
     if (enter)
         m_state[container] = Reading;
@@ -1770,7 +1878,8 @@ bool BinaryReader::record(quint64 index, int depth, quint64 container, ReadRecor
 }
 
 // As readContainer() reads a dictionary, into the record's entries. An entry that held the same
-// key object in the record read before keeps its key: records of one kind share their key objects.
+// key object in the record read before keeps its key and field: records of one kind share their
+// key objects.
 bool BinaryReader::parseRecord(quint64 index, int depth, ReadRecord *out)
 {
     quint64 pos = 0;
@@ -1783,6 +1892,7 @@ bool BinaryReader::parseRecord(quint64 index, int depth, ReadRecord *out)
             entry.keyObject = ~quint64(0);
         RecordAccess::keysOf(*out) = m_id;
     }
+    const RecordShape *shape = out->shape();
     size_t n = 0;
     QVariant key;
     for (quint64 i = 0; i < count; ++i) {
@@ -1792,8 +1902,8 @@ bool BinaryReader::parseRecord(quint64 index, int depth, ReadRecord *out)
             entries.emplace_back();
         auto &entry = entries[n];
         const bool known = entry.keyObject == keyRef;
-        const QVariant *value = nullptr;
-        if ((!known && !object(keyRef, depth, &key)) || !(value = objectRef(valueRef, depth, &entry.value))
+        const RecordValue *value = nullptr;
+        if ((!known && !object(keyRef, depth, &key)) || !(value = recordValue(valueRef, depth, &entry.value))
             || (!known && key.typeId() != QMetaType::QString && !fail(QStringLiteral("dictionary key is not a string")))) {
             if (skipDamaged())
                 continue;
@@ -1803,10 +1913,11 @@ bool BinaryReader::parseRecord(quint64 index, int depth, ReadRecord *out)
         if (!known) {
             entry.key = payload<QString>(key);
             entry.keyObject = keyRef;
+            entry.field = shape ? shape->fieldOf(entry.key) : -1;
         }
         ++n;
     }
-    RecordAccess::size(*out) = qsizetype(n);
+    RecordAccess::setSize(*out, qsizetype(n));
     return true;
 }
 
@@ -1863,7 +1974,7 @@ bool BinaryReader::readDeferred(QVariantMap *root, std::map<QString, quint64> *d
 // ---------------------------------------------------------------------------------------------
 // Records
 
-const QVariant *ReadRecord::find(QStringView key) const
+const RecordValue *ReadRecord::find(QStringView key) const
 {
     for (qsizetype i = m_size - 1; i >= 0; --i) {
         if (m_entries[size_t(i)].key == key)
@@ -1872,18 +1983,36 @@ const QVariant *ReadRecord::find(QStringView key) const
     return nullptr;
 }
 
+void ReadRecord::clear()
+{
+    m_size = 0;
+    m_fieldValues.assign(m_shape ? size_t(m_shape->size()) : 0, nullptr);
+}
+
+void ReadRecord::setSize(qsizetype size)
+{
+    m_size = size;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (const int field = m_entries[size_t(i)].field; field >= 0)
+            m_fieldValues[size_t(field)] = &value(i);
+    }
+}
+
 void ReadRecord::assign(const QVariantMap &dictionary)
 {
     if (m_entries.size() < size_t(dictionary.size()))
         m_entries.resize(size_t(dictionary.size()));
+    clear();
     size_t i = 0;
     for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it, ++i) {
-        m_entries[i].key = it.key();
-        m_entries[i].value = it.value();
-        m_entries[i].shared = nullptr;
-        m_entries[i].keyObject = ~quint64(0);
+        Entry &entry = m_entries[i];
+        entry.key = it.key();
+        entry.value.assign(it.value());
+        entry.shared = nullptr;
+        entry.keyObject = ~quint64(0);
+        entry.field = m_shape ? m_shape->fieldOf(entry.key) : -1;
     }
-    m_size = dictionary.size();
+    setSize(dictionary.size());
 }
 
 DictionaryWithRecords DictionaryWithRecords::fromMap(const QVariantMap &dictionary, const QString &prefix)

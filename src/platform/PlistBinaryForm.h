@@ -247,13 +247,20 @@ protected:
     }
 
     // The date object with this marker, its seconds at pos, as it is read: to the millisecond.
-    bool readDate(quint8 marker, quint64 pos, QDateTime *date)
+    bool readDate(quint8 marker, quint64 pos, qint64 *msecsSinceEpoch)
     {
         if (marker != kDate || !needBytes(pos, 8, 1, "date"))
             return fail(QStringLiteral("bad date"));
-        *date = dateFromSecondsSinceReference(std::bit_cast<double>(bigEndian(pos, 8)));
-        if (!date->isValid())
+        if (!msecsFromSecondsSinceReference(std::bit_cast<double>(bigEndian(pos, 8)), msecsSinceEpoch))
             return fail(QStringLiteral("date out of range"));
+        return true;
+    }
+    bool readDate(quint8 marker, quint64 pos, QDateTime *date)
+    {
+        qint64 msecs = 0;
+        if (!readDate(marker, pos, &msecs))
+            return false;
+        *date = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
         return true;
     }
 

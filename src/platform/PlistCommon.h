@@ -88,6 +88,10 @@ enum class Kind : quint8 { Unsupported, Null, Bool, Integer, Unsigned, Float, Do
 // The property-list kind of a value; Unsupported for other types and for invalid dates.
 Kind kindOf(const QVariant &value);
 
+// The milliseconds since the Unix epoch that dateFromSecondsSinceReference() gives a date of;
+// false where it gives an invalid date.
+bool msecsFromSecondsSinceReference(double seconds, qint64 *msecsSinceEpoch);
+
 // Whether the date is valid and within the range dateFromSecondsSinceReference() gives back.
 bool isRepresentableDate(const QDateTime &date);
 

@@ -1,4 +1,5 @@
 #include "model/TodoCustomDictionary.h"
+#include "platform/Plist.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,6 +84,67 @@ TEST(TodoCustomDictionaryTest, ObjectGettersGiveOnlyTheirOwnClass)
     EXPECT_TRUE(stringForKey(d, "missing").isNull());
     EXPECT_EQ(*dataForKey(d, "data"), QByteArray("bytes"));
     EXPECT_EQ(arrayForKey(d, "array")->size(), 2);
+}
+
+// A value read into a record (from a file, or from a dictionary in hand) reads by the same rules
+// as the value itself: a todo's fields read the same from either.
+TEST(TodoCustomDictionaryTest, RecordValuesReadAsTheirValues)
+{
+    const QDateTime date(QDate(2026, 2, 3), QTime(4, 5, 6, 7), Qt::UTC);
+    const QVariant values[] = {
+        QVariant(true), QVariant(false), QVariant(qint64(0)), QVariant(qint64(-1)), QVariant(qint64(0x100000005)),
+        QVariant(~quint64(0)), QVariant(int(-12)), QVariant(3.7), QVariant(-1e300), QVariant(std::nan("")), QVariant(2.5f),
+        QVariant(QStringLiteral("text")), QVariant(QString()), QVariant(QByteArray("bytes")), QVariant(QByteArray()),
+        QVariant(date), QVariant(date.toLocalTime()), QVariant(date.toOffsetFromUtc(3600)), QVariant(QDateTime()),
+        QVariant(QVariantList{QStringLiteral("a"), qint64(1)}), QVariant(QVariantList()), QVariant(QVariantMap{{"a", 1}}),
+        plist::null(), QVariant(),
+    };
+    // Each value as a record in hand, and as written to a file and read back (where the file holds
+    // it in its own kinds) beside the value a whole reading gives.
+    std::vector<std::pair<QVariant, plist::RecordValue>> read;
+    for (const QVariant &value : values) {
+        read.emplace_back(value, plist::RecordValue(value));
+        if (!value.isValid() || value.typeId() == QMetaType::Int
+            || (value.typeId() == QMetaType::QDateTime && !value.toDateTime().isValid()))
+            continue;
+        const QVariantMap file{{"list", QVariantMap{{"task_0", QVariantMap{{kKey, value}}}}}};
+        const QByteArray bytes = plist::writeBinary(file);
+        const QVariant whole = plist::read(bytes)->toMap().value("list").toMap().value("task_0").toMap().value(kKey);
+        plist::DeferredReader reader;
+        ASSERT_TRUE(reader.open(bytes));
+        const auto list = reader.dictionaryWithRecordsAt("list", "task_");
+        plist::ReadRecord record;
+        ASSERT_TRUE(list && list->readRecord(0, &record));
+        ASSERT_TRUE(record.find(kKey));
+        read.emplace_back(whole, *record.find(kKey));
+    }
+    const QDateTime defDate(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC);
+    for (const auto &[value, recordValue] : read) {
+        const std::string what = value.isValid() ? std::string(value.typeName()) + " " + value.toString().toStdString() : "none";
+        const QVariant *v = value.isValid() ? &value : nullptr;
+        const plist::RecordValue *r = value.isValid() ? &recordValue : nullptr;
+        for (const bool def : {false, true})
+            EXPECT_EQ(boolOf(r, def), boolOf(v, def)) << what;
+        EXPECT_EQ(intOf(r, 77), intOf(v, 77)) << what;
+        EXPECT_EQ(stringOf(r, "def"), stringOf(v, "def")) << what;
+        EXPECT_EQ(dataOf(r) ? std::optional<QByteArray>(*dataOf(r)) : std::nullopt, dataOf(v)) << what;
+        EXPECT_EQ(arrayOf(r), arrayOf(v)) << what;
+        const QDateTime date = dateOf(v, defDate);
+        const std::optional<QDateTime> utc = utcDateOf(r);
+        EXPECT_EQ(utc.has_value(), date.isValid() && v && v->typeId() == QMetaType::QDateTime) << what;
+        if (utc) {
+            EXPECT_EQ(*utc, date) << what;
+            EXPECT_EQ(utc->timeSpec(), Qt::UTC) << what;
+        }
+        if (r && v) {
+            const QVariant back = r->toVariant();
+            EXPECT_EQ(back.metaType(), v->metaType()) << what;
+            if (v->typeId() == QMetaType::Double && std::isnan(v->toDouble()))
+                EXPECT_TRUE(std::isnan(back.toDouble())) << what;
+            else
+                EXPECT_EQ(back, *v) << what;
+        }
+    }
 }
 
 // Records keep booleans, signed, unsigned and float numbers apart, so property-list files and

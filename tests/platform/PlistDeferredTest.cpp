@@ -559,7 +559,7 @@ QVariantMap mapOf(const plist::ReadRecord &record)
 {
     QVariantMap result;
     for (qsizetype i = 0; i < record.size(); ++i)
-        result.insert(record.key(i), record.value(i));
+        result.insert(record.key(i), record.value(i).toVariant());
     return result;
 }
 
@@ -650,11 +650,75 @@ TEST(PlistRecords, ReadAsTheWholeDictionaryHoldsThem)
         EXPECT_EQ(part->values().keys(), QStringList{QStringLiteral("title")});
         ASSERT_TRUE(part->readRecord(7, &record));
         EXPECT_EQ(show(mapOf(record)), show(whole.value(QStringLiteral("window_3")).toMap().value(QStringLiteral("task_15"))));
-        EXPECT_EQ(show(*record.find(QStringLiteral("count"))), show(qint64(0)));
+        EXPECT_EQ(show(record.find(QStringLiteral("count"))->toVariant()), show(qint64(0)));
         EXPECT_EQ(record.find(QStringLiteral("missing")), nullptr);
         EXPECT_FALSE(reader.dictionaryWithRecordsAt(QStringLiteral("version"), QStringLiteral("task_")));
         EXPECT_FALSE(reader.dictionaryWithRecordsAt(QStringLiteral("missing"), QStringLiteral("task_")));
         EXPECT_FALSE(reader.failed());
+    }
+}
+
+// A record read with a shape knows the field of each entry and the value of each field: the
+// value of the last entry under its key, a value of every kind as a whole reading gives it, and
+// none for a key the record lacks or whose value was left out as damaged.
+TEST(PlistRecords, ShapedRecordsGiveEachFieldItsLastValue)
+{
+    const QVariantMap kinds{
+        {QStringLiteral("text"), QByteArray("data")},
+        {QStringLiteral("done"), 2.5f},
+        {QStringLiteral("count"), QVariant::fromValue(~quint64(0))},
+        {QStringLiteral("when"), utc(2025, 3, 4)},
+        {QStringLiteral("guid"), QStringLiteral("GUID-\u00e9-kinds")},
+        {QStringLiteral("extra"), plist::null()},
+        {QStringLiteral("Zebra"), QVariantMap{{QStringLiteral("a"), -1.5}}},
+        {QStringLiteral("neighbours"), QVariantList()},
+        {QStringLiteral("other"), qint64(-7)},
+    };
+    QVariantMap records{{QStringLiteral("title"), QStringLiteral("fields")}, {QStringLiteral("task_0"), kinds}};
+    for (int n = 1; n < 6; ++n) // records of another shape, sharing values with the first
+        records.insert(QStringLiteral("task_%1").arg(n), record(4, n));
+    const QByteArray bytes = plist::writeBinary(QVariantMap{{QStringLiteral("w"), records}});
+    const auto patched = [&bytes](const char *from, const char *to) {
+        QByteArray result = bytes;
+        const qsizetype at = result.indexOf(from);
+        EXPECT_GE(at, 0) << from;
+        return result.replace(at, qsizetype(std::strlen(to)), to);
+    };
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"as written", bytes},
+        // The key object is shared, so every record has "when" twice, a boolean and then a date.
+        {"a repeated key", patched("done", "when")},
+        {"a damaged value", patched("GUID-4-0003", "\xE9UID-4-0003")},
+        {"a damaged value shared by records", patched("GUID-0-0001", "\xE9UID-0-0001")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        plist::DeferredReader byParts;
+        plist::DeferredReader withRecords;
+        byParts.setTolerant(true);
+        withRecords.setTolerant(true);
+        ASSERT_TRUE(byParts.open(c.bytes));
+        ASSERT_TRUE(withRecords.open(c.bytes));
+        const QVariantMap whole = byParts.dictionaryAt(QStringLiteral("w")).value_or(QVariantMap());
+        const auto part = withRecords.dictionaryWithRecordsAt(QStringLiteral("w"), QStringLiteral("task_"));
+        ASSERT_TRUE(part);
+        plist::ReadRecord record(testShape());
+        for (qsizetype i = 0; i < part->recordCount(); ++i) {
+            const QVariantMap expected = whole.value(part->recordKey(i)).toMap();
+            ASSERT_TRUE(part->readRecord(i, &record));
+            EXPECT_EQ(show(mapOf(record)), show(expected)) << i;
+            for (qsizetype e = 0; e < record.size(); ++e)
+                EXPECT_EQ(record.field(e), testShape().fieldOf(record.key(e))) << i;
+            for (int field = 0; field < testShape().size(); ++field) {
+                const plist::RecordValue *value = record.findField(field);
+                EXPECT_EQ(show(value ? value->toVariant() : QVariant()), show(expected.value(testShape().key(field))))
+                    << i << " " << testShape().key(field).toStdString();
+            }
+        }
+        EXPECT_EQ(damageOf(withRecords), damageOf(byParts));
     }
 }
 
