@@ -276,7 +276,10 @@ TEST(TodoSharedFields, RtfReadIsWrittenBackByteForByte)
         const TodoData::StoredPtr stored = todo.sharedStored();
         EXPECT_EQ(stored->rtf(false), c.rtf);
         EXPECT_EQ(stored->rtf(true), c.rtf);
-        EXPECT_EQ(stored->textRtfHeader != 0, c.headerApart);
+        // Another writer's header is held apart while the table of headers has room: other tests
+        // of this process may have filled it.
+        const bool room = rtf::headers::numberOf(rtf::headers::of(c.rtf)) != 0;
+        EXPECT_EQ(stored->textRtfHeader != 0, c.headerApart && room);
         EXPECT_EQ(todo.saveToDictionary().value(QStringLiteral("text")).toByteArray(), c.rtf);
         EXPECT_EQ(todo.saveToDictionary().value(QStringLiteral("comments")).toByteArray(), c.rtf);
         EXPECT_EQ(todo.text(), rtf::read(c.rtf).value_or(RichText()));
