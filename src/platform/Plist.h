@@ -254,6 +254,19 @@ public:
         m_kind = Kind::Data;
         m_data = std::move(value);
     }
+    // The same, copied into the bytes this value held before when nobody else holds them: whoever
+    // keeps a record's data mostly keeps a copy of part of it, and a new buffer for every record
+    // read would leave the memory of a large model scattered.
+    void setData(const char *bytes, qsizetype size)
+    {
+        m_kind = Kind::Data;
+        if (size > 0 && m_data.isDetached() && m_data.capacity() >= size) {
+            m_data.resize(size);
+            std::memcpy(m_data.data(), bytes, size_t(size));
+        } else {
+            m_data = QByteArray(bytes, size);
+        }
+    }
     void setVariant(QVariant value)
     {
         m_kind = Kind::Variant;

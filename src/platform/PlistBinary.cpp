@@ -1562,7 +1562,7 @@ struct RecordValueOut
     void real(float value) { out->setVariant(QVariant(value)); }
     void real(double value) { out->setDouble(value); }
     void date(qint64 msecsSinceEpoch) { out->setDate(msecsSinceEpoch); }
-    void data(const char *bytes, qsizetype size) { out->setData(QByteArray(bytes, size)); }
+    void data(const char *bytes, qsizetype size) { out->setData(bytes, size); }
     void string(QString value) { out->setString(std::move(value)); }
     void uid(quint64 value) { out->setVariant(QVariant(value)); }
 };

@@ -766,6 +766,31 @@ TEST(PlistRecords, OneRecordReadsRecordsOfEveryShape)
     EXPECT_EQ(show(mapOf(record)), show(changed.value(QStringLiteral("task_0"))));
 }
 
+// A record's data is read into the bytes its entry held for the record before: a copy someone
+// kept of those, as a todo keeps its text, must keep its own bytes.
+TEST(PlistRecords, DataKeptFromARecordSurvivesTheNextRecords)
+{
+    const QByteArray texts[] = {QByteArray("first text, the longest of all"), QByteArray("second"),
+                                QByteArray("third one"), QByteArray()};
+    QVariantMap part;
+    for (int i = 0; i < int(std::size(texts)); ++i)
+        part.insert(QStringLiteral("task_%1").arg(i), QVariantMap{{QStringLiteral("text"), texts[i]}});
+    plist::DeferredReader reader;
+    ASSERT_TRUE(reader.open(plist::writeBinary(QVariantMap{{QStringLiteral("w"), part}})));
+    const auto read = reader.dictionaryWithRecordsAt(QStringLiteral("w"), QStringLiteral("task_"));
+    ASSERT_TRUE(read);
+    plist::ReadRecord record;
+    std::vector<QByteArray> kept;
+    for (qsizetype i = 0; i < read->recordCount(); ++i) {
+        ASSERT_TRUE(read->readRecord(i, &record));
+        ASSERT_EQ(record.size(), 1);
+        kept.push_back(record.value(0).data());
+        EXPECT_EQ(kept.back(), texts[i]) << i;
+    }
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(kept[i], texts[i]) << i;
+}
+
 // Every single corrupted byte: the records read, are left out and count as damage exactly as
 // the dictionaries read whole do, in tolerant and in strict reading.
 TEST(PlistRecords, DamageAnywhereCountsAsInTheWholeDictionary)
