@@ -13,15 +13,12 @@
 #include "platform/Plist.h"
 #include "platform/Rtf.h"
 
-#include <QHash>
 #include <QSet>
 #include <QtDebug>
 #include <algorithm>
 #include <array>
 #include <utility>
 #include <atomic>
-#include <cstring>
-#include <map>
 #include <vector>
 
 namespace TCD = TodoCustomDictionary;
@@ -605,8 +602,7 @@ void setGuidField(plist::Record &r, int field, const Guid &guid)
         guid.writeCanonical(w.text);
         r.setLatin1String(field, QLatin1StringView(w.text, Guid::kCanonicalSize));
     } else {
-        static const QString empty(QLatin1String(""));
-        r.setString(field, guid.isEmpty() ? empty : guid.toString());
+        r.setString(field, guid.isEmpty() ? emptyString() : guid.toString());
     }
 }
 
