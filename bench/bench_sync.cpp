@@ -58,7 +58,6 @@ public:
     bool backupDatabase() override { return true; }
     bool askToUseSyncFolder(const QString &) override { return true; }
     std::optional<QString> chooseSyncFolder() override { return std::nullopt; }
-    void showWarning(const QString &, const QString &) override {}
 };
 
 // The longest time between two turns of the main thread's event loop while it runs.

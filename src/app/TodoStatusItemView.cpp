@@ -29,7 +29,7 @@ TodoStatusItemView::TodoStatusItemView(Hooks hooks, QMenu *menu, QObject *parent
             m_clicked = false;
             redraw();
         });
-    m_tray->setToolTip(QStringLiteral("Quilora %1").arg(QStringLiteral("2.0.3")));
+    refreshToolTip();
     redraw();
     m_tray->show();
 }
@@ -43,6 +43,15 @@ void TodoStatusItemView::setMenu(QMenu *menu)
 {
     m_menu = menu;
     m_tray->setContextMenu(menu);
+}
+
+void TodoStatusItemView::refreshToolTip()
+{
+    QString tip = QStringLiteral("Quilora %1").arg(QStringLiteral("2.0.3"));
+    const QString note = m_hooks.note ? m_hooks.note() : QString();
+    if (!note.isEmpty())
+        tip += QLatin1Char('\n') + note;
+    m_tray->setToolTip(tip);
 }
 
 bool TodoStatusItemView::isDarkMode()

@@ -3,11 +3,14 @@
 #include "app/TodoBadge.h"
 #include "app/TodoStatusItemClicks.h"
 #include "app/TodoStatusItemIcon.h"
+#include "app/TodoStatusItemView.h"
 #include "model/QuiloraData.h"
 #include "model/TodoData.h"
 #include "model/TodoListData.h"
 #include "platform/LauncherEntry.h"
 
+#include <QMenu>
+#include <QSystemTrayIcon>
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,6 +86,23 @@ TEST(StatusItemActionTest, LeftAndDoubleClickActions)
     // The press highlights the icon; a waiting single click takes the highlight away again.
     EXPECT_TRUE(Clicks::mouseDown(UnhidesAddsTodo, NoKeys).contains(O::Highlight));
     EXPECT_TRUE(Clicks::mouseUp(UnhidesAddsTodo, NoKeys, 1, true).contains(O::Unhighlight));
+}
+
+// What keeps syncing from working shows under the program's name, and goes again with it.
+TEST(StatusItemToolTipTest, ShowsTheNoteWhileThereIsOne)
+{
+    QString note;
+    TodoStatusItemView::Hooks hooks;
+    hooks.note = [&note] { return note; };
+    TodoStatusItemView view(std::move(hooks), nullptr);
+    const QString plain = view.trayIcon()->toolTip();
+    EXPECT_TRUE(plain.startsWith(QLatin1String("Quilora "))) << qPrintable(plain);
+    note = QStringLiteral("Sync folder missing: /media/usb/Quilora");
+    view.refreshToolTip();
+    EXPECT_EQ(view.trayIcon()->toolTip(), plain + QLatin1Char('\n') + note);
+    note.clear();
+    view.refreshToolTip();
+    EXPECT_EQ(view.trayIcon()->toolTip(), plain);
 }
 
 // Two open todos (one urgent) in a shown list, three open todos in a closed list, plus todos
