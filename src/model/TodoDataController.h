@@ -7,8 +7,10 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class DatabaseSnapshot;
 class QuiloraData;
@@ -71,6 +73,14 @@ public:
     // the lists never wait for the disk; a newer save supersedes an older one still running, and
     // every save made here on the main thread (at quit too) first waits for those.
     void saveDatabaseDelayed();
+    // Writes the database file now on the background thread, as the delayed save does (which it
+    // replaces), then calls `done` on the main thread with whether the file holds everything the
+    // database held at this call. No delayedSaveEnded() follows it.
+    using SaveDone = std::function<void(bool written)>;
+    void saveDatabaseInBackground(SaveDone done);
+    // Writes a copy of the database as it is now to another file, on the background thread; a
+    // failure is logged.
+    void saveDatabaseCopyInBackground(const QString &path);
     // Blocks until the saves and backups running in the background are written and reported.
     void waitForSaves();
     bool isDelayedSavePending() const;
@@ -85,6 +95,11 @@ public:
     // Replaces the database with a backup's content. False, with an alert, when the file cannot
     // be read; the current database is then untouched. The database file is not written here.
     bool loadDatabaseBackup(const QString &path);
+    // Whether the database holds nothing a person made: no list, or only the tutorial list just as
+    // a first start makes it.
+    bool isPristine() const;
+    // The plain texts of the tutorial list's todos, in order.
+    QStringList tutorialTexts() const;
     // Whether the database file could not be read at start and still waits to be moved aside.
     bool hasUnreadableDatabaseFile() const { return m_unreadableDatabaseFile; }
 
@@ -143,13 +158,18 @@ public:
 signals:
     // The delayed save has run (whether or not the write succeeded): the badge is recomputed.
     void delayedSaveEnded();
+    // The database was replaced by a backup's content.
+    void databaseReplaced();
     // A daily backup was written, or an old one deleted: the recent backups follow.
     void backupWritten(const QString &path);
     void backupRemoved(const QString &path);
 
 private:
     bool writeDatabaseFile(const QString &path, QString *error);
-    void saveDatabaseInBackground();
+    // A save on the worker; `delayed`: the one the delay armed, which ends with delayedSaveEnded().
+    void postBackgroundSave(bool delayed, SaveDone done);
+    // Calls the callbacks waiting for the newest save with its result.
+    void reportWaitingSaves(bool written);
     void supersedeBackgroundSaves();
     // Logs and shows a failure as saveDatabase() describes; returns `written`.
     bool reportSaveResult(const QString &target, bool written, const QString &error, QString *errorOut = nullptr);
@@ -157,6 +177,7 @@ private:
     bool isDatabasePath(const QString &path) const;
     void reportSaveFailure(const QString &error);
     void loadTutorial();
+    static QString tutorialTitle();
 
     std::shared_ptr<QuiloraData> m_database;
     TodoPreferences *m_preferences = nullptr;
@@ -166,5 +187,7 @@ private:
     bool m_saveFailureShown = false;
     bool m_backupWriting = false; // the day's backup is on the worker: not posted twice
     QList<std::shared_ptr<DatabaseSnapshot>> m_backgroundSaves; // posted, not yet reported
+    // Those waiting for the newest save posted; an older save's pass to it when it is superseded.
+    std::shared_ptr<std::vector<SaveDone>> m_waitingSaves;
     std::unique_ptr<SerialWorker> m_worker; // last: gone (its jobs done) before the rest
 };
