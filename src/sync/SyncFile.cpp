@@ -190,7 +190,7 @@ QByteArray encode(const SyncState &state, const QString &computer, qint64 writte
         QStringList effective;
         effective.reserve(todos.size());
         for (const Guid &guid : todos) {
-            const SyncObject &todo = state.objects.value(guid);
+            const SyncObject &todo = *state.objects.constFind(guid);
             shared->push_back({todo.todo, stampsData(todo.stamps, todo.digest, computers)});
             effective.append(guid.toString());
         }

@@ -15,6 +15,7 @@ const QString ListGuidKey = QStringLiteral("listGuid");
 const QString ParentGuidKey = QStringLiteral("parentGuid");
 const QString CommentsKey = QStringLiteral("comments");
 const QString TitleKey = QStringLiteral("title");
+const QString GuidKey = QStringLiteral("guid");
 
 // One side's description of an object: this computer's database, or a file of another.
 struct Version
@@ -24,6 +25,7 @@ struct Version
     SyncStamps stamps;
     QString computer;
     TodoData::StoredPtr block; // this computer's todo
+    quint64 digest = 0;        // of this computer's todo
 };
 
 // Settled for one object: its fields and stamps, and whether it lives.
@@ -35,6 +37,7 @@ struct Merged
     bool alive = true;
     std::optional<SyncTombstone> tombstone;
     const Version *local = nullptr;
+    const Version *whole = nullptr; // the one version everything was taken from, if so
 };
 
 struct LocalTodo
@@ -153,7 +156,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     struct Changed
     {
         Guid guid;
-        QVariantMap fields;
+        quint64 digest;
     };
     std::vector<Changed> changedTodos;
     QSet<Guid> needRecorded;
@@ -162,8 +165,8 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         const bool isRecorded = recorded != state.objects.end() && recorded->kind == Kind::Todo;
         if (isRecorded && recorded->todo.data() == it->block.data())
             continue;
-        QVariantMap fields = TodoData::recordOf(*it->block);
-        if (isRecorded && recorded->digest == SyncState::digestOf(fields)) {
+        const quint64 digest = SyncState::todoDigest(*it->block);
+        if (isRecorded && recorded->digest == digest) {
             // The same fields in a block of the todo's own: kept, so that the next pass knows it.
             recorded->todo = it->block;
             recorded->list = it->list;
@@ -172,7 +175,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         }
         if (isRecorded && !recorded->todo)
             needRecorded.insert(it.key());
-        changedTodos.push_back({it.key(), std::move(fields)});
+        changedTodos.push_back({it.key(), digest});
     }
 
     // ---- What the other computers' files hold that the state does not know
@@ -232,8 +235,9 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     // ---- This computer's versions of what changed here
     QHash<Guid, Version> localVersions;
     if (!dropLocal) {
-        for (Changed &changed : changedTodos) {
-            Version version{Kind::Todo, std::move(changed.fields), {}, in.computer, localTodos.value(changed.guid).block};
+        for (const Changed &changed : changedTodos) {
+            const TodoData::StoredPtr block = localTodos.value(changed.guid).block;
+            Version version{Kind::Todo, TodoData::recordOf(*block), {}, in.computer, block, changed.digest};
             const auto recorded = state.objects.constFind(changed.guid);
             if (recorded != state.objects.cend() && recorded->todo) {
                 const QVariantMap before = TodoData::recordOf(*recorded->todo);
@@ -245,8 +249,13 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                         any = true;
                     }
                 }
-                if (!any)
+                if (!any) {
+                    // Nothing that travels differs (a text restyled alike, say): the block is kept.
+                    SyncObject &object = state.objects[changed.guid];
+                    object.todo = block;
+                    object.digest = changed.digest;
                     continue;
+                }
             } else if (recorded != state.objects.cend()) {
                 qWarning("Sync: the recorded fields of todo %s could not be read; its own count as changed",
                          qUtf8Printable(changed.guid.toString()));
@@ -365,6 +374,17 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             merged.insert(guid, std::move(m));
             continue;
         }
+        // One version that is the latest in every group: it is the merge, as it is.
+        if (versions.size() == 1
+            && (!hasBase || recorded->stamps.notAfter(versions.front()->stamps, SyncFields::stampGroupCount(m.kind)))) {
+            m.whole = versions.front();
+            m.fields = m.whole->fields;
+            m.stamps = m.whole->stamps;
+            m.tombstone = tombstone;
+            m.alive = !SyncState::isDeletedBy(m.stamps, tombstone ? &*tombstone : nullptr);
+            merged.insert(guid, std::move(m));
+            continue;
+        }
         const QVariantMap base = hasBase ? recorded->fieldMap() : QVariantMap();
         m.fields = base;
         m.stamps = hasBase ? recorded->stamps : SyncStamps(nothing());
@@ -417,6 +437,8 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                                              words));
             }
         }
+        if (m.kind == Kind::Todo)
+            m.fields.insert(GuidKey, guid.toString()); // the record names its todo
         const int kept = SyncFields::keptGroup(m.kind);
         SyncStamp keptStamp = m.stamps.at(kept);
         for (const Version *v : versions)
@@ -437,8 +459,8 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         const auto m = merged.constFind(guid);
         if (m != merged.cend())
             return {Guid(m->fields.value(ListGuidKey).toString()), Guid(m->fields.value(ParentGuidKey).toString())};
-        const SyncObject &o = state.objects.value(guid);
-        return {o.list, o.parent};
+        const auto o = state.objects.constFind(guid);
+        return o != state.objects.cend() ? std::pair<Guid, Guid>{o->list, o->parent} : std::pair<Guid, Guid>{};
     };
     const auto keep = [&](Merged &m) {
         m.alive = true;
@@ -536,12 +558,15 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 object.list = Guid(m.fields.value(ListGuidKey).toString());
                 object.parent = Guid(m.fields.value(ParentGuidKey).toString());
                 const bool asHere = m.local && m.local->block
-                                    && changedKeys(Kind::Todo, m.local->fields, m.fields, false).isEmpty();
-                object.todo = asHere ? m.local->block : SyncState::todoBlock(m.fields, guid, object.list);
-                if (asHere && previous && previous->todo && previous->digest)
-                    object.digest = SyncState::digestOf(m.local->fields);
-                else
-                    object.digest = SyncState::digestOf(TodoData::recordOf(*object.todo));
+                                    && (m.whole == m.local
+                                        || changedKeys(Kind::Todo, m.local->fields, m.fields, false).isEmpty());
+                if (asHere) {
+                    object.todo = m.local->block;
+                    object.digest = m.local->digest;
+                } else {
+                    object.todo = SyncState::todoBlock(m.fields, guid, object.list);
+                    object.digest = SyncState::todoDigest(*object.todo);
+                }
             } else {
                 object.fields = m.fields;
                 object.digest = SyncState::digestOf(m.fields);
@@ -598,8 +623,10 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     state.lists = lists;
 
     // ---- What the local database must do to hold it
-    QList<Op> creations, updates, deletions, reorders;
+    QList<Op> listCreations, creations, updates, deletions, reorders;
     QSet<Guid> listsToOrder;
+    QSet<Guid> createdLists;
+    QList<Guid> createdTodos;
     for (auto it = merged.cbegin(); it != merged.cend(); ++it) {
         const Guid &guid = it.key();
         const Merged &m = *it;
@@ -615,27 +642,22 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             if (here != localTodos.cend())
                 listsToOrder.insert(here->list);
             if (object == state.objects.cend()) {
-                if (here != localTodos.cend()) {
-                    Op op{Op::DeleteTodo, guid.toString(), {}, {}, here->block, 0, true};
-                    deletions.append(op);
-                }
+                if (here != localTodos.cend())
+                    deletions.append(Op{Op::DeleteTodo, guid.toString(), {}, {}, here->block, 0, true});
                 continue;
             }
             listsToOrder.insert(object->list);
-            const QVariantMap fields = m.fields;
             if (here == localTodos.cend()) {
-                Op op{Op::CreateTodo, guid.toString(), TodoData::recordOf(*object->todo), {}, {}, 0, false};
-                creations.append(op);
+                createdTodos.append(guid);
                 continue;
             }
             const QVariantMap mine = m.local ? m.local->fields : TodoData::recordOf(*here->block);
-            const QVariantMap changes = changedKeys(Kind::Todo, mine, fields, false);
+            const QVariantMap changes = changedKeys(Kind::Todo, mine, m.fields, false);
             if (!changes.isEmpty())
                 updates.append(Op{Op::UpdateTodo, guid.toString(), changes, {}, here->block, 0, true});
         } else if (m.kind == Kind::List) {
             const auto here = localLists.constFind(guid);
-            const bool alive = state.objects.contains(guid);
-            if (!alive) {
+            if (!state.objects.contains(guid)) {
                 if (here != localLists.cend()) {
                     const QVariantMap mine = local.lists[size_t(*here)].fields;
                     deletions.append(Op{Op::DeleteList, guid.toString(), {}, {}, {}, SyncState::digestOf(mine), true});
@@ -643,15 +665,12 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 continue;
             }
             listsToOrder.insert(guid);
-            QVariantMap fields = m.fields;
             if (here == localLists.cend()) {
-                fields.remove(SyncFields::OrderKey);
-                fields.insert(QStringLiteral("guid"), guid.toString());
-                creations.prepend(Op{Op::CreateList, guid.toString(), fields, {}, {}, 0, false});
+                createdLists.insert(guid);
                 continue;
             }
             const QVariantMap mine = local.lists[size_t(*here)].fields;
-            const QVariantMap changes = changedKeys(Kind::List, mine, fields, true);
+            const QVariantMap changes = changedKeys(Kind::List, mine, m.fields, true);
             if (!changes.isEmpty())
                 updates.append(Op{Op::UpdateList, guid.toString(), changes, {}, {}, SyncState::digestOf(mine), true});
         } else if (m.alive) {
@@ -672,12 +691,29 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         for (auto it = state.objects.cbegin(); it != state.objects.cend(); ++it)
             if (it->kind == Kind::Todo && listsToOrder.contains(it->list))
                 members[it->list].append({it.key(), it->parent});
+        const auto recordOfTodo = [&](const Guid &guid) {
+            const auto m = merged.constFind(guid);
+            if (m != merged.cend() && m->kind == Kind::Todo && !m->fields.isEmpty())
+                return m->fields;
+            return state.objects.value(guid).fieldMap();
+        };
         for (const Guid &list : std::as_const(listsToOrder)) {
             const auto object = state.objects.constFind(list);
             if (object == state.objects.cend() || object->kind != Kind::List)
                 continue;
             const QList<Guid> order = SyncState::effectiveOrder(object->fields.value(SyncFields::OrderKey).toStringList(),
                                                                 members.value(list));
+            if (createdLists.contains(list)) {
+                // A new list comes whole, with its todos in their order, as a database holds it.
+                QVariantMap d = object->fields;
+                d.remove(SyncFields::OrderKey);
+                d.insert(QStringLiteral("guid"), list.toString());
+                d.insert(QStringLiteral("task_count"), qint64(order.size()));
+                for (qsizetype i = 0; i < order.size(); ++i)
+                    d.insert(QStringLiteral("task_") + QString::number(i), recordOfTodo(order[i]));
+                listCreations.append(Op{Op::CreateList, list.toString(), d, {}, {}, 0, false});
+                continue;
+            }
             if (localLists.contains(list) && order == localOrders.value(list))
                 continue;
             Op op{Op::ReorderList, list.toString(), {}, {}, {}, 0, false};
@@ -686,7 +722,10 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 op.order.append(guid.toString());
             reorders.append(op);
         }
+        for (const Guid &guid : std::as_const(createdTodos))
+            if (!createdLists.contains(state.objects.constFind(guid)->list))
+                creations.append(Op{Op::CreateTodo, guid.toString(), recordOfTodo(guid), {}, {}, 0, false});
     }
-    result.operations = creations + updates + deletions + reorders;
+    result.operations = listCreations + creations + updates + deletions + reorders;
     return result;
 }

@@ -2,8 +2,11 @@
 
 #include "HVSyncedObject.h"
 
+#include "platform/Plist.h"
+
 #include <QtEndian>
 #include <algorithm>
+#include <limits>
 
 QVariantMap SyncObject::fieldMap() const
 {
@@ -111,6 +114,45 @@ QList<Guid> SyncState::effectiveOrder(const QStringList &order, const QList<std:
         stack.insert(stack.end(), kids.rbegin(), kids.rend());
     }
     return result;
+}
+
+quint64 SyncState::todoDigest(const TodoData::Stored &stored)
+{
+    thread_local plist::Record record(TodoData::recordShape());
+    TodoData::fillRecord(stored, record);
+    size_t h = 0x7D0D16E57ULL;
+    const auto bytes = [&h](const QByteArray &b) { h = qHashBits(b.constData(), size_t(b.size()), h); };
+    for (int field = 0; field < record.shape().size(); ++field) {
+        const plist::Record::Value &v = record.at(field);
+        h = qHash(quint8(v.type), h);
+        switch (v.type) {
+        case plist::Record::Type::None:
+            break;
+        case plist::Record::Type::Bool:
+        case plist::Record::Type::Integer:
+            h = qHash(v.number, h);
+            break;
+        case plist::Record::Type::String:
+            h = qHash(v.string, h);
+            break;
+        case plist::Record::Type::Latin1String:
+            bytes(v.data);
+            break;
+        case plist::Record::Type::Data:
+            // Where a text's bytes are split (its header held apart, or not) is no difference.
+            bytes(v.dataHead.isEmpty() ? v.data : v.dataHead + v.data);
+            break;
+        case plist::Record::Type::Date:
+            h = qHash(v.date.isValid() ? v.date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(), h);
+            break;
+        case plist::Record::Type::Variant:
+            for (const QVariant &element : v.variant.toList())
+                h = qHash(element.toString(), h);
+            h = qHash(v.variant.toList().size(), h);
+            break;
+        }
+    }
+    return quint64(h);
 }
 
 quint64 SyncState::digestOf(const QVariantMap &fields)

@@ -61,8 +61,11 @@ public:
     // The same from an order and the todos of the list with their parents.
     static QList<Guid> effectiveOrder(const QStringList &order, const QList<std::pair<Guid, Guid>> &todosWithParents);
 
-    // A digest of an object's fields (a todo's record, a list's settings with its order).
+    // A digest of an object's fields (a list's settings with its order, the preferences).
     static quint64 digestOf(const QVariantMap &fields);
+    // The digest of a todo's stored fields: the same for two blocks that give the same record,
+    // made without making the record's dictionary (a pass takes it of every todo it has not seen).
+    static quint64 todoDigest(const TodoData::Stored &stored);
     // A todo's block of stored fields made from its record, in a list.
     static TodoData::StoredPtr todoBlock(const QVariantMap &record, const Guid &guid, const Guid &list);
 };

@@ -125,7 +125,9 @@ bool TodoSyncLocalApplier::applyOne(const Op &op, QSet<QString> &listsTouched)
         const auto list = db->todoListWithGuid(op.data.value(KeyListGuid).toString());
         if (!list || db->objectWithGUID(op.guid).list)
             return false;
-        list->saveCurrentState();
+        // The list's order before the first todo made in it, for undo.
+        if (!listsTouched.contains(list->guid()))
+            list->saveCurrentState();
         const auto todo = db->createTodo(op.guid);
         todo->loadFromDictionary(op.data);
         todo->setList(list);

@@ -67,6 +67,7 @@ struct TodoiCloudSyncer::PassOutcome
     bool ownWritten = false;
     std::optional<FA::Stamp> ownStamp;
     bool recordWritten = false;
+    QByteArray bytes; // the state as this computer's file and the record
     qint64 nowMs = 0;
 };
 
@@ -555,23 +556,32 @@ void TodoiCloudSyncer::applyOutcome(const std::shared_ptr<PassOutcome> &outcome)
         finishPass(outcome);
         return;
     }
-    // The record may only describe what the database file holds: the database first.
+    // This computer's file is written while the database is saved; the record, which may only
+    // describe what the database file holds, once both are done.
     QPointer<TodoiCloudSyncer> self(this);
-    m_side.saveDatabase([this, self, outcome](bool saved) {
-        if (!self)
+    auto waiting = std::make_shared<int>(2);
+    const auto stepDone = [this, self, outcome, waiting] {
+        if (!self || --*waiting > 0)
             return;
-        outcome->databaseSaved = saved;
         m_worker.start([this, self, outcome] {
-            writeFiles(*outcome, outcome->databaseSaved);
+            writeRecord(*outcome);
             QMetaObject::invokeMethod(this, [self, outcome] {
                 if (self)
                     self->finishPass(outcome);
             }, Qt::QueuedConnection);
         });
+    };
+    m_worker.start([this, self, outcome, stepDone] {
+        writeOwnFile(*outcome);
+        QMetaObject::invokeMethod(this, stepDone, Qt::QueuedConnection);
+    });
+    m_side.saveDatabase([outcome, stepDone](bool saved) {
+        outcome->databaseSaved = saved;
+        stepDone();
     });
 }
 
-void TodoiCloudSyncer::writeFiles(PassOutcome &outcome, bool recordToo)
+void TodoiCloudSyncer::writeOwnFile(PassOutcome &outcome)
 {
     // Todos whose fields are still only in the record (left alone by every pass so far).
     if (std::any_of(m_state.objects.cbegin(), m_state.objects.cend(),
@@ -581,14 +591,14 @@ void TodoiCloudSyncer::writeFiles(PassOutcome &outcome, bool recordToo)
         if (FA::readFile(iCloudSyncInfoPath(), bytes) == FA::ReadResult::Read && record.open(bytes))
             SyncFile::fillMissingTodos(m_state, record);
     }
-    const QByteArray bytes = SyncFile::encode(m_state, m_computer, outcome.nowMs);
-    if (bytes.isEmpty()) {
+    outcome.bytes = SyncFile::encode(m_state, m_computer, outcome.nowMs);
+    if (outcome.bytes.isEmpty()) {
         qWarning("Warning! The sync record lacks todos of its own; this computer's file is not written");
         return;
     }
     QString error;
     const QString ownPath = QDir(outcome.folder).filePath(FilePrefix + m_computer + FileSuffix);
-    if (FA::writeFileAtomically(ownPath, bytes, &error, &outcome.ownStamp)) {
+    if (FA::writeFileAtomically(ownPath, outcome.bytes, &error, &outcome.ownStamp)) {
         outcome.ownWritten = true;
         // Their content is in the file now.
         for (auto it = outcome.ownCopies.cbegin(); it != outcome.ownCopies.cend(); ++it)
@@ -598,13 +608,18 @@ void TodoiCloudSyncer::writeFiles(PassOutcome &outcome, bool recordToo)
         outcome.problem = Problem::FolderNotWritable;
         outcome.detail = QStringLiteral("%1 (%2)").arg(outcome.folder, error);
     }
-    if (recordToo) {
-        if (FA::writeFileAtomically(iCloudSyncInfoPath(), bytes, &error))
-            outcome.recordWritten = true;
-        else
-            qWarning("Warning! Failed to write notes iCloud sync status to file %s! %s",
-                     qUtf8Printable(iCloudSyncInfoPath()), qUtf8Printable(error));
-    }
+}
+
+void TodoiCloudSyncer::writeRecord(PassOutcome &outcome)
+{
+    if (!outcome.databaseSaved || outcome.bytes.isEmpty())
+        return;
+    QString error;
+    if (FA::writeFileAtomically(iCloudSyncInfoPath(), outcome.bytes, &error))
+        outcome.recordWritten = true;
+    else
+        qWarning("Warning! Failed to write notes iCloud sync status to file %s! %s",
+                 qUtf8Printable(iCloudSyncInfoPath()), qUtf8Printable(error));
 }
 
 void TodoiCloudSyncer::finishPass(const std::shared_ptr<PassOutcome> &outcome)

@@ -105,8 +105,9 @@ private:
     // Worker: the merge of the folder's files with the local side.
     std::shared_ptr<PassOutcome> runMerge(const SyncLocalSnapshot &local, const QString &folder, bool firstPass,
                                           qint64 nowMs);
-    // Worker: this computer's file and the record, after the database is saved.
-    void writeFiles(PassOutcome &outcome, bool recordToo);
+    // Worker: this computer's file; the record, once the database is saved as well.
+    void writeOwnFile(PassOutcome &outcome);
+    void writeRecord(PassOutcome &outcome);
     void applyOutcome(const std::shared_ptr<PassOutcome> &outcome);
     void finishPass(const std::shared_ptr<PassOutcome> &outcome);
     void endPass();
