@@ -26,19 +26,41 @@ const QString ComputerKey = QStringLiteral("computer");
 const QString ComputersKey = QStringLiteral("computers");
 const QString TombstonesKey = QStringLiteral("tombstones");
 const QString WrittenKey = QStringLiteral("written");
+// A list's index of its todos: for each in the list's order, GUID, parent, digest and stamps.
+const QString TodoIndexKey = QStringLiteral("syncTodos");
 constexpr qint64 kFormat = 1;
-
-// A todo's record with its stamps: the record's own fields first, in the record's numbering.
-const plist::RecordShape &writeShape()
-{
-    static const plist::RecordShape shape(TodoData::recordKeys() + QStringList{StampsKey});
-    return shape;
-}
 
 const plist::RecordShape &readShape()
 {
-    static const plist::RecordShape shape(TodoData::recordKeys() + QStringList{RawTextKey, StampsKey});
+    static const plist::RecordShape shape(TodoData::recordKeys() + QStringList{RawTextKey});
     return shape;
+}
+
+struct IndexEntry
+{
+    Guid guid;
+    Guid parent;
+    quint64 digest = 0;
+    SyncStamps stamps;
+};
+
+bool readIndex(const QByteArray &data, const QStringList &computers, std::vector<IndexEntry> &index)
+{
+    qsizetype at = 0;
+    while (at < data.size()) {
+        IndexEntry entry;
+        qint64 digest = 0;
+        if (!SyncBytes::readGuid(data, at, entry.guid) || !SyncBytes::readGuid(data, at, entry.parent)
+            || !SyncBytes::readI64(data, at, digest) || entry.guid.isEmpty())
+            return false;
+        auto stamps = SyncStamps::readFrom(data, at, computers);
+        if (!stamps)
+            return false;
+        entry.digest = quint64(digest);
+        entry.stamps = std::move(*stamps);
+        index.push_back(std::move(entry));
+    }
+    return true;
 }
 
 QByteArray tombstonesData(const QHash<Guid, SyncTombstone> &tombstones, QStringList &computers)
@@ -110,6 +132,13 @@ bool loadState(Reader &reader, SyncState &state, SyncClock &clock)
     for (const SyncTombstone &tombstone : std::as_const(state.tombstones))
         clock.observe(tombstone.deleted.ms);
     state.lists = reader.lists();
+    // A file holds each list's todos in the order the list shows them.
+    const QHash<Guid, QList<Guid>> &orders = reader.todoOrders();
+    for (auto it = orders.cbegin(); it != orders.cend(); ++it) {
+        const auto list = state.objects.find(it.key());
+        if (list != state.objects.end() && list->kind == SyncFields::Kind::List)
+            list->order = std::make_shared<const QList<Guid>>(*it);
+    }
     return true;
 }
 
@@ -153,29 +182,13 @@ bool readStampsData(const QByteArray &data, const QStringList &computers, SyncSt
 
 QByteArray encode(const SyncState &state, const QString &computer, qint64 writtenMs)
 {
-    // Every computer a stamp names is in the table before anything refers to it.
-    QStringList computers{computer};
-    QByteArray scratch;
-    for (const SyncObject &object : state.objects) {
-        scratch.clear();
-        object.stamps.appendTo(scratch, computers);
-    }
-    const QByteArray tombstones = tombstonesData(state.tombstones, computers);
-
-    // Each list's todos in the list's order, with their blocks and stamps.
-    struct Todo
-    {
-        TodoData::StoredPtr block;
-        QByteArray stamps;
-    };
-    QHash<Guid, QList<std::pair<Guid, Guid>>> members;
-    for (auto it = state.objects.cbegin(); it != state.objects.cend(); ++it) {
-        if (it->kind != SyncFields::Kind::Todo)
-            continue;
-        if (!it->todo)
+    for (const SyncObject &object : state.objects)
+        if (object.kind == SyncFields::Kind::Todo && !object.todo)
             return QByteArray(); // its fields are not at hand: the file would lack it
-        members[it->list].append({it.key(), it->parent});
-    }
+    // The table of computers the stamps name grows as they are met; everything that refers to it
+    // is made before the file is written.
+    QStringList computers{computer};
+    const QByteArray tombstones = tombstonesData(state.tombstones, computers);
 
     plist::DeferredDictionary root;
     qint64 written = 0;
@@ -183,35 +196,41 @@ QByteArray encode(const SyncState &state, const QString &computer, qint64 writte
         const auto list = state.objects.constFind(listGuid);
         if (list == state.objects.cend() || list->kind != SyncFields::Kind::List)
             continue;
-        const QStringList order = list->fields.value(SyncFields::OrderKey).toStringList();
-        const QList<Guid> todos = SyncState::effectiveOrder(order, members.value(listGuid));
-        auto shared = std::make_shared<std::vector<Todo>>();
-        shared->reserve(size_t(todos.size()));
-        QStringList effective;
-        effective.reserve(todos.size());
-        for (const Guid &guid : todos) {
-            const SyncObject &todo = *state.objects.constFind(guid);
-            shared->push_back({todo.todo, stampsData(todo.stamps, todo.digest, computers)});
-            effective.append(guid.toString());
+        const QList<Guid> todos = list->order ? *list->order : state.todosOfList(listGuid);
+        // The todos' blocks in the list's order, and one index of them all: GUID, parent, digest
+        // and stamps of each, so that a reader learns what changed without reading the records.
+        auto blocks = std::make_shared<std::vector<TodoData::StoredPtr>>();
+        blocks->reserve(size_t(todos.size()));
+        QByteArray index;
+        index.reserve(todos.size() * 96);
+        bool named = true; // the list's own order is the order of its todos
+        const QVariantList own = list->fields.value(SyncFields::OrderKey).toList();
+        named = own.size() == todos.size();
+        for (qsizetype i = 0; i < todos.size(); ++i) {
+            const SyncObject &todo = *state.objects.constFind(todos[i]);
+            blocks->push_back(todo.todo);
+            if (named && Guid(own[i].toString()) != todos[i])
+                named = false;
+            SyncBytes::appendGuid(index, todos[i]);
+            SyncBytes::appendGuid(index, todo.parent);
+            SyncBytes::appendI64(index, qint64(todo.digest));
+            todo.stamps.appendTo(index, computers);
         }
         QVariantMap settings = list->fields;
-        // The order is what the todos' places say, unless the list's own order names others.
-        if (settings.value(SyncFields::OrderKey).toStringList() == effective)
+        if (named)
             settings.remove(SyncFields::OrderKey);
         settings.insert(GuidKey, listGuid.toString());
         settings.insert(StampsKey, stampsData(list->stamps, list->digest, computers));
+        settings.insert(TodoIndexKey, index);
         root.insertDeferredParts(WindowPrefix + QString::number(written++),
-                                 [settings, shared]() -> std::optional<plist::DeferredDictionary> {
+                                 [settings, blocks]() -> std::optional<plist::DeferredDictionary> {
                                      plist::DeferredDictionary d;
                                      for (auto it = settings.cbegin(); it != settings.cend(); ++it)
                                          d.insert(it.key(), it.value());
-                                     d.insert(TaskCountKey, qint64(shared->size()));
-                                     const int stampsField = writeShape().fieldOf(StampsKey);
-                                     d.insertDeferredRecords(TaskPrefix, qsizetype(shared->size()), writeShape(),
-                                                             [shared, stampsField](qsizetype i, plist::Record &record) {
-                                                                 const Todo &todo = (*shared)[size_t(i)];
-                                                                 TodoData::fillRecord(*todo.block, record);
-                                                                 record.setData(stampsField, todo.stamps);
+                                     d.insert(TaskCountKey, qint64(blocks->size()));
+                                     d.insertDeferredRecords(TaskPrefix, qsizetype(blocks->size()), TodoData::recordShape(),
+                                                             [blocks](qsizetype i, plist::Record &record) {
+                                                                 TodoData::fillRecord(*(*blocks)[size_t(i)], record);
                                                                  return true;
                                                              });
                                      return d;
@@ -248,6 +267,7 @@ bool Reader::open(const QByteArray &bytes, QString *error)
     m_computers.clear();
     m_tombstones.clear();
     m_lists.clear();
+    m_todoOrders.clear();
     m_computer.clear();
     m_writtenMs = 0;
     m_damaged = 0;
@@ -283,8 +303,6 @@ void Reader::visit(const Wanted &wanted, const Take &take)
     const int windows = TodoCustomDictionary::intForKey(entries, WindowCountKey, 0);
     const plist::RecordShape &shape = readShape();
     const int guidField = shape.fieldOf(GuidKey);
-    const int parentField = shape.fieldOf(ParentGuidKey);
-    const int stampsField = shape.fieldOf(StampsKey);
     plist::ReadRecord record(shape);
     for (const auto &[number, key] : numberedEntryKeys(entries, WindowPrefix, windows)) {
         const auto list = m_reader->dictionaryWithRecordsAt(key, TaskPrefix);
@@ -310,47 +328,79 @@ void Reader::visit(const Wanted &wanted, const Take &take)
             if (const auto n = numberOfEntryKey(list->recordKey(i), TaskPrefix, count))
                 numbered.emplace_back(*n, i);
         std::sort(numbered.begin(), numbered.end());
-        QStringList order;
-        order.reserve(qsizetype(numbered.size()));
-        for (const auto &[n, i] : numbered) {
-            if (!list->readRecord(i, &record)) {
-                ++m_damaged;
-                continue;
-            }
-            const QString guid = stringOf(record.findField(guidField));
-            if (guid.isEmpty()) {
-                ++m_damaged;
-                continue;
-            }
-            Entry entry;
-            entry.kind = SyncFields::Kind::Todo;
-            entry.guid = Guid(guid);
-            entry.list = listEntry.guid;
-            entry.parent = Guid(stringOf(record.findField(parentField)));
-            const plist::RecordValue *stamps = record.findField(stampsField);
-            stampsOf(stamps ? stamps->toVariant() : QVariant(), entry);
-            order.append(guid);
-            if (!wanted(entry))
-                continue;
+        // The fields of the record numbered `number` when it is the todo's; none when damaged.
+        const auto fieldsOf = [&](int number, const Guid &guid) -> std::optional<QVariantMap> {
+            const auto at = std::lower_bound(numbered.cbegin(), numbered.cend(), std::pair<int, qsizetype>(number, -1));
+            if (at == numbered.cend() || at->first != number || !list->readRecord(at->second, &record)
+                || (!guid.isEmpty() && Guid(stringOf(record.findField(guidField))) != guid))
+                return std::nullopt;
             QVariantMap fields;
-            for (qsizetype e = 0; e < record.size(); ++e) {
-                const QString &k = record.key(e);
-                if (k != StampsKey && k != RawTextKey)
-                    fields.insert(k, record.value(e).toVariant());
-            }
+            for (qsizetype e = 0; e < record.size(); ++e)
+                if (record.key(e) != RawTextKey)
+                    fields.insert(record.key(e), record.value(e).toVariant());
             // A record without its RTF carries its words as plain text.
             if (!fields.contains(QStringLiteral("text")))
                 if (const plist::RecordValue *raw = record.find(RawTextKey))
                     fields.insert(QStringLiteral("text"), raw->toVariant());
             fields.insert(ListGuidKey, listGuid);
-            take(entry, fields);
+            return fields;
+        };
+        QList<Guid> &order = m_todoOrders[listEntry.guid];
+        std::vector<IndexEntry> index;
+        if (m_hasState && readIndex(settings.value(TodoIndexKey).toByteArray(), m_computers, index)) {
+            // What changed is known from the index; only those records are read.
+            order.reserve(qsizetype(index.size()));
+            for (size_t n = 0; n < index.size(); ++n) {
+                Entry entry;
+                entry.kind = SyncFields::Kind::Todo;
+                entry.guid = index[n].guid;
+                entry.list = listEntry.guid;
+                entry.parent = index[n].parent;
+                entry.stamps = std::move(index[n].stamps);
+                entry.digest = index[n].digest;
+                order.append(entry.guid);
+                if (!wanted(entry))
+                    continue;
+                if (const auto fields = fieldsOf(int(n), index[n].guid))
+                    take(entry, *fields);
+                else
+                    ++m_damaged;
+            }
+        } else {
+            // A file without stamps (or a damaged index): every record, held before stamps.
+            if (m_hasState)
+                ++m_damaged;
+            for (const auto &[n, i] : numbered) {
+                auto fields = fieldsOf(n, Guid());
+                const QString guid = fields ? fields->value(GuidKey).toString() : QString();
+                if (guid.isEmpty()) {
+                    ++m_damaged;
+                    continue;
+                }
+                Entry entry;
+                entry.kind = SyncFields::Kind::Todo;
+                entry.guid = Guid(guid);
+                entry.list = listEntry.guid;
+                entry.parent = Guid(fields->value(ParentGuidKey).toString());
+                entry.stamps = heldBefore;
+                order.append(entry.guid);
+                if (wanted(entry))
+                    take(entry, *fields);
+            }
         }
         if (!wanted(listEntry))
             continue;
         QVariantMap fields = SyncFields::syncedFields(SyncFields::Kind::List, settings);
         const QVariant ownOrder = settings.value(SyncFields::OrderKey);
-        fields.insert(SyncFields::OrderKey,
-                      SyncFields::orderValue(ownOrder.typeId() == QMetaType::QVariantList ? ownOrder.toStringList() : order));
+        QStringList named;
+        if (ownOrder.typeId() == QMetaType::QVariantList) {
+            named = ownOrder.toStringList();
+        } else {
+            named.reserve(order.size());
+            for (const Guid &guid : std::as_const(order))
+                named.append(guid.toString());
+        }
+        fields.insert(SyncFields::OrderKey, SyncFields::orderValue(named));
         take(listEntry, fields);
     }
 

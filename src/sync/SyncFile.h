@@ -48,8 +48,9 @@ public:
     // When the computer wrote it (ms since 1970), 0 when it does not say.
     qint64 writtenMs() const { return m_writtenMs; }
     const QHash<Guid, SyncTombstone> &tombstones() const { return m_tombstones; }
-    // The lists in the file's order.
+    // The lists in the file's order, and the todos of each in the order written (once visited).
     const QList<Guid> &lists() const { return m_lists; }
+    const QHash<Guid, QList<Guid>> &todoOrders() const { return m_todoOrders; }
     // Visits every object (lists after their todos, the preferences last). Damaged objects are
     // passed over; damaged() tells how many.
     void visit(const Wanted &wanted, const Take &take);
@@ -60,6 +61,7 @@ private:
     QStringList m_computers;
     QHash<Guid, SyncTombstone> m_tombstones;
     QList<Guid> m_lists;
+    QHash<Guid, QList<Guid>> m_todoOrders;
     QString m_computer;
     qint64 m_writtenMs = 0;
     bool m_hasState = false;

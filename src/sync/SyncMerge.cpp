@@ -113,7 +113,11 @@ QVariantMap changedKeys(Kind kind, const QVariantMap &from, const QVariantMap &t
 void SyncMerge::Result::undo(SyncState &state, const QString &guidText) const
 {
     const Guid guid(guidText);
+    if (const auto now = state.objects.constFind(guid); now != state.objects.cend())
+        state.forgetOrder(now->kind == Kind::List ? guid : now->list);
     if (const auto previous = previousObjects.constFind(guid); previous != previousObjects.cend()) {
+        if (*previous)
+            state.forgetOrder((*previous)->kind == Kind::List ? guid : (*previous)->list);
         if (*previous)
             state.objects.insert(guid, **previous);
         else
@@ -137,46 +141,71 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     const SyncStamp passStamp = clock.next(in.computer, in.nowMs);
     const SyncStamp heldBefore{SyncStamp::kHeldBefore, in.computer};
 
-    // ---- The local database, indexed
-    QHash<Guid, LocalTodo> localTodos;
+    // ---- The local database: its lists by GUID; its todos are looked at in place, and indexed
+    // by GUID only where a pass needs them (a large database is passed over, not copied).
     QHash<Guid, qsizetype> localLists;
-    QHash<Guid, QList<Guid>> localOrders;
-    for (size_t i = 0; i < local.lists.size(); ++i) {
-        const SyncLocalSnapshot::List &list = local.lists[i];
-        localLists.insert(list.guid, qsizetype(i));
-        QList<Guid> &order = localOrders[list.guid];
-        order.reserve(qsizetype(list.todos.size()));
-        for (const TodoData::StoredPtr &block : list.todos) {
-            localTodos.insert(block->guid, {block, list.guid, block->parentGuid});
+    for (size_t i = 0; i < local.lists.size(); ++i)
+        localLists.insert(local.lists[i].guid, qsizetype(i));
+    const auto sameOrder = [&local](qsizetype listIndex, const QList<Guid> &order) {
+        const auto &todos = local.lists[size_t(listIndex)].todos;
+        if (qsizetype(todos.size()) != order.size())
+            return false;
+        for (size_t i = 0; i < todos.size(); ++i)
+            if (todos[i]->guid != order[qsizetype(i)])
+                return false;
+        return true;
+    };
+    const auto orderOf = [&local](qsizetype listIndex) {
+        QList<Guid> order;
+        for (const TodoData::StoredPtr &block : local.lists[size_t(listIndex)].todos)
             order.append(block->guid);
-        }
-    }
+        return order;
+    };
+    QHash<Guid, LocalTodo> localTodos; // filled with what the pass needs
+    const auto indexLocalTodos = [&](const std::function<bool(const Guid &)> &wanted) {
+        for (const SyncLocalSnapshot::List &list : local.lists)
+            for (const TodoData::StoredPtr &block : list.todos)
+                if (wanted(block->guid))
+                    localTodos.insert(block->guid, {block, list.guid, block->parentGuid});
+    };
 
     // ---- Todos changed here: whatever is not the very block the state holds, nor the same fields
     struct Changed
     {
         Guid guid;
         quint64 digest;
+        TodoData::StoredPtr block;
     };
     std::vector<Changed> changedTodos;
     QSet<Guid> needRecorded;
-    for (auto it = localTodos.cbegin(); it != localTodos.cend(); ++it) {
-        const auto recorded = state.objects.find(it.key());
-        const bool isRecorded = recorded != state.objects.end() && recorded->kind == Kind::Todo;
-        if (isRecorded && recorded->todo.data() == it->block.data())
-            continue;
-        const quint64 digest = SyncState::todoDigest(*it->block);
-        if (isRecorded && recorded->digest == digest) {
-            // The same fields in a block of the todo's own: kept, so that the next pass knows it.
-            recorded->todo = it->block;
-            recorded->list = it->list;
-            recorded->parent = it->parent;
-            continue;
+    qsizetype recordedHere = 0;
+    for (const SyncLocalSnapshot::List &list : local.lists) {
+        for (const TodoData::StoredPtr &block : list.todos) {
+            const auto recorded = state.objects.find(block->guid);
+            const bool isRecorded = recorded != state.objects.end() && recorded->kind == Kind::Todo;
+            if (isRecorded)
+                ++recordedHere;
+            if (isRecorded && recorded->todo.data() == block.data())
+                continue;
+            const quint64 digest = SyncState::todoDigest(*block);
+            if (isRecorded && recorded->digest == digest) {
+                // The same fields in a block of the todo's own: kept, so that the next pass knows it.
+                recorded->todo = block;
+                recorded->list = list.guid;
+                recorded->parent = block->parentGuid;
+                continue;
+            }
+            if (isRecorded && !recorded->todo)
+                needRecorded.insert(block->guid);
+            changedTodos.push_back({block->guid, digest, block});
         }
-        if (isRecorded && !recorded->todo)
-            needRecorded.insert(it.key());
-        changedTodos.push_back({it.key(), digest});
     }
+    qsizetype recordedTodos = 0;
+    for (const SyncObject &object : std::as_const(state.objects))
+        if (object.kind == Kind::Todo)
+            ++recordedTodos;
+    // Fewer of the recorded todos here than recorded: some were deleted here.
+    const bool deletedHere = recordedHere < recordedTodos;
 
     // ---- What the other computers' files hold that the state does not know
     QHash<Guid, QList<Version>> remote;
@@ -236,7 +265,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     QHash<Guid, Version> localVersions;
     if (!dropLocal) {
         for (const Changed &changed : changedTodos) {
-            const TodoData::StoredPtr block = localTodos.value(changed.guid).block;
+            const TodoData::StoredPtr &block = changed.block;
             Version version{Kind::Todo, TodoData::recordOf(*block), {}, in.computer, block, changed.digest};
             const auto recorded = state.objects.constFind(changed.guid);
             if (recorded != state.objects.cend() && recorded->todo) {
@@ -266,31 +295,29 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             localVersions.insert(changed.guid, std::move(version));
         }
 
-        // The recorded todos of each list, for the order the list shows.
-        QHash<Guid, QList<std::pair<Guid, Guid>>> recordedMembers;
-        for (auto it = state.objects.cbegin(); it != state.objects.cend(); ++it)
-            if (it->kind == Kind::Todo)
-                recordedMembers[it->list].append({it.key(), it->parent});
-        for (const SyncLocalSnapshot::List &list : local.lists) {
-            Version version{Kind::List, list.fields, {}, in.computer, {}};
-            version.fields.insert(SyncFields::OrderKey, orderValue(localOrders.value(list.guid)));
+        // The order each recorded list shows, to compare with this computer's.
+        state.refreshOrders();
+        for (size_t listIndex = 0; listIndex < local.lists.size(); ++listIndex) {
+            const SyncLocalSnapshot::List &list = local.lists[listIndex];
             const auto recorded = state.objects.constFind(list.guid);
+            Version version{Kind::List, list.fields, {}, in.computer, {}};
             if (recorded != state.objects.cend() && recorded->kind == Kind::List) {
-                QVariantMap before = recorded->fields;
-                before.insert(SyncFields::OrderKey,
-                              orderValue(SyncState::effectiveOrder(recorded->fields.value(SyncFields::OrderKey).toStringList(),
-                                                                   recordedMembers.value(list.guid))));
+                const int orderGroup = SyncFields::groupOf(Kind::List, SyncFields::OrderKey);
                 version.stamps = recorded->stamps;
                 bool any = false;
                 for (int g = 0; g < SyncFields::groupCount(Kind::List); ++g) {
-                    if (!SyncFields::sameGroupValue(Kind::List, g, version.fields, before)) {
+                    const bool same = g == orderGroup ? (recorded->order && sameOrder(qsizetype(listIndex), *recorded->order))
+                                                      : SyncFields::sameGroupValue(Kind::List, g, list.fields, recorded->fields);
+                    if (!same) {
                         version.stamps.set(g, passStamp);
                         any = true;
                     }
                 }
                 if (!any)
                     continue;
+                version.fields.insert(SyncFields::OrderKey, orderValue(orderOf(qsizetype(listIndex))));
             } else {
+                version.fields.insert(SyncFields::OrderKey, orderValue(orderOf(qsizetype(listIndex))));
                 version.stamps = SyncStamps(joining ? heldBefore : passStamp);
             }
             localVersions.insert(list.guid, std::move(version));
@@ -322,12 +349,20 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
 
     // ---- Deleted here since the last pass
     QHash<Guid, SyncTombstone> localTombstones;
+    QSet<Guid> present;
+    if (deletedHere) {
+        present.reserve(recordedTodos);
+        for (const SyncLocalSnapshot::List &list : local.lists)
+            for (const TodoData::StoredPtr &block : list.todos)
+                present.insert(block->guid);
+    }
     for (auto it = state.objects.cbegin(); it != state.objects.cend(); ++it) {
-        const bool gone = (it->kind == Kind::Todo && !localTodos.contains(it.key()))
+        const bool gone = (it->kind == Kind::Todo && deletedHere && !present.contains(it.key()))
                           || (it->kind == Kind::List && !localLists.contains(it.key()));
         if (gone)
             localTombstones.insert(it.key(), {it->kind, it->stamps.latest(), passStamp});
     }
+    present.clear();
 
     // ---- Each object that changed anywhere, settled group by group
     QSet<Guid> touched;
@@ -549,6 +584,14 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             previousTombstone = *t;
         result.previousObjects.insert(guid, previous);
         result.previousTombstones.insert(guid, previousTombstone);
+        // The lists whose todos or order this changes show them anew.
+        if (m.kind == Kind::List)
+            state.forgetOrder(guid);
+        else if (m.kind == Kind::Todo) {
+            if (previous)
+                state.forgetOrder(previous->list);
+            state.forgetOrder(Guid(m.fields.value(ListGuidKey).toString()));
+        }
 
         if (m.alive) {
             SyncObject object;
@@ -623,6 +666,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     state.lists = lists;
 
     // ---- What the local database must do to hold it
+    indexLocalTodos([&merged](const Guid &guid) { return merged.contains(guid); });
     QList<Op> listCreations, creations, updates, deletions, reorders;
     QSet<Guid> listsToOrder;
     QSet<Guid> createdLists;
@@ -687,10 +731,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 deletions.append(Op{Op::DeleteList, list.guid.toString(), {}, {}, {}, SyncState::digestOf(list.fields), true});
     }
     if (!listsToOrder.isEmpty()) {
-        QHash<Guid, QList<std::pair<Guid, Guid>>> members;
-        for (auto it = state.objects.cbegin(); it != state.objects.cend(); ++it)
-            if (it->kind == Kind::Todo && listsToOrder.contains(it->list))
-                members[it->list].append({it.key(), it->parent});
+        state.refreshOrders();
         const auto recordOfTodo = [&](const Guid &guid) {
             const auto m = merged.constFind(guid);
             if (m != merged.cend() && m->kind == Kind::Todo && !m->fields.isEmpty())
@@ -701,8 +742,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             const auto object = state.objects.constFind(list);
             if (object == state.objects.cend() || object->kind != Kind::List)
                 continue;
-            const QList<Guid> order = SyncState::effectiveOrder(object->fields.value(SyncFields::OrderKey).toStringList(),
-                                                                members.value(list));
+            const QList<Guid> &order = *object->order;
             if (createdLists.contains(list)) {
                 // A new list comes whole, with its todos in their order, as a database holds it.
                 QVariantMap d = object->fields;
@@ -714,7 +754,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 listCreations.append(Op{Op::CreateList, list.toString(), d, {}, {}, 0, false});
                 continue;
             }
-            if (localLists.contains(list) && order == localOrders.value(list))
+            if (const auto at = localLists.constFind(list); at != localLists.cend() && sameOrder(*at, order))
                 continue;
             Op op{Op::ReorderList, list.toString(), {}, {}, {}, 0, false};
             op.order.reserve(order.size());
@@ -727,5 +767,6 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 creations.append(Op{Op::CreateTodo, guid.toString(), recordOfTodo(guid), {}, {}, 0, false});
     }
     result.operations = listCreations + creations + updates + deletions + reorders;
+    state.refreshOrders();
     return result;
 }

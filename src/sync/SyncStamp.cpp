@@ -115,6 +115,29 @@ void appendString(QByteArray &out, const QString &text)
     out.append(utf8.left(0xFFFF));
 }
 
+void appendGuid(QByteArray &out, const Guid &guid)
+{
+    char canonical[Guid::kCanonicalSize];
+    if (guid.writeCanonical(canonical)) {
+        appendU16(out, quint16(Guid::kCanonicalSize));
+        out.append(canonical, Guid::kCanonicalSize);
+    } else {
+        appendString(out, guid.toString());
+    }
+}
+
+bool readGuid(const QByteArray &in, qsizetype &at, Guid &guid)
+{
+    quint16 size = 0;
+    if (!readU16(in, at, size) || in.size() - at < size)
+        return false;
+    const char *text = in.constData() + at;
+    at += size;
+    const bool ascii = std::all_of(text, text + size, [](char c) { return uchar(c) < 0x80; });
+    guid = ascii ? Guid(QLatin1StringView(text, size)) : Guid(QString::fromUtf8(text, size));
+    return true;
+}
+
 bool readU8(const QByteArray &in, qsizetype &at, quint8 &value) { return readNumber(in, at, value); }
 bool readU16(const QByteArray &in, qsizetype &at, quint16 &value) { return readNumber(in, at, value); }
 bool readI64(const QByteArray &in, qsizetype &at, qint64 &value) { return readNumber(in, at, value); }

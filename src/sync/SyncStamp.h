@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Guid.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -82,6 +84,9 @@ bool readU8(const QByteArray &in, qsizetype &at, quint8 &value);
 bool readU16(const QByteArray &in, qsizetype &at, quint16 &value);
 bool readI64(const QByteArray &in, qsizetype &at, qint64 &value);
 bool readString(const QByteArray &in, qsizetype &at, QString &text);
+// A GUID: its canonical text copied as it is held, any other as its UTF-8 text.
+void appendGuid(QByteArray &out, const Guid &guid);
+bool readGuid(const QByteArray &in, qsizetype &at, Guid &guid);
 // A stamp with its computer as its place in `computers`.
 void appendStamp(QByteArray &out, const SyncStamp &stamp, QStringList &computers);
 bool readStamp(const QByteArray &in, qsizetype &at, const QStringList &computers, SyncStamp &stamp);

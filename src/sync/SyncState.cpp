@@ -4,6 +4,7 @@
 
 #include "platform/Plist.h"
 
+#include <QSet>
 #include <QtEndian>
 #include <algorithm>
 #include <limits>
@@ -31,6 +32,32 @@ QList<Guid> SyncState::todosOfList(const Guid &list) const
     if (listObject != objects.cend())
         order = listObject->fields.value(SyncFields::OrderKey).toStringList();
     return effectiveOrder(order, members);
+}
+
+void SyncState::forgetOrder(const Guid &list)
+{
+    const auto it = objects.find(list);
+    if (it != objects.end())
+        it->order.reset();
+}
+
+void SyncState::refreshOrders()
+{
+    QSet<Guid> missing;
+    for (auto it = objects.cbegin(); it != objects.cend(); ++it)
+        if (it->kind == SyncFields::Kind::List && !it->order)
+            missing.insert(it.key());
+    if (missing.isEmpty())
+        return;
+    QHash<Guid, QList<std::pair<Guid, Guid>>> members;
+    for (auto it = objects.cbegin(); it != objects.cend(); ++it)
+        if (it->kind == SyncFields::Kind::Todo && missing.contains(it->list))
+            members[it->list].append({it.key(), it->parent});
+    for (const Guid &list : std::as_const(missing)) {
+        SyncObject &object = objects[list];
+        object.order = std::make_shared<const QList<Guid>>(
+            effectiveOrder(object.fields.value(SyncFields::OrderKey).toStringList(), members.value(list)));
+    }
 }
 
 QList<Guid> SyncState::effectiveOrder(const QStringList &order, const QList<std::pair<Guid, Guid>> &todosWithParents)

@@ -21,6 +21,8 @@ struct SyncObject
     QVariantMap fields;       // a list's or the preferences' fields
     Guid list;                // a todo's list and parent, kept apart from its fields
     Guid parent;
+    // A list's todos in the order it shows them, once worked out (see SyncState::refreshOrders).
+    std::shared_ptr<const QList<Guid>> order;
 
     // The fields as one dictionary (a todo's record), the same form for every kind.
     QVariantMap fieldMap() const;
@@ -58,6 +60,10 @@ public:
     // The todos of a list in the order the list shows them: its own order of its todos, those it
     // does not name after them (by GUID), each under its parent, as pre-order.
     QList<Guid> todosOfList(const Guid &list) const;
+    // Works out the order of every list that does not hold it (one look at every todo), and
+    // forgets that of the lists named, whose todos changed.
+    void refreshOrders();
+    void forgetOrder(const Guid &list);
     // The same from an order and the todos of the list with their parents.
     static QList<Guid> effectiveOrder(const QStringList &order, const QList<std::pair<Guid, Guid>> &todosWithParents);
 

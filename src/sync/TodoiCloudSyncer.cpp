@@ -591,6 +591,7 @@ void TodoiCloudSyncer::writeOwnFile(PassOutcome &outcome)
         if (FA::readFile(iCloudSyncInfoPath(), bytes) == FA::ReadResult::Read && record.open(bytes))
             SyncFile::fillMissingTodos(m_state, record);
     }
+    m_state.refreshOrders();
     outcome.bytes = SyncFile::encode(m_state, m_computer, outcome.nowMs);
     if (outcome.bytes.isEmpty()) {
         qWarning("Warning! The sync record lacks todos of its own; this computer's file is not written");

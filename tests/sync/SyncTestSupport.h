@@ -169,6 +169,7 @@ public:
         SyncFile::Reader recorded;
         if (recorded.open(record))
             SyncFile::fillMissingTodos(state, recorded);
+        state.refreshOrders();
         const QByteArray bytes = SyncFile::encode(state, id, nowMs);
         folder.insert(fileName(), bytes);
         bool saved = false;
