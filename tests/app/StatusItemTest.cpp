@@ -3,11 +3,15 @@
 #include "app/TodoBadge.h"
 #include "app/TodoStatusItemClicks.h"
 #include "app/TodoStatusItemIcon.h"
+#include "app/TodoStatusItemView.h"
 #include "model/QuiloraData.h"
 #include "model/TodoData.h"
 #include "model/TodoListData.h"
 #include "platform/LauncherEntry.h"
 
+#include <QApplication>
+#include <QMenu>
+#include <QPalette>
 #include <gtest/gtest.h>
 
 namespace {
@@ -164,6 +168,32 @@ TEST(StatusItemIconTest, LookAndBadgeText)
     };
     EXPECT_EQ(inkInRightBottomCorner(TodoStatusItemIcon::paint(look, 0, 32)), 0);
     EXPECT_GT(inkInRightBottomCorner(TodoStatusItemIcon::paint(look, 7, 32)), 0);
+}
+
+// The tray icon as the program makes it: its tooltip names the build's version, and a switch of
+// the desktop between light and dark themes (a new application palette) repaints it.
+TEST(StatusItemViewTest, TooltipCarriesTheVersionAndTheIconFollowsTheTheme)
+{
+    const QPalette original = QApplication::palette();
+    QPalette light = original;
+    light.setColor(QPalette::Window, QColor(0xEE, 0xEE, 0xEE));
+    QApplication::setPalette(light);
+
+    TodoStatusItemView::Hooks hooks;
+    hooks.badgeNumber = [] { return 3; };
+    TodoStatusItemView view(hooks, nullptr);
+    EXPECT_EQ(view.trayIcon()->toolTip(), QStringLiteral("Quilora 2.0.3"));
+    EXPECT_EQ(view.shownLook().imageName, QStringLiteral("notepad"));
+
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x24));
+    QApplication::setPalette(dark);
+    EXPECT_EQ(view.shownLook().imageName, QStringLiteral("notepad_white")) << "dark theme: the white note";
+    EXPECT_EQ(view.shownLook().textColor, QColor(Qt::white));
+
+    QApplication::setPalette(light);
+    EXPECT_EQ(view.shownLook().imageName, QStringLiteral("notepad")) << "back to light: the dark note";
+    QApplication::setPalette(original);
 }
 
 } // namespace
