@@ -186,9 +186,9 @@ void QuiloraAppDelegate::menuNeedsUpdate(QMenu *menu)
                 setChecked(makeDefault, isDefault);
             }
             if (remove)
-                remove->setText(tr("Delete \"%1\"").arg(list->title()));
+                remove->setText(tr("Delete \"%1\"").arg(MainInterface::menuText(list->title())));
             if (hide)
-                hide->setText(tr("Hide \"%1\"").arg(list->title()));
+                hide->setText(tr("Hide \"%1\"").arg(MainInterface::menuText(list->title())));
         } else {
             if (makeDefault)
                 makeDefault->setText(tr("Make Window Default"));

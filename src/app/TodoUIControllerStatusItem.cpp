@@ -103,6 +103,11 @@ void TodoUIController::setupStatusItem()
     m_statusItem = std::make_unique<TodoStatusItemView>(std::move(hooks), delegate ? delegate->statusMenu() : nullptr);
 }
 
+bool TodoUIController::isTrayIconShown() const
+{
+    return m_statusItem && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 void TodoUIController::statusItemLeftClick(TodoStatusItemClicks::LeftAction action)
 {
     if (action == TodoStatusItemClicks::LeftAction::HideAllIncludingFloating)
