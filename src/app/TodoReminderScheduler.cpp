@@ -277,8 +277,12 @@ void TodoReminderScheduler::createDueOccurrences(TodoData &todo, QList<TodoEvent
         todo.setRepeatingCreated(todo.repeatingCreated() + 1);
         created.append(occurrence);
     }
-    if (created.isEmpty())
+    if (created.isEmpty()) {
+        // Old occurrences passed over still change the todo's counters.
+        if (k != next)
+            m_ui.markListChanged(*list);
         return;
+    }
 
     // Occurrences missed while the program was not running ring once: only the newest of those
     // whose reminder has already passed keeps it.

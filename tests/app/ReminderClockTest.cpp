@@ -175,6 +175,7 @@ TEST_P(CatchUp, MakesAtMostAYearOfOccurrences)
     static QStringList *s_log = nullptr;
     s_log = &log;
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) { s_log->append(text); });
+    data->saveDatabase(); // nothing pending before the catch-up
     ui->updateUpcomingEvents();
     clock.advance(0);
     qInstallMessageHandler(previous);
@@ -192,6 +193,8 @@ TEST_P(CatchUp, MakesAtMostAYearOfOccurrences)
     const QStringList skips = log.filter(QRegularExpression(QStringLiteral("occurrences more than 366 days old were skipped")));
     EXPECT_EQ(skips.size(), c.logged ? 1 : 0) << log.join(u'\n').toStdString();
     EXPECT_EQ(alarmsShown, c.alarms);
+    // What was made, or only passed over, is saved.
+    EXPECT_EQ(data->isDelayedSavePending(), c.made > 0 || c.logged);
     // Nothing is made twice: a rescan a minute later adds nothing.
     clock.advanceSeconds(60);
     EXPECT_EQ(copiesShown(repeating).size(), c.made);
