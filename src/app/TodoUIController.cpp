@@ -516,6 +516,25 @@ void TodoUIController::showHideAllListWindows(bool includingFloating)
     }
 }
 
+bool TodoUIController::openDefaultListWhenNoneIsShown()
+{
+    if (!visibleListWindows().isEmpty())
+        return false;
+    TodoListWindow *window = selectListWindowForNewTask();
+    if (!window)
+        return false;
+    window->activateWindow(true);
+    m_listsHidden = false;
+    setupBadgeNumber();
+    return true;
+}
+
+void TodoUIController::showHideAllListWindowsOrOpenDefault()
+{
+    if (!openDefaultListWhenNoneIsShown())
+        showHideAllListWindows(false);
+}
+
 bool TodoUIController::areListsOnScreen() const
 {
     return !m_listsHidden && isApplicationActive();

@@ -12,6 +12,7 @@
 #include "model/TodoPreferences.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -187,6 +188,15 @@ Input TodoItemTextView::keyInput(const QKeyEvent &event) const
         in.returnKeyAddsTodo = prefs->returnKeyAddsTodo();
     }
     return in;
+}
+
+void TodoItemTextView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (event->reason() == QContextMenuEvent::Keyboard && m_window) {
+        m_window->showContextMenuFromKeyboard();
+        return;
+    }
+    QTextEdit::contextMenuEvent(event);
 }
 
 void TodoItemTextView::keyPressEvent(QKeyEvent *event)

@@ -640,6 +640,10 @@ void TodoItemsView::dropEvent(QDropEvent *event)
 
 void TodoItemsView::contextMenuEvent(QContextMenuEvent *event)
 {
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        m_window->showContextMenuFromKeyboard();
+        return;
+    }
     // The row becomes current, its window the current one; an unselected row is selected alone.
     TodoWindowController &controller = TodoWindowController::current();
     TodoItemView *row = rowAt(event->pos());
