@@ -117,6 +117,7 @@ void QuiloraAppDelegate::importTodosMenuItemSelected(QAction *)
         return;
     if (TodoListWindow *window = m_uiController->createListWindow(list))
         window->activateWindow(true);
+    m_uiController->setupBadgeNumber();
     m_dataController->saveDatabaseDelayed();
 }
 

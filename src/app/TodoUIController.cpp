@@ -767,6 +767,8 @@ TodoUIController::LoadResult TodoUIController::load(const QString &path, bool fo
     putDatabaseIntoWindows(hiddenListWindows);
     showVisibleListWindows();
     scheduleReminders();
+    // Other lists, and the counting preferences that came with them.
+    setupBadgeNumber();
     return result;
 }
 
