@@ -19,11 +19,11 @@
 #include "panels/TodoColorGrid.h"
 #include "platform/Alert.h"
 #include "platform/FileDialogs.h"
+#include "platform/UrlOpener.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -445,17 +445,17 @@ QUrl QuiloraAppDelegate::supportUrl()
 
 void QuiloraAppDelegate::quiloraFAQMenuItemSelected(QAction *)
 {
-    QDesktopServices::openUrl(faqUrl());
+    urlopener::openOrAlert(faqUrl(), tr("The web page could not be opened"));
 }
 
 void QuiloraAppDelegate::quiloraMobileMenuItemSelected(QAction *)
 {
-    QDesktopServices::openUrl(mobileUrl());
+    urlopener::openOrAlert(mobileUrl(), tr("The web page could not be opened"));
 }
 
 void QuiloraAppDelegate::contactSupportMenuItemSelected(QAction *)
 {
-    QDesktopServices::openUrl(supportUrl());
+    urlopener::openOrAlert(supportUrl(), tr("The web page could not be opened"));
 }
 
 void QuiloraAppDelegate::helpMenuItemSelected(QAction *)
@@ -470,7 +470,7 @@ void QuiloraAppDelegate::helpMenuItemSelected(QAction *)
         return;
     }
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    urlopener::openOrAlert(QUrl::fromLocalFile(path), tr("The help could not be opened"));
 }
 
 // ---- Lists

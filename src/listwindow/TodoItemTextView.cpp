@@ -10,10 +10,10 @@
 #include "model/TodoData.h"
 #include "model/TodoHelpers.h"
 #include "model/TodoPreferences.h"
+#include "platform/UrlOpener.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
@@ -397,7 +397,7 @@ void TodoItemTextView::mouseReleaseEvent(QMouseEvent *event)
             const QString text = document()->toRawText().mid(range.first, range.second);
             link = TodoTextDecorations::linkForDetectedText(text);
         }
-        QDesktopServices::openUrl(QUrl(link));
+        urlopener::openOrAlert(QUrl(link), tr("The link could not be opened"));
         return;
     }
 }

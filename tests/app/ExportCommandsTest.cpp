@@ -6,9 +6,11 @@
 #include "listwindow/TodoWindow.h"
 #include "platform/FileDialogs.h"
 #include "platform/Rtf.h"
+#include "platform/UrlOpener.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -18,16 +20,36 @@ using namespace shelltest;
 
 namespace {
 
-// Takes the links handed to the mail program.
-class MailCatcher : public QObject
+// Stands in for xdg-open: takes the links handed to the desktop (one per line of a file) and
+// ends with the status given (3: no program for the link).
+class MailCatcher
 {
-    Q_OBJECT
 public:
-    MailCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "open"); }
-    ~MailCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("mailto")); }
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
+    explicit MailCatcher(int status = 0)
+    {
+        const QString script = dir.filePath(QStringLiteral("xdg-open"));
+        writeFile(script, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\nexit %2\n")
+                              .arg(dir.filePath(QStringLiteral("links")))
+                              .arg(status)
+                              .toUtf8());
+        QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        urlopener::setCommand(script);
+    }
+    ~MailCatcher() { urlopener::setCommand(QString()); }
+    // The links handed over so far, once every opener started has ended.
+    QList<QUrl> opened() const
+    {
+        (void)QTest::qWaitFor([] { return QCoreApplication::instance()->findChildren<QProcess *>().isEmpty(); },
+                              20000);
+        QList<QUrl> links;
+        for (const QByteArray &line : readFile(dir.filePath(QStringLiteral("links"))).split('\n'))
+            if (!line.isEmpty())
+                links.append(QUrl::fromEncoded(line));
+        return links;
+    }
+
+private:
+    QTemporaryDir dir;
 };
 
 // A database with one list "Errands": "Buy milk", "Post & parcel" (completed), "Call #5" with the
@@ -170,7 +192,7 @@ TEST_F(ExportCommandsTest, WithoutACurrentWindowNothingHappens)
     delegate->mailTodosMenuItemSelected(nullptr);
     delegate->printTodosMenuItemSelected(nullptr);
     EXPECT_TRUE(requests.isEmpty());
-    EXPECT_TRUE(mail.opened.isEmpty());
+    EXPECT_TRUE(mail.opened().isEmpty());
     EXPECT_EQ(printDialogs, 0);
 }
 
@@ -182,11 +204,23 @@ TEST_F(ExportCommandsTest, MailHandsTheListToTheMailProgramWhole)
     prefs->setTaskExportNoEmptyLine(true);
     MailCatcher mail;
     delegate->mailTodosMenuItemSelected(nullptr);
-    ASSERT_EQ(mail.opened.size(), 1);
-    const QUrlQuery query(mail.opened[0]);
+    const QList<QUrl> opened = mail.opened();
+    ASSERT_EQ(opened.size(), 1);
+    const QUrlQuery query(opened[0]);
     EXPECT_EQ(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), QStringLiteral("Errands"));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),
               QStringLiteral("Buy milk\r\nCall #5\r\nask 100%\r\n"));
+}
+
+TEST_F(ExportCommandsTest, WithoutAMailProgramAnAlertSaysWhy)
+{
+    QStringList informativeTexts;
+    onAlert = [&](const alert::Request &request) { informativeTexts.append(request.informativeText); };
+    MailCatcher noMailProgram(3);
+    delegate->mailTodosMenuItemSelected(nullptr);
+    EXPECT_EQ(noMailProgram.opened().size(), 1);
+    EXPECT_EQ(alerts, QStringList{"The list could not be mailed"});
+    EXPECT_EQ(informativeTexts.value(0), QStringLiteral("No program on this computer is set up to open mailto: links."));
 }
 
 // ---- Print --------------------------------------------------------------------------------------
@@ -238,4 +272,3 @@ TEST_F(ExportCommandsTest, ACancelledPrintDialogPrintsNothing)
 
 } // namespace
 
-#include "ExportCommandsTest.moc"
