@@ -8,7 +8,10 @@
 #include "platform/Rtf.h"
 #include "platform/UrlOpener.h"
 
+#include <QClipboard>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QPrinter>
@@ -194,6 +197,32 @@ TEST_F(ExportCommandsTest, WithoutACurrentWindowNothingHappens)
     EXPECT_TRUE(requests.isEmpty());
     EXPECT_TRUE(mail.opened().isEmpty());
     EXPECT_EQ(printDialogs, 0);
+}
+
+TEST_F(ExportCommandsTest, CopyAllPutsTheExportTextOnTheClipboardAsRtfAndPlainText)
+{
+    prefs->setTaskExportAddTitle(true);
+    prefs->setTaskExportAddNumbers(true);
+    prefs->setTaskExportCompleted(false);
+    prefs->setTaskExportNoEmptyLine(true);
+    delegate->copyAllTodosMenuItemSelected(nullptr);
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    // As the export writes it: the title, numbers, no completed todo, no empty lines.
+    EXPECT_EQ(copied->text(), QStringLiteral("Errands\n1. Buy milk\n2. Call #5\n3. ask 100%\n"));
+    ASSERT_TRUE(copied->hasFormat(QStringLiteral("text/rtf")));
+    const auto rich = rtf::read(copied->data(QStringLiteral("text/rtf")));
+    ASSERT_TRUE(rich.has_value());
+    EXPECT_EQ(rich->text(), copied->text());
+    EXPECT_TRUE(rich->formatAt(0).bold) << "the title line in bold, as exported";
+
+    prefs->setTaskExportAddTitle(false);
+    prefs->setTaskExportAddNumbers(false);
+    prefs->setTaskExportNoEmptyLine(false);
+    prefs->setTaskExportPrefix(QStringLiteral("- "));
+    delegate->copyAllTodosMenuItemSelected(nullptr);
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->text(),
+              QStringLiteral("- Buy milk\n\n- Call #5\n\n- ask 100%\n\n"));
 }
 
 // ---- Mail ---------------------------------------------------------------------------------------
