@@ -18,9 +18,9 @@
 #include "platform/FileDialogs.h"
 #include "platform/RichText.h"
 #include "platform/Rtf.h"
+#include "platform/UrlOpener.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -117,6 +117,7 @@ void QuiloraAppDelegate::importTodosMenuItemSelected(QAction *)
         return;
     if (TodoListWindow *window = m_uiController->createListWindow(list))
         window->activateWindow(true);
+    m_uiController->setupBadgeNumber();
     m_dataController->saveDatabaseDelayed();
 }
 
@@ -185,9 +186,8 @@ void QuiloraAppDelegate::mailTodos()
     const auto [window, list] = currentListWindow(m_uiController);
     if (!window)
         return;
-    const QUrl url = MailLink::url(list->title(), window->exportTasks(false).text());
-    if (!QDesktopServices::openUrl(url))
-        qWarning("Warning! No mail program took the list");
+    urlopener::openOrAlert(MailLink::url(list->title(), window->exportTasks(false).text()),
+                           tr("The list could not be mailed"));
 }
 
 void QuiloraAppDelegate::printTodos()

@@ -131,6 +131,12 @@ public:
     void hideAllListWindows(bool includingFloating);
     void showAllListWindows();
     void showHideAllListWindows(bool includingFloating);
+    // With every list closed (none to show), opens the list for new todos (the default list, else
+    // the first, else a new one) and answers true; otherwise does nothing and answers false. Without
+    // a tray this is how a closed list comes back: a second launch and the show/hide shortcut.
+    bool openDefaultListWhenNoneIsShown();
+    // The show/hide shortcut: opens the default list when no list is shown, else shows or hides all.
+    void showHideAllListWindowsOrOpenDefault();
     bool listsHidden() const { return m_listsHidden; }
     bool areListsOnScreen() const;
     void displayListWindowsForFirstTime();
