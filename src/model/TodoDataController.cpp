@@ -500,11 +500,11 @@ void TodoDataController::reportLeftOut(qsizetype count, const QStringList &damag
     alert::Request request;
     request.style = alert::Style::Warning;
     request.message = localized("Some of your to-dos could not be read");
+    const QString parts = count == 1 ? localized("1 damaged part") : localized("%1 damaged parts").arg(count);
     request.informativeText =
-        localized("The database file is damaged: %1 damaged parts were left out (%2). The lists shown are what could "
-                  "be read. The original file is kept as %3 when Quilora next saves.")
-            .arg(count)
-            .arg(named.join(QStringLiteral("; ")), QDir::toNativeSeparators(m_unreadableAsidePath));
+        localized("The database file is damaged: %1 left out (%2). The lists shown are what could be read. The "
+                  "original file is kept as %3 when Quilora next saves.")
+            .arg(parts, named.join(QStringLiteral("; ")), QDir::toNativeSeparators(m_unreadableAsidePath));
     request.buttons = {localized("Ok")};
     alert::run(request);
 }

@@ -400,6 +400,39 @@ TEST_F(AnotherUserProgramTest, TakenSocketFolderIsNamedAndAvoided)
     EXPECT_TRUE(output().contains(QStringLiteral("uid %1").arg(Squatter))) << qPrintable(output());
 }
 
+// A frame of 2.5e9 stored for a list (damage, or another program's writing): the note opens no larger
+// than the screen with its title bar on it, and is saved so.
+TEST_F(NoTodoLostProgramTest, NoteWithAnEnormousStoredFrameOpensOnTheScreen)
+{
+    QVariantMap root = plist::read(databaseBytes({"Work"}))->toMap();
+    QVariantMap list = root.value(QStringLiteral("window_0")).toMap();
+    const QVariantMap frame{{"x", -2.5e9}, {"y", 0.0}, {"w", 2.5e9}, {"h", 2.5e9}};
+    for (auto it = frame.begin(); it != frame.end(); ++it)
+        list.insert(QStringLiteral("frame_") + it.key(), it.value());
+    QVariantMap entry{{"screen_x", 0.0}, {"screen_y", 0.0}, {"screen_w", 1280.0}, {"screen_h", 800.0}};
+    for (auto it = frame.begin(); it != frame.end(); ++it)
+        entry.insert(QStringLiteral("window_") + it.key(), it.value());
+    list.insert(QStringLiteral("knownScreenFrames"), QVariantMap{{QStringLiteral("screen"), entry}});
+    list.insert(QStringLiteral("lastUsedScreen"), QStringLiteral("screen"));
+    root.insert(QStringLiteral("window_0"), list);
+    writeDatabase(plist::writeBinary(root));
+
+    startProgram();
+    const QRect shown = waitForWindowGeometry(QStringLiteral("^Work$"));
+    ASSERT_TRUE(shown.isValid()) << qPrintable(output());
+    const QRect screen(0, 0, 1280, 800);
+    EXPECT_TRUE(screen.contains(shown.topLeft())) << shown.x() << "," << shown.y();
+    EXPECT_LE(shown.width(), screen.width());
+    EXPECT_LE(shown.height(), screen.height());
+    EXPECT_EQ(terminateProgram(), 0);
+    const auto db = savedDatabase();
+    ASSERT_TRUE(db);
+    const QRectF saved = db->lists().first()->lastUsedFrame();
+    EXPECT_LE(saved.width(), 1280);
+    EXPECT_LE(saved.height(), 800);
+    EXPECT_GE(saved.x(), 0);
+}
+
 // Everything the program keeps is the user's alone: folders 0700, files 0600, also what an older
 // version left readable to everyone.
 TEST_F(NoTodoLostProgramTest, FilesAndFoldersAreTheUsersAlone)

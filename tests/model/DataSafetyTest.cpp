@@ -523,7 +523,7 @@ TEST_F(DataSafetyTest, DatabaseLoadedWithPartsLeftOutSaysWhereTheOriginalIsKept)
     EXPECT_TRUE(aside.startsWith(dataPath("QuiloraDatabase.unreadable-20260115-12"))) << aside.toStdString();
     EXPECT_TRUE(alerts.requests.first().informativeText.contains(aside))
         << alerts.requests.first().informativeText.toStdString();
-    EXPECT_TRUE(alerts.requests.first().informativeText.contains("1 damaged parts"))
+    EXPECT_TRUE(alerts.requests.first().informativeText.contains("1 damaged part left out"))
         << alerts.requests.first().informativeText.toStdString();
 
     ASSERT_TRUE(controller.saveDatabase());
