@@ -421,6 +421,12 @@ void MainInterface::buildListSettingsMenu()
     addCommand(t, menu, "List Settings...", QUILORA_COMMAND(listSettingsMenuItemSelected));
 }
 
+QString MainInterface::menuText(const QString &userText)
+{
+    QString text = userText;
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
 int MainInterface::tagOf(const QAction *item)
 {
     return item ? item->data().toInt() : 0;
@@ -468,7 +474,7 @@ void MainInterface::rebuildWindowMenuEntries(const QList<MenuListEntry> &sortedB
         const MenuListEntry &list = sortedByTitle.at(k);
         QAction *entry = entries.at(k);
         entry->setData(TagWindowListBase + list.registryIndex);
-        entry->setText(list.title);
+        entry->setText(menuText(list.title));
         entry->setChecked(list.visible);
     }
 }
@@ -482,7 +488,7 @@ void MainInterface::fillAddToListMenu(QMenu *submenu, const QList<MenuListEntry>
             submenu->addSeparator();
             separatorAdded = true;
         }
-        QAction *entry = submenu->addAction(list.title);
+        QAction *entry = submenu->addAction(menuText(list.title));
         entry->setData(TagAddToListBase + list.registryIndex);
         connectCommand(m_target, entry, QUILORA_COMMAND(addTodoToListMenuItemSelected));
     }
@@ -507,7 +513,7 @@ void MainInterface::rebuildStatusMenuEntries(const QList<MenuListEntry> &sortedB
     }
 
     for (const MenuListEntry &list : sortedByTitle) {
-        QAction *entry = status->addAction(list.title);
+        QAction *entry = status->addAction(menuText(list.title));
         entry->setData(TagStatusListBase + list.registryIndex);
         entry->setCheckable(true);
         entry->setChecked(list.visible);
@@ -538,7 +544,7 @@ void MainInterface::rebuildOpenRecentEntries(const QStringList &recentBackups,
         const bool exists = fileExists ? fileExists(path) : (!path.isEmpty() && QFileInfo::exists(path));
         if (!exists)
             continue;
-        QAction *entry = menu->addAction(QFileInfo(path).fileName());
+        QAction *entry = menu->addAction(menuText(QFileInfo(path).fileName()));
         entry->setData(TagOpenRecentBase + int(i));
         connectCommand(m_target, entry, QUILORA_COMMAND(recentBackupFileMenuItemSelected));
     }

@@ -4,6 +4,7 @@
 #include "QuiloraAppDelegate.h"
 
 #include "MainInterface.h"
+#include "QuiloraVersion.h"
 #include "TodoMenuValidation.h"
 #include "TodoUIController.h"
 #include "listwindow/TodoItemRow.h"
@@ -36,8 +37,6 @@
 #include <QWidgetAction>
 
 namespace {
-
-constexpr const char *Version = "2.0.3";
 
 std::shared_ptr<TodoListData> listOf(TodoListWindow *window)
 {
@@ -187,9 +186,9 @@ void QuiloraAppDelegate::menuNeedsUpdate(QMenu *menu)
                 setChecked(makeDefault, isDefault);
             }
             if (remove)
-                remove->setText(tr("Delete \"%1\"").arg(list->title()));
+                remove->setText(tr("Delete \"%1\"").arg(MainInterface::menuText(list->title())));
             if (hide)
-                hide->setText(tr("Hide \"%1\"").arg(list->title()));
+                hide->setText(tr("Hide \"%1\"").arg(MainInterface::menuText(list->title())));
         } else {
             if (makeDefault)
                 makeDefault->setText(tr("Make Window Default"));
@@ -429,7 +428,7 @@ QUrl QuiloraAppDelegate::faqUrl()
 {
     QUrl url(QStringLiteral("https://quilora.app/faq"));
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("version"), QLatin1String(Version));
+    query.addQueryItem(QStringLiteral("version"), quiloraVersion());
     url.setQuery(query);
     return url;
 }
