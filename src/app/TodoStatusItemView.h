@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TodoStatusItemClicks.h"
+#include "TodoStatusItemIcon.h"
 
 #include <QObject>
 #include <QPointer>
@@ -36,8 +37,11 @@ public:
     // The tool tip again, with the note as it is now.
     void refreshToolTip();
     bool isHighlighted() const { return m_clicked; }
-    // Paints the icon again (badge count, colour preference, light or dark panel).
+    // Paints the icon again (badge count, colour preference, light or dark panel). A switch of the
+    // desktop between light and dark themes repaints it by itself.
     void redraw();
+    // The variant the icon was last painted in.
+    const TodoStatusItemIcon::Look &shownLook() const { return m_look; }
     // The press and release the tray reported, with the keys held then.
     void handleClick(TodoStatusItemClicks::Modifiers modifiers, int clickCount);
     bool hasPendingAction() const { return m_pending.isActive(); }
@@ -45,6 +49,9 @@ public:
     void firePendingAction();
 
     static bool isDarkMode();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void onActivated(QSystemTrayIcon::ActivationReason reason);
@@ -60,4 +67,5 @@ private:
     std::function<void()> m_pendingAction;
     TodoStatusItemClicks::Modifiers m_modifiers;
     bool m_clicked = false;
+    TodoStatusItemIcon::Look m_look;
 };

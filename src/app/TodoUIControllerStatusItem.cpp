@@ -104,6 +104,11 @@ void TodoUIController::setupStatusItem()
     m_statusItem = std::make_unique<TodoStatusItemView>(std::move(hooks), delegate ? delegate->statusMenu() : nullptr);
 }
 
+bool TodoUIController::isTrayIconShown() const
+{
+    return m_statusItem && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 void TodoUIController::setStatusNote(const QString &note)
 {
     m_statusNote = note;

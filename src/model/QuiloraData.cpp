@@ -413,9 +413,7 @@ std::shared_ptr<TodoData> QuiloraData::createRepeatingCopy(TodoData &repeating, 
         occurrence->setReminderTime(repeating.reminderTime());
         occurrence->setIsReminderEnabled(false);
     } else {
-        // Whole days of 86400 seconds, whatever daylight saving does in between.
-        const QDateTime reminder = date.addSecs(-qint64(repeating.reminderDaysBeforeDue()) * 86400);
-        occurrence->setReminderTime(reminder.isValid() ? reminder : date);
+        occurrence->setReminderTime(repeating.occurrenceReminderTime(date));
         occurrence->setIsReminderEnabled(repeating.isReminderEnabled());
     }
     occurrence->setDueDate(date);

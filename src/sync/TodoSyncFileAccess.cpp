@@ -1,6 +1,7 @@
 #include "TodoSyncFileAccess.h"
 
 #include "platform/FileContents.h"
+#include "platform/PrivateFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -66,7 +67,8 @@ ReadResult readFile(const QString &path, QByteArray &bytes, std::optional<Stamp>
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error, std::optional<Stamp> *written)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly) || !privatefiles::restrict(file) || file.write(bytes) != bytes.size()
+        || !file.flush()) {
         if (error)
             *error = file.errorString();
         return false;

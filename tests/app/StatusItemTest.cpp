@@ -9,7 +9,9 @@
 #include "model/TodoListData.h"
 #include "platform/LauncherEntry.h"
 
+#include <QApplication>
 #include <QMenu>
+#include <QPalette>
 #include <QSystemTrayIcon>
 #include <gtest/gtest.h>
 
@@ -184,6 +186,32 @@ TEST(StatusItemIconTest, LookAndBadgeText)
     };
     EXPECT_EQ(inkInRightBottomCorner(TodoStatusItemIcon::paint(look, 0, 32)), 0);
     EXPECT_GT(inkInRightBottomCorner(TodoStatusItemIcon::paint(look, 7, 32)), 0);
+}
+
+// The tray icon as the program makes it: its tooltip names the build's version, and a switch of
+// the desktop between light and dark themes (a new application palette) repaints it.
+TEST(StatusItemViewTest, TooltipCarriesTheVersionAndTheIconFollowsTheTheme)
+{
+    const QPalette original = QApplication::palette();
+    QPalette light = original;
+    light.setColor(QPalette::Window, QColor(0xEE, 0xEE, 0xEE));
+    QApplication::setPalette(light);
+
+    TodoStatusItemView::Hooks hooks;
+    hooks.badgeNumber = [] { return 3; };
+    TodoStatusItemView view(hooks, nullptr);
+    EXPECT_EQ(view.trayIcon()->toolTip(), QStringLiteral("Quilora 2.0.3"));
+    EXPECT_EQ(view.shownLook().imageName, QStringLiteral("notepad"));
+
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x24));
+    QApplication::setPalette(dark);
+    EXPECT_EQ(view.shownLook().imageName, QStringLiteral("notepad_white")) << "dark theme: the white note";
+    EXPECT_EQ(view.shownLook().textColor, QColor(Qt::white));
+
+    QApplication::setPalette(light);
+    EXPECT_EQ(view.shownLook().imageName, QStringLiteral("notepad")) << "back to light: the dark note";
+    QApplication::setPalette(original);
 }
 
 } // namespace

@@ -40,11 +40,6 @@ int countTodo(const QuiloraData &db, const QString &text)
     return count;
 }
 
-bool hasTodo(const QuiloraData &db, const QString &text)
-{
-    return countTodo(db, text) > 0;
-}
-
 bool holdsEachOnce(const QuiloraData &db, const QStringList &texts)
 {
     for (const QString &text : texts)

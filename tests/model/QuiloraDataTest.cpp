@@ -492,7 +492,8 @@ TEST_F(DatabaseTest, RepeatingCopy)
     r->setIsCollapsed(true);
     r->setIsCompleted(true);
 
-    // Noon on 31 March, the day summer time starts: two days of 86400 seconds earlier is 11:00.
+    // Noon on 31 March, the day summer time starts: two calendar days earlier is noon on the
+    // 29th, 47 hours before (the todo has no reminder or start time of its own: the due time's).
     const QDateTime due = QDateTime(QDate(2024, 3, 31), QTime(12, 0)).toUTC();
     auto o = t.db->createRepeatingCopy(*r, due);
     ASSERT_NE(o, nullptr);
@@ -509,8 +510,8 @@ TEST_F(DatabaseTest, RepeatingCopy)
     EXPECT_FALSE(o->isCompleted());
     EXPECT_FALSE(o->isRepeating());
     EXPECT_EQ(o->dueDate(), due);
-    EXPECT_EQ(o->reminderTime(), due.addSecs(-2 * 86400));
-    EXPECT_EQ(o->reminderTime().toLocalTime().time(), QTime(11, 0));
+    EXPECT_EQ(o->reminderTime(), due.addSecs(-47 * 3600));
+    EXPECT_EQ(o->reminderTime().toLocalTime(), QDateTime(QDate(2024, 3, 29), QTime(12, 0)));
     EXPECT_TRUE(o->isReminderEnabled());
     EXPECT_EQ(o->repeatingParentGuid(), "R");
     EXPECT_EQ(o->repeatingParent(), r);
