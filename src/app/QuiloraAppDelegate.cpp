@@ -280,7 +280,9 @@ void QuiloraAppDelegate::applicationDidBecomeActive()
 
 bool QuiloraAppDelegate::applicationShouldHandleReopen()
 {
-    if (m_uiController && m_uiController->listsHidden())
+    if (!m_uiController || m_uiController->openDefaultListWhenNoneIsShown())
+        return false;
+    if (m_uiController->listsHidden())
         m_uiController->showHideAllListWindows(false);
     return false;
 }
@@ -492,20 +494,26 @@ void QuiloraAppDelegate::setupGlobalShortcuts()
     const TodoPreferences *prefs = TodoPreferences::prefs();
     if (!prefs)
         return;
-    if (const auto shortcut = prefs->shortcutAddTask()) {
-        const QPointer<QuiloraAppDelegate> target(this);
-        m_hotKeys->registerHotKey(QStringLiteral("shortcutAddTask"), *shortcut, [target] {
+    if (const auto shortcut = prefs->shortcutAddTask())
+        m_hotKeys->registerHotKey(QStringLiteral("shortcutAddTask"), *shortcut,
+                                  shortcutActionForKey(QStringLiteral("shortcutAddTask")));
+    if (const auto shortcut = prefs->shortcutShowHideLists())
+        m_hotKeys->registerHotKey(QStringLiteral("shortcutShowHideLists"), *shortcut,
+                                  shortcutActionForKey(QStringLiteral("shortcutShowHideLists")));
+}
+
+std::function<void()> QuiloraAppDelegate::shortcutActionForKey(const QString &key)
+{
+    const QPointer<QuiloraAppDelegate> target(this);
+    if (key == QLatin1String("shortcutAddTask"))
+        return [target] {
             if (target)
                 target->quickAddTodoMenuItemSelected();
-        });
-    }
-    if (const auto shortcut = prefs->shortcutShowHideLists()) {
-        const QPointer<TodoUIController> target(m_uiController);
-        m_hotKeys->registerHotKey(QStringLiteral("shortcutShowHideLists"), *shortcut, [target] {
-            if (target)
-                target->showHideAllListWindows(false);
-        });
-    }
+        };
+    return [target] {
+        if (target && target->m_uiController)
+            target->m_uiController->showHideAllListWindowsOrOpenDefault();
+    };
 }
 
 bool QuiloraAppDelegate::runsOnStartup() const
@@ -529,6 +537,8 @@ void QuiloraAppDelegate::initializeSyncing()
     // What this computer saved goes to the others with the next pass.
     connect(m_dataController, &TodoDataController::delayedSaveEnded, m_iCloudSyncer.get(),
             &TodoiCloudSyncer::startSyncing);
+    connect(m_iCloudSyncer.get(), &TodoiCloudSyncer::statusChanged, m_uiController,
+            [ui = m_uiController](const QString &note) { ui->setStatusNote(note); });
     QTimer::singleShot(0, m_iCloudSyncer.get(), &TodoiCloudSyncer::refreshToken);
 }
 

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -127,7 +128,8 @@ public:
     void applicationOpenFile(const QString &path);
     void applicationDidFinishLaunching();
     void applicationDidBecomeActive();
-    // A second plain launch: shows the lists when they are hidden. Always false.
+    // A second plain launch: opens the default list when no list is shown, else shows the lists
+    // when they are hidden. Always false.
     bool applicationShouldHandleReopen();
     void applicationDidChangeScreenParameters();
     // Writes the database now. False only when the write failed and the user chose to stay.
@@ -158,6 +160,9 @@ public:
 
     // ---- Shortcuts, login item, sync
     void setupGlobalShortcuts();
+    // What a global shortcut does: "shortcutAddTask" adds a todo to the list for new todos, any
+    // other key shows or hides the lists (opening the default list when none is shown).
+    std::function<void()> shortcutActionForKey(const QString &key);
     bool runsOnStartup() const;
     void setRunsOnStartup(bool runs);
     // The sync preference changed: switched on, the sync folder driver runs a pass (asking for a

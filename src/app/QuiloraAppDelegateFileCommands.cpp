@@ -20,9 +20,9 @@
 #include "platform/RichText.h"
 #include "platform/Rtf.h"
 #include "platform/SaveFile.h"
+#include "platform/UrlOpener.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -127,6 +127,7 @@ void QuiloraAppDelegate::importTodosMenuItemSelected(QAction *)
     }
     if (TodoListWindow *window = m_uiController->createListWindow(list))
         window->activateWindow(true);
+    m_uiController->setupBadgeNumber();
     m_dataController->saveDatabaseDelayed();
 }
 
@@ -200,9 +201,8 @@ void QuiloraAppDelegate::mailTodos()
     const auto [window, list] = currentListWindow(m_uiController);
     if (!window)
         return;
-    const QUrl url = MailLink::url(list->title(), window->exportTasks(false).text());
-    if (!QDesktopServices::openUrl(url))
-        qWarning("Warning! No mail program took the list");
+    urlopener::openOrAlert(MailLink::url(list->title(), window->exportTasks(false).text()),
+                           tr("The list could not be mailed"));
 }
 
 void QuiloraAppDelegate::printTodos()

@@ -502,6 +502,25 @@ void TodoUIController::showHideAllListWindows(bool includingFloating)
     }
 }
 
+bool TodoUIController::openDefaultListWhenNoneIsShown()
+{
+    if (!visibleListWindows().isEmpty())
+        return false;
+    TodoListWindow *window = selectListWindowForNewTask();
+    if (!window)
+        return false;
+    window->activateWindow(true);
+    m_listsHidden = false;
+    setupBadgeNumber();
+    return true;
+}
+
+void TodoUIController::showHideAllListWindowsOrOpenDefault()
+{
+    if (!openDefaultListWhenNoneIsShown())
+        showHideAllListWindows(false);
+}
+
 bool TodoUIController::areListsOnScreen() const
 {
     return !m_listsHidden && isApplicationActive();
@@ -744,6 +763,8 @@ TodoUIController::LoadResult TodoUIController::load(const QString &path, bool fo
     putDatabaseIntoWindows(hiddenListWindows);
     showVisibleListWindows();
     scheduleReminders();
+    // Other lists, and the counting preferences that came with them.
+    setupBadgeNumber();
     return result;
 }
 

@@ -1,6 +1,10 @@
 #include "TodoSyncFileAccess.h"
 
+<<<<<<< HEAD
+#include "platform/FileContents.h"
+=======
 #include "platform/PrivateFiles.h"
+>>>>>>> issue-36
 
 #include <QFile>
 #include <QFileInfo>
@@ -69,19 +73,25 @@ std::optional<Stamp> stampOf(const QString &path)
     return stampOfStat(st);
 }
 
-ReadResult readFile(const QString &path, QByteArray &bytes, std::optional<Stamp> *seen)
+ReadResult readFile(const QString &path, QByteArray &bytes, std::optional<Stamp> *seen, QString *error, qint64 limit)
 {
-    QFile file(path);
-    if (!file.exists())
-        return ReadResult::Missing;
-    if (!file.open(QIODevice::ReadOnly))
-        return ReadResult::Unreadable;
-    // The file as opened: a change from now on gives it another stamp.
     if (seen)
-        *seen = stampOfHandle(file.handle());
-    bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+        seen->reset();
+    const std::optional<Stamp> before = stampOf(path);
+    if (!before && !QFileInfo(path).isSymLink())
+        return ReadResult::Missing;
+    QString reason;
+    auto contents = readFileContents(path, &reason, limit < 0 ? kFileContentsLimit : limit);
+    if (!contents) {
+        if (error)
+            *error = reason;
         return ReadResult::Unreadable;
+    }
+    bytes = std::move(*contents);
+    // The version read is known only when the file did not change or move while it was read.
+    const std::optional<Stamp> after = stampOf(path);
+    if (seen && before && after && *before == *after)
+        *seen = before;
     return ReadResult::Read;
 }
 

@@ -25,7 +25,12 @@
 #include <grp.h>
 #include <memory>
 #include <optional>
+<<<<<<< HEAD
+#include <sys/timex.h>
+#include <ctime>
+=======
 #include <unistd.h>
+>>>>>>> issue-36
 
 namespace programtest {
 
@@ -453,6 +458,43 @@ protected:
         return held ? db : nullptr;
     }
 
+    // The program reads its wall clock through a preloaded library that shifts it by what
+    // shiftProgramWallClock() sets (the monotonic clock stays real). Before startProgram().
+    void useShiftableWallClock()
+    {
+        m_clockShiftFile = path(QStringLiteral("wall-clock-shift"));
+        ASSERT_TRUE(writeFile(m_clockShiftFile, QByteArray(8, '\0')));
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QUILORA_BIN_DIR "/libwall_clock_shift.so"));
+        env.insert(QStringLiteral("WALL_CLOCK_SHIFT_FILE"), m_clockShiftFile);
+        // The sanitizers' runtime would otherwise insist on being loaded first.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   (asan.isEmpty() ? QString() : asan + u':') + QStringLiteral("verify_asan_link_order=0"));
+    }
+    // Moves the program's wall clock `seconds` away from the real one, at once and untold.
+    bool shiftProgramWallClock(qint64 seconds)
+    {
+        QFile file(m_clockShiftFile);
+        if (m_clockShiftFile.isEmpty() || !file.open(QIODevice::ReadWrite))
+            return false;
+        uchar *word = file.map(0, sizeof(qint64));
+        if (!word)
+            return false;
+        // The program reads the word while it changes: one aligned store it sees whole.
+        __atomic_store_n(reinterpret_cast<qint64 *>(word), seconds * 1000000000LL, __ATOMIC_RELEASE);
+        return file.unmap(word);
+    }
+    // Sets the machine's wall clock one nanosecond ahead, the smallest set there is, which the
+    // kernel announces to every program watching for sets. False when this process may not.
+    static bool nudgeSystemClock()
+    {
+        timex step{};
+        step.modes = ADJ_SETOFFSET | ADJ_NANO;
+        step.time.tv_sec = 0;
+        step.time.tv_usec = 1; // nanoseconds, with ADJ_NANO
+        return ::clock_adjtime(CLOCK_REALTIME, &step) >= 0;
+    }
+
     QString display, home, databaseFile;
     QProcessEnvironment env;
     // Runs in the started program's process before it executes (resource limits, say).
@@ -462,7 +504,11 @@ protected:
     QString m_launchOutput;
 
 private:
+<<<<<<< HEAD
+    QString m_clockShiftFile;
+=======
     std::optional<std::pair<uid_t, gid_t>> m_user;
+>>>>>>> issue-36
     QProcess m_other;
     QProcess m_program;
     QProcess m_xvfb;

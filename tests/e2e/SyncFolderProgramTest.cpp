@@ -143,8 +143,9 @@ TEST_F(SyncFolderProgramTest, DamagedContainerIsLeftUntouchedAndBothKeepTheirTod
     EXPECT_EQ(launch({"--add-task", "After damage"}), 0);
     EXPECT_TRUE(waitForDatabase([](const QuiloraData &db) { return hasTodo(db, QStringLiteral("After damage")); },
                                 SyncTimeoutMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return output().count(QStringLiteral("left untouched")) >= 2; }, SyncTimeoutMs));
     EXPECT_EQ(readFile(container), damaged);
+    // Told once, not at every pass.
+    EXPECT_EQ(output().count(QStringLiteral("left untouched")), 1) << qPrintable(output());
 
     for (const auto &db : {savedDatabase(), readDatabase(otherDatabaseFile)}) {
         ASSERT_TRUE(db);
