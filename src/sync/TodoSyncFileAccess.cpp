@@ -1,10 +1,7 @@
 #include "TodoSyncFileAccess.h"
 
-<<<<<<< HEAD
 #include "platform/FileContents.h"
-=======
 #include "platform/PrivateFiles.h"
->>>>>>> issue-36
 
 #include <QFile>
 #include <QFileInfo>

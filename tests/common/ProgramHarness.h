@@ -25,12 +25,9 @@
 #include <grp.h>
 #include <memory>
 #include <optional>
-<<<<<<< HEAD
 #include <sys/timex.h>
 #include <ctime>
-=======
 #include <unistd.h>
->>>>>>> issue-36
 
 namespace programtest {
 
@@ -504,11 +501,8 @@ protected:
     QString m_launchOutput;
 
 private:
-<<<<<<< HEAD
     QString m_clockShiftFile;
-=======
     std::optional<std::pair<uid_t, gid_t>> m_user;
->>>>>>> issue-36
     QProcess m_other;
     QProcess m_program;
     QProcess m_xvfb;
