@@ -1,6 +1,7 @@
 #include "TodoWindow.h"
 
 #include "DragPositionView.h"
+#include "TodoAccessibility.h"
 #include "TodoItemTextView.h"
 #include "TodoItemView.h"
 #include "TodoItemsArea.h"
@@ -20,6 +21,7 @@
 #include "model/TodoDefaultAppearance.h"
 #include "model/TodoImportText.h"
 #include "model/TodoPreferences.h"
+#include "platform/AllWorkspaces.h"
 #include "platform/Compositing.h"
 #include "platform/FlippedGeometry.h"
 #include "platform/ScreenInfo.h"
@@ -260,6 +262,7 @@ void TodoWindow::setupFromData()
     setupShowOnAllSpaces();
     layoutItems();
     pickupPosition();
+    TodoAccessibility::rowsChanged(itemsView());
 }
 
 void TodoWindow::buildPendingRows()
@@ -371,6 +374,7 @@ void TodoWindow::reloadTodoData()
     }
     layoutItems();
     itemsView()->update();
+    TodoAccessibility::rowsChanged(itemsView());
 }
 
 // ---- Visibility
@@ -519,6 +523,12 @@ void TodoWindow::setupFloating()
             QWidget::show();
     }
     setupShowOnAllSpaces();
+}
+
+void TodoWindow::setupShowOnAllSpaces()
+{
+    const TodoPreferences *prefs = TodoPreferences::prefs();
+    AllWorkspaces::apply(windowHandle(), prefs && prefs->showListsOnAllSpaces());
 }
 
 void TodoWindow::setupOpacity()
@@ -1404,6 +1414,8 @@ void TodoWindow::showEvent(QShowEvent *event)
     // Without a compositor the transparent corners would show black.
     m_shaped = !Compositing::isActive();
     applyShape();
+    // Before the window is mapped: the window manager places it on its workspaces as it maps it.
+    setupShowOnAllSpaces();
     QWidget::showEvent(event);
 }
 
