@@ -6,7 +6,7 @@
 
 #include "model/TodoData.h"
 
-#include <QDirIterator>
+#include <cstdio>
 #include <sys/stat.h>
 
 using namespace programtest;
@@ -190,7 +190,10 @@ TEST_F(SyncFolderProgramTest, ADamagedFileIsLeftUntouchedAndBothKeepTheirTodos)
         return;
     const QString damagedFile = QDir(folder).filePath(QStringLiteral("QuiloraDatabase.0FF1CE00-0000-4000-8000-0000000000FF.qdb"));
     const QByteArray damaged("bplist00 damaged by a sync client");
-    ASSERT_TRUE(writeFile(damagedFile, damaged));
+    // Put in place whole, as a sync client does: a file seen half-written is another damage.
+    const QString part = QDir(folder).filePath(QStringLiteral(".damaged.part"));
+    ASSERT_TRUE(writeFile(part, damaged));
+    ASSERT_EQ(std::rename(QFile::encodeName(part).constData(), QFile::encodeName(damagedFile).constData()), 0);
     EXPECT_TRUE(waitForOutput(QStringLiteral("left untouched"), SyncTimeoutMs)) << qPrintable(output());
     EXPECT_TRUE(waitForOtherOutput(QStringLiteral("left untouched"), SyncTimeoutMs)) << qPrintable(otherOutput());
 
