@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -114,6 +115,54 @@ TEST_F(SyncFolderDriver, ThisComputersFileIsWrittenOnceAndNotRewrittenWhenNothin
     EXPECT_EQ(driver().folderWrites(), 1);
     EXPECT_EQ(driver().passCount(), 2);
     EXPECT_EQ(TodoSyncFileAccess::stampOf(driver().iCloudSyncInfoPath()), stamp);
+}
+
+// The messages logged while it lives.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        s_lines = &m_lines;
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+            s_lines->append(message);
+        });
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    QStringList lines() const { return m_lines; }
+
+private:
+    static inline QStringList *s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+TEST_F(SyncFolderDriver, TheLogSaysWhenSyncingStartsAndStopsAndNothingPerPass)
+{
+    LogCapture log;
+    configure();
+    ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
+    for (int i = 0; i < 3; ++i) {
+        machine.db->todos().first()->setTextAsString(QStringLiteral("milk %1").arg(i));
+        ASSERT_TRUE(passAfter([&] { driver().startSyncing(); }));
+    }
+    driver().toggleSyncing(false);
+    EXPECT_EQ(log.lines(), QStringList({QStringLiteral("Syncing through the sync folder %1").arg(QFileInfo(folder()).absoluteFilePath()),
+                                        QStringLiteral("Syncing stopped")}));
+}
+
+TEST_F(SyncFolderDriver, NoFolderSetIsNoNewsForTheLog)
+{
+    LogCapture log;
+    machine.prefs.setShouldSyncWithICloud(true);
+    driver().refreshToken();
+    driver().startSyncing();
+    EXPECT_EQ(driver().passCount(), 0);
+    EXPECT_TRUE(log.lines().isEmpty()) << qPrintable(log.lines().join(QLatin1Char('\n')));
 }
 
 TEST_F(SyncFolderDriver, TheComputerIdIsKeptInTheDataFolder)
