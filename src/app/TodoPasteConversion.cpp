@@ -286,6 +286,14 @@ RichText TodoPasteConversion::fromPlainText(const QByteArray &utf8)
     return RichText(QString::fromUtf8(utf8));
 }
 
+bool TodoPasteConversion::offersContent(const QMimeData &data)
+{
+    for (const QString &type : {MozUrlType, UriListType, VCardType, RtfType, PlainTextType})
+        if (data.hasFormat(type))
+            return true;
+    return data.hasText();
+}
+
 std::optional<RichText> TodoPasteConversion::richTextFromMimeData(const QMimeData &data, Source *source)
 {
     const auto found = [source](Source which, RichText text) {

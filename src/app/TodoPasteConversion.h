@@ -28,6 +28,9 @@ public:
 
     enum class Source { None, UrlWithTitle, Url, ContactCard, Rtf, PlainText };
 
+    // Whether the data offers one of the types above (the paste command is enabled by it); todos
+    // dragged from a list window alone, or an image, offer none.
+    static bool offersContent(const QMimeData &data);
     // The text of the first readable type, and which type it came from; none when no type serves.
     static std::optional<RichText> richTextFromMimeData(const QMimeData &data, Source *source = nullptr);
 

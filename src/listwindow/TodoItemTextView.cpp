@@ -158,6 +158,18 @@ void TodoItemTextView::switchStrikeThrough()
     setTextCursor(cursor);
 }
 
+bool TodoItemTextView::hasFontStyle(TodoAttributedString::FontStyle style) const
+{
+    return TodoTextEditing::hasFontStyle(textCursor(), style);
+}
+
+void TodoItemTextView::switchFontStyle(TodoAttributedString::FontStyle style)
+{
+    QTextCursor cursor = textCursor();
+    TodoTextEditing::switchFontStyle(cursor, style);
+    setTextCursor(cursor);
+}
+
 Input TodoItemTextView::keyInput(const QKeyEvent &event) const
 {
     Input in;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TodoItemTextKeyMap.h"
+#include "model/TodoAttributedString.h"
 
 #include <QPointer>
 #include <QTextEdit>
@@ -43,6 +44,9 @@ public:
     // The strike-through of the selection or, without one, of the typing format.
     bool isStrikeThrough() const;
     void switchStrikeThrough();
+    // Bold, italic or underline of the selection or, without one, of the typing format.
+    bool hasFontStyle(TodoAttributedString::FontStyle style) const;
+    void switchFontStyle(TodoAttributedString::FontStyle style);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
