@@ -115,7 +115,7 @@ void QuiloraAppDelegate::removeWindow()
 {
     if (TodoListWindow *window = currentWindowAfterWarning(
             m_uiController, QStringLiteral("deleteListWarning"), tr("Warning: the list will be removed"),
-            tr("You can undo removal by pressing '%1' button, Cmd-Z or selecting 'Undo' from the Main Menu")))
+            tr("You can undo removal by pressing '%1' button, Ctrl+Z or selecting 'Undo' from the Edit menu")))
         m_uiController->userDeleteTodoList(window);
 }
 
@@ -210,7 +210,7 @@ void QuiloraAppDelegate::removeCompletedTasksInCurrentWindow()
 {
     TodoListWindow *window = currentWindowAfterWarning(
         m_uiController, QStringLiteral("removeCompletedWarning"), tr("Warning: all completed tasks will be removed"),
-        tr("You can undo removal by pressing the '%1' button, Cmd-Z or selecting 'Undo' from the Main Menu"));
+        tr("You can undo removal by pressing the '%1' button, Ctrl+Z or selecting 'Undo' from the Edit menu"));
     const auto list = window ? window->data() : nullptr;
     if (!list)
         return;

@@ -195,6 +195,7 @@ std::shared_ptr<TodoData> TodoUIController::userAddNewTodoAfterItem(TodoListWind
     patch->setTitle(actionTitle("To-do Addition"));
     registerUndoWithPatch(patch);
     markListChanged(*list);
+    setupBadgeNumber();
 
     window->reloadTodoData();
     focusTodoInWindow(window, todo);
@@ -269,6 +270,7 @@ std::shared_ptr<TodoData> TodoUIController::userPasteTasks(const QMimeData &data
         rows->selectTodos(added);
     }
     window->activateWindow(true);
+    setupBadgeNumber();
     return added.first();
 }
 

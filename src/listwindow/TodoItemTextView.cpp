@@ -10,9 +10,10 @@
 #include "model/TodoData.h"
 #include "model/TodoHelpers.h"
 #include "model/TodoPreferences.h"
+#include "platform/UrlOpener.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QDesktopServices>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
@@ -199,6 +200,15 @@ Input TodoItemTextView::keyInput(const QKeyEvent &event) const
         in.returnKeyAddsTodo = prefs->returnKeyAddsTodo();
     }
     return in;
+}
+
+void TodoItemTextView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (event->reason() == QContextMenuEvent::Keyboard && m_window) {
+        m_window->showContextMenuFromKeyboard();
+        return;
+    }
+    QTextEdit::contextMenuEvent(event);
 }
 
 void TodoItemTextView::keyPressEvent(QKeyEvent *event)
@@ -399,7 +409,7 @@ void TodoItemTextView::mouseReleaseEvent(QMouseEvent *event)
             const QString text = document()->toRawText().mid(range.first, range.second);
             link = TodoTextDecorations::linkForDetectedText(text);
         }
-        QDesktopServices::openUrl(QUrl(link));
+        urlopener::openOrAlert(QUrl(link), tr("The link could not be opened"));
         return;
     }
 }

@@ -1560,10 +1560,37 @@ void TodoWindow::hideSettingsButton()
 
 void TodoWindow::contextMenuEvent(QContextMenuEvent *event)
 {
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        showContextMenuFromKeyboard();
+        return;
+    }
     TodoWindowController &controller = TodoWindowController::current();
     controller.changeCurrentWindow(this);
     if (QMenu *menu = controller.todoListPopupMenu())
         menu->popup(event->globalPos());
+}
+
+QPoint TodoWindow::showContextMenuFromKeyboard()
+{
+    TodoWindowController &controller = TodoWindowController::current();
+    TodoItemView *row = selectedView();
+    TodoItemsView *view = itemsView();
+    if (row && view) {
+        // The first selected row, scrolled into view, becomes the current todo.
+        scrollToItem(indexOfRow(row));
+        const QRectF rect = view->rowRect(row);
+        controller.setCurrentTodoItem(row);
+        controller.changeCurrentWindow(this);
+        const QPoint at = view->mapToGlobal(QPoint(int(rect.left()) + 24, int(rect.top()) + 12));
+        if (QMenu *menu = controller.todoPopupMenu())
+            menu->popup(at);
+        return at;
+    }
+    controller.changeCurrentWindow(this);
+    const QPoint at = m_topPanel->mapToGlobal(QPoint(12, m_topPanel->height()));
+    if (QMenu *menu = controller.todoListPopupMenu())
+        menu->popup(at);
+    return at;
 }
 
 // ---- Search and fonts
@@ -1608,6 +1635,11 @@ void TodoWindow::changeFont(const QFont &font)
 
 void TodoWindow::keyPressEvent(QKeyEvent *event)
 {
+    // X11 turns only the Menu key into a context-menu event; Shift+F10 is the other usual key.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        showContextMenuFromKeyboard();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Shift:
     case Qt::Key_Control:

@@ -7,6 +7,7 @@
 #include "model/TodoData.h"
 #include "model/TodoListData.h"
 #include "platform/Plist.h"
+#include "platform/SingleInstance.h"
 #include "UserEnvironment.h"
 
 #include <QDir>
@@ -18,11 +19,16 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QDirIterator>
 #include <functional>
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <memory>
 #include <optional>
 #include <signal.h>
+#include <sys/timex.h>
+#include <ctime>
+#include <unistd.h>
 
 namespace programtest {
 
@@ -89,6 +95,15 @@ inline QByteArray notesDatabaseBytes(const QList<TestNote> &notes, const QVarian
     if (!preferences.isEmpty())
         dictionary.insert(QStringLiteral("preferences"), preferences);
     return plist::writeBinary(dictionary);
+}
+
+// Whether a todo of the database has this text.
+inline bool hasTodo(const QuiloraData &db, const QString &text)
+{
+    for (const auto &todo : db.todos())
+        if (todo->textAsString() == text)
+            return true;
+    return false;
 }
 
 // The database held by a file; none when it cannot be read.
@@ -234,15 +249,71 @@ protected:
     // Override for another screen size ("WxHxD").
     virtual QString screenSize() const { return QStringLiteral("1280x800x24"); }
 
+    // Starts the program without waiting (for a start-up that stops at an alert, say).
+    void beginProgram(const QStringList &arguments = {})
+    {
+        m_output.clear();
+        m_program.setProcessEnvironment(env);
+        m_program.setProcessChannelMode(QProcess::MergedChannels);
+        m_program.setChildProcessModifier(processSetup());
+        m_program.start(Program, arguments);
+    }
     // Starts the program and waits until it has started (its log line).
     void startProgram(const QStringList &arguments = {}, int timeoutMs = StartTimeoutMs)
     {
-        m_program.setProcessEnvironment(env);
-        m_program.setProcessChannelMode(QProcess::MergedChannels);
-        if (childSetup)
-            m_program.setChildProcessModifier(childSetup);
-        m_program.start(Program, arguments);
+        beginProgram(arguments);
         ASSERT_TRUE(waitForOutput(QStringLiteral("Quilora started"), timeoutMs)) << qPrintable(m_output);
+    }
+    // Waits for the program to end; its exit code (-1 when it did not end, or crashed).
+    int waitForExit(int timeoutMs = StartTimeoutMs)
+    {
+        if (!m_program.waitForFinished(timeoutMs) && m_program.state() != QProcess::NotRunning)
+            return -1;
+        m_output += QString::fromUtf8(m_program.readAll());
+        return m_program.exitStatus() == QProcess::NormalExit ? m_program.exitCode() : -1;
+    }
+    void signalProgram() { m_program.terminate(); } // SIGTERM, without waiting
+
+    // From now on the program runs as this user (the test must run as root): the test's folder
+    // becomes theirs, and every later start and launch drops to their uid and gid.
+    void runAsUser(uid_t uid, gid_t gid)
+    {
+        m_user = std::make_pair(uid, gid);
+        chownTree(dir.path(), uid, gid);
+    }
+    static void chownTree(const QString &root, uid_t uid, gid_t gid)
+    {
+        EXPECT_EQ(::chown(QFile::encodeName(root).constData(), uid, gid), 0);
+        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            EXPECT_EQ(::lchown(QFile::encodeName(it.next()).constData(), uid, gid), 0);
+    }
+    // What runs in a started program's process before it executes: childSetup, then the drop to
+    // the user of runAsUser().
+    std::function<void()> processSetup() const
+    {
+        return [setup = childSetup, user = m_user] {
+            if (setup)
+                setup();
+            if (user) {
+                if (::setgroups(0, nullptr) != 0 || ::setresgid(user->second, user->second, user->second) != 0
+                    || ::setresuid(user->first, user->first, user->first) != 0)
+                    ::_exit(125);
+            }
+        };
+    }
+
+    // Where the running program listens for hand-overs.
+    QString socketPath() const
+    {
+        return home + QStringLiteral("/run/quilora/") + SingleInstance::socketName(home + QStringLiteral("/data/Quilora"));
+    }
+    // A request handed to the running program straight through its socket, as a later launch
+    // would hand it (without the cost of starting a process).
+    SingleInstance::Delivery handOver(const SingleInstance::Request &request)
+    {
+        return SingleInstance(socketPath()).send(request);
     }
     // Waits until the program's log holds the text (or the program ended).
     bool waitForOutput(const QString &text, int timeoutMs = EventTimeoutMs)
@@ -276,11 +347,15 @@ protected:
         QProcess second;
         second.setProcessEnvironment(env);
         second.setProcessChannelMode(QProcess::MergedChannels);
+        second.setChildProcessModifier(processSetup());
         second.start(Program, arguments);
         if (!second.waitForFinished(StartTimeoutMs))
             return -1;
+        m_launchOutput = QString::fromUtf8(second.readAll());
         return second.exitCode();
     }
+    // What the last launch() wrote.
+    const QString &launchOutput() const { return m_launchOutput; }
     // The same with another environment (another home: another computer of one sync folder).
     int launch(const QStringList &arguments, const QProcessEnvironment &launchEnv)
     {
@@ -424,6 +499,19 @@ protected:
         return ids.size() == 1 ? windowGeometry(ids.first()) : QRect();
     }
     void focusWindow(const QString &id) { xdotool({"windowfocus", "--sync", id}); }
+    // Waits for `count` alerts of the program (windows titled "Quilora") and answers each with the
+    // keys (Return: its first, default button). False when they did not all come.
+    bool answerAlerts(int count = 1, const QString &keys = QStringLiteral("Return"))
+    {
+        const QStringList ids = waitForWindows(QStringLiteral("^Quilora$"), count, StartTimeoutMs);
+        if (ids.size() != count)
+            return false;
+        for (const QString &id : ids) {
+            focusWindow(id);
+            key(keys);
+        }
+        return true;
+    }
 
     // A PNG of the whole screen (ImageMagick's import), for a person to look at.
     bool screenshot(const QString &file)
@@ -459,14 +547,54 @@ protected:
         return held ? db : nullptr;
     }
 
+    // The program reads its wall clock through a preloaded library that shifts it by what
+    // shiftProgramWallClock() sets (the monotonic clock stays real). Before startProgram().
+    void useShiftableWallClock()
+    {
+        m_clockShiftFile = path(QStringLiteral("wall-clock-shift"));
+        ASSERT_TRUE(writeFile(m_clockShiftFile, QByteArray(8, '\0')));
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QUILORA_BIN_DIR "/libwall_clock_shift.so"));
+        env.insert(QStringLiteral("WALL_CLOCK_SHIFT_FILE"), m_clockShiftFile);
+        // The sanitizers' runtime would otherwise insist on being loaded first.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   (asan.isEmpty() ? QString() : asan + u':') + QStringLiteral("verify_asan_link_order=0"));
+    }
+    // Moves the program's wall clock `seconds` away from the real one, at once and untold.
+    bool shiftProgramWallClock(qint64 seconds)
+    {
+        QFile file(m_clockShiftFile);
+        if (m_clockShiftFile.isEmpty() || !file.open(QIODevice::ReadWrite))
+            return false;
+        uchar *word = file.map(0, sizeof(qint64));
+        if (!word)
+            return false;
+        // The program reads the word while it changes: one aligned store it sees whole.
+        __atomic_store_n(reinterpret_cast<qint64 *>(word), seconds * 1000000000LL, __ATOMIC_RELEASE);
+        return file.unmap(word);
+    }
+    // Sets the machine's wall clock one nanosecond ahead, the smallest set there is, which the
+    // kernel announces to every program watching for sets. False when this process may not.
+    static bool nudgeSystemClock()
+    {
+        timex step{};
+        step.modes = ADJ_SETOFFSET | ADJ_NANO;
+        step.time.tv_sec = 0;
+        step.time.tv_usec = 1; // nanoseconds, with ADJ_NANO
+        return ::clock_adjtime(CLOCK_REALTIME, &step) >= 0;
+    }
+
     QString display, home, databaseFile;
     QProcessEnvironment env;
     // Runs in the started program's process before it executes (resource limits, say).
     std::function<void()> childSetup;
     QString m_output;
     QString m_otherOutput;
+    QString m_launchOutput;
 
 private:
+    QString m_clockShiftFile;
+    std::optional<std::pair<uid_t, gid_t>> m_user;
     QProcess m_other;
     QProcess m_program;
     QProcess m_xvfb;
