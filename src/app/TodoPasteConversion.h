@@ -25,6 +25,7 @@ public:
     static const QString VCardType;    // "text/vcard"
     static const QString RtfType;      // "text/rtf"
     static const QString PlainTextType; // "text/plain"
+    static const QString Utf8PlainTextType; // "text/plain;charset=utf-8", what some programs offer alone
 
     enum class Source { None, UrlWithTitle, Url, ContactCard, Rtf, PlainText };
 

@@ -119,6 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"words", ""}}},
         PasteCase{"PlainTextUtf8", {{"text/plain", "Gr\xC3\xBC\xC3\x9F" "e\nzwei"}}, Source::PlainText,
                   {{QStringLiteral("Gr\u00fc\u00dfe\nzwei"), ""}}},
+        PasteCase{"PlainTextWithCharsetAlone", {{"text/plain;charset=utf-8", "Gr\xC3\xBC\xC3\x9F" "e"}},
+                  Source::PlainText, {{QStringLiteral("Gr\u00fc\u00dfe"), ""}}},
         PasteCase{"CardBeforeRtf", {{"text/rtf", Rtf}, {"text/vcard", card("EMAIL:a@b.c\r\n")}}, Source::ContactCard,
                   {{"a@b.c", "mailto:a@b.c"}}},
         PasteCase{"NothingUsable", {{"image/png", "\x89PNG"}}, Source::None, {}}),
