@@ -18,6 +18,7 @@
 #include "platform/FileBookmark.h"
 #include "platform/HotKeyService.h"
 #include "platform/PrivateFiles.h"
+#include "platform/PortalHotKeyService.h"
 #include "platform/Scheduler.h"
 #include "platform/UndoManager.h"
 #include "platform/WakeMonitor.h"
@@ -34,6 +35,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWidgetAction>
+#include <QWindow>
 
 namespace {
 
@@ -489,6 +491,18 @@ void QuiloraAppDelegate::setupGlobalShortcuts()
     if (!m_hotKeys)
         return;
     m_hotKeys->unregisterAll();
+    // The desktop asks about the shortcuts over the list the user works in, else over any shown.
+    m_hotKeys->setParentWindow([ui = QPointer<TodoUIController>(m_uiController)]() -> QString {
+        if (!ui)
+            return {};
+        QList<TodoListWindow *> windows = ui->visibleListWindows();
+        if (TodoListWindow *current = ui->currentWindow(); current && windows.contains(current))
+            windows.prepend(current);
+        for (TodoListWindow *window : std::as_const(windows))
+            if (auto *widget = qobject_cast<QWidget *>(window->object()))
+                return PortalHotKeyService::windowIdentifier(widget->windowHandle());
+        return {};
+    });
     m_hotKeys->setDescription(QStringLiteral("shortcutAddTask"), tr("Add a new todo"));
     m_hotKeys->setDescription(QStringLiteral("shortcutShowHideLists"), tr("Show or hide all lists"));
     const TodoPreferences *prefs = TodoPreferences::prefs();

@@ -1,6 +1,7 @@
 #include "TodoWindow.h"
 
 #include "DragPositionView.h"
+#include "TodoAccessibility.h"
 #include "TodoItemTextView.h"
 #include "TodoItemView.h"
 #include "TodoItemsArea.h"
@@ -20,6 +21,7 @@
 #include "model/TodoDefaultAppearance.h"
 #include "model/TodoImportText.h"
 #include "model/TodoPreferences.h"
+#include "platform/AllWorkspaces.h"
 #include "platform/Compositing.h"
 #include "platform/FlippedGeometry.h"
 #include "platform/ScreenInfo.h"
@@ -271,6 +273,7 @@ void TodoWindow::setupFromData()
     setupShowOnAllSpaces();
     layoutItems();
     pickupPosition();
+    TodoAccessibility::rowsChanged(itemsView());
 }
 
 void TodoWindow::buildPendingRows()
@@ -382,6 +385,7 @@ void TodoWindow::reloadTodoData()
     }
     layoutItems();
     itemsView()->update();
+    TodoAccessibility::rowsChanged(itemsView());
 }
 
 // ---- Visibility
@@ -530,6 +534,12 @@ void TodoWindow::setupFloating()
             QWidget::show();
     }
     setupShowOnAllSpaces();
+}
+
+void TodoWindow::setupShowOnAllSpaces()
+{
+    const TodoPreferences *prefs = TodoPreferences::prefs();
+    AllWorkspaces::apply(windowHandle(), prefs && prefs->showListsOnAllSpaces());
 }
 
 void TodoWindow::setupOpacity()
@@ -1494,6 +1504,8 @@ void TodoWindow::showEvent(QShowEvent *event)
         m_watchedHandle = handle;
         handle->installEventFilter(this);
     }
+    // Before the window is mapped: the window manager places it on its workspaces as it maps it.
+    setupShowOnAllSpaces();
     QWidget::showEvent(event);
 }
 

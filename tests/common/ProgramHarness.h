@@ -10,6 +10,11 @@
 #include "platform/SingleInstance.h"
 #include "UserEnvironment.h"
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,9 +30,9 @@
 #include <grp.h>
 #include <memory>
 #include <optional>
-#include <signal.h>
-#include <sys/timex.h>
+#include <csignal>
 #include <ctime>
+#include <sys/timex.h>
 #include <unistd.h>
 
 namespace programtest {
@@ -159,6 +164,107 @@ inline QProcessEnvironment programEnvironment(const QString &home)
     return env;
 }
 
+// What a screen reader sees of a program: its accessible objects as AT-SPI serves them over the
+// accessibility bus, read into a tree.
+namespace atspi {
+
+// AT-SPI's states (AtspiStateType), as bits of the state set.
+enum State : uint { Checked = 4, Collapsed = 5, Expandable = 9, Expanded = 10, Focused = 12, Selected = 23,
+                    Showing = 25, Checkable = 41 };
+
+struct Node {
+    QString bus, path; // where the object is served
+    QString name, description, role;
+    QList<uint> stateWords;
+    QList<Node> children;
+
+    bool has(State state) const { return (stateWords.value(int(state) / 32) >> (int(state) % 32)) & 1u; }
+    // Every node of the tree below this one (and this one) that passes the test, in order.
+    QList<const Node *> findAll(const std::function<bool(const Node &)> &test) const
+    {
+        QList<const Node *> found;
+        if (test(*this))
+            found.append(this);
+        for (const Node &child : children)
+            found.append(child.findAll(test));
+        return found;
+    }
+    const Node *find(const QString &nodeRole, const QString &nodeName) const
+    {
+        const auto found = findAll([&](const Node &n) { return n.role == nodeRole && n.name == nodeName; });
+        return found.isEmpty() ? nullptr : found.first();
+    }
+};
+
+inline QDBusMessage call(const QDBusConnection &bus, const QString &service, const QString &path,
+                         const QString &interface, const QString &method, const QVariantList &arguments = {})
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+    message.setArguments(arguments);
+    return bus.call(message, QDBus::Block, 5000);
+}
+
+inline QVariant property(const QDBusConnection &bus, const QString &service, const QString &path, const char *name)
+{
+    const QDBusMessage reply = call(bus, service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                    QStringLiteral("Get"), {QStringLiteral("org.a11y.atspi.Accessible"), QString::fromLatin1(name)});
+    return reply.arguments().isEmpty() ? QVariant() : reply.arguments().first().value<QDBusVariant>().variant();
+}
+
+// The (bus, path) pairs of an object's children.
+inline QList<std::pair<QString, QString>> children(const QDBusConnection &bus, const QString &service, const QString &path)
+{
+    QList<std::pair<QString, QString>> result;
+    const QDBusMessage reply = call(bus, service, path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return result;
+    const QDBusArgument array = reply.arguments().first().value<QDBusArgument>();
+    array.beginArray();
+    while (!array.atEnd()) {
+        QString childBus;
+        QDBusObjectPath childPath;
+        array.beginStructure();
+        array >> childBus >> childPath;
+        array.endStructure();
+        result.append({childBus, childPath.path()});
+    }
+    array.endArray();
+    return result;
+}
+
+// The tree from an object down, at most `budget` objects in all.
+inline Node read(const QDBusConnection &bus, const QString &service, const QString &path, int &budget)
+{
+    Node node;
+    node.bus = service;
+    node.path = path;
+    --budget;
+    node.name = property(bus, service, path, "Name").toString();
+    node.description = property(bus, service, path, "Description").toString();
+    const QString accessible = QStringLiteral("org.a11y.atspi.Accessible");
+    const QDBusMessage role = call(bus, service, path, accessible, QStringLiteral("GetRoleName"));
+    node.role = role.arguments().isEmpty() ? QString() : role.arguments().first().toString();
+    const QDBusMessage state = call(bus, service, path, accessible, QStringLiteral("GetState"));
+    if (!state.arguments().isEmpty()) {
+        const QDBusArgument words = state.arguments().first().value<QDBusArgument>();
+        words.beginArray();
+        while (!words.atEnd()) {
+            uint word = 0;
+            words >> word;
+            node.stateWords.append(word);
+        }
+        words.endArray();
+    }
+    for (const auto &[childBus, childPath] : children(bus, service, path)) {
+        if (budget <= 0)
+            break;
+        node.children.append(read(bus, childBus, childPath, budget));
+    }
+    return node;
+}
+
+} // namespace atspi
+
 // A temporary folder and the built program; skipped when the program is not built.
 class ProgramTest : public ::testing::Test
 {
@@ -200,11 +306,26 @@ protected:
     }
     void TearDown() override
     {
-        for (QProcess *process : {&m_other, &m_program, &m_trayHost, &m_windowManager, &m_xvfb}) {
+        for (QProcess *process : {&m_other, &m_program, &m_trayHost, &m_windowManager}) {
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
                 process->waitForFinished(5000);
             }
+        }
+        // The accessibility bus's launcher, its bus and its registry, and the session bus.
+        if (m_accessibilityBus) {
+            QDBusConnection::disconnectFromBus(m_accessibilityBus->name());
+            m_accessibilityBus.reset();
+        }
+        for (QProcess *process : {&m_accessibilityLauncher, &m_sessionBus}) {
+            if (process->state() != QProcess::NotRunning) {
+                ::kill(-pid_t(process->processId()), SIGKILL);
+                process->waitForFinished(5000);
+            }
+        }
+        if (m_xvfb.state() != QProcess::NotRunning) {
+            m_xvfb.kill();
+            m_xvfb.waitForFinished(5000);
         }
         // In the sanitizer build a report from the program fails the test, even when everything
         // the test looked at was right (the program may have gone on after it).
@@ -244,6 +365,134 @@ protected:
                 && QString::fromUtf8(xprop.readAllStandardOutput()).contains(QLatin1String("window id"));
         };
         return QTest::qWaitFor(managed, EventTimeoutMs);
+    }
+    // A session bus with at-spi2-core's accessibility bus on it, which the program started after
+    // this serves its accessible objects on (as it does for a screen reader); false, with the
+    // reason, when at-spi2-core or dbus-daemon is missing.
+    bool startAccessibilityBus(QString *reason)
+    {
+        const QString launcher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
+        if (!QFileInfo(launcher).isExecutable()) {
+            *reason = QStringLiteral("at-spi2-core is not installed");
+            return false;
+        }
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) {
+            *reason = QStringLiteral("dbus-daemon is not installed");
+            return false;
+        }
+        // Each in a process group of its own, so that what they start goes with them.
+        const auto ownGroup = [] { ::setpgid(0, 0); };
+        m_sessionBus.setChildProcessModifier(ownGroup);
+        m_sessionBus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+        if (!m_sessionBus.waitForStarted()
+            || !QTest::qWaitFor([&] { return m_sessionBus.canReadLine(); }, EventTimeoutMs)) {
+            *reason = QStringLiteral("the session bus did not start");
+            return false;
+        }
+        const QString address = QString::fromUtf8(m_sessionBus.readLine()).trimmed();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        m_accessibilityLauncher.setProcessEnvironment(env);
+        m_accessibilityLauncher.setProcessChannelMode(QProcess::MergedChannels);
+        m_accessibilityLauncher.setChildProcessModifier(ownGroup);
+        m_accessibilityLauncher.start(launcher, {"--launch-immediately"});
+        if (!m_accessibilityLauncher.waitForStarted()) {
+            *reason = QStringLiteral("at-spi-bus-launcher did not start");
+            return false;
+        }
+        static int connections = 0;
+        const QString suffix = QString::number(++connections);
+        QDBusConnection session = QDBusConnection::connectToBus(address, QStringLiteral("test-session") + suffix);
+        QString accessibilityAddress;
+        (void)QTest::qWaitFor(
+            [&] {
+                const QDBusMessage reply = atspi::call(session, QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+                if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+                    accessibilityAddress = reply.arguments().first().toString();
+                return !accessibilityAddress.isEmpty();
+            },
+            StartTimeoutMs);
+        QDBusConnection::disconnectFromBus(session.name());
+        if (accessibilityAddress.isEmpty()) {
+            *reason = QStringLiteral("the accessibility bus did not start: ") + QString::fromUtf8(m_accessibilityLauncher.readAll());
+            return false;
+        }
+        m_accessibilityBus = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(accessibilityAddress, QStringLiteral("test-a11y") + suffix));
+        if (!m_accessibilityBus->isConnected()) {
+            *reason = QStringLiteral("the accessibility bus cannot be reached");
+            return false;
+        }
+        return true;
+    }
+    // The accessible tree of the running program, as the accessibility registry lists it; none
+    // while the program has not registered.
+    std::optional<atspi::Node> accessibleTree()
+    {
+        if (!m_accessibilityBus)
+            return std::nullopt;
+        const QString registry = QStringLiteral("org.a11y.atspi.Registry");
+        const QString root = QStringLiteral("/org/a11y/atspi/accessible/root");
+        for (const auto &[bus, path] : atspi::children(*m_accessibilityBus, registry, root)) {
+            if (atspi::property(*m_accessibilityBus, bus, path, "Name").toString() != u"Quilora")
+                continue;
+            int budget = 5000;
+            return atspi::read(*m_accessibilityBus, bus, path, budget);
+        }
+        return std::nullopt;
+    }
+    // Polls the program's accessible tree until the condition holds; the last tree read.
+    std::optional<atspi::Node> waitForAccessibleTree(const std::function<bool(const atspi::Node &)> &condition,
+                                                     int timeoutMs = StartTimeoutMs)
+    {
+        std::optional<atspi::Node> tree;
+        (void)QTest::qWaitFor(
+            [&] {
+                tree = accessibleTree();
+                return tree && condition(*tree);
+            },
+            timeoutMs);
+        return tree;
+    }
+    // Runs an accessible object's action by its name (as a screen reader's user would); false
+    // when it has none of that name.
+    bool doAccessibleAction(const atspi::Node &node, const QString &action)
+    {
+        if (!m_accessibilityBus)
+            return false;
+        const QString interface = QStringLiteral("org.a11y.atspi.Action");
+        const QDBusMessage actions = atspi::call(*m_accessibilityBus, node.bus, node.path, interface, QStringLiteral("GetActions"));
+        if (actions.arguments().isEmpty())
+            return false;
+        const QDBusArgument list = actions.arguments().first().value<QDBusArgument>();
+        int index = 0, found = -1;
+        list.beginArray();
+        while (!list.atEnd()) {
+            QString name, description, keys;
+            list.beginStructure();
+            list >> name >> description >> keys;
+            list.endStructure();
+            if (found < 0 && name.compare(action, Qt::CaseInsensitive) == 0)
+                found = index;
+            ++index;
+        }
+        list.endArray();
+        if (found < 0)
+            return false;
+        const QDBusMessage done = atspi::call(*m_accessibilityBus, node.bus, node.path, interface,
+                                              QStringLiteral("DoAction"), {found});
+        return done.type() == QDBusMessage::ReplyMessage;
+    }
+    // A window property as xprop prints it ("NAME(TYPE) = value"), or its "not found" line.
+    QString windowProperty(const QString &id, const QString &name)
+    {
+        QProcess xprop;
+        xprop.setProcessEnvironment(env);
+        xprop.start(QStringLiteral("xprop"), {"-id", id, name});
+        if (!xprop.waitForFinished(EventTimeoutMs))
+            return {};
+        return QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
     }
 
     // Override for another screen size ("WxHxD").
@@ -600,6 +849,9 @@ private:
     QProcess m_xvfb;
     QProcess m_trayHost;
     QProcess m_windowManager;
+    QProcess m_sessionBus;
+    QProcess m_accessibilityLauncher;
+    std::unique_ptr<QDBusConnection> m_accessibilityBus;
 };
 
 } // namespace programtest
