@@ -144,9 +144,15 @@ protected:
         // the test looked at was right (the program may have gone on after it).
         m_output += QString::fromUtf8(m_program.readAll());
         m_otherOutput += QString::fromUtf8(m_other.readAll());
-        for (const QString *log : {&m_output, &m_otherOutput})
-            for (const char *report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
-                EXPECT_FALSE(log->contains(QLatin1String(report))) << qPrintable(*log);
+        for (const QString *log : {&m_output, &m_otherOutput, &m_launchOutput})
+            expectNoSanitizerReport(*log);
+    }
+    // Fails the test on a report of the sanitizers in a program's output (a launch the test ran
+    // itself, which may end with a failure on purpose).
+    static void expectNoSanitizerReport(const QString &log)
+    {
+        for (const char *report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+            EXPECT_FALSE(log.contains(QLatin1String(report))) << qPrintable(log);
     }
     // Starts Debian's trayer on the display as its tray host; true once its panel is up.
     bool startTrayHost()
@@ -198,9 +204,9 @@ protected:
         second.setProcessEnvironment(env);
         second.setProcessChannelMode(QProcess::MergedChannels);
         second.start(Program, arguments);
-        if (!second.waitForFinished(StartTimeoutMs))
-            return -1;
-        return second.exitCode();
+        const bool finished = second.waitForFinished(StartTimeoutMs);
+        m_launchOutput += QString::fromUtf8(second.readAll());
+        return finished ? second.exitCode() : -1;
     }
     // The same with another environment (another home: another computer of one sync folder).
     int launch(const QStringList &arguments, const QProcessEnvironment &launchEnv)
@@ -373,6 +379,7 @@ protected:
     std::function<void()> childSetup;
     QString m_output;
     QString m_otherOutput;
+    QString m_launchOutput; // of every launch()
 
 private:
     QProcess m_other;

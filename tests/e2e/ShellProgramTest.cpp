@@ -66,7 +66,9 @@ TEST_F(X11ProgramTest, FileHandedOverAtStartAndLaterLaunchesHandOver)
 
     first.terminate();
     ASSERT_TRUE(first.waitForFinished(30000));
-    EXPECT_EQ(first.exitCode(), 0);
+    const QString firstOutput = QString::fromUtf8(first.readAll());
+    EXPECT_EQ(first.exitCode(), 0) << qPrintable(firstOutput);
+    expectNoSanitizerReport(firstOutput);
     EXPECT_EQ(titlesInDatabaseFile(databaseFile), QStringList{"From backup"});
     EXPECT_EQ(readFile(backup), backupBytes);
 }
