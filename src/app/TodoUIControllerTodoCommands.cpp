@@ -222,6 +222,7 @@ std::shared_ptr<TodoData> TodoUIController::userPasteTasks(const QMimeData &data
     const TodoPreferences *prefs = preferences();
     TodoPasteConversion::applyListStyle(*text, prefs ? prefs->userDefinedDefaultFont() : std::nullopt,
                                         list->fontColor());
+    TodoAttributedString::giveFontWhereMissing(*text, list->currentFont());
 
     // The list's state before the insertion, so that undoing names no todo it then deletes.
     list->saveCurrentState();

@@ -393,7 +393,9 @@ std::shared_ptr<TodoData> QuiloraData::createRepeatingCopy(TodoData &repeating, 
     if (!list)
         return nullptr;
     auto occurrence = list->addNewSubtodo(repeating.parent(), nullptr);
-    occurrence->setText(repeating.text());
+    RichText text = repeating.text();
+    TodoAttributedString::giveFontWhereMissing(text, list->currentFont());
+    occurrence->setText(text);
     occurrence->setComments(repeating.comments());
     occurrence->setFontColor(repeating.fontColor());
     occurrence->setPriority(repeating.priority());

@@ -70,6 +70,29 @@ inline std::shared_ptr<QuiloraData> readDatabase(const QString &path)
     return db;
 }
 
+// The RTF a database file holds for a todo's text: the "text" entry of the todo record with the
+// GUID; empty when the file holds no such todo.
+inline QByteArray savedTodoRtf(const QString &path, const QString &guid)
+{
+    const auto root = plist::read(readFile(path));
+    if (!root || root->typeId() != QMetaType::QVariantMap)
+        return {};
+    const QVariantMap database = root->toMap();
+    for (auto list = database.cbegin(); list != database.cend(); ++list) {
+        if (!list.key().startsWith(QLatin1String("window_")) || list->typeId() != QMetaType::QVariantMap)
+            continue;
+        const QVariantMap entries = list->toMap();
+        for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry) {
+            if (!entry.key().startsWith(QLatin1String("task_")) || entry->typeId() != QMetaType::QVariantMap)
+                continue;
+            const QVariantMap record = entry->toMap();
+            if (record.value(QStringLiteral("guid")).toString() == guid)
+                return record.value(QStringLiteral("text")).toByteArray();
+        }
+    }
+    return {};
+}
+
 // The list titles of a database file, in order; none when it cannot be read.
 inline std::optional<QStringList> titlesInDatabaseFile(const QString &path)
 {

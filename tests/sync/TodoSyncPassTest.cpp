@@ -151,6 +151,27 @@ TEST_F(TwoComputers, QuietPassesChangeNothing)
     EXPECT_EQ(b.patches, patchesB);
 }
 
+// The first computer's todos name no font (as an earlier version saved them): they arrive in their
+// list's font, and that font is no change that travels back.
+TEST_F(TwoComputers, TodoMadeWithoutAFontArrivesInItsListsFont)
+{
+    const auto home = b.db->lists().first();
+    const QFont font = home->currentFont();
+    ASSERT_EQ(home->allTodos().size(), 2);
+    for (const auto &todo : home->allTodos()) {
+        EXPECT_EQ(todo->text().formatAt(0).fontFamily, font.family()) << qPrintable(todo->textAsString());
+        EXPECT_EQ(todo->text().formatAt(0).fontSize, font.pointSizeF()) << qPrintable(todo->textAsString());
+    }
+    const QByteArray before = plist::writeBinary(container);
+    const int patchesA = a.patches;
+    syncAll();
+    syncAll();
+    EXPECT_EQ(plist::writeBinary(container), before);
+    EXPECT_EQ(a.patches, patchesA);
+    for (const auto &todo : a.db->lists().first()->allTodos())
+        EXPECT_TRUE(todo->text().formatAt(0).fontFamily.isEmpty()) << qPrintable(todo->textAsString());
+}
+
 TEST_F(TwoComputers, ListAddedAndDeletedTravels)
 {
     a.addList(QStringLiteral("Work"), {QStringLiteral("report")});
