@@ -45,6 +45,22 @@ TEST_F(X11ProgramTest, AddTaskFromASecondLaunchAndSaveOnSigterm)
     EXPECT_EQ(db->lists().first()->allTodos().size(), 1) << "the other list is unchanged";
 }
 
+// The Quit command (Ctrl+Q in a list) ends the program with its lists saved and everything it made
+// freed: the harness fails the test on a report of the leak checker in its output.
+TEST_F(X11ProgramTest, QuitCommandEndsTheProgramWithEverythingFreed)
+{
+    QDir().mkpath(QFileInfo(databaseFile).absolutePath());
+    ASSERT_TRUE(writeFile(databaseFile, databaseBytes({"Work"})));
+    startProgram();
+    const QStringList ids = waitForWindows(QStringLiteral("^Work$"));
+    ASSERT_EQ(ids.size(), 1);
+    focusWindow(ids.first());
+    key(QStringLiteral("ctrl+q"));
+    EXPECT_EQ(waitForExit(), 0) << qPrintable(m_output);
+    EXPECT_TRUE(m_output.contains(QStringLiteral("Quilora stopped"))) << qPrintable(m_output);
+    EXPECT_EQ(titlesInDatabaseFile(databaseFile), QStringList{"Work"});
+}
+
 TEST_F(X11ProgramTest, FileHandedOverAtStartAndLaterLaunchesHandOver)
 {
     QDir().mkpath(QFileInfo(databaseFile).absolutePath());
