@@ -17,7 +17,7 @@ qint64 presentAlarmPanel(TodoAlarmWindow &panel, const std::shared_ptr<TodoData>
     panel.setWindowTitle(firstLine.isEmpty() ? TodoAlarmWindow::tr("Reminder")
                                              : TodoAlarmWindow::tr("Reminder: %1").arg(firstLine));
     QTextDocument *document = panel.message()->document();
-    TodoTextDocument::setRichText(*document, todo ? todo->text() : RichText());
+    TodoTextDocument::setRichText(*document, todo ? todo->textInListFont() : RichText());
     QTextCursor all(document);
     all.select(QTextCursor::Document);
     QTextCharFormat white;

@@ -225,6 +225,7 @@ std::shared_ptr<TodoData> TodoUIController::userPasteTasks(const QMimeData &data
     const TodoPreferences *prefs = preferences();
     TodoPasteConversion::applyListStyle(*text, prefs ? prefs->userDefinedDefaultFont() : std::nullopt,
                                         list->fontColor());
+    TodoAttributedString::giveFontWhereMissing(*text, list->currentFont());
 
     // Several lines (or paragraphs) become one todo each, cut as an imported file is; a text
     // without any becomes one todo as it is.

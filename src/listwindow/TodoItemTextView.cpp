@@ -2,13 +2,16 @@
 
 #include "TodoItemView.h"
 #include "TodoTextDecorations.h"
+#include "TodoTextDocument.h"
 #include "TodoTextEditing.h"
 #include "TodoWindow.h"
 #include "TodoWindowController.h"
 #include "TodoWindowTopPanel.h"
 #include "model/QuiloraPatch.h"
+#include "model/TodoAttributedString.h"
 #include "model/TodoData.h"
 #include "model/TodoHelpers.h"
+#include "model/TodoListData.h"
 #include "model/TodoPreferences.h"
 #include "platform/UrlOpener.h"
 
@@ -44,6 +47,8 @@ TodoItemTextView::TodoItemTextView(TodoWindow *window, QWidget *parent)
     QPalette p = palette();
     p.setColor(QPalette::Base, Qt::transparent);
     setPalette(p);
+    // Moving the caret starts from the format of the text there.
+    connect(this, &QTextEdit::cursorPositionChanged, this, &TodoItemTextView::keepTypingFont);
     hide();
 }
 
@@ -81,6 +86,7 @@ void TodoItemTextView::beginEditing(TodoItemView *row)
     QTextCursor cursor = textCursor();
     cursor.movePosition(QTextCursor::End);
     setTextCursor(cursor);
+    keepTypingFont();
 
     TodoWindowController::current().setCurrentTodoItem(row);
     todo->saveCurrentState();
@@ -144,6 +150,22 @@ void TodoItemTextView::followRow()
     setExtraSelections(selections);
     // The editor is exactly as high as the text: it never scrolls.
     verticalScrollBar()->setValue(0);
+}
+
+void TodoItemTextView::keepTypingFont()
+{
+    if (!m_row || m_ending || textCursor().hasSelection())
+        return;
+    const auto todo = m_row->data();
+    const auto list = todo ? todo->list() : nullptr;
+    if (!list)
+        return;
+    const QTextCharFormat typing = textCursor().charFormat();
+    RichTextFormat format = TodoTextDocument::richTextFormat(typing);
+    if (!TodoAttributedString::giveFontWhereMissing(format, list->currentFont()))
+        return;
+    // Without a selection this changes only the format of what is typed next.
+    mergeCurrentCharFormat(TodoTextDocument::charFormat(format));
 }
 
 void TodoItemTextView::setCaret(int position)

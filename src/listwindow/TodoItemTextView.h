@@ -78,6 +78,9 @@ private:
     void addTodo(TodoItemTextKeyMap::Action action, bool copyColor);
     // The checker for the edited row; none while its spell checking is off.
     SpellChecker *spellChecker() const;
+    // Typing goes on in the list's font where the text at the caret names none (a new todo, or
+    // one saved without a font), so what is typed is saved in the font it is shown in.
+    void keepTypingFont();
 
     TodoWindow *m_window;
     QPointer<TodoItemView> m_row;

@@ -298,8 +298,9 @@ bool TodoItemView::layOutText()
 
 void TodoItemView::makeDocument()
 {
-    m_document = new QTextDocument(this);
+    // The list's font, asked for while the row has no document (whose font would answer).
     const QFont font = textFont();
+    m_document = new QTextDocument(this);
     TodoTextDocument::prepareDocument(*m_document, font);
     connect(m_document, &QTextDocument::contentsChanged, this, &TodoItemView::textDidChange);
 }

@@ -824,6 +824,8 @@ void TodoWindow::layOutRowsInView()
     if (!m_scrollAnchor.row) {
         m_scrollAnchor.row = m_todoViews[anchor];
         m_scrollAnchor.offset = viewTop - anchorTop;
+        const QScrollBar *bar = m_todoArea->verticalScrollBar();
+        m_scrollAnchor.atEnd = bar->maximum() > 0 && bar->value() >= bar->maximum();
     }
     // The rows on screen and half a screen either way get their text laid out; the height of a
     // row above the one at the top of the view moves the view with it (undone after stacking).
@@ -955,6 +957,9 @@ QRectF TodoWindow::layoutItemsForFrame(const QRectF &frame)
             m_todoArea->scrollToVisibleBottom(*bottom);
             m_todoArea->resetTopVisibleItemAndOffset();
         }
+    } else if (m_scrollAnchor.atEnd) {
+        // The rows laid out at the end took other heights than estimated: the last stays in view.
+        m_todoArea->verticalScrollBar()->setValue(m_todoArea->verticalScrollBar()->maximum());
     } else if (m_scrollAnchor.row && m_scrollAnchor.shifted && m_rowIndex.contains(m_scrollAnchor.row)) {
         // Rows above the view were laid out and took another height than estimated: the row at
         // the top of the view stays where it was.

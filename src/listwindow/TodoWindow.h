@@ -293,11 +293,13 @@ private:
     bool m_systemResizing = false; // a window manager resizes the window (since the last press)
     bool m_relayoutPosted = false;
     bool m_layingOutRows = false;
-    // The row at the top of the view during a layout, kept there when rows above it changed.
+    // The row at the top of the view during a layout, kept there when rows above it changed; a
+    // view scrolled to the end of the rows stays at their end.
     struct ScrollAnchor {
         QPointer<TodoItemView> row;
         double offset = 0; // the view's top below the row's top
         bool shifted = false;
+        bool atEnd = false;
     } m_scrollAnchor;
     bool m_shaped = false; // no compositor: the window is cut to its chrome
     QPointer<QWindow> m_watchedHandle; // the native window whose presses and keys the window sees

@@ -401,7 +401,9 @@ std::shared_ptr<TodoData> QuiloraData::createRepeatingCopy(TodoData &repeating, 
     m_todosHash.remove(occurrence->compactGuid());
     occurrence->setGuid(guid);
     m_todosHash.insert(guid, occurrence);
-    occurrence->setText(repeating.text());
+    RichText text = repeating.text();
+    TodoAttributedString::giveFontWhereMissing(text, list->currentFont());
+    occurrence->setText(text);
     occurrence->setComments(repeating.comments());
     occurrence->setFontColor(repeating.fontColor());
     occurrence->setPriority(repeating.priority());

@@ -1,5 +1,7 @@
 #include "TodoAttributedString.h"
 
+#include <algorithm>
+
 namespace TodoAttributedString {
 
 bool isStrikeThrough(const RichText &text)
@@ -74,6 +76,34 @@ bool hasFontStyle(const RichText &text, FontStyle style)
 void setFontStyle(RichText &text, FontStyle style, bool on)
 {
     text.modifyFormat(0, -1, [style, on](RichTextFormat &f) { setFontStyle(f, style, on); });
+}
+
+bool giveFontWhereMissing(RichTextFormat &format, const QFont &font)
+{
+    bool changed = false;
+    if (format.fontFamily.isEmpty() && !font.family().isEmpty()) {
+        format.fontFamily = font.family();
+        format.bold = format.bold || font.bold();
+        format.italic = format.italic || font.italic();
+        changed = true;
+    }
+    if (format.fontSize <= 0 && font.pointSizeF() > 0) {
+        format.fontSize = font.pointSizeF();
+        changed = true;
+    }
+    return changed;
+}
+
+bool giveFontWhereMissing(RichText &text, const QFont &font)
+{
+    const auto lacksFont = [&font](const RichText::Run &run) {
+        RichTextFormat format = run.format;
+        return giveFontWhereMissing(format, font);
+    };
+    if (std::none_of(text.runs().cbegin(), text.runs().cend(), lacksFont))
+        return false;
+    text.modifyFormat(0, -1, [&font](RichTextFormat &f) { giveFontWhereMissing(f, font); });
+    return true;
 }
 
 } // namespace TodoAttributedString

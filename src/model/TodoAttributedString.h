@@ -14,6 +14,13 @@ void addStrikeThrough(RichText &text);
 void removeStrikeThrough(RichText &text);
 void changeTextColor(RichText &text, const QColor &color);
 void changeFontTo(RichText &text, const std::optional<QFont> &font); // none changes nothing
+// A text that names no font is shown in its list's font, yet a word processor or another
+// computer would show it in a font of its own: such runs take the font given. A run without a
+// family takes the font's family, weight and slant (added to its own bold and italic); a run
+// without a size takes the font's size. Runs with a font of their own keep it. True when a run
+// changed.
+bool giveFontWhereMissing(RichTextFormat &format, const QFont &font);
+bool giveFontWhereMissing(RichText &text, const QFont &font);
 
 // The font styles the Format menu switches.
 enum class FontStyle { Bold, Italic, Underline };

@@ -793,6 +793,14 @@ const RichText &TodoData::shownText(bool comments) const
     return *shown;
 }
 
+RichText TodoData::textInListFont() const
+{
+    RichText shown = text();
+    if (const auto owner = list())
+        TodoAttributedString::giveFontWhereMissing(shown, owner->currentFont());
+    return shown;
+}
+
 void TodoData::forgetShownText(bool comments) const
 {
     if (m_extras)

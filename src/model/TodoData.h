@@ -131,6 +131,9 @@ public:
     void setComments(const RichText &comments) { setStoredText(true, comments); }
     QString textAsString() const { return text().text(); }
     void setTextAsString(const QString &plain) { setStoredText(false, RichText(plain)); }
+    // The text as its list shows it: runs that name no font (a text saved by an earlier version)
+    // in the list's current font. The stored text stays as it is.
+    RichText textInListFont() const;
 
     // Own text colour; kColorNotSet means the list's colour applies.
     ColorInt fontColor() const { return rare().fontColor; }

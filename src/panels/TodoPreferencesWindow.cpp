@@ -210,8 +210,10 @@ QWidget *TodoPreferencesWindow::buildAppearance()
     m_backgroundColorsSelectionWrapper->layout()->setContentsMargins(0, 0, 0, 0);
     m_backgroundColorsSelectionWrapper->layout()->setSpacing(4);
     form->addRow(QString(), m_backgroundColorsSelectionWrapper);
-    m_colorWellBackground = new QPushButton;
+    // The colour well shows only in the own-colour mode, yet belongs to the window in every mode.
+    m_colorWellBackground = new QPushButton(m_backgroundColorsSelectionWrapper);
     m_colorWellBackground->setObjectName(QStringLiteral("colorWellBackground"));
+    m_colorWellBackground->hide();
     connect(m_colorWellBackground, &QPushButton::clicked, this, [this] {
         if (!prefs())
             return;

@@ -131,6 +131,9 @@ bool TodoSyncLocalApplier::applyOne(const Op &op, QSet<QString> &listsTouched)
         const auto todo = db->createTodo(op.guid);
         todo->loadFromDictionary(op.data);
         todo->setList(list);
+        // A todo made by an earlier version names no font; here it takes its list's.
+        if (RichText text = todo->text(); TodoAttributedString::giveFontWhereMissing(text, list->currentFont()))
+            todo->setText(text);
         todo->setParent({});
         // Placed under its parent by the list's new order, which follows the creations.
         list->mutableRootTodos().append(todo);

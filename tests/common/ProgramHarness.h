@@ -141,6 +141,29 @@ inline QStringList todoTexts(const QuiloraData &db, const QString &title)
     return texts;
 }
 
+// The RTF a database file holds for a todo's text: the "text" entry of the todo record with the
+// GUID; empty when the file holds no such todo.
+inline QByteArray savedTodoRtf(const QString &path, const QString &guid)
+{
+    const auto root = plist::read(readFile(path));
+    if (!root || root->typeId() != QMetaType::QVariantMap)
+        return {};
+    const QVariantMap database = root->toMap();
+    for (auto list = database.cbegin(); list != database.cend(); ++list) {
+        if (!list.key().startsWith(QLatin1String("window_")) || list->typeId() != QMetaType::QVariantMap)
+            continue;
+        const QVariantMap entries = list->toMap();
+        for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry) {
+            if (!entry.key().startsWith(QLatin1String("task_")) || entry->typeId() != QMetaType::QVariantMap)
+                continue;
+            const QVariantMap record = entry->toMap();
+            if (record.value(QStringLiteral("guid")).toString() == guid)
+                return record.value(QStringLiteral("text")).toByteArray();
+        }
+    }
+    return {};
+}
+
 // The list titles of a database file, in order; none when it cannot be read.
 inline std::optional<QStringList> titlesInDatabaseFile(const QString &path)
 {
@@ -331,9 +354,15 @@ protected:
         // the test looked at was right (the program may have gone on after it).
         m_output += QString::fromUtf8(m_program.readAll());
         m_otherOutput += QString::fromUtf8(m_other.readAll());
-        for (const QString *log : {&m_output, &m_otherOutput})
-            for (const char *report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
-                EXPECT_FALSE(log->contains(QLatin1String(report))) << qPrintable(*log);
+        for (const QString *log : {&m_output, &m_otherOutput, &m_launchesOutput})
+            expectNoSanitizerReport(*log);
+    }
+    // Fails the test on a report of the sanitizers in a program's output (a launch the test ran
+    // itself, which may end with a failure on purpose).
+    static void expectNoSanitizerReport(const QString &log)
+    {
+        for (const char *report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+            EXPECT_FALSE(log.contains(QLatin1String(report))) << qPrintable(log);
     }
     // Starts Debian's trayer on the display as its tray host; true once its panel is up.
     bool startTrayHost()
@@ -598,10 +627,10 @@ protected:
         second.setProcessChannelMode(QProcess::MergedChannels);
         second.setChildProcessModifier(processSetup());
         second.start(Program, arguments);
-        if (!second.waitForFinished(StartTimeoutMs))
-            return -1;
+        const bool finished = second.waitForFinished(StartTimeoutMs);
         m_launchOutput = QString::fromUtf8(second.readAll());
-        return second.exitCode();
+        m_launchesOutput += m_launchOutput;
+        return finished ? second.exitCode() : -1;
     }
     // What the last launch() wrote.
     const QString &launchOutput() const { return m_launchOutput; }
@@ -847,6 +876,7 @@ protected:
     QString m_output;
     QString m_otherOutput;
     QString m_launchOutput;
+    QString m_launchesOutput; // of every launch(), for the sanitizers' reports
 
 private:
     QString m_clockShiftFile;

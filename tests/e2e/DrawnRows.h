@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -37,6 +38,24 @@ public:
     }
 
     qsizetype count() const { return m_lines.size(); }
+    // The screen y of the line under a row.
+    int line(int row) const { return m_lines.at(row); }
+    // How high the dark marks of a row's text reach, from the top of the highest to the bottom of
+    // the lowest, looked for between the row's text start and the column of the lines; 0 when
+    // the row shows none.
+    int textHeight(int row) const
+    {
+        const int top = row == 0 ? m_frame.top() + 26 : m_lines.at(row - 1) + 1;
+        const int bottom = m_lines.at(row) - 1;
+        int highest = bottom + 1, lowest = top - 1;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = m_frame.left() + 45; x < m_frame.left() + m_frame.width() * 2 / 3 - 4; ++x)
+                if (m_screen.pixelColor(x, y).lightness() < 100) {
+                    highest = std::min(highest, y);
+                    lowest = std::max(lowest, y);
+                }
+        return lowest >= highest ? lowest - highest + 1 : 0;
+    }
     // A row's middle on the screen, for rows of one line of text like the ones below the first.
     int middle(int row) const
     {

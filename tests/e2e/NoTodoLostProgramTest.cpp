@@ -158,6 +158,9 @@ TEST_F(NoTodoLostProgramTest, HandOverToALaunchThatCannotRunIsNotTaken)
         EXPECT_NE(sender.exitCode(), 0) << "the todo was not taken";
         const QString said = QString::fromUtf8(sender.readAll());
         EXPECT_TRUE(said.contains(QLatin1String(c.reason))) << qPrintable(said);
+        // Refusing to run ends with everything freed too.
+        expectNoSanitizerReport(said);
+        expectNoSanitizerReport(QString::fromUtf8(refusing.readAll()));
         EXPECT_EQ(readFile(databaseFile), before);
         QDir(lockPath).removeRecursively();
     }

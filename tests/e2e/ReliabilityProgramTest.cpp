@@ -60,7 +60,9 @@ TEST_F(ReliabilityProgramTest, LaunchThatCannotLockTheDatabaseRefusesToRun)
     key(QStringLiteral("Return"));
     ASSERT_TRUE(refused.waitForFinished(StartTimeoutMs));
     EXPECT_NE(refused.exitCode(), 0);
-    EXPECT_TRUE(QString::fromUtf8(refused.readAll()).contains(QStringLiteral("in use by another Quilora")));
+    const QString output = QString::fromUtf8(refused.readAll());
+    EXPECT_TRUE(output.contains(QStringLiteral("in use by another Quilora"))) << qPrintable(output);
+    expectNoSanitizerReport(output); // refusing ends with everything freed too
     EXPECT_EQ(readFile(databaseFile), before);
 }
 

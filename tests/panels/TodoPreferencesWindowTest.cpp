@@ -7,9 +7,12 @@
 #include "panels/TodoPreferencesWindow.h"
 #include "platform/ShortcutKeys.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -367,6 +370,32 @@ TEST_F(PreferencesWindow, TabSwitchResizesKeepingTheTop)
     EXPECT_EQ(window->pos(), topLeft);
     window->close();
     EXPECT_EQ(host.setups, 1);
+}
+
+// Every widget the window makes belongs to it, whatever the colour mode of new lists shows: a
+// widget left without a parent would be a window of its own that nothing frees.
+TEST_F(PreferencesWindow, EveryWidgetBelongsToTheWindowInEveryColourMode)
+{
+    // Windows without a parent (a popup is a window, yet its widget's child).
+    const auto orphans = [] {
+        QSet<const QWidget *> found;
+        for (const QWidget *widget : QApplication::topLevelWidgets())
+            if (!widget->parent())
+                found.insert(widget);
+        return found;
+    };
+    const QSet<const QWidget *> before = orphans();
+    for (int mode = 1; mode <= 6; ++mode) {
+        prefs->setBackgroundColorsMode(mode);
+        auto other = std::make_unique<TodoPreferencesWindow>(prefs.get(), &host);
+        other->initializePanels();
+        QSet<const QWidget *> after = orphans();
+        after.remove(other.get());
+        EXPECT_EQ(after, before) << "mode " << mode;
+        const auto *well = other->findChild<QPushButton *>(QStringLiteral("colorWellBackground"));
+        ASSERT_NE(well, nullptr) << "mode " << mode;
+        EXPECT_EQ(!well->isHidden(), mode == 6) << "mode " << mode;
+    }
 }
 
 } // namespace
