@@ -811,7 +811,8 @@ void TodoPreferencesWindow::initializeBehaviorPanel()
         m_soundsBox->setVisible(sound);
         m_selectSound->setVisible(sound);
         setChecked(checkbox(QStringLiteral("enableReminderSound")), sound);
-        m_soundsBox->setEditText(p.reminderSound());
+        // What rings here: a name of no sound here shows the sound played instead.
+        m_soundsBox->setEditText(sound ? SystemSounds::playedName(p.reminderSound()) : QString());
     }
     const bool tray = p.showStatusItem();
     setChecked(checkbox(QStringLiteral("activateOnLeftClick")), p.statusItemLeftClickUnhides());

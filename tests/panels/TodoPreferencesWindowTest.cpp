@@ -7,6 +7,7 @@
 #include "panels/TodoPreferencesHost.h"
 #include "panels/TodoPreferencesWindow.h"
 #include "platform/ShortcutKeys.h"
+#include "platform/SystemSounds.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +21,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+
+// The program's own sounds live in the application library's resources.
+static void initResources()
+{
+    Q_INIT_RESOURCE(quilora);
+}
 
 namespace {
 
@@ -283,6 +290,22 @@ TEST_F(PreferencesWindow, EmptySoundBoxLeavesTheSoundOff)
     box("enableReminderSound")->click();
     EXPECT_TRUE(prefs->reminderSound().isEmpty());
     EXPECT_FALSE(box("enableReminderSound")->isChecked());
+}
+
+TEST_F(PreferencesWindow, TheSoundShownIsTheOneThatRingsHere)
+{
+    initResources();
+    // The other platform's default names no sound here: the one that rings instead is shown.
+    prefs->setReminderSound(QStringLiteral("Submarine"));
+    window->initializePanels();
+    EXPECT_EQ(window->soundsBox()->currentText(), SystemSounds::fallbackSoundName());
+    EXPECT_TRUE(box("enableReminderSound")->isChecked());
+    EXPECT_EQ(prefs->reminderSound(), QStringLiteral("Submarine")) << "showing stores nothing";
+    // The user's own choice stays as it is.
+    prefs->setReminderSound(QStringLiteral("Bell"));
+    window->initializePanels();
+    EXPECT_EQ(window->soundsBox()->currentText(), QStringLiteral("Bell"));
+    EXPECT_TRUE(window->soundsBox()->findText(QStringLiteral("Bell")) >= 0);
 }
 
 TEST_F(PreferencesWindow, ChosenSoundFileIsStoredAndRemembered)
