@@ -144,9 +144,10 @@ void TodoItemSettingsWindow::buildControls()
     normal->addWidget(m_reminderTimeSelectButton, row++, 3);
     m_checkboxReminderDaysBeforeDue = new QCheckBox(tr("Remind"));
     m_textFieldReminderDaysBeforeDue = new TodoNumberField(0);
+    m_labelReminderDaysBeforeDue = label(tr("days before due"), m_normalTodoView);
     normal->addWidget(m_checkboxReminderDaysBeforeDue, row, 0, Qt::AlignRight);
     normal->addWidget(m_textFieldReminderDaysBeforeDue, row, 1);
-    normal->addWidget(label(tr("days before due"), m_normalTodoView), row++, 2, 1, 2);
+    normal->addWidget(m_labelReminderDaysBeforeDue, row++, 2, 1, 2);
     m_buttonMakeRepeating = new QPushButton(tr("Make Repeating..."));
     normal->addWidget(m_buttonMakeRepeating, row++, 0, 1, 4, Qt::AlignLeft);
     normal->setColumnStretch(2, 1);
@@ -506,6 +507,7 @@ void TodoItemSettingsWindow::setupReminder()
     m_checkboxReminderDaysBeforeDue->setEnabled(due);
     setNumber(m_textFieldReminderDaysBeforeDue, m_state.newReminderDaysBeforeDue);
     m_textFieldReminderDaysBeforeDue->setEnabled(due && m_state.newIsReminderDaysBeforeDue);
+    m_labelReminderDaysBeforeDue->setEnabled(due && m_state.newIsReminderDaysBeforeDue);
 }
 
 void TodoItemSettingsWindow::setupCheckboxRepeatingReminder()

@@ -155,6 +155,7 @@ private:
     QLabel *m_labelRepeatingShowBeforeDue = nullptr;
     QLabel *m_labelShowBeforeDue = nullptr;
     QLabel *m_labelShowBeforeDueDays = nullptr;
+    QLabel *m_labelReminderDaysBeforeDue = nullptr;
     QLabel *m_labelMoreTodos = nullptr;
     QLabel *m_labelRepeatCreate = nullptr;
     QLabel *m_labelNumberOfCopiesCreated = nullptr;
