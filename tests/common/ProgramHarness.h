@@ -134,7 +134,7 @@ protected:
     }
     void TearDown() override
     {
-        for (QProcess *process : {&m_other, &m_program, &m_trayHost, &m_xvfb}) {
+        for (QProcess *process : {&m_other, &m_program, &m_trayHost, &m_bus, &m_xvfb}) {
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
                 process->waitForFinished(5000);
@@ -157,6 +157,34 @@ protected:
                                                     "--width", "200", "--height", "32", "--expand", "false"});
         return m_trayHost.waitForStarted()
             && QTest::qWaitFor([&] { return !windowIds(QStringLiteral("^panel$")).isEmpty(); }, EventTimeoutMs);
+    }
+
+    // A D-Bus session bus of the test's own (dbus-daemon on a socket in the test's folder): the
+    // program and every later launch use it. Its address, empty when it could not be started.
+    QString startSessionBus()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+            return {};
+        const QString socket = path(QStringLiteral("session-bus"));
+        m_bus.setProcessChannelMode(QProcess::SeparateChannels);
+        m_bus.start(QStringLiteral("dbus-daemon"),
+                    {"--session", "--nofork", "--print-address", QStringLiteral("--address=unix:path=") + socket});
+        if (!m_bus.waitForStarted() || !QTest::qWaitFor([&] { return m_bus.canReadLine(); }, EventTimeoutMs))
+            return {};
+        const QString address = QString::fromUtf8(m_bus.readLine()).trimmed();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        return address;
+    }
+
+    // How many of the program's windows are on screen: notes, dialogs and open menus alike.
+    int visibleProgramWindows()
+    {
+        return int(xdotool({"search", "--onlyvisible", "--classname", "^quilora$"}).split(u'\n', Qt::SkipEmptyParts).size());
+    }
+    // Waits until the program shows more windows than before (a menu or a submenu opened).
+    bool waitForMoreWindowsThan(int count, int timeoutMs = EventTimeoutMs)
+    {
+        return QTest::qWaitFor([&] { return visibleProgramWindows() > count; }, timeoutMs);
     }
 
     // Override for another screen size ("WxHxD").
@@ -379,6 +407,7 @@ private:
     QProcess m_program;
     QProcess m_xvfb;
     QProcess m_trayHost;
+    QProcess m_bus;
 };
 
 } // namespace programtest
