@@ -104,6 +104,12 @@ TodoPreferencesWindow::TodoPreferencesWindow(TodoPreferences *prefs, TodoPrefere
         {QStringLiteral("tab_3"), tr("Behavior")}, {QStringLiteral("tab_4"), tr("Export")},
         {QStringLiteral("tab_5"), tr("Sync")},    {QStringLiteral("tab_6"), tr("Controls")}};
     QWidget *pages[] = {buildGeneral(), buildAppearance(), buildBehavior(), buildExport(), buildSync(), buildControls()};
+    // The pages first, so their controls come first when Tab goes round the window (and the
+    // first control of the shown tab has the keyboard); the toolbar's buttons follow them.
+    for (int i = 0; i < 6; ++i) {
+        m_tabPages.insert(tabs[i].first, pages[i]);
+        m_tabs->addWidget(pages[i]);
+    }
     for (int i = 0; i < 6; ++i) {
         QAction *action = m_toolbar->addAction(tabs[i].second);
         action->setCheckable(true);
@@ -114,8 +120,6 @@ TodoPreferencesWindow::TodoPreferencesWindow(TodoPreferences *prefs, TodoPrefere
         // Tab reaches the toolbar's buttons; Space then shows their tab.
         if (QWidget *button = m_toolbar->widgetForAction(action))
             button->setFocusPolicy(Qt::TabFocus);
-        m_tabPages.insert(tabs[i].first, pages[i]);
-        m_tabs->addWidget(pages[i]);
     }
     const auto tabKeys = [this](const QList<QKeySequence> &keys, int step) {
         for (const QKeySequence &keySequence : keys) {

@@ -469,12 +469,24 @@ TEST_F(PreferencesWindow, EscapeClosesAndEveryTabIsReachableByKeys)
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    // The toolbar's buttons take the keyboard focus with Tab.
+    // The first control of the shown tab has the keyboard; Tab goes on to the toolbar's buttons.
+    EXPECT_EQ(QApplication::focusWidget(), box("runAtStartup"));
     for (QAction *action : window->toolbar()->actions()) {
         if (QWidget *button = window->toolbar()->widgetForAction(action)) {
             EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus) << qPrintable(action->text());
         }
     }
+    QWidget *toolbarButton = nullptr;
+    for (int i = 0; i < 40 && !toolbarButton; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() && QApplication::focusWidget()->parentWidget() == window->toolbar())
+            toolbarButton = QApplication::focusWidget();
+    }
+    ASSERT_NE(toolbarButton, nullptr) << "Tab reaches the toolbar";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(window->currentTab(), QStringLiteral("tab_2")) << "Space on a toolbar button shows its tab";
+    window->activateTab(QStringLiteral("tab_1"));
 
     const auto pressed = [this](QKeyCombination key) {
         QWidget *focused = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
