@@ -145,11 +145,18 @@ public:
     // ---- Quitting
     // The Quit command: saves, and quits unless a failed save made the user stay.
     void terminate();
-    // SIGTERM, SIGINT: saves and quits without asking.
+    // SIGTERM, SIGINT: saves and quits without asking; an alert open now, or later, is closed
+    // without a choice. During the start-up, the start-up ends first (quitRequested() says so and
+    // main() runs no event loop).
     void terminateFromSignal();
+    bool quitRequested() const { return m_quitRequested; }
     void stopReminders();
-    // The session ends: saves; a failed save may cancel the logout when the session allows it.
+    // The session ends: saves without asking anything; lists that cannot be written go to a
+    // recovery file.
     void commitData(QSessionManager &manager);
+    // At start: a recovery file left by a quit that could not save is offered; opened, it replaces
+    // the lists (kept as a backup first) and goes once the database file holds them.
+    void offerRecoveryFile();
 
     // ---- Shortcuts, login item, sync
     void setupGlobalShortcuts();
@@ -307,11 +314,14 @@ private:
     void runPendingRequests();
     // The save every way out runs once; false when it failed.
     bool saveForQuit(bool mayAsk);
+    // Saves without asking and ends every event loop.
+    void finishQuit();
 
     std::optional<QString> m_startupDatabaseFile;
     bool m_applicationFinishedLaunching = false;
     bool m_starting = false;
     bool m_savedForQuit = false;
+    bool m_quitRequested = false; // a signal asked the program to end
     bool m_databaseLoaded = false; // until then the database in memory is not the user's data
     QStringList m_startupSteps;
     QList<SingleInstance::Request> m_pendingRequests;

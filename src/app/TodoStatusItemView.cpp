@@ -30,7 +30,7 @@ TodoStatusItemView::TodoStatusItemView(Hooks hooks, QMenu *menu, QObject *parent
             m_clicked = false;
             redraw();
         });
-    m_tray->setToolTip(QStringLiteral("Quilora %1").arg(quiloraVersion()));
+    refreshToolTip();
     // A theme switch arrives as a new application palette.
     qApp->installEventFilter(this);
     redraw();
@@ -46,6 +46,15 @@ void TodoStatusItemView::setMenu(QMenu *menu)
 {
     m_menu = menu;
     m_tray->setContextMenu(menu);
+}
+
+void TodoStatusItemView::refreshToolTip()
+{
+    QString tip = QStringLiteral("Quilora %1").arg(quiloraVersion());
+    const QString note = m_hooks.note ? m_hooks.note() : QString();
+    if (!note.isEmpty())
+        tip += QLatin1Char('\n') + note;
+    m_tray->setToolTip(tip);
 }
 
 bool TodoStatusItemView::isDarkMode()

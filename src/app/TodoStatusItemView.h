@@ -24,6 +24,8 @@ public:
         std::function<bool()> listsOnScreen;
         std::function<void(TodoStatusItemClicks::LeftAction)> leftClick;
         std::function<void(TodoStatusItemClicks::DoubleAction)> doubleClick;
+        // A line the tool tip shows under the program's name (what keeps syncing from working).
+        std::function<QString()> note;
     };
 
     TodoStatusItemView(Hooks hooks, QMenu *menu, QObject *parent = nullptr);
@@ -32,6 +34,8 @@ public:
     QSystemTrayIcon *trayIcon() const { return m_tray; }
     QMenu *menu() const { return m_menu; }
     void setMenu(QMenu *menu);
+    // The tool tip again, with the note as it is now.
+    void refreshToolTip();
     bool isHighlighted() const { return m_clicked; }
     // Paints the icon again (badge count, colour preference, light or dark panel). A switch of the
     // desktop between light and dark themes repaints it by itself.

@@ -117,12 +117,3 @@ std::optional<QString> TodoSyncApplicationSide::chooseSyncFolder()
         return std::nullopt;
     return folder;
 }
-
-void TodoSyncApplicationSide::showWarning(const QString &message, const QString &informativeText)
-{
-    alert::Request request;
-    request.style = alert::Style::Warning;
-    request.message = message;
-    request.informativeText = informativeText;
-    alert::run(request);
-}

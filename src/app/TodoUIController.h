@@ -218,6 +218,9 @@ public:
     TodoStatusItemView *statusItemView() const { return m_statusItem.get(); }
     // Whether a tray icon is on screen: one was made and the desktop runs a tray.
     bool isTrayIconShown() const;
+    // A line the tray icon's tool tip shows (what keeps syncing from working); empty for none.
+    void setStatusNote(const QString &note);
+    QString statusNote() const;
     void setupBadge() { setupBadgeNumber(); }
     // Recounts the open todos and shows the count on the tray icon and the taskbar entry.
     void setupBadgeNumber() override;
@@ -419,6 +422,7 @@ private:
     bool m_hasDockIcon = true;
     bool m_listWindowsInTaskbar = true;
     std::unique_ptr<TodoStatusItemView> m_statusItem;
+    QString m_statusNote;
     bool m_reportedNoTray = false;
     int m_badgeNumber = -1;
     LauncherEntry m_launcherEntry;

@@ -1,6 +1,7 @@
 #include "TodoItemsView.h"
 
 #include "DragPositionView.h"
+#include "TodoAccessibility.h"
 #include "TodoDeleteFade.h"
 #include "TodoDragData.h"
 #include "TodoDropPlacement.h"
@@ -44,6 +45,7 @@
 TodoItemsView::TodoItemsView(TodoWindow *window)
     : m_window(window)
 {
+    TodoAccessibility::install();
     // The options button fades in on the row under the pointer.
     setMouseTracking(true);
     // Drops reach these rows through their window, which takes them everywhere over itself.

@@ -1,6 +1,7 @@
 #include "TodoWindow.h"
 
 #include "DragPositionView.h"
+#include "TodoAccessibility.h"
 #include "TodoItemTextView.h"
 #include "TodoItemView.h"
 #include "TodoItemsArea.h"
@@ -20,6 +21,7 @@
 #include "model/TodoDefaultAppearance.h"
 #include "model/TodoImportText.h"
 #include "model/TodoPreferences.h"
+#include "platform/AllWorkspaces.h"
 #include "platform/Compositing.h"
 #include "platform/FlippedGeometry.h"
 #include "platform/ScreenInfo.h"
@@ -261,6 +263,7 @@ void TodoWindow::setupFromData()
     setupShowOnAllSpaces();
     layoutItems();
     pickupPosition();
+    TodoAccessibility::rowsChanged(itemsView());
 }
 
 void TodoWindow::buildPendingRows()
@@ -372,6 +375,7 @@ void TodoWindow::reloadTodoData()
     }
     layoutItems();
     itemsView()->update();
+    TodoAccessibility::rowsChanged(itemsView());
 }
 
 // ---- Visibility
@@ -525,6 +529,12 @@ void TodoWindow::setupFloating()
         }
     }
     setupShowOnAllSpaces();
+}
+
+void TodoWindow::setupShowOnAllSpaces()
+{
+    const TodoPreferences *prefs = TodoPreferences::prefs();
+    AllWorkspaces::apply(windowHandle(), prefs && prefs->showListsOnAllSpaces());
 }
 
 void TodoWindow::setupOpacity()
@@ -1410,6 +1420,8 @@ void TodoWindow::showEvent(QShowEvent *event)
     // Without a compositor the transparent corners would show black.
     m_shaped = !Compositing::isActive();
     applyShape();
+    // Before the window is mapped: the window manager places it on its workspaces as it maps it.
+    setupShowOnAllSpaces();
     QWidget::showEvent(event);
 }
 

@@ -178,7 +178,8 @@ public:
     const QImage &backgroundImage() const { return m_backgroundImage; }
     bool isDefault() const;
     void setupAllIcons();
-    void setupShowOnAllSpaces() override {}
+    // Every workspace, or only the one the window is on, as the preferences say.
+    void setupShowOnAllSpaces() override;
     void redrawBackground();
     void showSettingsButton();
     void hideSettingsButton();

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPalette>
+#include <QSystemTrayIcon>
 #include <gtest/gtest.h>
 
 namespace {
@@ -87,6 +88,23 @@ TEST(StatusItemActionTest, LeftAndDoubleClickActions)
     // The press highlights the icon; a waiting single click takes the highlight away again.
     EXPECT_TRUE(Clicks::mouseDown(UnhidesAddsTodo, NoKeys).contains(O::Highlight));
     EXPECT_TRUE(Clicks::mouseUp(UnhidesAddsTodo, NoKeys, 1, true).contains(O::Unhighlight));
+}
+
+// What keeps syncing from working shows under the program's name, and goes again with it.
+TEST(StatusItemToolTipTest, ShowsTheNoteWhileThereIsOne)
+{
+    QString note;
+    TodoStatusItemView::Hooks hooks;
+    hooks.note = [&note] { return note; };
+    TodoStatusItemView view(std::move(hooks), nullptr);
+    const QString plain = view.trayIcon()->toolTip();
+    EXPECT_TRUE(plain.startsWith(QLatin1String("Quilora "))) << qPrintable(plain);
+    note = QStringLiteral("Sync folder missing: /media/usb/Quilora");
+    view.refreshToolTip();
+    EXPECT_EQ(view.trayIcon()->toolTip(), plain + QLatin1Char('\n') + note);
+    note.clear();
+    view.refreshToolTip();
+    EXPECT_EQ(view.trayIcon()->toolTip(), plain);
 }
 
 // Two open todos (one urgent) in a shown list, three open todos in a closed list, plus todos
