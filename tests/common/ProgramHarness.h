@@ -285,15 +285,29 @@ protected:
             for (const char *report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
                 EXPECT_FALSE(log->contains(QLatin1String(report))) << qPrintable(*log);
     }
-    // Starts Debian's trayer on the display as its tray host; true once its panel is up.
+    // Starts Debian's trayer on the display as its tray host; true once its panel is up. Now and
+    // then trayer cannot open a display that other clients reach: it is started again then.
     bool startTrayHost()
     {
         m_trayHost.setProcessEnvironment(env);
         m_trayHost.setProcessChannelMode(QProcess::MergedChannels);
-        m_trayHost.start(QStringLiteral("trayer"), {"--edge", "bottom", "--align", "right", "--widthtype", "pixel",
-                                                    "--width", "200", "--height", "32", "--expand", "false"});
-        return m_trayHost.waitForStarted()
-            && QTest::qWaitFor([&] { return !windowIds(QStringLiteral("^panel$")).isEmpty(); }, EventTimeoutMs);
+        QByteArray said;
+        const bool up = QTest::qWaitFor(
+            [&] {
+                if (m_trayHost.state() == QProcess::NotRunning) {
+                    said += m_trayHost.readAll();
+                    m_trayHost.start(QStringLiteral("trayer"),
+                                     {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "200",
+                                      "--height", "32", "--expand", "false"});
+                    if (!m_trayHost.waitForStarted())
+                        return false;
+                }
+                return !windowIds(QStringLiteral("^panel$")).isEmpty();
+            },
+            EventTimeoutMs);
+        if (!up)
+            qWarning("trayer did not show its panel: %s", (said + m_trayHost.readAll()).constData());
+        return up;
     }
 
     // A D-Bus session bus of the test's own (dbus-daemon, in a process group of its own, on a
