@@ -195,7 +195,8 @@ void TodoItemSettingsWindow::buildControls()
     repeating->addWidget(m_labelRepeatingShowBeforeDue, row++, 2, 1, 2);
     m_checkboxRepeatingReminder = new QCheckBox(tr("Reminder"));
     m_repeatReminderDatePicker = new TodoItemDatePicker;
-    m_repeatReminderDatePicker->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));
+    m_repeatReminderDatePicker->setDisplayFormat(
+        TodoItemDatePicker::withoutSeconds(QLocale().timeFormat(QLocale::ShortFormat)));
     m_buttonSelectRepeatReminder = makeDateMenuButton(m_repeatReminderMenuDatePicker);
     repeating->addWidget(m_checkboxRepeatingReminder, row, 0);
     repeating->addWidget(m_repeatReminderDatePicker, row, 1, 1, 2);

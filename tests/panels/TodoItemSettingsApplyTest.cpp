@@ -4,6 +4,7 @@
 #include "listwindow/TodoItemRow.h"
 #include "model/TodoCustomAdditions.h"
 #include "panels/IntNumberFormatter.h"
+#include "panels/TodoItemDatePicker.h"
 #include "panels/TodoItemSettingsState.h"
 #include "panels/TodoItemSettingsWindow.h"
 
@@ -295,6 +296,15 @@ TEST_F(ItemSettingsPanel, NoDanglingWordsAndDaysBeforeDueOnlyWithADueDate)
     panel->checkboxRepeatHasDueDate()->click();
     EXPECT_FALSE(panel->textFieldRepeatCreateBeforeDue()->isHidden());
     EXPECT_FALSE(panel->labelRepeatCreate()->isHidden());
+}
+
+TEST_F(ItemSettingsPanel, EveryDateAndTimeFieldIsShownToTheMinute)
+{
+    const QList<TodoItemDatePicker *> pickers = panel->findChildren<TodoItemDatePicker *>();
+    ASSERT_FALSE(pickers.isEmpty());
+    EXPECT_TRUE(pickers.contains(panel->repeatReminderDatePicker()));
+    for (const TodoItemDatePicker *picker : pickers)
+        EXPECT_FALSE(picker->displayFormat().contains(QLatin1Char('s'))) << qPrintable(picker->displayFormat());
 }
 
 TEST_F(ItemSettingsPanel, RepeatingTodoShowsTheRepeatingView)
