@@ -508,12 +508,13 @@ void QuiloraAppDelegate::setupGlobalShortcuts()
     const TodoPreferences *prefs = TodoPreferences::prefs();
     if (!prefs)
         return;
-    if (const auto shortcut = prefs->shortcutAddTask())
-        m_hotKeys->registerHotKey(QStringLiteral("shortcutAddTask"), *shortcut,
-                                  shortcutActionForKey(QStringLiteral("shortcutAddTask")));
-    if (const auto shortcut = prefs->shortcutShowHideLists())
-        m_hotKeys->registerHotKey(QStringLiteral("shortcutShowHideLists"), *shortcut,
-                                  shortcutActionForKey(QStringLiteral("shortcutShowHideLists")));
+    for (const auto &[key, shortcut] : {std::pair{QStringLiteral("shortcutAddTask"), prefs->shortcutAddTask()},
+                                        std::pair{QStringLiteral("shortcutShowHideLists"), prefs->shortcutShowHideLists()}}) {
+        if (shortcut)
+            m_hotKeys->registerAndRemember(key, *shortcut, shortcutActionForKey(key));
+        else
+            m_hotKeys->forgetRegistration(key);
+    }
 }
 
 std::function<void()> QuiloraAppDelegate::shortcutActionForKey(const QString &key)

@@ -209,6 +209,8 @@ public:
 
     // The shared colour panel while a colour command has it open; none otherwise.
     QColorDialog *colorPanel() const;
+    // Closes the shared colour panel when it is open (the preferences window closing).
+    void closeColorPanel();
     // A colour the panel reports; anything but the program's own panel changes nothing.
     void colorPanelColorChanged(QObject *sender, const QColor &color);
     // The shared font panel; its choice goes to the list it was opened for, or, opened by the

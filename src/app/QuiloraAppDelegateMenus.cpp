@@ -585,6 +585,12 @@ void QuiloraAppDelegate::openColorPanel(ColorPanelAction action, const QColor &p
     m_colorPanel->activateWindow();
 }
 
+void QuiloraAppDelegate::closeColorPanel()
+{
+    if (m_colorPanel && m_colorPanel->isVisible())
+        m_colorPanel->reject();
+}
+
 void QuiloraAppDelegate::colorPanelColorChanged(QObject *sender, const QColor &color)
 {
     if (!sender || sender != colorPanel() || !m_uiController)

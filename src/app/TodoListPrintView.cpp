@@ -219,7 +219,26 @@ void TodoListPrintView::paintEvent(QPaintEvent *)
     paint(painter);
 }
 
+double TodoListPrintView::fittedWidth(const QRectF &page, double resolution, double dpi)
+{
+    return resolution > 0 && dpi > 0 ? page.width() * dpi / resolution : 0;
+}
+
 bool TodoListPrintView::print(QPrinter &printer) const
+{
+    // Fitted to the page width: the todos are laid out again across the page, their text at the
+    // size it has on screen (a note's narrow column would otherwise run down several pages).
+    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const double width = fittedWidth(page, printer.resolution(), layoutDpi());
+    if (width >= kTextX + kTextRightMargin + kCheckBoxSize && std::abs(width - m_content.width) > 0.5) {
+        Content fitted = m_content;
+        fitted.width = width;
+        return TodoListPrintView(fitted).printAsLaidOut(printer);
+    }
+    return printAsLaidOut(printer);
+}
+
+bool TodoListPrintView::printAsLaidOut(QPrinter &printer) const
 {
     QPainter painter;
     if (!painter.begin(&printer))

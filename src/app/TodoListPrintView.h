@@ -83,15 +83,21 @@ public:
     void paint(QPainter &painter) const;
     // Draws only what lies in the part (y down).
     void paint(QPainter &painter, const QRectF &exposed) const;
-    // Prints the view on the printer's pages, fitted to the page width; false when the printer
-    // could not be started.
+    // Prints the list on the printer's pages, fitted to the page width: laid out again as wide as
+    // the page's printable part, the text at its size on screen. False when the printer could
+    // not be started.
     bool print(QPrinter &printer) const;
+    // The view width (in the view's units, at dpi dots per inch) of a page part measured in
+    // printer pixels at the resolution.
+    static double fittedWidth(const QRectF &page, double resolution, double dpi);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QRectF yDown(const QRectF &rect) const;
+    // Prints this view as it is laid out, made smaller only when wider than the page.
+    bool printAsLaidOut(QPrinter &printer) const;
 
     Content m_content;
     std::vector<std::unique_ptr<QTextDocument>> m_documents;

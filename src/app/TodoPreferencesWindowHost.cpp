@@ -91,6 +91,12 @@ bool TodoPreferencesWindowHost::isShortcutTaken(const Shortcut &shortcut) const
     return false;
 }
 
+void TodoPreferencesWindowHost::closeColorPanel()
+{
+    if (m_delegate)
+        m_delegate->closeColorPanel();
+}
+
 void TodoPreferencesWindowHost::resetAllWarnings()
 {
     HVWarnings::resetAllWarnings();

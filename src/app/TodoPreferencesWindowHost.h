@@ -26,6 +26,7 @@ public:
     void setupGlobalShortcuts() override;
     bool isShortcutTaken(const Shortcut &shortcut) const override;
     void resetAllWarnings() override;
+    void closeColorPanel() override;
     SoundPlayer *soundPlayer() const override;
 
 private:

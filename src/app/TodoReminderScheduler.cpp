@@ -392,13 +392,9 @@ std::shared_ptr<Sound> TodoReminderScheduler::soundForPreference(const QString &
 
 std::optional<QString> TodoReminderScheduler::soundFileForPreference(const QString &value)
 {
-    if (SystemSounds::isSoundName(value)) {
-        // A name stored on another computer still rings, with the program's own sound.
-        auto file = SystemSounds::fileForName(value);
-        if (!file)
-            file = SystemSounds::fileForName(SystemSounds::fallbackSoundName());
-        return file;
-    }
+    // A name stored on another computer still rings, with the program's own sound.
+    if (SystemSounds::isSoundName(value))
+        return SystemSounds::fileForName(SystemSounds::playedName(value));
     // The chosen file's own path is its bookmark here; resolving it means finding the file.
     if (!QFileInfo(value).isFile()) {
         qWarning("Warning! Bookmark resolution failed : no readable file at %s", qUtf8Printable(value));

@@ -30,8 +30,8 @@
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QLoggingCategory>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainterPath>
@@ -527,11 +527,16 @@ void TodoWindow::setupFloating()
     const auto list = data();
     const bool floating = list && list->isFloating();
     if (bool(windowFlags() & Qt::WindowStaysOnTopHint) != floating) {
-        // Changing the flags takes a shown window off the screen.
-        const bool shown = isVisible();
-        setWindowFlag(Qt::WindowStaysOnTopHint, floating);
-        if (shown)
-            QWidget::show();
+        const Qt::WindowFlags flags = floating ? windowFlags() | Qt::WindowStaysOnTopHint
+                                               : windowFlags() & ~Qt::WindowStaysOnTopHint;
+        if (QWindow *native = windowHandle()) {
+            // Told to the window the desktop already has: made again, the note would leave the
+            // screen for a moment, lose the keyboard and close the panels opened from it.
+            overrideWindowFlags(flags);
+            native->setFlags(flags);
+        } else {
+            setWindowFlags(flags);
+        }
     }
     setupShowOnAllSpaces();
 }

@@ -85,11 +85,13 @@ bool ColorSelectMenuItemView::clickAt(const QPointF &point)
     if (index < 0 || index >= m_colors.size())
         return false;
     setSelectedColor(index);
-    // The menu closes before the command runs, as a chosen menu item's does.
-    while (QWidget *popup = QApplication::activePopupWidget())
-        popup->close();
-    if (m_owner)
+    emit colorPicked(index);
+    if (m_owner) {
+        // The menu closes before the command runs, as a chosen menu item's does.
+        while (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
         m_owner->trigger();
+    }
     return true;
 }
 

@@ -45,8 +45,13 @@ public:
     static int indexAt(const QPointF &point, int cols, int rows);
 
     // A click at a point (y up): selects the swatch under it when it has a colour, closes the
-    // menu and runs the owner's command. False when nothing was selected.
+    // menu and runs the owner's command (or, in a panel, tells colorPicked). False when nothing
+    // was selected.
     bool clickAt(const QPointF &point);
+
+signals:
+    // A swatch was picked by a click.
+    void colorPicked(int index);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

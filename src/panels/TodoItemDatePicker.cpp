@@ -2,13 +2,22 @@
 
 #include <QKeyEvent>
 #include <QLocale>
+#include <QRegularExpression>
+
+QString TodoItemDatePicker::withoutSeconds(const QString &format)
+{
+    // Dates here are to the minute; a locale's format may show seconds (with its separator).
+    static const QRegularExpression seconds(QStringLiteral("[:.]?s{1,2}(\\.z+)?"));
+    QString result = format;
+    return result.remove(seconds).trimmed();
+}
 
 TodoItemDatePicker::TodoItemDatePicker(QWidget *parent)
     : QDateTimeEdit(parent)
 {
     setFrame(false);
     setButtonSymbols(QAbstractSpinBox::NoButtons);
-    setDisplayFormat(QLocale().dateTimeFormat(QLocale::ShortFormat));
+    setDisplayFormat(withoutSeconds(QLocale().dateTimeFormat(QLocale::ShortFormat)));
     setTimeSpec(Qt::LocalTime);
 }
 

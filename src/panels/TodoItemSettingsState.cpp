@@ -124,12 +124,28 @@ void TodoItemSettingsState::setCompleted(bool on)
         anewCompletionDate = now();
 }
 
+QDateTime TodoItemSettingsState::dueDateDefault(const QDateTime &now)
+{
+    QDateTime local = now.toLocalTime();
+    local.setTime(QTime(local.time().hour(), local.time().minute(), 0));
+    return local.toUTC();
+}
+
+QDateTime TodoItemSettingsState::reminderDefault(const QDateTime &now)
+{
+    const QDateTime local = now.toLocalTime();
+    const int minutes = local.time().hour() * 60 + local.time().minute();
+    const int next = (minutes / 15 + 1) * 15;
+    // From the day's start, so the day after comes after 23:45 (and a clock change is counted).
+    return QDateTime(local.date(), QTime(0, 0), local.timeZone()).addSecs(qint64(next) * 60).toUTC();
+}
+
 void TodoItemSettingsState::setHasDueDate(bool on)
 {
     taskChanged = true;
     newHasDueDate = on;
     if (on && !isSet(anewDueDate))
-        anewDueDate = now();
+        anewDueDate = dueDateDefault(now());
 }
 
 void TodoItemSettingsState::setReminderOn(bool on)
@@ -137,11 +153,8 @@ void TodoItemSettingsState::setReminderOn(bool on)
     taskChanged = true;
     newIsReminderOn = on;
     if (on) {
-        if (!isSet(anewReminderTime)) {
-            QDateTime local = now().toLocalTime();
-            local.setTime(QTime(local.time().hour(), local.time().minute(), 0));
-            anewReminderTime = local.toUTC();
-        }
+        if (!isSet(anewReminderTime))
+            anewReminderTime = reminderDefault(now());
         anewReminderTime = calculateReminderTime();
     }
 }

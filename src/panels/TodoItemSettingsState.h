@@ -92,6 +92,11 @@ public:
     QDateTime anewRepeatEnd;
 
     static bool isSet(const QDateTime &date);
+    // A due date switched on without one: this minute, no seconds.
+    static QDateTime dueDateDefault(const QDateTime &now);
+    // A reminder switched on without a time: the next whole quarter hour in local time, so that
+    // it lies ahead when applied.
+    static QDateTime reminderDefault(const QDateTime &now);
     static bool sameDate(const QDateTime &a, const QDateTime &b);
 
 private:

@@ -132,9 +132,11 @@ void TodoItemSettingsWindow::buildControls()
     normal->addWidget(m_dueDatePicker, row, 1, 1, 2);
     normal->addWidget(m_dueDateSelectButton, row++, 3);
     m_textFieldShowBeforeDue = new TodoNumberField(0);
-    normal->addWidget(label(tr("Show"), m_normalTodoView), row, 0, Qt::AlignRight);
+    m_labelShowBeforeDue = label(tr("Show"), m_normalTodoView);
+    m_labelShowBeforeDueDays = label(tr("days before due"), m_normalTodoView);
+    normal->addWidget(m_labelShowBeforeDue, row, 0, Qt::AlignRight);
     normal->addWidget(m_textFieldShowBeforeDue, row, 1);
-    normal->addWidget(label(tr("days before due"), m_normalTodoView), row++, 2, 1, 2);
+    normal->addWidget(m_labelShowBeforeDueDays, row++, 2, 1, 2);
     m_checkboxReminder = new QCheckBox(tr("Reminder"));
     m_reminderDatePicker = new TodoItemDatePicker;
     m_reminderTimeSelectButton = makeDateMenuButton(m_reminderDateMenuPicker);
@@ -143,9 +145,10 @@ void TodoItemSettingsWindow::buildControls()
     normal->addWidget(m_reminderTimeSelectButton, row++, 3);
     m_checkboxReminderDaysBeforeDue = new QCheckBox(tr("Remind"));
     m_textFieldReminderDaysBeforeDue = new TodoNumberField(0);
+    m_labelReminderDaysBeforeDue = label(tr("days before due"), m_normalTodoView);
     normal->addWidget(m_checkboxReminderDaysBeforeDue, row, 0, Qt::AlignRight);
     normal->addWidget(m_textFieldReminderDaysBeforeDue, row, 1);
-    normal->addWidget(label(tr("days before due"), m_normalTodoView), row++, 2, 1, 2);
+    normal->addWidget(m_labelReminderDaysBeforeDue, row++, 2, 1, 2);
     m_buttonMakeRepeating = new QPushButton(tr("Make Repeating..."));
     normal->addWidget(m_buttonMakeRepeating, row++, 0, 1, 4, Qt::AlignLeft);
     normal->setColumnStretch(2, 1);
@@ -179,18 +182,21 @@ void TodoItemSettingsWindow::buildControls()
     m_checkboxRepeatEndsByOccurences = new QCheckBox(tr("After"));
     m_textFieldNumberOfTodos = new TodoNumberField(1);
     repeating->addWidget(m_checkboxRepeatEndsByOccurences, row, 0);
+    m_labelMoreTodos = label(tr("more to-dos"), m_repeatingTodoView);
     repeating->addWidget(m_textFieldNumberOfTodos, row, 1);
-    repeating->addWidget(label(tr("more to-dos"), m_repeatingTodoView), row++, 2, 1, 2);
+    repeating->addWidget(m_labelMoreTodos, row++, 2, 1, 2);
     m_checkboxRepeatHasDueDate = new QCheckBox(tr("Has due date"));
     repeating->addWidget(m_checkboxRepeatHasDueDate, row++, 0, 1, 4);
     m_textFieldRepeatCreateBeforeDue = new TodoNumberField(0);
     m_labelRepeatingShowBeforeDue = label(tr("days before due"), m_repeatingTodoView);
-    repeating->addWidget(label(tr("Create"), m_repeatingTodoView), row, 0, Qt::AlignRight);
+    m_labelRepeatCreate = label(tr("Create"), m_repeatingTodoView);
+    repeating->addWidget(m_labelRepeatCreate, row, 0, Qt::AlignRight);
     repeating->addWidget(m_textFieldRepeatCreateBeforeDue, row, 1);
     repeating->addWidget(m_labelRepeatingShowBeforeDue, row++, 2, 1, 2);
     m_checkboxRepeatingReminder = new QCheckBox(tr("Reminder"));
     m_repeatReminderDatePicker = new TodoItemDatePicker;
-    m_repeatReminderDatePicker->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));
+    m_repeatReminderDatePicker->setDisplayFormat(
+        TodoItemDatePicker::withoutSeconds(QLocale().timeFormat(QLocale::ShortFormat)));
     m_buttonSelectRepeatReminder = makeDateMenuButton(m_repeatReminderMenuDatePicker);
     repeating->addWidget(m_checkboxRepeatingReminder, row, 0);
     repeating->addWidget(m_repeatReminderDatePicker, row, 1, 1, 2);
@@ -480,6 +486,10 @@ void TodoItemSettingsWindow::setupDueDate()
     showIf(m_dueDatePicker, due);
     showIf(m_dueDateSelectButton, due);
     setNumber(m_textFieldShowBeforeDue, m_state.newShowBeforeDue);
+    // Days before a due date mean nothing without one.
+    for (QWidget *part : {static_cast<QWidget *>(m_textFieldShowBeforeDue), static_cast<QWidget *>(m_labelShowBeforeDue),
+                          static_cast<QWidget *>(m_labelShowBeforeDueDays)})
+        part->setEnabled(due);
 }
 
 void TodoItemSettingsWindow::setupReminder()
@@ -499,6 +509,7 @@ void TodoItemSettingsWindow::setupReminder()
     m_checkboxReminderDaysBeforeDue->setEnabled(due);
     setNumber(m_textFieldReminderDaysBeforeDue, m_state.newReminderDaysBeforeDue);
     m_textFieldReminderDaysBeforeDue->setEnabled(due && m_state.newIsReminderDaysBeforeDue);
+    m_labelReminderDaysBeforeDue->setEnabled(due && m_state.newIsReminderDaysBeforeDue);
 }
 
 void TodoItemSettingsWindow::setupCheckboxRepeatingReminder()
@@ -543,6 +554,8 @@ void TodoItemSettingsWindow::setupRepeating()
     showIf(m_datePickerRepeatUntil, !s.newRepeatForever);
     showIf(m_buttonSelectRepeatUntil, !s.newRepeatForever);
     showIf(m_textFieldNumberOfTodos, !s.newRepeatForever);
+    // "After" alone, as "Until" is, rather than words around an empty gap.
+    showIf(m_labelMoreTodos, !s.newRepeatForever);
     m_datePickerRepeatUntil->setEnabled(byDate);
     m_buttonSelectRepeatUntil->setEnabled(byDate);
     m_textFieldNumberOfTodos->setEnabled(byCount);
@@ -567,6 +580,7 @@ void TodoItemSettingsWindow::setupRepeating()
     setChecked(m_checkboxRepeatHasDueDate, s.newHasDueDate);
     showIf(m_textFieldRepeatCreateBeforeDue, s.newHasDueDate);
     showIf(m_labelRepeatingShowBeforeDue, s.newHasDueDate);
+    showIf(m_labelRepeatCreate, s.newHasDueDate);
     setNumber(m_textFieldRepeatCreateBeforeDue, s.newShowBeforeDue);
     m_labelNumberOfCopiesCreated->setText(QString::number(s.repeatingCreated()));
     fitPanelHeight();

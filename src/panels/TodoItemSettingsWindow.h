@@ -75,6 +75,10 @@ public:
     QCheckBox *checkboxRepeatHasDueDate() const { return m_checkboxRepeatHasDueDate; }
     TodoNumberField *textFieldRepeatCreateBeforeDue() const { return m_textFieldRepeatCreateBeforeDue; }
     QLabel *labelNumberOfCopiesCreated() const { return m_labelNumberOfCopiesCreated; }
+    // The words around the number fields, shown and enabled with their field.
+    QLabel *labelShowBeforeDue() const { return m_labelShowBeforeDue; }
+    QLabel *labelMoreTodos() const { return m_labelMoreTodos; }
+    QLabel *labelRepeatCreate() const { return m_labelRepeatCreate; }
     QPushButton *buttonStopRepeating() const { return m_buttonStopRepeating; }
     QTextEdit *textComments() const { return m_textComments; }
     QLabel *creationDate() const { return m_creationDate; }
@@ -149,6 +153,11 @@ private:
     QCheckBox *m_checkboxRepeatHasDueDate = nullptr;
     TodoNumberField *m_textFieldRepeatCreateBeforeDue = nullptr;
     QLabel *m_labelRepeatingShowBeforeDue = nullptr;
+    QLabel *m_labelShowBeforeDue = nullptr;
+    QLabel *m_labelShowBeforeDueDays = nullptr;
+    QLabel *m_labelReminderDaysBeforeDue = nullptr;
+    QLabel *m_labelMoreTodos = nullptr;
+    QLabel *m_labelRepeatCreate = nullptr;
     QLabel *m_labelNumberOfCopiesCreated = nullptr;
     QPushButton *m_buttonStopRepeating = nullptr;
     QTextEdit *m_textComments = nullptr;

@@ -1,47 +1,42 @@
 #include "TodoListSettingsWindow.h"
 
+#include "TodoColorGrid.h"
 #include "TodoListSettingsHost.h"
 #include "model/TodoListData.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QFontDialog>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
-#include <QSignalBlocker>
-#include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
-constexpr int kSwatchSize = 18;
-constexpr int kSwatchColumns = 10;
+constexpr int kMargin = 8;
 
-QIcon swatchIcon(const QColor &color, bool selected)
+// A grid of the size in place of the one in the layout.
+ColorSelectMenuItemView *replaceGrid(QLayout *layout, ColorSelectMenuItemView *old, int cols, int rows)
 {
-    QPixmap pixmap(kSwatchSize, kSwatchSize);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.fillRect(QRect(1, 1, kSwatchSize - 2, kSwatchSize - 2), color);
-    painter.setPen(selected ? QPen(QColor(0x2F6FDF), 2) : QPen(QColor(0x9A9A9A), 1));
-    painter.drawRect(QRectF(1, 1, kSwatchSize - 2, kSwatchSize - 2).adjusted(0.5, 0.5, -0.5, -0.5));
-    return QIcon(pixmap);
+    auto *grid = new ColorSelectMenuItemView(cols, rows);
+    delete layout->replaceWidget(old, grid, Qt::FindChildrenRecursively);
+    delete old;
+    return grid;
 }
 
-QString fontText(const QFont &font)
+QList<QColor> colorsOf(const QList<ColorInt> &colors)
 {
-    return QStringLiteral("%1, %2").arg(font.family()).arg(int(font.pointSizeF()));
+    QList<QColor> result;
+    for (const ColorInt color : colors)
+        result.append(colorFromInt(color));
+    return result;
 }
 } // namespace
 
 TodoListSettingsWindow::TodoListSettingsWindow(QWidget *parent)
     : TodoToolWindow(parent)
     , m_content(new QWidget)
-    , m_backgroundRow(new QWidget)
-    , m_textRow(new QWidget)
     , m_customBackground(new QPushButton(tr("Other...")))
     , m_customText(new QPushButton(tr("Other...")))
     , m_fontLabel(new QLabel)
@@ -54,31 +49,36 @@ TodoListSettingsWindow::TodoListSettingsWindow(QWidget *parent)
 {
     setWindowTitle(tr("List Settings"));
     auto *layout = new QVBoxLayout(m_content);
-    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     layout->setSpacing(6);
+    // The grids are made again for the colours the host offers (rebuildSwatches).
+    m_backgroundGrid = new ColorSelectMenuItemView(kBackgroundColumns, 1);
+    m_textGrid = new ColorSelectMenuItemView(kTextColumns, kTextRows);
     layout->addWidget(new QLabel(tr("Background colour:")));
-    layout->addWidget(m_backgroundRow);
+    layout->addWidget(m_backgroundGrid);
     layout->addWidget(m_customBackground, 0, Qt::AlignRight);
     layout->addWidget(new QLabel(tr("Text colour:")));
-    layout->addWidget(m_textRow);
-    layout->addWidget(m_customText, 0, Qt::AlignRight);
+    auto *text = new QHBoxLayout;
+    text->addWidget(m_textGrid, 0, Qt::AlignTop);
+    text->addStretch();
+    text->addWidget(m_customText, 0, Qt::AlignBottom);
+    layout->addLayout(text);
+    // The font's name on a line of its own, so a long family is never cut by the buttons.
     auto *font = new QHBoxLayout;
     font->addWidget(new QLabel(tr("Font:")));
     font->addWidget(m_fontLabel, 1);
-    font->addWidget(m_defaultFont);
-    font->addWidget(m_changeFont);
     layout->addLayout(font);
+    auto *fontButtons = new QHBoxLayout;
+    fontButtons->addStretch();
+    fontButtons->addWidget(m_defaultFont);
+    fontButtons->addWidget(m_changeFont);
+    layout->addLayout(fontButtons);
     for (QCheckBox *box : {m_hideCompleted, m_showRepeating, m_floating, m_translucent}) {
         layout->addWidget(box);
         connect(box, &QCheckBox::toggled, this, [this, box] { switchClicked(box); });
     }
-    new QGridLayout(m_backgroundRow);
-    new QGridLayout(m_textRow);
-    for (QWidget *row : {m_backgroundRow, m_textRow}) {
-        row->layout()->setContentsMargins(0, 0, 0, 0);
-        row->layout()->setSpacing(2);
-    }
-    m_content->setFixedWidth(300);
+    // As wide as the background grid at the grid's own size.
+    m_content->setFixedWidth(int(ColorSelectMenuItemView::frameSize(kBackgroundColumns, 1).width()) + 2 * kMargin);
 
     connect(m_customBackground, &QPushButton::clicked, this, [this] {
         const auto l = list();
@@ -112,6 +112,11 @@ TodoListSettingsWindow::TodoListSettingsWindow(QWidget *parent)
 
 TodoListSettingsWindow::~TodoListSettingsWindow() = default;
 
+QString TodoListSettingsWindow::fontText(const QFont &font)
+{
+    return QStringLiteral("%1, %2").arg(font.family()).arg(int(std::trunc(font.pointSizeF())));
+}
+
 void TodoListSettingsWindow::setupForList(const std::shared_ptr<TodoListData> &list)
 {
     m_list = list;
@@ -121,43 +126,31 @@ void TodoListSettingsWindow::setupForList(const std::shared_ptr<TodoListData> &l
     refresh();
 }
 
-QToolButton *TodoListSettingsWindow::swatch(ColorInt color, bool background)
-{
-    auto *button = new QToolButton;
-    button->setAutoRaise(true);
-    button->setIconSize(QSize(kSwatchSize, kSwatchSize));
-    button->setProperty("colorInt", QVariant::fromValue(quint64(color)));
-    button->setToolTip(colorFromInt(color).name());
-    connect(button, &QToolButton::clicked, this, [this, color, background] {
-        if (background)
-            chooseBackgroundColor(color);
-        else
-            chooseTextColor(color);
-    });
-    return button;
-}
-
 void TodoListSettingsWindow::rebuildSwatches()
 {
-    for (auto *button : std::as_const(m_backgroundSwatches))
-        delete button;
-    for (auto *button : std::as_const(m_textSwatches))
-        delete button;
-    m_backgroundSwatches.clear();
-    m_textSwatches.clear();
-    if (!m_host)
-        return;
-    for (const ColorInt color : m_host->backgroundColorSamples()) {
-        const int index = int(m_backgroundSwatches.size());
-        m_backgroundSwatches.append(swatch(color, true));
-        static_cast<QGridLayout *>(m_backgroundRow->layout())
-            ->addWidget(m_backgroundSwatches.last(), index / kSwatchColumns, index % kSwatchColumns);
+    const QList<ColorInt> background = m_host ? m_host->backgroundColorSamples() : QList<ColorInt>();
+    const QList<ColorInt> text = m_host ? m_host->textColorSamples() : QList<ColorInt>();
+    if (background != m_backgroundColors) {
+        m_backgroundColors = background;
+        const int rows = std::max<int>(1, int((background.size() + kBackgroundColumns - 1) / kBackgroundColumns));
+        m_backgroundGrid = replaceGrid(m_content->layout(), m_backgroundGrid, kBackgroundColumns, rows);
+        m_backgroundGrid->setColors(colorsOf(background));
+        m_backgroundGrid->setToolTip(tr("Background colour"));
+        connect(m_backgroundGrid, &ColorSelectMenuItemView::colorPicked, this, [this](int index) {
+            if (index >= 0 && index < m_backgroundColors.size())
+                chooseBackgroundColor(m_backgroundColors.at(index));
+        });
     }
-    for (const ColorInt color : m_host->textColorSamples()) {
-        const int index = int(m_textSwatches.size());
-        m_textSwatches.append(swatch(color, false));
-        static_cast<QGridLayout *>(m_textRow->layout())
-            ->addWidget(m_textSwatches.last(), index / kSwatchColumns, index % kSwatchColumns);
+    if (text != m_textColors) {
+        m_textColors = text;
+        const int rows = std::max<int>(kTextRows, int((text.size() + kTextColumns - 1) / kTextColumns));
+        m_textGrid = replaceGrid(m_content->layout(), m_textGrid, kTextColumns, rows);
+        m_textGrid->setColors(colorsOf(text));
+        m_textGrid->setToolTip(tr("Text colour"));
+        connect(m_textGrid, &ColorSelectMenuItemView::colorPicked, this, [this](int index) {
+            if (index >= 0 && index < m_textColors.size())
+                chooseTextColor(m_textColors.at(index));
+        });
     }
 }
 
@@ -167,14 +160,8 @@ void TodoListSettingsWindow::refresh()
     m_refreshing = true;
     m_content->setEnabled(bool(l));
     if (l) {
-        for (auto *button : std::as_const(m_backgroundSwatches)) {
-            const ColorInt color = button->property("colorInt").toULongLong();
-            button->setIcon(swatchIcon(colorFromInt(color), color == l->backgroundColor()));
-        }
-        for (auto *button : std::as_const(m_textSwatches)) {
-            const ColorInt color = button->property("colorInt").toULongLong();
-            button->setIcon(swatchIcon(colorFromInt(color), color == l->fontColor()));
-        }
+        m_backgroundGrid->setSelectedColor(int(m_backgroundColors.indexOf(l->backgroundColor())));
+        m_textGrid->setSelectedColor(int(m_textColors.indexOf(l->fontColor())));
         m_fontLabel->setText(fontText(l->currentFont()));
         m_defaultFont->setEnabled(l->customFont().has_value());
         m_hideCompleted->setChecked(l->hideCompleted());
@@ -234,5 +221,7 @@ void TodoListSettingsWindow::switchClicked(QCheckBox *box)
 void TodoListSettingsWindow::aboutToPopup()
 {
     refresh();
+    // Laid out before it is placed: the panel's size decides where it goes.
+    m_content->layout()->activate();
     m_content->adjustSize();
 }

@@ -5,21 +5,26 @@
 #include <QList>
 #include <memory>
 
+class ColorSelectMenuItemView;
 class QCheckBox;
-class QGridLayout;
 class QLabel;
 class QPushButton;
-class QToolButton;
 class TodoListData;
 class TodoListSettingsHost;
 
 // The settings panel of one list: background colour (with a colour of the user's own), text
 // colour, font, and the hide-completed, show-repeating, floating and translucent switches. Each
 // change is one list command, undoable and saved; the panel shows the list's state again after it.
+// The colours are swatch grids at the menus' sizes (22-point swatches, 30 points apart).
 class TodoListSettingsWindow : public TodoToolWindow
 {
     Q_OBJECT
 public:
+    // Background colours ten to a row; text colours in the menus' grid of four by three.
+    static constexpr int kBackgroundColumns = 10;
+    static constexpr int kTextColumns = 4;
+    static constexpr int kTextRows = 3;
+
     explicit TodoListSettingsWindow(QWidget *parent = nullptr);
     ~TodoListSettingsWindow() override;
 
@@ -39,26 +44,27 @@ public:
     QCheckBox *checkboxShowRepeating() const { return m_showRepeating; }
     QCheckBox *checkboxFloating() const { return m_floating; }
     QCheckBox *checkboxTranslucent() const { return m_translucent; }
-    const QList<QToolButton *> &backgroundSwatches() const { return m_backgroundSwatches; }
-    const QList<QToolButton *> &textSwatches() const { return m_textSwatches; }
+    ColorSelectMenuItemView *backgroundGrid() const { return m_backgroundGrid; }
+    ColorSelectMenuItemView *textGrid() const { return m_textGrid; }
     QLabel *fontLabel() const { return m_fontLabel; }
+    // "Liberation Sans, 14": the family and the size in whole points.
+    static QString fontText(const QFont &font);
 
 protected:
     void aboutToPopup() override;
 
 private:
     void rebuildSwatches();
-    QToolButton *swatch(ColorInt color, bool background);
     void switchClicked(QCheckBox *box);
 
     TodoListSettingsHost *m_host = nullptr;
     std::weak_ptr<TodoListData> m_list;
     bool m_refreshing = false;
     QWidget *m_content;
-    QWidget *m_backgroundRow;
-    QWidget *m_textRow;
-    QList<QToolButton *> m_backgroundSwatches;
-    QList<QToolButton *> m_textSwatches;
+    ColorSelectMenuItemView *m_backgroundGrid = nullptr;
+    ColorSelectMenuItemView *m_textGrid = nullptr;
+    QList<ColorInt> m_backgroundColors;
+    QList<ColorInt> m_textColors;
     QPushButton *m_customBackground;
     QPushButton *m_customText;
     QLabel *m_fontLabel;

@@ -1,6 +1,7 @@
 #include "TodoPreferencesControls.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
 
 namespace TodoPreferencesControls {
@@ -97,6 +98,31 @@ QSize sizeForTab(const QString &identifier)
         {QStringLiteral("tab_1"), 420}, {QStringLiteral("tab_2"), 420}, {QStringLiteral("tab_3"), 500},
         {QStringLiteral("tab_4"), 450}, {QStringLiteral("tab_5"), 150}, {QStringLiteral("tab_6"), 330}};
     return QSize(600, heights.value(identifier, 354));
+}
+
+QPoint initialFramePosition(const QSize &frameSize, const QRect &available)
+{
+    const int spareWidth = available.width() - frameSize.width();
+    const int spareHeight = available.height() - frameSize.height();
+    return {available.left() + std::max(0, spareWidth / 2), available.top() + std::max(0, spareHeight / 3)};
+}
+
+QRect frameForSize(const QRect &frame, const QSize &frameSize, const QRect &available)
+{
+    QRect result(frame.topLeft(), frameSize);
+    if (available.isEmpty())
+        return result;
+    result.setHeight(std::min(result.height(), available.height()));
+    result.setWidth(std::min(result.width(), available.width()));
+    if (result.bottom() > available.bottom())
+        result.moveBottom(available.bottom());
+    if (result.top() < available.top())
+        result.moveTop(available.top());
+    if (result.right() > available.right())
+        result.moveRight(available.right());
+    if (result.left() < available.left())
+        result.moveLeft(available.left());
+    return result;
 }
 
 QString fontDisplayName(const QFont &font)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFont>
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -31,6 +33,14 @@ int sliderFromOpacity(double opacity);
 
 // ---- Tabs: "tab_1" General ... "tab_6" Controls; the window size each takes.
 QSize sizeForTab(const QString &identifier);
+
+// Where the window first opens (its frame, decorations included): centred across the screen's
+// free area, a little above its middle, as a settings window is.
+QPoint initialFramePosition(const QSize &frameSize, const QRect &available);
+// The frame a tab's size gives: the top edge stays where it is unless the bottom would leave the
+// free area, then the window moves up, never above the area's top (a taller frame is cut to the
+// area); left and right stay on the area too.
+QRect frameForSize(const QRect &frame, const QSize &frameSize, const QRect &available);
 
 // "Font: Helvetica 12" (whole points, truncated).
 QString fontDisplayName(const QFont &font);

@@ -34,5 +34,7 @@ public:
     // Whether the program's menus already use a combination.
     virtual bool isShortcutTaken(const Shortcut &shortcut) const { Q_UNUSED(shortcut); return false; }
     virtual void resetAllWarnings() {}
+    // The shared colour panel goes with the window.
+    virtual void closeColorPanel() {}
     virtual SoundPlayer *soundPlayer() const { return nullptr; }
 };

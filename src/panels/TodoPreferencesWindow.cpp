@@ -1,6 +1,7 @@
 #include "TodoPreferencesWindow.h"
 
 #include "ShortcutRecorder.h"
+#include "TodoColorGrid.h"
 #include "TodoPreferencesControls.h"
 #include "TodoPreferencesHost.h"
 #include "model/TodoPreferences.h"
@@ -16,20 +17,24 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QCursor>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -99,6 +104,12 @@ TodoPreferencesWindow::TodoPreferencesWindow(TodoPreferences *prefs, TodoPrefere
         {QStringLiteral("tab_3"), tr("Behavior")}, {QStringLiteral("tab_4"), tr("Export")},
         {QStringLiteral("tab_5"), tr("Sync")},    {QStringLiteral("tab_6"), tr("Controls")}};
     QWidget *pages[] = {buildGeneral(), buildAppearance(), buildBehavior(), buildExport(), buildSync(), buildControls()};
+    // The pages first, so their controls come first when Tab goes round the window (and the
+    // first control of the shown tab has the keyboard); the toolbar's buttons follow them.
+    for (int i = 0; i < 6; ++i) {
+        m_tabPages.insert(tabs[i].first, pages[i]);
+        m_tabs->addWidget(pages[i]);
+    }
     for (int i = 0; i < 6; ++i) {
         QAction *action = m_toolbar->addAction(tabs[i].second);
         action->setCheckable(true);
@@ -106,9 +117,21 @@ TodoPreferencesWindow::TodoPreferencesWindow(TodoPreferences *prefs, TodoPrefere
         action->setObjectName(tabs[i].first);
         m_tabActions->addAction(action);
         connect(action, &QAction::triggered, this, [this, id = tabs[i].first] { activateTab(id); });
-        m_tabPages.insert(tabs[i].first, pages[i]);
-        m_tabs->addWidget(pages[i]);
+        // Tab reaches the toolbar's buttons; Space then shows their tab.
+        if (QWidget *button = m_toolbar->widgetForAction(action))
+            button->setFocusPolicy(Qt::TabFocus);
     }
+    const auto tabKeys = [this](const QList<QKeySequence> &keys, int step) {
+        for (const QKeySequence &keySequence : keys) {
+            auto *shortcut = new QShortcut(keySequence, this);
+            shortcut->setContext(Qt::WindowShortcut);
+            connect(shortcut, &QShortcut::activated, this, [this, step] { activateNeighbourTab(step); });
+        }
+    };
+    tabKeys({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1);
+    tabKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_Backtab),
+             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+            -1);
     auto *empty = new QWidget;
     m_tabPages.insert(kEmptyTab, empty);
     m_tabs->addWidget(empty);
@@ -164,6 +187,18 @@ QWidget *TodoPreferencesWindow::buildGeneral()
     layout->addWidget(addCheckbox(QStringLiteral("countOnlyUrgentMenubar"), tr("Count urgent to-dos only")));
     layout->addWidget(addCheckbox(QStringLiteral("countClosedMenubar"), tr("Count to-dos of hidden lists")));
     layout->addWidget(addCheckbox(QStringLiteral("disableSpellchecking"), tr("Disable spell checking")));
+    layout->addSpacing(12);
+    m_resetWarnings = new QPushButton(tr("Show All Warnings Again"));
+    m_resetWarnings->setObjectName(QStringLiteral("resetWarnings"));
+    m_resetWarnings->setToolTip(tr("Warnings switched off with \"Do not show this message again\" show again"));
+    connect(m_resetWarnings, &QPushButton::clicked, this, [this] {
+        if (m_host)
+            m_host->resetAllWarnings();
+    });
+    auto *warnings = new QHBoxLayout;
+    warnings->addWidget(m_resetWarnings);
+    warnings->addStretch();
+    layout->addLayout(warnings);
     layout->addStretch();
     return page(layout);
 }
@@ -209,7 +244,8 @@ QWidget *TodoPreferencesWindow::buildAppearance()
     new QHBoxLayout(m_backgroundColorsSelectionWrapper);
     m_backgroundColorsSelectionWrapper->layout()->setContentsMargins(0, 0, 0, 0);
     m_backgroundColorsSelectionWrapper->layout()->setSpacing(4);
-    form->addRow(QString(), m_backgroundColorsSelectionWrapper);
+    m_backgroundColorsLabel = new QLabel;
+    form->addRow(m_backgroundColorsLabel, m_backgroundColorsSelectionWrapper);
     // The colour well shows only in the own-colour mode, yet belongs to the window in every mode.
     m_colorWellBackground = new QPushButton(m_backgroundColorsSelectionWrapper);
     m_colorWellBackground->setObjectName(QStringLiteral("colorWellBackground"));
@@ -373,8 +409,17 @@ QWidget *TodoPreferencesWindow::buildControls()
     auto *form = new QFormLayout;
     m_showHideListsShortcutView = new ShortcutRecorder;
     m_addTodoShortcutView = new ShortcutRecorder;
+    m_showHideListsShortcutStatus = new QLabel;
+    m_addTodoShortcutStatus = new QLabel;
+    for (QLabel *status : {m_showHideListsShortcutStatus, m_addTodoShortcutStatus}) {
+        status->setWordWrap(true);
+        status->setStyleSheet(QStringLiteral("QLabel { color: #B3261E; }"));
+        status->hide();
+    }
     form->addRow(tr("Show or hide all lists:"), m_showHideListsShortcutView);
+    form->addRow(QString(), m_showHideListsShortcutStatus);
     form->addRow(tr("Add a to-do:"), m_addTodoShortcutView);
+    form->addRow(QString(), m_addTodoShortcutStatus);
     for (ShortcutRecorder *recorder : {m_showHideListsShortcutView, m_addTodoShortcutView}) {
         recorder->setTakenCheck([this](const Shortcut &s) { return m_host && m_host->isShortcutTaken(s); });
         connect(recorder, &ShortcutRecorder::valueChanged, this,
@@ -534,7 +579,9 @@ void TodoPreferencesWindow::shortcutRecorded(ShortcutRecorder *recorder, const s
     if (service && stored)
         service->unregisterHotKey(key);
     if (service && shortcut)
-        service->registerHotKey(key, *shortcut, m_host->shortcutAction(key));
+        service->registerAndRemember(key, *shortcut, m_host->shortcutAction(key));
+    else if (service)
+        service->forgetRegistration(key);
     if (addTodo)
         prefs()->setShortcutAddTask(shortcut);
     else
@@ -547,8 +594,10 @@ void TodoPreferencesWindow::shortcutRecorded(ShortcutRecorder *recorder, const s
 void TodoPreferencesWindow::closeEvent(QCloseEvent *event)
 {
     stopPreview();
-    if (m_host)
+    if (m_host) {
+        m_host->closeColorPanel();
         m_host->setupGlobalShortcuts();
+    }
     QWidget::closeEvent(event);
     emit closed();
 }
@@ -562,7 +611,15 @@ void TodoPreferencesWindow::activateTab(const QString &identifier)
     for (QAction *action : m_tabActions->actions())
         if (action->data().toString() == identifier)
             action->setChecked(true);
-    const QSize target = sizeForTab(identifier);
+    QSize target = sizeForTab(identifier);
+    if (isVisible()) {
+        // The top edge stays, unless the tab would run off the bottom of the screen.
+        const QSize decorations = frameGeometry().size() - size();
+        const QRect frame = frameForSize(frameGeometry(), target + decorations, availableArea());
+        target = frame.size() - decorations;
+        if (frame.topLeft() != frameGeometry().topLeft())
+            move(frame.topLeft());
+    }
     if (!switching || !isVisible()) {
         m_resize->stop();
         m_tabs->setCurrentWidget(m_tabPages.value(identifier));
@@ -575,6 +632,54 @@ void TodoPreferencesWindow::activateTab(const QString &identifier)
     m_resize->setStartValue(size());
     m_resize->setEndValue(target);
     m_resize->start();
+}
+
+void TodoPreferencesWindow::activateNeighbourTab(int step)
+{
+    const QList<QAction *> tabs = m_tabActions->actions();
+    qsizetype index = 0;
+    for (qsizetype i = 0; i < tabs.size(); ++i)
+        if (tabs.at(i)->data().toString() == m_selectedTab)
+            index = i;
+    const qsizetype count = tabs.size();
+    activateTab(tabs.at(((index + step) % count + count) % count)->data().toString());
+}
+
+QRect TodoPreferencesWindow::availableArea() const
+{
+    QScreen *shown = screen();
+    if (!m_placed || !shown)
+        shown = QGuiApplication::screenAt(QCursor::pos());
+    if (!shown)
+        shown = QGuiApplication::primaryScreen();
+    return shown ? shown->availableGeometry() : QRect();
+}
+
+void TodoPreferencesWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_placed)
+        return;
+    // The first showing: centred on the screen, a little above the middle.
+    const QRect available = availableArea();
+    m_placed = true;
+    if (available.isEmpty())
+        return;
+    const QSize decorations = frameGeometry().size() - size();
+    const QRect frame = frameForSize(QRect(initialFramePosition(size() + decorations, available), size() + decorations),
+                                     size() + decorations, available);
+    move(frame.topLeft());
+    resize(frame.size() - decorations);
+}
+
+void TodoPreferencesWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Escape closes the window, as it does a dialog; a control that wants Escape takes it first.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 // ---- Panels
@@ -666,21 +771,23 @@ void TodoPreferencesWindow::updateBackgroundColorsView()
     }
     const qint64 mode = prefs()->backgroundColorsMode();
     if (mode >= 1 && mode <= 5) {
-        QList<ColorInt> colors = m_host ? m_host->backgroundColorSamples() : QList<ColorInt>();
-        if (mode == 1)
-            colors = colors.mid(0, 1);
-        for (const ColorInt color : colors) {
-            auto *swatch = new QToolButton;
-            swatch->setAutoRaise(true);
-            swatch->setEnabled(false);
-            swatch->setIconSize(QSize(22, 22));
-            swatch->setIcon(colorIcon(colorFromInt(color)));
-            layout->addWidget(swatch);
-        }
+        // A strip of the colours new lists take, shown only: the pop-up above chooses them.
+        QList<QColor> colors;
+        for (const ColorInt color : m_host ? m_host->backgroundColorSamples() : QList<ColorInt>())
+            colors.append(colorFromInt(color));
+        auto *strip = new ColorSelectMenuItemView(mode == 1 ? 1 : 6, 1);
+        strip->setColors(colors.mid(0, strip->cols()));
+        strip->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(strip);
+        m_backgroundColorsLabel->setText(mode == 1 ? tr("New lists are:") : tr("New lists take one of:"));
     } else if (mode == 6) {
         m_colorWellBackground->setIcon(colorIcon(colorFromInt(prefs()->userBackgroundColor())));
+        m_colorWellBackground->setToolTip(tr("Choose the colour of new lists"));
         layout->addWidget(m_colorWellBackground);
         m_colorWellBackground->show();
+        m_backgroundColorsLabel->setText(tr("New lists are:"));
+    } else {
+        m_backgroundColorsLabel->clear();
     }
     static_cast<QHBoxLayout *>(layout)->addStretch();
 }
@@ -710,7 +817,8 @@ void TodoPreferencesWindow::initializeBehaviorPanel()
         m_soundsBox->setVisible(sound);
         m_selectSound->setVisible(sound);
         setChecked(checkbox(QStringLiteral("enableReminderSound")), sound);
-        m_soundsBox->setEditText(p.reminderSound());
+        // What rings here: a name of no sound here shows the sound played instead.
+        m_soundsBox->setEditText(sound ? SystemSounds::playedName(p.reminderSound()) : QString());
     }
     const bool tray = p.showStatusItem();
     setChecked(checkbox(QStringLiteral("activateOnLeftClick")), p.statusItemLeftClickUnhides());
@@ -762,6 +870,12 @@ void TodoPreferencesWindow::initializeControlsPanel()
         // Where the desktop chooses the keys, what it chose is what works.
         if (service && entry.second)
             recorder->setShownText(service->shownText(entry.first, *entry.second));
+        QLabel *status = recorder == m_addTodoShortcutView ? m_addTodoShortcutStatus : m_showHideListsShortcutStatus;
+        const bool failed = service && entry.second && service->registrationFailed(entry.first);
+        status->setText(!failed                  ? QString()
+                        : service->isAvailable() ? tr("These keys could not be had: another program holds them.")
+                                                 : tr("Global shortcuts are not available on this desktop."));
+        status->setVisible(failed);
     }
     {
         const QSignalBlocker a(m_returnAddsTodo);

@@ -75,6 +75,13 @@ public:
     QRadioButton *returnAddsTodo() const { return m_returnAddsTodo; }
     QRadioButton *returnAddsNewLine() const { return m_returnAddsNewLine; }
     QToolBar *toolbar() const { return m_toolbar; }
+    QPushButton *resetWarningsButton() const { return m_resetWarnings; }
+    QLabel *backgroundColorsLabel() const { return m_backgroundColorsLabel; }
+    // Beside each recorder: shown when its shortcut could not be registered.
+    QLabel *addTodoShortcutStatus() const { return m_addTodoShortcutStatus; }
+    QLabel *showHideListsShortcutStatus() const { return m_showHideListsShortcutStatus; }
+    // The next or the previous tab (Ctrl+Tab, Ctrl+PageDown; Ctrl+Shift+Tab, Ctrl+PageUp).
+    void activateNeighbourTab(int step);
     // The handler of both recorders.
     void shortcutRecorded(ShortcutRecorder *recorder, const std::optional<Shortcut> &shortcut);
 
@@ -83,6 +90,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QWidget *buildGeneral();
@@ -104,6 +113,9 @@ private:
     void playPreview(const QString &path);
     void stopPreview();
     void changed();
+    // The window's frame (decorations included) is moved and sized to the rectangle.
+    void setFrame(const QRect &frame);
+    QRect availableArea() const;
 
     QPointer<TodoPreferences> m_prefs;
     QPointer<TodoPreferences> m_observed; // whose announcements refresh the panels
@@ -123,6 +135,11 @@ private:
     QComboBox *m_popupButtonBackgroundColor = nullptr;
     QWidget *m_backgroundColorsSelectionWrapper = nullptr;
     QPushButton *m_colorWellBackground = nullptr;
+    QLabel *m_backgroundColorsLabel = nullptr;
+    QPushButton *m_resetWarnings = nullptr;
+    QLabel *m_addTodoShortcutStatus = nullptr;
+    QLabel *m_showHideListsShortcutStatus = nullptr;
+    bool m_placed = false;
     QLabel *m_fontName = nullptr;
     QComboBox *m_removeCompletedDelay = nullptr;
     QComboBox *m_soundsBox = nullptr;

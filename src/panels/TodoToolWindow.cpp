@@ -74,6 +74,10 @@ void TodoToolWindow::popupForView(QWidget *anchor)
         return;
     }
     const QRect global(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    // Kept above the window it belongs to, a floating note too, by the desktop.
+    winId();
+    if (QWindow *owner = anchor->window() ? anchor->window()->windowHandle() : nullptr; owner && windowHandle())
+        windowHandle()->setTransientParent(owner);
     popupForRect(global, anchor->window() ? anchor->window()->screen() : nullptr);
 }
 

@@ -31,6 +31,29 @@ QString HotKeyService::shownText(const QString &id, const Shortcut &shortcut) co
     return trigger.isEmpty() ? ShortcutKeys::displayText(shortcut) : trigger;
 }
 
+bool HotKeyService::registerAndRemember(const QString &id, const Shortcut &shortcut, std::function<void()> action)
+{
+    const bool registered = registerHotKey(id, shortcut, std::move(action));
+    setFailed(id, !registered);
+    return registered;
+}
+
+void HotKeyService::forgetRegistration(const QString &id)
+{
+    setFailed(id, false);
+}
+
+void HotKeyService::setFailed(const QString &id, bool failed)
+{
+    if (m_failed.contains(id) == failed)
+        return;
+    if (failed)
+        m_failed.insert(id);
+    else
+        m_failed.remove(id);
+    emit triggersChanged();
+}
+
 bool isWaylandSession(const QString &sessionType, const QString &waylandDisplay)
 {
     return sessionType.compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0 || !waylandDisplay.isEmpty();

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -32,6 +33,14 @@ public:
     // What to show for a registered shortcut: the desktop's trigger, or the stored keys.
     QString shownText(const QString &id, const Shortcut &shortcut) const;
 
+    // registerHotKey, remembering whether it worked: a shortcut whose keys another program holds
+    // (or that this display server cannot offer) is then shown as such beside its recorder.
+    // Observers hear of a change through triggersChanged.
+    bool registerAndRemember(const QString &id, const Shortcut &shortcut, std::function<void()> action);
+    // The id has no shortcut any more: nothing failed for it.
+    void forgetRegistration(const QString &id);
+    bool registrationFailed(const QString &id) const { return m_failed.contains(id); }
+
     // A readable name of a shortcut, which desktops show where the user sets their shortcuts.
     void setDescription(const QString &id, const QString &text) { m_descriptions.insert(id, text); }
     QString description(const QString &id) const { return m_descriptions.value(id); }
@@ -53,7 +62,10 @@ signals:
     void triggersChanged();
 
 private:
+    void setFailed(const QString &id, bool failed);
+
     QHash<QString, QString> m_descriptions;
+    QSet<QString> m_failed;
     ParentWindow m_parentWindow;
 };
 

@@ -20,6 +20,13 @@ QString fallbackSoundName()
     return QStringLiteral("Chime");
 }
 
+QString playedName(const QString &value)
+{
+    if (!isSoundName(value) || fileForName(value))
+        return value;
+    return fallbackSoundName();
+}
+
 QStringList themeFolders()
 {
     QStringList folders;

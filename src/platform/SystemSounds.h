@@ -12,6 +12,11 @@ namespace SystemSounds {
 // The sound played for a name that names no sound here (a name stored by another computer).
 QString fallbackSoundName();
 
+// The name of the sound a stored sound preference plays here: a name of no sound here (the
+// other platform's default "Submarine", a name stored by another computer) plays the fallback;
+// the user's own choice of a sound that exists here, or of a file, is kept as it is.
+QString playedName(const QString &value);
+
 // The folders searched for the theme's sounds, most important first.
 QStringList themeFolders();
 

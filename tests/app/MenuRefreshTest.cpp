@@ -3,6 +3,7 @@
 #include "CommandTestSupport.h"
 
 #include "app/MainInterface.h"
+#include "app/TodoPreferencesWindowHost.h"
 #include "panels/TodoColorGrid.h"
 
 #include <QColorDialog>
@@ -232,6 +233,20 @@ TEST_F(MenuRefreshTest, ColoursFromAnythingButTheProgramsOwnPanelAndGridsChangeN
     EXPECT_EQ(list("Home")->fontColor(), ColorInt(0x123456));
     delegate->colorPanel()->reject();
     EXPECT_EQ(delegate->colorPanel(), nullptr);
+}
+
+TEST_F(MenuRefreshTest, ClosingThePreferencesClosesTheSharedColourPanel)
+{
+    ui->setCurrentWindow(window("Home"));
+    delegate->showColorPanelForCurrentListBackgroundSelection(nullptr);
+    ASSERT_NE(delegate->colorPanel(), nullptr);
+    QColorDialog *panel = delegate->colorPanel();
+    EXPECT_TRUE(panel->isVisible());
+    TodoPreferencesWindowHost host(delegate.get());
+    host.closeColorPanel();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(delegate->colorPanel(), nullptr) << "no longer the program's panel: its colours change nothing";
+    host.closeColorPanel(); // closed already: nothing happens
 }
 
 TEST_F(MenuRefreshTest, PanelsLeftOpenWhileTheirListIsDeletedChangeNothing)

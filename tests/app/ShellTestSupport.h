@@ -152,6 +152,8 @@ class FakeHotKeyService : public HotKeyService
 public:
     bool registerHotKey(const QString &id, const Shortcut &shortcut, std::function<void()> action) override
     {
+        if (refused.contains(id))
+            return false;
         registered[id] = {shortcut, std::move(action)};
         return true;
     }
@@ -171,6 +173,7 @@ public:
     };
     QHash<QString, Entry> registered;
     QHash<QString, QString> triggers; // as a desktop that chooses the keys reports them
+    QSet<QString> refused;            // ids whose keys another program holds
     int unregisterAllCalls = 0;
 };
 

@@ -207,6 +207,9 @@ QList<PdfWord> printedWords(TodoListPrintView &view, int *pages)
     printer.setOutputFileName(pdf);
     if (!view.print(printer))
         return {};
+    // Kept for a person to look at when asked for.
+    if (const QString keep = qEnvironmentVariable("QUILORA_SCREENSHOT_DIR"); !keep.isEmpty())
+        QFile::copy(pdf, keep + QStringLiteral("/printed-%1.pdf").arg(view.content().items.size()));
     return pdfWords(pdf, pages);
 }
 
@@ -233,6 +236,45 @@ TEST_F(TodoListPrintViewTest, PrintedPdfReadsBackInOrderWithNestedTodosIndented)
     EXPECT_EQ(left.value("Milk"), left.value("Bread"));
     EXPECT_EQ(left.value("Groceries"), left.value("Garden"));
     EXPECT_EQ(left.value("Groceries"), left.value("Call"));
+}
+
+TEST(TodoListPrintViewFit, ThePageWidthInViewUnits)
+{
+    // An A4 page's printable part at 1200 dpi, less margins of 10 mm: 190 mm = 7.48 inches.
+    const QRectF a4(0, 0, 190 / 25.4 * 1200, 277 / 25.4 * 1200);
+    EXPECT_NEAR(TodoListPrintView::fittedWidth(a4, 1200, 96), 190 / 25.4 * 96, 0.01);
+    EXPECT_NEAR(TodoListPrintView::fittedWidth(a4, 1200, 72), 190 / 25.4 * 72, 0.01);
+    EXPECT_EQ(TodoListPrintView::fittedWidth(a4, 0, 96), 0) << "no resolution: nothing to fit";
+}
+
+TEST_F(TodoListPrintViewTest, ANarrowNoteIsPrintedAcrossThePageWidth)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    list->setLastUsedFrame(QRectF(100, 100, 250, 400)); // a note 250 wide
+    QString words;
+    for (int i = 1; i <= 60; ++i)
+        words += QStringLiteral("word%1 ").arg(i);
+    add(words.trimmed());
+    window = std::make_unique<TodoWindow>(list);
+    const auto view = TodoListPrintView::initWithTodoWindow(*window);
+
+    int pages = 0;
+    double right = 0;
+    double firstLine = -1;
+    int onFirstLine = 0;
+    for (const PdfWord &w : printedWords(*view, &pages)) {
+        if (!w.text.startsWith(QLatin1String("word")))
+            continue;
+        right = std::max(right, w.x);
+        if (firstLine < 0)
+            firstLine = w.y;
+        onFirstLine += std::abs(w.y - firstLine) < 1;
+    }
+    EXPECT_EQ(pages, 1);
+    // A page is at least 595 points wide; a 250-pixel column at 96 dpi would end by 190 points.
+    EXPECT_GT(right, 400) << "the text reaches across the page";
+    EXPECT_GE(onFirstLine, 8) << "a line holds many more words than the note's";
 }
 
 TEST_F(TodoListPrintViewTest, ALongListGoesOnSeveralPagesWithoutCuttingATodo)

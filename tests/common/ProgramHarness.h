@@ -364,15 +364,59 @@ protected:
         for (const char *report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
             EXPECT_FALSE(log.contains(QLatin1String(report))) << qPrintable(log);
     }
-    // Starts Debian's trayer on the display as its tray host; true once its panel is up.
+    // Starts Debian's trayer on the display as its tray host; true once its panel is up. Now and
+    // then trayer cannot open a display that other clients reach: it is started again then.
     bool startTrayHost()
     {
         m_trayHost.setProcessEnvironment(env);
         m_trayHost.setProcessChannelMode(QProcess::MergedChannels);
-        m_trayHost.start(QStringLiteral("trayer"), {"--edge", "bottom", "--align", "right", "--widthtype", "pixel",
-                                                    "--width", "200", "--height", "32", "--expand", "false"});
-        return m_trayHost.waitForStarted()
-            && QTest::qWaitFor([&] { return !windowIds(QStringLiteral("^panel$")).isEmpty(); }, EventTimeoutMs);
+        QByteArray said;
+        const bool up = QTest::qWaitFor(
+            [&] {
+                if (m_trayHost.state() == QProcess::NotRunning) {
+                    said += m_trayHost.readAll();
+                    m_trayHost.start(QStringLiteral("trayer"),
+                                     {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "200",
+                                      "--height", "32", "--expand", "false"});
+                    if (!m_trayHost.waitForStarted())
+                        return false;
+                }
+                return !windowIds(QStringLiteral("^panel$")).isEmpty();
+            },
+            EventTimeoutMs);
+        if (!up)
+            qWarning("trayer did not show its panel: %s", (said + m_trayHost.readAll()).constData());
+        return up;
+    }
+
+    // A D-Bus session bus of the test's own (dbus-daemon, in a process group of its own, on a
+    // socket in the test's folder): the program and every later launch use it. Its address, empty
+    // when dbus-daemon is missing or did not start. Started once per test.
+    QString startSessionBus()
+    {
+        if (m_sessionBus.state() != QProcess::NotRunning)
+            return m_sessionBusAddress;
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+            return {};
+        m_sessionBus.setChildProcessModifier([] { ::setpgid(0, 0); });
+        m_sessionBus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1",
+                                                           QStringLiteral("--address=unix:path=") + path(QStringLiteral("session-bus"))});
+        if (!m_sessionBus.waitForStarted() || !QTest::qWaitFor([&] { return m_sessionBus.canReadLine(); }, EventTimeoutMs))
+            return {};
+        m_sessionBusAddress = QString::fromUtf8(m_sessionBus.readLine()).trimmed();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_sessionBusAddress);
+        return m_sessionBusAddress;
+    }
+
+    // How many of the program's windows are on screen: notes, dialogs and open menus alike.
+    int visibleProgramWindows()
+    {
+        return int(xdotool({"search", "--onlyvisible", "--classname", "^quilora$"}).split(u'\n', Qt::SkipEmptyParts).size());
+    }
+    // Waits until the program shows more windows than before (a menu or a submenu opened).
+    bool waitForMoreWindowsThan(int count, int timeoutMs = EventTimeoutMs)
+    {
+        return QTest::qWaitFor([&] { return visibleProgramWindows() > count; }, timeoutMs);
     }
 
     // Starts openbox on the display as its window manager; true once it has taken the screen
@@ -411,15 +455,11 @@ protected:
         }
         // Each in a process group of its own, so that what they start goes with them.
         const auto ownGroup = [] { ::setpgid(0, 0); };
-        m_sessionBus.setChildProcessModifier(ownGroup);
-        m_sessionBus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
-        if (!m_sessionBus.waitForStarted()
-            || !QTest::qWaitFor([&] { return m_sessionBus.canReadLine(); }, EventTimeoutMs)) {
+        const QString address = startSessionBus();
+        if (address.isEmpty()) {
             *reason = QStringLiteral("the session bus did not start");
             return false;
         }
-        const QString address = QString::fromUtf8(m_sessionBus.readLine()).trimmed();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
         env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         m_accessibilityLauncher.setProcessEnvironment(env);
         m_accessibilityLauncher.setProcessChannelMode(QProcess::MergedChannels);
@@ -887,6 +927,7 @@ private:
     QProcess m_trayHost;
     QProcess m_windowManager;
     QProcess m_sessionBus;
+    QString m_sessionBusAddress;
     QProcess m_accessibilityLauncher;
     std::unique_ptr<QDBusConnection> m_accessibilityBus;
 };

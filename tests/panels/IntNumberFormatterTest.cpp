@@ -1,4 +1,5 @@
 #include "panels/IntNumberFormatter.h"
+#include "panels/TodoItemDatePicker.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,42 @@ TEST(NumberField, TypingGoesThroughTheFormatter)
     text = QStringLiteral("7");
     EXPECT_EQ(field.formatter()->validate(text, pos), QValidator::Acceptable);
     IntNumberFormatter::setBeep({});
+}
+
+} // namespace
+
+// ---- The date picker's format: to the minute, whatever the locale shows.
+
+namespace {
+
+struct FormatCase {
+    const char *name;
+    const char *format;
+    const char *expected;
+};
+
+class PickerFormat : public ::testing::TestWithParam<FormatCase>
+{
+};
+
+TEST_P(PickerFormat, SecondsAreLeftOut)
+{
+    EXPECT_EQ(TodoItemDatePicker::withoutSeconds(QString::fromLatin1(GetParam().format)),
+              QString::fromLatin1(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, PickerFormat,
+    ::testing::Values(FormatCase{"CLocale", "d MMM yyyy HH:mm:ss", "d MMM yyyy HH:mm"},
+                      FormatCase{"TwelveHour", "M/d/yy h:mm:ss AP", "M/d/yy h:mm AP"},
+                      FormatCase{"Milliseconds", "dd.MM.yy HH:mm:ss.zzz", "dd.MM.yy HH:mm"},
+                      FormatCase{"NoSeconds", "dd/MM/yyyy HH:mm", "dd/MM/yyyy HH:mm"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PickerDisplay, APickerShowsNoSeconds)
+{
+    TodoItemDatePicker picker;
+    EXPECT_FALSE(picker.displayFormat().contains(QLatin1Char('s'))) << qPrintable(picker.displayFormat());
 }
 
 } // namespace

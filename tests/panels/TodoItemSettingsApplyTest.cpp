@@ -4,11 +4,13 @@
 #include "listwindow/TodoItemRow.h"
 #include "model/TodoCustomAdditions.h"
 #include "panels/IntNumberFormatter.h"
+#include "panels/TodoItemDatePicker.h"
 #include "panels/TodoItemSettingsState.h"
 #include "panels/TodoItemSettingsWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -263,6 +265,46 @@ TEST_F(ItemSettingsPanel, AChangeMadeElsewhereShowsUnlessThePanelHasEdits)
     ui->refreshOptionsPanelForTodo(*t);
     EXPECT_TRUE(panel->checkboxUrgent()->isChecked()) << "the panel's edits are not thrown away";
     EXPECT_TRUE(panel->checkboxCompleted()->isChecked());
+}
+
+// No word stands by itself beside an empty place, and a number that means nothing is not offered.
+TEST_F(ItemSettingsPanel, NoDanglingWordsAndDaysBeforeDueOnlyWithADueDate)
+{
+    todo("Pay rent")->setRepeatForever(true); // once it repeats, it does for ever
+    panel->setupForData(todo("Pay rent"));
+    ASSERT_FALSE(todo("Pay rent")->hasDueDate());
+    EXPECT_FALSE(panel->textFieldShowBeforeDue()->isEnabled()) << "no due date: no days before it";
+    EXPECT_FALSE(panel->labelShowBeforeDue()->isEnabled());
+    panel->checkboxDue()->click();
+    EXPECT_TRUE(panel->textFieldShowBeforeDue()->isEnabled());
+    EXPECT_TRUE(panel->labelShowBeforeDue()->isEnabled());
+    panel->checkboxDue()->click();
+
+    panel->buttonMakeRepeating()->click();
+    ASSERT_FALSE(panel->repeatingTodoView()->isHidden());
+    // Without a due date the create-before field goes, and its words with it.
+    EXPECT_TRUE(panel->textFieldRepeatCreateBeforeDue()->isHidden());
+    EXPECT_TRUE(panel->labelRepeatCreate()->isHidden());
+    // Repeating for ever: "After" stands alone, as "Until" does.
+    ASSERT_FALSE(panel->checkboxRepeatEndsByDate()->isChecked());
+    ASSERT_FALSE(panel->checkboxRepeatEndsByOccurences()->isChecked());
+    EXPECT_TRUE(panel->textFieldNumberOfTodos()->isHidden());
+    EXPECT_TRUE(panel->labelMoreTodos()->isHidden());
+    panel->checkboxRepeatEndsByOccurences()->click();
+    EXPECT_FALSE(panel->textFieldNumberOfTodos()->isHidden());
+    EXPECT_FALSE(panel->labelMoreTodos()->isHidden());
+    panel->checkboxRepeatHasDueDate()->click();
+    EXPECT_FALSE(panel->textFieldRepeatCreateBeforeDue()->isHidden());
+    EXPECT_FALSE(panel->labelRepeatCreate()->isHidden());
+}
+
+TEST_F(ItemSettingsPanel, EveryDateAndTimeFieldIsShownToTheMinute)
+{
+    const QList<TodoItemDatePicker *> pickers = panel->findChildren<TodoItemDatePicker *>();
+    ASSERT_FALSE(pickers.isEmpty());
+    EXPECT_TRUE(pickers.contains(panel->repeatReminderDatePicker()));
+    for (const TodoItemDatePicker *picker : pickers)
+        EXPECT_FALSE(picker->displayFormat().contains(QLatin1Char('s'))) << qPrintable(picker->displayFormat());
 }
 
 TEST_F(ItemSettingsPanel, RepeatingTodoShowsTheRepeatingView)

@@ -285,11 +285,46 @@ TEST(SwitchedOnDates, NeverTheNoDateValue)
     TodoItemSettingsState state;
     state.setupForData(todo);
     state.setHasDueDate(true);
-    EXPECT_EQ(state.anewDueDate, clock.now());
+    EXPECT_EQ(state.anewDueDate, clock.now().addSecs(-42)) << "this minute, without seconds";
     state.setReminderOn(true);
     EXPECT_EQ(state.anewReminderTime.toLocalTime().time().second(), 0);
+    EXPECT_GT(state.anewReminderTime, clock.now()) << "ahead, not already past when applied";
     EXPECT_TRUE(TodoItemSettingsState::isSet(state.anewReminderTime));
     Clock::setCurrent(nullptr);
+}
+
+struct QuarterCase {
+    const char *name;
+    QTime now;
+    int daysAhead;
+    QTime expected;
+};
+
+class ReminderDefault : public ::testing::TestWithParam<QuarterCase>
+{
+};
+
+TEST_P(ReminderDefault, TheNextWholeQuarterHour)
+{
+    const ZoneGuard zone("Europe/Berlin");
+    const QuarterCase &c = GetParam();
+    const QDate day(2026, 5, 4);
+    const QDateTime at = TodoItemSettingsState::reminderDefault(QDateTime(day, c.now, Qt::LocalTime).toUTC());
+    EXPECT_EQ(at.toLocalTime(), QDateTime(day.addDays(c.daysAhead), c.expected, Qt::LocalTime));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, ReminderDefault,
+    ::testing::Values(QuarterCase{"WithinAQuarter", QTime(10, 17, 42), 0, QTime(10, 30)},
+                      QuarterCase{"OnAQuarterTakesTheNext", QTime(10, 15), 0, QTime(10, 30)},
+                      QuarterCase{"JustBeforeTheHour", QTime(10, 59, 59), 0, QTime(11, 0)},
+                      QuarterCase{"LateEveningGoesToTomorrow", QTime(23, 50), 1, QTime(0, 0)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DueDateDefault, ThisMinuteWithoutSeconds)
+{
+    const QDateTime now(QDate(2026, 5, 4), QTime(10, 17, 42, 500), Qt::UTC);
+    EXPECT_EQ(TodoItemSettingsState::dueDateDefault(now), QDateTime(QDate(2026, 5, 4), QTime(10, 17), Qt::UTC));
 }
 
 TEST(MakeRepeating, RefusedWithSubtodos)

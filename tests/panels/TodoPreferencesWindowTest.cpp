@@ -3,12 +3,17 @@
 #include "model/TodoPreferences.h"
 #include "panels/ShortcutRecorder.h"
 #include "panels/TodoPreferencesControls.h"
+#include "panels/TodoColorGrid.h"
 #include "panels/TodoPreferencesHost.h"
 #include "panels/TodoPreferencesWindow.h"
 #include "platform/ShortcutKeys.h"
+#include "platform/SystemSounds.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QScreen>
+#include <QToolBar>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +22,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+
+// The program's own sounds live in the application library's resources.
+static void initResources()
+{
+    Q_INIT_RESOURCE(quilora);
+}
 
 namespace {
 
@@ -178,6 +189,12 @@ public:
     }
     void setupGlobalShortcuts() override { ++setups; }
     void saveDatabaseDelayed() override { ++saves; }
+    void resetAllWarnings() override { ++resets; }
+    void closeColorPanel() override { ++colorPanelCloses; }
+    QList<ColorInt> backgroundColorSamples() const override
+    {
+        return {0xFCFD76, 0xA5D7F5, 0xC9F2B8, 0xF5C6DA, 0xFFD8A8, 0xE0E0E0};
+    }
 
     bool loginItem = false;
     bool hasList = true;
@@ -185,6 +202,8 @@ public:
     mutable QStringList pressed;
     int setups = 0;
     int saves = 0;
+    int resets = 0;
+    int colorPanelCloses = 0;
 };
 
 class PreferencesWindow : public ::testing::Test
@@ -272,6 +291,22 @@ TEST_F(PreferencesWindow, EmptySoundBoxLeavesTheSoundOff)
     box("enableReminderSound")->click();
     EXPECT_TRUE(prefs->reminderSound().isEmpty());
     EXPECT_FALSE(box("enableReminderSound")->isChecked());
+}
+
+TEST_F(PreferencesWindow, TheSoundShownIsTheOneThatRingsHere)
+{
+    initResources();
+    // The other platform's default names no sound here: the one that rings instead is shown.
+    prefs->setReminderSound(QStringLiteral("Submarine"));
+    window->initializePanels();
+    EXPECT_EQ(window->soundsBox()->currentText(), SystemSounds::fallbackSoundName());
+    EXPECT_TRUE(box("enableReminderSound")->isChecked());
+    EXPECT_EQ(prefs->reminderSound(), QStringLiteral("Submarine")) << "showing stores nothing";
+    // The user's own choice stays as it is.
+    prefs->setReminderSound(QStringLiteral("Bell"));
+    window->initializePanels();
+    EXPECT_EQ(window->soundsBox()->currentText(), QStringLiteral("Bell"));
+    EXPECT_TRUE(window->soundsBox()->findText(QStringLiteral("Bell")) >= 0);
 }
 
 TEST_F(PreferencesWindow, ChosenSoundFileIsStoredAndRemembered)
@@ -396,6 +431,154 @@ TEST_F(PreferencesWindow, EveryWidgetBelongsToTheWindowInEveryColourMode)
         ASSERT_NE(well, nullptr) << "mode " << mode;
         EXPECT_EQ(!well->isHidden(), mode == 6) << "mode " << mode;
     }
+}
+
+// ---- Placement on the screen
+
+struct FrameCase {
+    const char *name;
+    QRect frame;
+    QSize size;
+    QRect available;
+    QRect expected;
+};
+
+class FrameForSize : public ::testing::TestWithParam<FrameCase>
+{
+};
+
+TEST_P(FrameForSize, KeepsTheTopUnlessTheBottomLeavesTheScreen)
+{
+    const FrameCase &c = GetParam();
+    EXPECT_EQ(frameForSize(c.frame, c.size, c.available), c.expected);
+}
+
+const QRect kScreen(0, 0, 1280, 800);
+const QRect kBelowAPanel(0, 27, 1280, 773); // a top panel takes 27 pixels
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, FrameForSize,
+    ::testing::Values(
+        FrameCase{"FitsBelowItsTop", QRect(340, 100, 600, 420), QSize(600, 500), kScreen, QRect(340, 100, 600, 500)},
+        FrameCase{"BehaviorRunsOffTheBottom", QRect(340, 380, 600, 420), QSize(600, 530), kScreen,
+                  QRect(340, 270, 600, 530)},
+        FrameCase{"ShorterTabKeepsTheTop", QRect(340, 270, 600, 530), QSize(600, 180), kScreen, QRect(340, 270, 600, 180)},
+        FrameCase{"TallerThanTheScreenIsCut", QRect(340, 100, 600, 420), QSize(600, 900), kBelowAPanel,
+                  QRect(340, 27, 600, 773)},
+        FrameCase{"NeverAboveTheFreeArea", QRect(340, 0, 600, 420), QSize(600, 420), kBelowAPanel, QRect(340, 27, 600, 420)},
+        FrameCase{"OffTheRightEdge", QRect(1000, 100, 600, 420), QSize(600, 420), kScreen, QRect(680, 100, 600, 420)},
+        FrameCase{"NoScreenChangesNothing", QRect(10, 20, 600, 420), QSize(600, 150), QRect(), QRect(10, 20, 600, 150)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(InitialFramePosition, CentredAcrossAndAThirdOfTheSpareHeightAbove)
+{
+    EXPECT_EQ(initialFramePosition(QSize(600, 450), kScreen), QPoint(340, 116));
+    EXPECT_EQ(initialFramePosition(QSize(600, 450), kBelowAPanel), QPoint(340, 27 + 107));
+    EXPECT_EQ(initialFramePosition(QSize(1400, 900), kScreen), QPoint(0, 0)) << "never off the top or the left";
+}
+
+TEST_F(PreferencesWindow, OpensOnTheScreenAndKeepsEveryTabOnIt)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const QRect available = window->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(window->frameGeometry())) << "first shown inside the free area";
+    EXPECT_NEAR(window->frameGeometry().center().x(), available.center().x(), 2) << "centred across";
+    for (const char *tab : {"tab_3", "tab_4", "tab_1", "tab_2", "tab_6", "tab_5", "tab_3"}) {
+        window->activateTab(QLatin1String(tab));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->shownTab() == QLatin1String(tab); }, 5000)) << tab;
+        EXPECT_TRUE(available.contains(window->frameGeometry())) << tab;
+    }
+}
+
+TEST_F(PreferencesWindow, EscapeClosesAndEveryTabIsReachableByKeys)
+{
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // The first control of the shown tab has the keyboard; Tab goes on to the toolbar's buttons.
+    EXPECT_EQ(QApplication::focusWidget(), box("runAtStartup"));
+    for (QAction *action : window->toolbar()->actions()) {
+        if (QWidget *button = window->toolbar()->widgetForAction(action)) {
+            EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus) << qPrintable(action->text());
+        }
+    }
+    QWidget *toolbarButton = nullptr;
+    for (int i = 0; i < 40 && !toolbarButton; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() && QApplication::focusWidget()->parentWidget() == window->toolbar())
+            toolbarButton = QApplication::focusWidget();
+    }
+    ASSERT_NE(toolbarButton, nullptr) << "Tab reaches the toolbar";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(window->currentTab(), QStringLiteral("tab_2")) << "Space on a toolbar button shows its tab";
+    window->activateTab(QStringLiteral("tab_1"));
+
+    const auto pressed = [this](QKeyCombination key) {
+        QWidget *focused = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+        QTest::keyClick(focused, key.key(), key.keyboardModifiers());
+        return window->currentTab();
+    };
+    EXPECT_EQ(pressed(Qt::CTRL | Qt::Key_Tab), QStringLiteral("tab_2"));
+    EXPECT_EQ(pressed(Qt::CTRL | Qt::Key_PageDown), QStringLiteral("tab_3"));
+    EXPECT_EQ(pressed(Qt::CTRL | Qt::Key_PageUp), QStringLiteral("tab_2"));
+    EXPECT_EQ(pressed(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QStringLiteral("tab_1"));
+    EXPECT_EQ(pressed(Qt::CTRL | Qt::Key_PageUp), QStringLiteral("tab_6")) << "round from the first to the last";
+
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(host.colorPanelCloses, 1) << "the shared colour panel goes with the window";
+}
+
+TEST_F(PreferencesWindow, ResetWarningsButtonMakesEveryWarningShowAgain)
+{
+    ASSERT_NE(window->resetWarningsButton(), nullptr);
+    window->resetWarningsButton()->click();
+    EXPECT_EQ(host.resets, 1);
+}
+
+TEST_F(PreferencesWindow, TheColoursOfNewListsAreShownAndLabelled)
+{
+    const auto strip = [this] {
+        // The strip of the mode before goes with the next turn of the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return window->backgroundColorsSelectionWrapper()->findChild<ColorSelectMenuItemView *>();
+    };
+    prefs->setBackgroundColorsMode(1);
+    window->initializePanels();
+    ASSERT_NE(strip(), nullptr);
+    EXPECT_EQ(strip()->colors(), QList<QColor>{colorFromInt(0xFCFD76)});
+    EXPECT_EQ(window->backgroundColorsLabel()->text(), QStringLiteral("New lists are:"));
+
+    prefs->setBackgroundColorsMode(3);
+    window->initializePanels();
+    ASSERT_NE(strip(), nullptr);
+    EXPECT_EQ(strip()->colors().size(), 6);
+    EXPECT_EQ(window->backgroundColorsLabel()->text(), QStringLiteral("New lists take one of:"));
+
+    prefs->setBackgroundColorsMode(6);
+    window->initializePanels();
+    EXPECT_EQ(strip(), nullptr);
+    EXPECT_FALSE(window->backgroundColorsLabel()->text().isEmpty());
+}
+
+TEST_F(PreferencesWindow, AShortcutThatCouldNotBeRegisteredIsShownAsSuch)
+{
+    const Shortcut keys = *ShortcutKeys::fromQt(Qt::CTRL | Qt::ALT | Qt::Key_K);
+    hotKeys.refused.insert(QStringLiteral("shortcutAddTask"));
+    window->shortcutRecorded(window->addTodoShortcutView(), keys);
+    EXPECT_FALSE(window->addTodoShortcutStatus()->isHidden());
+    EXPECT_TRUE(window->addTodoShortcutStatus()->text().contains(QStringLiteral("another program")));
+    EXPECT_TRUE(window->showHideListsShortcutStatus()->isHidden());
+
+    hotKeys.refused.clear();
+    window->shortcutRecorded(window->addTodoShortcutView(), keys);
+    EXPECT_TRUE(window->addTodoShortcutStatus()->isHidden()) << "registered at the second try";
+    hotKeys.refused.insert(QStringLiteral("shortcutAddTask"));
+    window->shortcutRecorded(window->addTodoShortcutView(), keys);
+    window->shortcutRecorded(window->addTodoShortcutView(), std::nullopt);
+    EXPECT_TRUE(window->addTodoShortcutStatus()->isHidden()) << "a cleared shortcut failed nothing";
 }
 
 } // namespace
