@@ -499,9 +499,14 @@ void QuiloraAppDelegate::quickAddTodoMenuItemSelected(QAction *)
     if (!m_uiController)
         return;
     if (TodoListWindow *window = m_uiController->selectListWindowForNewTask()) {
+        const auto list = window->data();
+        const bool wasShown = list && list->isVisible();
+        const QVariantMap closedState = list && !wasShown ? list->saveTodictionaryWithoutTodos() : QVariantMap();
         window->activateWindow(true);
         // An empty first todo, focused for typing.
         m_uiController->userAddNewTodoAfterItem(window, nullptr, nullptr);
+        if (list && !wasShown && list->isVisible())
+            m_uiController->recordListOpened(*list, closedState, QStringLiteral("To-do Addition"));
     }
 }
 

@@ -225,6 +225,8 @@ std::shared_ptr<TodoData> TodoUIController::userPasteTasks(const QMimeData &data
 
     // The list's state before the insertion, so that undoing names no todo it then deletes.
     list->saveCurrentState();
+    const bool wasShown = list->isVisible();
+    const QVariantMap closedState = wasShown ? QVariantMap() : list->saveTodictionaryWithoutTodos();
     const auto todo = insertNewTodo(window, after, parent);
     todo->setText(*text);
     const TodoData::List ancestors = TodoListData::allParentsOfTodos({todo});
@@ -241,6 +243,8 @@ std::shared_ptr<TodoData> TodoUIController::userPasteTasks(const QMimeData &data
     window->reloadTodoData();
     focusTodoInWindow(window, todo);
     window->activateWindow(true);
+    if (!wasShown && list->isVisible())
+        recordListOpened(*list, closedState, actionTitle("To-do Addition"));
     return todo;
 }
 

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QSet>
 #include <QtDebug>
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <utility>
@@ -164,6 +165,15 @@ void QuiloraData::deleteTodoList(TodoListData &list)
     m_lists.removeIf([&list](const std::shared_ptr<TodoListData> &l) { return l.get() == &list; });
     if (!defaultList() && !m_lists.isEmpty())
         m_defaultList = m_lists.first();
+}
+
+void QuiloraData::moveList(const TodoListData &list, qsizetype index)
+{
+    const auto it = std::find_if(m_lists.cbegin(), m_lists.cend(), [&list](const auto &l) { return l.get() == &list; });
+    if (it == m_lists.cend())
+        return;
+    const qsizetype from = it - m_lists.cbegin();
+    m_lists.move(from, std::clamp<qsizetype>(index, 0, m_lists.size() - 1));
 }
 
 // ---- The whole-database dictionary

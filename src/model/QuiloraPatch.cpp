@@ -1,11 +1,13 @@
 #include "QuiloraPatch.h"
 
+#include "QuiloraData.h"
 #include "TodoCustomDictionary.h"
 #include "TodoHelpers.h"
 #include "TodoListData.h"
 #include "platform/Plist.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -176,12 +178,32 @@ std::shared_ptr<QuiloraPatch> QuiloraPatch::patchByDetectingModifications(const 
     return p;
 }
 
+const QString &QuiloraPatch::listIndexKey()
+{
+    static const QString key = QStringLiteral("databaseIndex");
+    return key;
+}
+
+const QString &QuiloraPatch::defaultListKey()
+{
+    static const QString key = QStringLiteral("defaultList");
+    return key;
+}
+
 std::shared_ptr<QuiloraPatch> QuiloraPatch::patchForTodoListDeletion(const TodoListData &list)
 {
     auto p = patch();
     p->m_operation = ListDeletion;
     putTodos(p->m_deletedTodos, list.allTodos());
-    p->m_deletedLists.insert(list.guid(), list.saveToDictionaryForPatch());
+    QVariantMap state = list.saveToDictionaryForPatch();
+    if (const auto db = list.database()) {
+        const auto &lists = db->lists();
+        const auto it = std::find_if(lists.cbegin(), lists.cend(), [&list](const auto &l) { return l.get() == &list; });
+        if (it != lists.cend())
+            state.insert(listIndexKey(), qint64(it - lists.cbegin()));
+        state.insert(defaultListKey(), db->defaultList().get() == &list);
+    }
+    p->m_deletedLists.insert(list.guid(), state);
     return p;
 }
 

@@ -80,8 +80,12 @@ public:
     // differs from their last state, each -> its last state. Operation 0; the caller sets it.
     static std::shared_ptr<QuiloraPatch> patchByDetectingModifications(const TodoListData &list,
                                                                        const std::optional<TodoList> &todos);
-    // deletedTodos: every todo of the list in pre-order -> now; deletedLists: the list -> now.
+    // deletedTodos: every todo of the list in pre-order -> now; deletedLists: the list -> now,
+    // with its place among the database's lists and whether it is the default list (the keys
+    // below), so that undoing the deletion puts it back where it was.
     static std::shared_ptr<QuiloraPatch> patchForTodoListDeletion(const TodoListData &list);
+    static const QString &listIndexKey();   // "databaseIndex"
+    static const QString &defaultListKey(); // "defaultList"
     // addedTodos: every todo of the list -> null; addedLists: the list -> null.
     static std::shared_ptr<QuiloraPatch> patchForTodoListAddition(const TodoListData &list);
 

@@ -13,6 +13,8 @@ bool isStrikeThrough(const RichText &text); // NO for an empty text; else the fi
 void addStrikeThrough(RichText &text);
 void removeStrikeThrough(RichText &text);
 void changeTextColor(RichText &text, const QColor &color);
-void changeFontTo(RichText &text, const std::optional<QFont> &font); // none changes nothing
+// The font's family and size over the whole text; each run keeps its bold, italic and underline.
+// None changes nothing.
+void changeFontTo(RichText &text, const std::optional<QFont> &font);
 
 } // namespace TodoAttributedString

@@ -88,6 +88,8 @@ public:
     std::optional<QFont> customFont() const { return m_customFont; }
     // Stores the font and applies it to every todo (updateAllTodosFontTo).
     void setCustomFont(const std::optional<QFont> &font);
+    // Stores the font alone: undo gives the todos their own texts back and the list its font.
+    void restoreCustomFont(const std::optional<QFont> &font) { m_customFont = font; }
     QFont currentFont() const; // the custom font, else the preferences' default font
     // Every todo with a row has the row change its font; every other todo's text is re-fonted.
     // No font changes no stored text.

@@ -48,6 +48,9 @@ public:
     void undo();
     void redo();
     bool isUndoing() const { return m_mode == Mode::Undoing; }
+    // Closed top-level groups on each stack.
+    qsizetype undoCount() const { return m_undoStack.size(); }
+    qsizetype redoCount() const { return m_redoStack.size(); }
     bool isRedoing() const { return m_mode == Mode::Redoing; }
 
     void removeAllActions();
