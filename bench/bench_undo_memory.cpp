@@ -108,8 +108,8 @@ int main(int argc, char **argv)
     const qsizetype todos = data.database()->todos().size();
     const Figures started = measure();
 
-    std::printf("undo memory: %lld todos in %d lists, %d steps a phase (levels of undo: %d, 0 = unlimited)\n",
-                static_cast<long long>(todos), kLists, kSteps, undo->levelsOfUndo());
+    std::printf("undo memory: %lld todos in %d lists, %d steps a phase\n", static_cast<long long>(todos), kLists,
+                kSteps);
     print("started", started, started, 0, 0);
 
     QElapsedTimer timer;
@@ -140,6 +140,8 @@ int main(int argc, char **argv)
     const double editMs = double(timer.nsecsElapsed()) / 1e6;
     const Figures edited = measure();
     print("after 1,000 edits as well", edited, handedOver, kSteps, editMs);
-    std::printf("  undo steps kept: %lld\n", static_cast<long long>(undo->undoCount()));
+    std::printf("  undo steps kept: %lld, counted at %.1f MiB (bounds: %d steps, %.0f MiB)\n",
+                static_cast<long long>(undo->undoCount()), double(undo->undoCost()) / (1024.0 * 1024.0),
+                undo->levelsOfUndo(), double(undo->costLimit()) / (1024.0 * 1024.0));
     return 0;
 }

@@ -21,16 +21,10 @@ namespace {
 const QString GuidKey = QStringLiteral("guid");
 const QString ListGuidKey = QStringLiteral("listGuid");
 const QString ParentGuidKey = QStringLiteral("parentGuid");
-const QString TasksKey = QStringLiteral("tasks");
 
 QStringList recordedOrder(const QVariantMap &listState)
 {
-    QStringList guids;
-    if (const auto tasks = TCD::arrayForKey(listState, TasksKey))
-        for (const QVariant &guid : *tasks)
-            if (guid.typeId() == QMetaType::QString)
-                guids.append(guid.toString());
-    return guids;
+    return QuiloraPatch::orderOfListState(listState);
 }
 
 // The list takes the recorded order, which rebuilds its tree; its window shows it.
@@ -77,7 +71,9 @@ void TodoUIController::registerUndoWithPatch(const std::shared_ptr<QuiloraPatch>
     UndoManager *manager = undoManager();
     if (!patch || !manager)
         return;
-    manager->registerUndo(this, [this, patch] { undoTodoChanges(patch); });
+    // Kept for as long as the history keeps it: compactly, and counted against its bound.
+    patch->compact(database().get());
+    manager->registerUndo(this, [this, patch] { undoTodoChanges(patch); }, patch->approximateBytes());
     const QByteArray title = patch->title().toUtf8();
     manager->setActionName(QCoreApplication::translate("TodoUIController", title.constData()));
 }

@@ -2,6 +2,7 @@
 
 #include "ColorToIntAdditions.h"
 #include "TodoData.h"
+#include "TodoOrder.h"
 #include "platform/Plist.h"
 
 #include <QDateTime>
@@ -153,6 +154,8 @@ public:
 
     // ---- Snapshot (the undo-snapshot form: window settings and todo order, not todo fields)
     const std::optional<QVariantMap> &lastState() const { return m_lastState; }
+    // The pieces of the list's order that undo records kept last, for the next to share.
+    TodoOrder::Pieces &undoOrderPieces() const { return m_undoOrderPieces; }
     void saveCurrentState();
     bool changedSinceLastState() const;
 
@@ -264,6 +267,7 @@ private:
     std::optional<QString> m_backgroundImage;
     QVariantMap m_knownScreenFrames;
     std::optional<QVariantMap> m_lastState;
+    mutable TodoOrder::Pieces m_undoOrderPieces;
     std::optional<QFont> m_customFont;
     Guid m_guid;
     QPointer<QObject> m_guiObject;
