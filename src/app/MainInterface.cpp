@@ -322,10 +322,17 @@ void MainInterface::buildStatusMenu()
     addCommand(t, status, "Show All Lists", QUILORA_COMMAND(showAllMenuItemSelected));
     addCommand(t, status, "Hide All Lists", QUILORA_COMMAND(hideAllMenuItemSelected));
     addSeparator(status);
-    // Without a menu bar of its own, the program offers its main menu here.
-    for (QAction *topLevel : m_menus.mainMenu->actions())
-        status->addAction(topLevel);
+    appendMainMenu(status);
     addSeparator(status);
+}
+
+void MainInterface::appendMainMenu(QMenu *menu)
+{
+    // Borderless notes have no menu bar: the main menu's own submenus (the same items, validated
+    // the same way) end the menus a note and the tray icon open.
+    addSeparator(menu);
+    for (QAction *topLevel : m_menus.mainMenu->actions())
+        menu->addAction(topLevel);
 }
 
 void MainInterface::buildDockMenu()
@@ -400,6 +407,7 @@ void MainInterface::buildListPopupMenu()
     addSeparator(menu);
     addCommand(t, menu, "Hide To-do List", QUILORA_COMMAND(hideWindowMenuItemSelected));
     addCommand(t, menu, "Delete To-do List", QUILORA_COMMAND(removeWindowMenuItemSelected));
+    appendMainMenu(menu);
 }
 
 void MainInterface::buildListSettingsMenu()
@@ -419,6 +427,13 @@ void MainInterface::buildListSettingsMenu()
     addCommand(t, menu, "Remove Completed To-dos", QUILORA_COMMAND(removeCompletedTasksInCurrentWindowMenuItemSelected));
     addSeparator(menu);
     addCommand(t, menu, "List Settings...", QUILORA_COMMAND(listSettingsMenuItemSelected));
+    appendMainMenu(menu);
+}
+
+QString MainInterface::menuText(const QString &userText)
+{
+    QString text = userText;
+    return text.replace(u'&', QStringLiteral("&&"));
 }
 
 int MainInterface::tagOf(const QAction *item)
@@ -468,7 +483,7 @@ void MainInterface::rebuildWindowMenuEntries(const QList<MenuListEntry> &sortedB
         const MenuListEntry &list = sortedByTitle.at(k);
         QAction *entry = entries.at(k);
         entry->setData(TagWindowListBase + list.registryIndex);
-        entry->setText(list.title);
+        entry->setText(menuText(list.title));
         entry->setChecked(list.visible);
     }
 }
@@ -482,7 +497,7 @@ void MainInterface::fillAddToListMenu(QMenu *submenu, const QList<MenuListEntry>
             submenu->addSeparator();
             separatorAdded = true;
         }
-        QAction *entry = submenu->addAction(list.title);
+        QAction *entry = submenu->addAction(menuText(list.title));
         entry->setData(TagAddToListBase + list.registryIndex);
         connectCommand(m_target, entry, QUILORA_COMMAND(addTodoToListMenuItemSelected));
     }
@@ -507,7 +522,7 @@ void MainInterface::rebuildStatusMenuEntries(const QList<MenuListEntry> &sortedB
     }
 
     for (const MenuListEntry &list : sortedByTitle) {
-        QAction *entry = status->addAction(list.title);
+        QAction *entry = status->addAction(menuText(list.title));
         entry->setData(TagStatusListBase + list.registryIndex);
         entry->setCheckable(true);
         entry->setChecked(list.visible);
@@ -538,7 +553,7 @@ void MainInterface::rebuildOpenRecentEntries(const QStringList &recentBackups,
         const bool exists = fileExists ? fileExists(path) : (!path.isEmpty() && QFileInfo::exists(path));
         if (!exists)
             continue;
-        QAction *entry = menu->addAction(QFileInfo(path).fileName());
+        QAction *entry = menu->addAction(menuText(QFileInfo(path).fileName()));
         entry->setData(TagOpenRecentBase + int(i));
         connectCommand(m_target, entry, QUILORA_COMMAND(recentBackupFileMenuItemSelected));
     }

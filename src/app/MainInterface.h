@@ -102,6 +102,10 @@ public:
 
     const MainMenus &menus() const { return m_menus; }
 
+    // A menu item's text that shows the user's own text (a list title, a file name) as it is: an
+    // "&" would otherwise mark the next character as the item's mnemonic and vanish.
+    static QString menuText(const QString &userText);
+
     // The item's tag, 0 for none.
     static int tagOf(const QAction *item);
     // The first item of the menu (not of its submenus) with the tag, or null.
@@ -154,6 +158,7 @@ private:
     void buildListPopupMenu();
     void buildListSettingsMenu();
     void hookMenu(QMenu *menu);
+    void appendMainMenu(QMenu *menu);
     void fillAddToListMenu(QMenu *submenu, const QList<MenuListEntry> &visibleFirst);
 
     MenuCommandTarget *m_target;

@@ -100,7 +100,7 @@ void QuiloraAppDelegate::removeWindowMenuItemSelected(QAction *)
 void QuiloraAppDelegate::removeWindow()
 {
     if (!confirmWithWarning(QStringLiteral("deleteListWarning"), tr("Warning: the list will be removed"),
-                            tr("You can undo removal by pressing '%1' button, Cmd-Z or selecting 'Undo' from the Main Menu")))
+                            tr("You can undo removal by pressing '%1' button, Ctrl+Z or selecting 'Undo' from the Edit menu")))
         return;
     if (m_uiController && m_uiController->currentWindow())
         m_uiController->userDeleteTodoList(m_uiController->currentWindow());
@@ -193,7 +193,7 @@ void QuiloraAppDelegate::removeCompletedTasksInCurrentWindowMenuItemSelected(QAc
 void QuiloraAppDelegate::removeCompletedTasksInCurrentWindow()
 {
     if (!confirmWithWarning(QStringLiteral("removeCompletedWarning"), tr("Warning: all completed tasks will be removed"),
-                            tr("You can undo removal by pressing the '%1' button, Cmd-Z or selecting 'Undo' from the Main Menu")))
+                            tr("You can undo removal by pressing the '%1' button, Ctrl+Z or selecting 'Undo' from the Edit menu")))
         return;
     TodoListWindow *window = m_uiController ? m_uiController->currentWindow() : nullptr;
     const auto list = window ? window->data() : nullptr;

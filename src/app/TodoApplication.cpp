@@ -1,12 +1,18 @@
 #include "TodoApplication.h"
 
+#include "QuiloraVersion.h"
+#include "platform/QtTranslations.h"
+
 TodoApplication::TodoApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Quilora"));
+    setApplicationVersion(quiloraVersion());
     // Ties the windows to the installed quilora.desktop (taskbar icon, launcher badge).
     setDesktopFileName(QStringLiteral("quilora"));
     setQuitOnLastWindowClosed(false);
+    // Qt's dialogs speak the desktop's language.
+    QtTranslations::install(QLocale(), this);
 }
 
 TodoApplication::~TodoApplication() = default;

@@ -14,6 +14,7 @@
 #include "platform/SystemSounds.h"
 
 #include <QFileInfo>
+#include <limits>
 
 namespace {
 
@@ -40,6 +41,7 @@ TodoReminderScheduler::TodoReminderScheduler(TodoUIController &ui, QObject *pare
     : QObject(parent)
     , m_ui(ui)
 {
+    connect(&m_wallClock, &WallClockMonitor::wallClockSet, this, &TodoReminderScheduler::wallClockSet);
 }
 
 TodoReminderScheduler::~TodoReminderScheduler()
@@ -76,7 +78,15 @@ std::optional<QDateTime> TodoReminderScheduler::nextOccurrenceShowDate(const Tod
     // Every occurrence is held against the end, not only the first one after a rebuild.
     if (!todo.repeatForever() && date > todo.repeatingEndDate())
         return std::nullopt;
-    return todo.showBeforeDue() > 0 ? date.addSecs(-qint64(todo.showBeforeDue())) : date;
+    return occurrenceShowDate(todo, date, zone);
+}
+
+QDateTime TodoReminderScheduler::occurrenceShowDate(const TodoData &todo, const QDateTime &date, const QTimeZone &zone)
+{
+    const QDateTime show = todo.showBeforeDue() > 0 ? date.addSecs(-qint64(todo.showBeforeDue())) : date;
+    if (!todo.isReminderEnabled() || todo.reminderDaysBeforeDue() < 0)
+        return show;
+    return qMin(show, todo.occurrenceReminderTime(date, zone));
 }
 
 // ---- The schedule
@@ -265,14 +275,14 @@ QList<std::shared_ptr<TodoData>> TodoReminderScheduler::makeDueOccurrences(TodoD
     const TodoRepeatRule rule = todo.repeatRule();
     const QDateTime start = todo.repeatingStartDate();
     const QDateTime at = now();
-    qint64 k = rule.occurencesSinceDate(start, todo.repeatLastOccurenceCreated(), zone) + 1;
+    const qint64 next = rule.occurencesSinceDate(start, todo.repeatLastOccurenceCreated(), zone) + 1;
+    qint64 k = skipOldOccurrences(todo, next, at, zone);
     TodoData::List created;
     for (;; ++k) {
         const QDateTime date = rule.dateOfOccurrence(k, start, zone);
         if (!todo.repeatForever() && date > todo.repeatingEndDate())
             break;
-        const QDateTime show = todo.showBeforeDue() > 0 ? date.addSecs(-qint64(todo.showBeforeDue())) : date;
-        if (show > at)
+        if (occurrenceShowDate(todo, date, zone) > at)
             break;
         const auto occurrence = db->createRepeatingCopy(todo, date);
         if (!occurrence)
@@ -281,8 +291,12 @@ QList<std::shared_ptr<TodoData>> TodoReminderScheduler::makeDueOccurrences(TodoD
         todo.setRepeatingCreated(todo.repeatingCreated() + 1);
         created.append(occurrence);
     }
-    if (created.isEmpty())
+    if (created.isEmpty()) {
+        // Old occurrences passed over still change the todo's counters.
+        if (k != next)
+            m_ui.markListChanged(*list);
         return {};
+    }
 
     // Occurrences missed while the program was not running ring once: only the newest of those
     // whose reminder has already passed keeps it.
@@ -299,9 +313,41 @@ QList<std::shared_ptr<TodoData>> TodoReminderScheduler::makeDueOccurrences(TodoD
     db->autoSortTodosInList(*list);
     if (TodoGUIObject *window = list->gui())
         window->reloadTodoData();
-    // The new todos are part of the database file like any other change.
+    // The new todos are part of the database file like any other change, and open todos count.
     m_ui.markListChanged(*list);
+    m_ui.setupBadgeNumber();
     return created;
+}
+
+qint64 TodoReminderScheduler::skipOldOccurrences(TodoData &todo, qint64 k, const QDateTime &at, const QTimeZone &zone)
+{
+    const TodoRepeatRule rule = todo.repeatRule();
+    const QDateTime start = todo.repeatingStartDate();
+    // The last occurrence more than kCatchUpDays old, and none past the end of the repetition.
+    qint64 last = rule.occurencesSinceDate(start, at.addDays(-kCatchUpDays), zone);
+    if (!todo.repeatForever())
+        last = qMin(last, rule.occurencesSinceDate(start, todo.repeatingEndDate(), zone));
+    if (last < k)
+        return k;
+    const qint64 skipped = last - k + 1;
+    const QDateTime from = rule.dateOfOccurrence(k, start, zone);
+    const QDateTime to = rule.dateOfOccurrence(last, start, zone);
+    todo.setRepeatLastOccurenceCreated(to);
+    // Counted as made: the options panel counts the occurrences left from those made.
+    todo.setRepeatingCreated(int(qMin<qint64>(qint64(todo.repeatingCreated()) + skipped, std::numeric_limits<int>::max())));
+    qInfo("Repeating todo %s: %lld occurrences more than %lld days old were skipped (%s to %s)",
+          qUtf8Printable(todo.guid()), skipped, kCatchUpDays, qUtf8Printable(from.toString(Qt::ISODate)),
+          qUtf8Printable(to.toString(Qt::ISODate)));
+    return last + 1;
+}
+
+void TodoReminderScheduler::wallClockSet()
+{
+    // Nothing is planned before the first rebuild after loading.
+    if (m_rebuilds == 0 || m_stopped)
+        return;
+    qInfo("The wall clock was set: the reminders are planned again");
+    updateUpcomingEvents();
 }
 
 // ---- Acting on the alarm's result

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/TodoEvent.h"
+#include "platform/WallClockMonitor.h"
 
 #include <QDateTime>
 #include <QList>
@@ -20,7 +21,9 @@ class TodoUIController;
 // occurrences of repeating todos that must be created. One non-repeating call on the program's
 // Scheduler wakes it at the earliest event; the schedule looks 24 hours ahead and rescans at the
 // end of that window. A due reminder shows the alarm panel modally (with a sound that stops by
-// itself after 10 seconds); the user dismisses the reminder or snoozes it. Main thread only.
+// itself after 10 seconds); the user dismisses the reminder or snoozes it. The call waits on the
+// monotonic clock, so the schedule is planned again whenever the wall clock is set. Main thread
+// only.
 class TodoReminderScheduler : public QObject
 {
     Q_OBJECT
@@ -28,6 +31,9 @@ public:
     static constexpr qint64 kHorizonSeconds = 86400;
     static constexpr qint64 kSoundStopMs = 10000;
     static constexpr qint64 kDefaultSnoozeSeconds = 300;
+    // Catching up after a long gap (the program closed for years, a clock set far ahead) makes
+    // the occurrences of this many days back at most; older ones are skipped.
+    static constexpr qint64 kCatchUpDays = 366;
 
     // Shows the alarm panel modally for the todo (its sound, if any, already playing; the panel
     // stops it when it closes) and returns the panel's result: 0 dismissed, else a snooze code.
@@ -65,12 +71,16 @@ public:
     // Seconds a snooze code moves the reminder: 2..8 from 15 minutes to a week, any other
     // non-zero code 5 minutes.
     static qint64 snoozeDelaySeconds(qint64 result);
-    // When the todo's next occurrence is to be created (its date less the time it is shown
-    // before it); none for a todo that does not repeat, has an empty rule, or whose next
-    // occurrence lies after the end of its repetition.
+    // When the todo's next occurrence is to be created (see occurrenceShowDate); none for a todo
+    // that does not repeat, has an empty rule, or whose next occurrence lies after the end of
+    // its repetition.
     static std::optional<QDateTime> nextOccurrenceShowDate(const TodoData &todo);
     // The same with the zone's calendar (an invalid zone: local time).
     static std::optional<QDateTime> nextOccurrenceShowDate(const TodoData &todo, const QTimeZone &zone);
+    // When the repeating todo's occurrence due at `date` is to be created: its date less the
+    // time it is shown before it, or the moment its reminder rings when that comes first (an
+    // occurrence must exist to ring).
+    static QDateTime occurrenceShowDate(const TodoData &todo, const QDateTime &date, const QTimeZone &zone);
     // The sound a reminder-sound preference names: none for "", a name of the sound catalogue
     // (an unknown name plays the fallback sound), or a file path that must exist.
     std::shared_ptr<Sound> soundForPreference(const QString &value);
@@ -93,6 +103,10 @@ private:
     std::optional<QString> soundFileForPreference(const QString &value);
     void dismiss(TodoData &todo);
     void snooze(TodoData &todo, qint64 result);
+    // Skips the occurrences from k on that are more than kCatchUpDays old, counting them as
+    // made; the first occurrence still to be made.
+    qint64 skipOldOccurrences(TodoData &todo, qint64 k, const QDateTime &at, const QTimeZone &zone);
+    void wallClockSet();
 
     TodoUIController &m_ui;
     AlarmPresenter m_presenter;
@@ -108,4 +122,5 @@ private:
         std::optional<QString> file;
     };
     std::optional<ResolvedSound> m_resolvedSound;
+    WallClockMonitor m_wallClock;
 };

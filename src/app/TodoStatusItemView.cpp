@@ -1,5 +1,6 @@
 #include "TodoStatusItemView.h"
 
+#include "QuiloraVersion.h"
 #include "TodoStatusItemIcon.h"
 
 #include <QApplication>
@@ -29,7 +30,9 @@ TodoStatusItemView::TodoStatusItemView(Hooks hooks, QMenu *menu, QObject *parent
             m_clicked = false;
             redraw();
         });
-    m_tray->setToolTip(QStringLiteral("Quilora %1").arg(QStringLiteral("2.0.3")));
+    refreshToolTip();
+    // A theme switch arrives as a new application palette.
+    qApp->installEventFilter(this);
     redraw();
     m_tray->show();
 }
@@ -45,6 +48,15 @@ void TodoStatusItemView::setMenu(QMenu *menu)
     m_tray->setContextMenu(menu);
 }
 
+void TodoStatusItemView::refreshToolTip()
+{
+    QString tip = QStringLiteral("Quilora %1").arg(quiloraVersion());
+    const QString note = m_hooks.note ? m_hooks.note() : QString();
+    if (!note.isEmpty())
+        tip += QLatin1Char('\n') + note;
+    m_tray->setToolTip(tip);
+}
+
 bool TodoStatusItemView::isDarkMode()
 {
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
@@ -54,11 +66,18 @@ void TodoStatusItemView::redraw()
 {
     const bool colored = m_hooks.coloredIcon && m_hooks.coloredIcon();
     const int count = m_hooks.badgeNumber ? m_hooks.badgeNumber() : -1;
-    const auto look = TodoStatusItemIcon::lookFor(colored, isDarkMode(), m_clicked);
+    m_look = TodoStatusItemIcon::lookFor(colored, isDarkMode(), m_clicked);
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48, 64})
-        icon.addPixmap(QPixmap::fromImage(TodoStatusItemIcon::paint(look, count, size)));
+        icon.addPixmap(QPixmap::fromImage(TodoStatusItemIcon::paint(m_look, count, size)));
     m_tray->setIcon(icon);
+}
+
+bool TodoStatusItemView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+        redraw();
+    return QObject::eventFilter(watched, event);
 }
 
 void TodoStatusItemView::onActivated(QSystemTrayIcon::ActivationReason reason)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TodoStatusItemClicks.h"
+#include "TodoStatusItemIcon.h"
 
 #include <QObject>
 #include <QPointer>
@@ -23,6 +24,8 @@ public:
         std::function<bool()> listsOnScreen;
         std::function<void(TodoStatusItemClicks::LeftAction)> leftClick;
         std::function<void(TodoStatusItemClicks::DoubleAction)> doubleClick;
+        // A line the tool tip shows under the program's name (what keeps syncing from working).
+        std::function<QString()> note;
     };
 
     TodoStatusItemView(Hooks hooks, QMenu *menu, QObject *parent = nullptr);
@@ -31,9 +34,14 @@ public:
     QSystemTrayIcon *trayIcon() const { return m_tray; }
     QMenu *menu() const { return m_menu; }
     void setMenu(QMenu *menu);
+    // The tool tip again, with the note as it is now.
+    void refreshToolTip();
     bool isHighlighted() const { return m_clicked; }
-    // Paints the icon again (badge count, colour preference, light or dark panel).
+    // Paints the icon again (badge count, colour preference, light or dark panel). A switch of the
+    // desktop between light and dark themes repaints it by itself.
     void redraw();
+    // The variant the icon was last painted in.
+    const TodoStatusItemIcon::Look &shownLook() const { return m_look; }
     // The press and release the tray reported, with the keys held then.
     void handleClick(TodoStatusItemClicks::Modifiers modifiers, int clickCount);
     bool hasPendingAction() const { return m_pending.isActive(); }
@@ -41,6 +49,9 @@ public:
     void firePendingAction();
 
     static bool isDarkMode();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void onActivated(QSystemTrayIcon::ActivationReason reason);
@@ -56,4 +67,5 @@ private:
     std::function<void()> m_pendingAction;
     TodoStatusItemClicks::Modifiers m_modifiers;
     bool m_clicked = false;
+    TodoStatusItemIcon::Look m_look;
 };

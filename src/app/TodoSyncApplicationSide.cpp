@@ -63,6 +63,8 @@ void TodoSyncApplicationSide::reloadList(TodoListData &list)
         window->reloadTodoData();
     if (m_data)
         m_data->markListChanged(list);
+    if (m_ui)
+        m_ui->setupBadgeNumber();
 }
 
 void TodoSyncApplicationSide::registerUndo(const std::shared_ptr<QuiloraPatch> &patch)
@@ -114,13 +116,4 @@ std::optional<QString> TodoSyncApplicationSide::chooseSyncFolder()
     if (folder.isEmpty())
         return std::nullopt;
     return folder;
-}
-
-void TodoSyncApplicationSide::showWarning(const QString &message, const QString &informativeText)
-{
-    alert::Request request;
-    request.style = alert::Style::Warning;
-    request.message = message;
-    request.informativeText = informativeText;
-    alert::run(request);
 }

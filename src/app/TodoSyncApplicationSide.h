@@ -29,7 +29,6 @@ public:
     bool backupDatabase() override;
     bool askToUseSyncFolder(const QString &folder) override;
     std::optional<QString> chooseSyncFolder() override;
-    void showWarning(const QString &message, const QString &informativeText) override;
 
     // The copy kept before the first pass that changes the database, beside the database file.
     static QString backupFileName() { return QStringLiteral("QuiloraDatabase_before_sync.qdb"); }

@@ -14,13 +14,12 @@
 #include "model/TodoListData.h"
 #include "model/TodoPreferences.h"
 #include "platform/Alert.h"
-#include "platform/FileContents.h"
-#include "platform/Plist.h"
 #include "platform/RichText.h"
 #include "platform/ScreenInfo.h"
 #include "platform/UndoManager.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -38,19 +37,6 @@ constexpr qreal NewListHeight = 120;
 const TodoPreferences *preferences()
 {
     return TodoPreferences::prefs();
-}
-
-// Whether the file holds a property list with a dictionary at its root.
-bool isReadableDatabaseFile(const QString &path)
-{
-    QString error;
-    const auto bytes = readFileContents(path, &error);
-    if (!bytes) {
-        qWarning("Warning! Cannot read %s : %s", qUtf8Printable(path), qUtf8Printable(error));
-        return false;
-    }
-    const auto value = plist::read(*bytes);
-    return value && value->typeId() == QMetaType::QVariantMap;
 }
 
 } // namespace
@@ -540,6 +526,25 @@ void TodoUIController::showHideAllListWindows(bool includingFloating)
     }
 }
 
+bool TodoUIController::openDefaultListWhenNoneIsShown()
+{
+    if (!visibleListWindows().isEmpty())
+        return false;
+    TodoListWindow *window = selectListWindowForNewTask();
+    if (!window)
+        return false;
+    window->activateWindow(true);
+    m_listsHidden = false;
+    setupBadgeNumber();
+    return true;
+}
+
+void TodoUIController::showHideAllListWindowsOrOpenDefault()
+{
+    if (!openDefaultListWhenNoneIsShown())
+        showHideAllListWindows(false);
+}
+
 bool TodoUIController::areListsOnScreen() const
 {
     return !m_listsHidden && isApplicationActive();
@@ -732,10 +737,26 @@ TodoUIController::LoadResult TodoUIController::load(const QString &path, bool fo
     }
 
     LoadResult result = LoadResult::NotLoaded;
+    // Read once, before the question: the answer replaces the lists with what was read.
+    QString error;
+    const auto dictionary = TodoDataController::readDatabaseFile(path, &error);
+    const auto showFailure = [&] {
+        alert::Request request;
+        request.style = alert::Style::Warning;
+        request.message = tr("Failed to load data!");
+        request.informativeText =
+            tr("Cannot load tasks data from designated file. Please choose another one.") + QStringLiteral("\n\n")
+            + tr("%1: %2").arg(QDir::toNativeSeparators(path), error);
+        request.buttons = {tr("Ok")};
+        alert::run(request);
+    };
     // Replaces the database from the file; the current lists go only once the file was taken.
     const auto replaceFromFile = [&] {
-        if (!dc->loadDatabaseBackup(path))
+        if (!dc->replaceDatabase(*dictionary, &error)) {
+            qWarning("Warning! %s was not opened: %s", qUtf8Printable(path), qUtf8Printable(error));
+            showFailure();
             return LoadResult::NotLoaded;
+        }
         discardListWindows();
         return LoadResult::LoadedFile;
     };
@@ -747,16 +768,10 @@ TodoUIController::LoadResult TodoUIController::load(const QString &path, bool fo
         return LoadResult::LoadedDatabaseFile;
     };
 
-    if (!isReadableDatabaseFile(path)) {
-        if (!forced) {
-            alert::Request request;
-            request.style = alert::Style::Warning;
-            request.message = tr("Failed to load data!");
-            request.informativeText =
-                tr("Cannot load tasks data from designated file. Please choose another one.");
-            request.buttons = {tr("Ok")};
-            alert::run(request);
-        }
+    if (!dictionary) {
+        qWarning("Warning! Cannot read %s : %s", qUtf8Printable(path), qUtf8Printable(error));
+        if (!forced)
+            showFailure();
         if (!starting)
             return LoadResult::NotLoaded;
         qWarning("Warning! Cannot read %s at start; loading the database file instead",
@@ -787,6 +802,8 @@ TodoUIController::LoadResult TodoUIController::load(const QString &path, bool fo
     putDatabaseIntoWindows(hiddenListWindows);
     showVisibleListWindows();
     scheduleReminders();
+    // Other lists, and the counting preferences that came with them.
+    setupBadgeNumber();
     return result;
 }
 

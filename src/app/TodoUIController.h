@@ -135,6 +135,12 @@ public:
     void hideAllListWindows(bool includingFloating);
     void showAllListWindows();
     void showHideAllListWindows(bool includingFloating);
+    // With every list closed (none to show), opens the list for new todos (the default list, else
+    // the first, else a new one) and answers true; otherwise does nothing and answers false. Without
+    // a tray this is how a closed list comes back: a second launch and the show/hide shortcut.
+    bool openDefaultListWhenNoneIsShown();
+    // The show/hide shortcut: opens the default list when no list is shown, else shows or hides all.
+    void showHideAllListWindowsOrOpenDefault();
     bool listsHidden() const { return m_listsHidden; }
     bool areListsOnScreen() const;
     void displayListWindowsForFirstTime();
@@ -216,6 +222,11 @@ public:
     // removed, so the lists always stay reachable.
     void setupStatusItem();
     TodoStatusItemView *statusItemView() const { return m_statusItem.get(); }
+    // Whether a tray icon is on screen: one was made and the desktop runs a tray.
+    bool isTrayIconShown() const;
+    // A line the tray icon's tool tip shows (what keeps syncing from working); empty for none.
+    void setStatusNote(const QString &note);
+    QString statusNote() const;
     void setupBadge() { setupBadgeNumber(); }
     // Recounts the open todos and shows the count on the tray icon and the taskbar entry.
     void setupBadgeNumber() override;
@@ -320,6 +331,9 @@ public:
     // The close button: hides the list, with the first-time warning.
     void userCloseTodoList(TodoListWindow *window) override;
     void presentCloseListFirstTimeWarning();
+    // Where a closed list is found again: the tray icon's menu, or without a tray the Window menu
+    // of any note's menu.
+    static QString closedListHint(bool trayIconShown);
     // The hide-list menu command.
     void userHideTodoList(TodoListWindow *window);
     void userDeleteTodoList(TodoListWindow *window);
@@ -420,6 +434,7 @@ private:
     bool m_hasDockIcon = true;
     bool m_listWindowsInTaskbar = true;
     std::unique_ptr<TodoStatusItemView> m_statusItem;
+    QString m_statusNote;
     bool m_reportedNoTray = false;
     int m_badgeNumber = -1;
     LauncherEntry m_launcherEntry;

@@ -103,9 +103,16 @@ void TodoUIController::presentCloseListFirstTimeWarning()
     const QString name = QStringLiteral("closeListWarning");
     if (!HVWarnings::shouldDisplayWarning(name))
         return;
-    HVWarnings::showWarning(HVWarnings::optionsWithMessage(
-        tr("Your list is closed"), tr("To access it again, click on the menu bar icon, or Window menu item"),
-        name, false, false, true));
+    HVWarnings::showWarning(HVWarnings::optionsWithMessage(tr("Your list is closed"), closedListHint(isTrayIconShown()),
+                                                           name, false, false, true));
+}
+
+QString TodoUIController::closedListHint(bool trayIconShown)
+{
+    if (trayIconShown)
+        return tr("To access it again, click on the tray icon, or Window menu item");
+    return tr("To access it again, use the Window menu item in the menu of any list (right-click its title "
+              "bar), or start Quilora again");
 }
 
 void TodoUIController::userDeleteTodoList(TodoListWindow *window)

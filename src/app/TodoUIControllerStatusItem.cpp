@@ -99,8 +99,26 @@ void TodoUIController::setupStatusItem()
     hooks.listsOnScreen = [this] { return areListsOnScreen(); };
     hooks.leftClick = [this](TodoStatusItemClicks::LeftAction action) { statusItemLeftClick(action); };
     hooks.doubleClick = [this](TodoStatusItemClicks::DoubleAction action) { statusItemDoubleClick(action); };
+    hooks.note = [this] { return m_statusNote; };
     const QuiloraAppDelegate *delegate = QuiloraAppDelegate::appDelegate();
     m_statusItem = std::make_unique<TodoStatusItemView>(std::move(hooks), delegate ? delegate->statusMenu() : nullptr);
+}
+
+bool TodoUIController::isTrayIconShown() const
+{
+    return m_statusItem && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TodoUIController::setStatusNote(const QString &note)
+{
+    m_statusNote = note;
+    if (m_statusItem)
+        m_statusItem->refreshToolTip();
+}
+
+QString TodoUIController::statusNote() const
+{
+    return m_statusNote;
 }
 
 void TodoUIController::statusItemLeftClick(TodoStatusItemClicks::LeftAction action)

@@ -193,6 +193,7 @@ std::shared_ptr<TodoData> TodoUIController::userAddNewTodoAfterItem(TodoListWind
     patch->setTitle(actionTitle("To-do Addition"));
     registerUndoWithPatch(patch);
     markListChanged(*list);
+    setupBadgeNumber();
 
     window->reloadTodoData();
     focusTodoInWindow(window, todo);
@@ -245,6 +246,7 @@ std::shared_ptr<TodoData> TodoUIController::userPasteTasks(const QMimeData &data
     window->activateWindow(true);
     if (!wasShown && list->isVisible())
         recordListOpened(*list, closedState, actionTitle("To-do Addition"));
+    setupBadgeNumber();
     return todo;
 }
 

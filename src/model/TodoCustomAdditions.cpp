@@ -1,6 +1,7 @@
 #include "TodoCustomAdditions.h"
 
 #include "platform/Plist.h"
+#include "platform/WallTime.h"
 
 #include <QLocale>
 
@@ -30,4 +31,13 @@ QString humanReadableTime(const QDateTime &date)
 QString humanReadableDateTime(const QDateTime &date)
 {
     return QLocale().toString(date.toLocalTime(), QLocale::ShortFormat);
+}
+
+QDateTime dateDaysBeforeDue(const QDateTime &due, qint64 days, const QDateTime &timeOfDay, const QTimeZone &zone)
+{
+    if (!due.isValid() || !timeOfDay.isValid())
+        return {};
+    const WallTime wall(zone);
+    const QTime time = wall.time(timeOfDay);
+    return wall.instant(wall.date(due).addDays(-days), QTime(time.hour(), time.minute(), time.second()));
 }

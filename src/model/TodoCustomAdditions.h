@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 
 // Dates. A date that is not set is the distant future; anything less than 1000 seconds before
 // it, or later, counts as not set.
@@ -10,3 +11,9 @@ bool isDateInDistantFuture(const QDateTime &date);
 QString humanReadableDate(const QDateTime &date);     // short date style
 QString humanReadableTime(const QDateTime &date);     // short time style
 QString humanReadableDateTime(const QDateTime &date); // short date, then short time
+
+// `days` calendar days before the day of `due`, at the wall time `timeOfDay` shows (whole
+// seconds): a reminder so many days before a due date keeps its hour across daylight-saving
+// changes. An invalid zone means the system's zone.
+QDateTime dateDaysBeforeDue(const QDateTime &due, qint64 days, const QDateTime &timeOfDay,
+                            const QTimeZone &zone = QTimeZone());

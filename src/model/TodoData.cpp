@@ -1048,6 +1048,18 @@ QDateTime TodoData::nextRepeatingDate(const QTimeZone &zone) const
     return r.repeatRule.dateOfOccurrence(n + 1, r.repeatingStartDate, zone);
 }
 
+QDateTime TodoData::occurrenceReminderTime(const QDateTime &due, const QTimeZone &zone) const
+{
+    const int days = reminderDaysBeforeDue();
+    if (days < 0)
+        return reminderTime();
+    const auto isSet = [](const QDateTime &date) { return !isDateInDistantFuture(date); };
+    const QDateTime start = repeatingStartDate();
+    const QDateTime &timeOfDay = isSet(reminderTime()) ? reminderTime() : isSet(start) ? start : due;
+    const QDateTime reminder = dateDaysBeforeDue(due, days, timeOfDay, zone);
+    return reminder.isValid() ? reminder : due;
+}
+
 void TodoData::prepareToChangeUrgentTo(bool urgent)
 {
     m_shouldForceInsert = isUrgent() && !urgent;

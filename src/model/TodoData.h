@@ -311,6 +311,12 @@ public:
     void setupFontColor();
     QDateTime nextRepeatingDate() const;
     QDateTime nextRepeatingDate(const QTimeZone &zone) const; // an invalid zone: local time
+    // The reminder time of this repeating todo's occurrence due at `due`: with days before due,
+    // that many calendar days before its day, at the time of day this todo reminds at (its
+    // reminder time's; without one its start's, then the due date's own), so that neither
+    // daylight saving nor a monthly date at midnight moves the hour; otherwise this todo's
+    // reminder time. An invalid zone means the system's zone.
+    QDateTime occurrenceReminderTime(const QDateTime &due, const QTimeZone &zone = QTimeZone()) const;
     void prepareToChangeUrgentTo(bool urgent);
     // Applies changed record keys (the sync path). NO when a key was not one it applies.
     bool implementChanges(const QVariantMap &changes);

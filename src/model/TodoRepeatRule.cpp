@@ -1,5 +1,7 @@
 #include "TodoRepeatRule.h"
 
+#include "platform/WallTime.h"
+
 #include <QtNumeric>
 #include <limits>
 
@@ -20,16 +22,6 @@ qint64 saturatingMul(qint64 a, qint64 b)
     if (qMulOverflow(a, b, &r))
         return std::numeric_limits<qint64>::max();
     return r;
-}
-
-QDateTime inZone(const QDateTime &date, const QTimeZone &zone)
-{
-    return zone.isValid() ? date.toTimeZone(zone) : date.toLocalTime();
-}
-
-QDateTime atMidnight(QDate day, const QTimeZone &zone)
-{
-    return zone.isValid() ? QDateTime(day, QTime(0, 0), zone) : QDateTime(day, QTime(0, 0), Qt::LocalTime);
 }
 
 int nonNegative(int step) { return step > 0 ? step : 0; }
@@ -102,34 +94,44 @@ QDateTime TodoRepeatRule::dateOfOccurrence(qint64 n, const QDateTime &start) con
 
 QDateTime TodoRepeatRule::dateOfOccurrence(qint64 n, const QDateTime &start, const QTimeZone &zone) const
 {
+    return occurrence(n, start, WallTime(zone));
+}
+
+QDateTime TodoRepeatRule::occurrence(qint64 n, const QDateTime &start, const WallTime &wall) const
+{
     if (!start.isValid() || n < 1 || isEmpty())
         return start.toUTC();
     const qint64 k = n - 1;
     const qint64 stepYears = saturatingMul(m_years, k);
     const qint64 stepMonths = saturatingMul(m_monthes, k);
     const qint64 stepDays = saturatingMul(m_days, k);
+    if (stepYears <= 0 && stepMonths <= 0 && stepDays <= 0)
+        return start.toUTC();
 
-    QDateTime result = inZone(start, zone);
+    // Counted on the wall clock: a day step keeps the wall time of the start across
+    // daylight-saving changes, a month or year step lands on the wall clock's midnight.
+    QDate day = wall.date(start);
+    QTime time = wall.time(start);
     if (stepYears > 0 || stepMonths > 0) {
-        const QDate from = result.date();
         if (stepYears > kMaxYear || stepMonths > 12 * kMaxYear)
             return latestOccurrence();
-        const qint64 monthIndex = (from.month() - 1) + stepMonths;
-        const qint64 year = from.year() + stepYears + monthIndex / 12;
+        const qint64 monthIndex = (day.month() - 1) + stepMonths;
+        const qint64 year = day.year() + stepYears + monthIndex / 12;
         if (year > kMaxYear)
             return latestOccurrence();
         const int month = int(monthIndex % 12) + 1;
-        const int day = qMin(from.day(), QDate(int(year), month, 1).daysInMonth());
-        result = atMidnight(QDate(int(year), month, day), zone);
+        day = QDate(int(year), month, qMin(day.day(), QDate(int(year), month, 1).daysInMonth()));
+        time = QTime(0, 0);
     }
     if (stepDays >= 1) {
         if (stepDays > 366 * kMaxYear)
             return latestOccurrence();
-        result = result.addDays(stepDays);
+        day = day.addDays(stepDays);
     }
-    if (!result.isValid() || result.date().year() > kMaxYear)
+    if (!day.isValid() || day.year() > kMaxYear)
         return latestOccurrence();
-    return result.toUTC();
+    const QDateTime result = wall.instant(day, time);
+    return result.isValid() ? result : latestOccurrence();
 }
 
 qint64 TodoRepeatRule::occurencesSinceDate(const QDateTime &start, const QDateTime &end) const
@@ -139,18 +141,23 @@ qint64 TodoRepeatRule::occurencesSinceDate(const QDateTime &start, const QDateTi
 
 qint64 TodoRepeatRule::occurencesSinceDate(const QDateTime &start, const QDateTime &end, const QTimeZone &zone) const
 {
+    return occurrencesUpTo(start, end, WallTime(zone));
+}
+
+qint64 TodoRepeatRule::occurrencesUpTo(const QDateTime &start, const QDateTime &end, const WallTime &wall) const
+{
     if (!start.isValid() || !end.isValid() || end < start)
         return 0;
     if (end == start || isEmpty())
         return 1;
     // Every step moves at least one calendar day, so no occurrence beyond this one can fall on
     // or before the end: the search below never looks further and always ends.
-    const qint64 maxN = inZone(start, zone).date().daysTo(inZone(end, zone).date()) + 2;
+    const qint64 maxN = wall.date(start).daysTo(wall.date(end)) + 2;
     qint64 count = 1;
     qint64 step = 1;
     for (;;) {
         const qint64 candidate = count + step;
-        const QDateTime date = candidate <= maxN ? dateOfOccurrence(candidate, start, zone) : QDateTime();
+        const QDateTime date = candidate <= maxN ? occurrence(candidate, start, wall) : QDateTime();
         if (date.isValid() && date <= end) {
             count = candidate;
             if (date == end)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTimeZone>
 
+class WallTime;
+
 // The repetition of a repeating todo: every so many years, months or days. Stored as a short
 // text ("y%d", "m%d", "d%d", or "" for no repetition). Occurrence n is counted from the start
 // date (n - 1 steps after it), never from the previous occurrence, in the local calendar.
@@ -33,12 +35,12 @@ public:
 
     // Occurrence 1 is the start date itself; n below 1 also gives the start date. A year or month
     // step lands on midnight (the start's day, capped at the target month's length); a day step
-    // keeps the time of day across daylight-saving changes. The result is in UTC. An empty rule
-    // gives the start date for every n.
+    // keeps the wall time of the start across daylight-saving changes (a wall time the clock
+    // skips is read as after the jump, one it shows twice as the first). The result is in UTC.
+    // An empty rule gives the start date for every n.
     QDateTime dateOfOccurrence(qint64 n, const QDateTime &start) const;
-    // The same in the given zone; an invalid zone means the process's local time. A caller
-    // doing many of these passes the system zone, looked up once: local-time conversions ask
-    // the C library, which checks the zone file again on every one.
+    // The same in the given zone; an invalid zone means the system's zone. A caller doing many
+    // of these passes the system zone, looked up once.
     QDateTime dateOfOccurrence(qint64 n, const QDateTime &start, const QTimeZone &zone) const;
 
     // The number of occurrences in the closed interval [start, end]: 0 when end is before start.
@@ -47,6 +49,9 @@ public:
     qint64 occurencesSinceDate(const QDateTime &start, const QDateTime &end, const QTimeZone &zone) const;
 
 private:
+    QDateTime occurrence(qint64 n, const QDateTime &start, const WallTime &wall) const;
+    qint64 occurrencesUpTo(const QDateTime &start, const QDateTime &end, const WallTime &wall) const;
+
     int m_years = 0;
     int m_monthes = 0;
     int m_days = 0;

@@ -290,12 +290,9 @@ QDateTime TodoItemSettingsState::calculateReminderTime() const
     if (!newHasDueDate || !newIsReminderDaysBeforeDue || !anewDueDate.isValid()
         || !anewReminderTime.isValid())
         return anewReminderTime;
-    const QDate day = anewDueDate.toLocalTime().date();
-    const QTime time = anewReminderTime.toLocalTime().time();
-    const QTime whole(time.hour(), time.minute(), time.second());
-    // Wall-clock arithmetic in local time: the reminder keeps its hour across a DST change.
-    const QDateTime local(day.addDays(-qint64(newReminderDaysBeforeDue)), whole, Qt::LocalTime);
-    return local.isValid() ? local.toUTC() : anewReminderTime;
+    // The same reckoning as the occurrences of a repeating todo make for their reminders.
+    const QDateTime reminder = dateDaysBeforeDue(anewDueDate, newReminderDaysBeforeDue, anewReminderTime);
+    return reminder.isValid() ? reminder : anewReminderTime;
 }
 
 qint64 TodoItemSettingsState::occurencesInRepeatingPeriod() const

@@ -5,6 +5,7 @@
 #include "TodoItemSettingsHost.h"
 #include "model/TodoCustomAdditions.h"
 #include "platform/Alert.h"
+#include "platform/WallTime.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -32,7 +33,7 @@ QDateTime toLocal(const QDateTime &utc)
 // The date of a calendar with the time of a date.
 QDateTime withDay(const QDate &day, const QDateTime &time)
 {
-    return QDateTime(day, toLocal(time).time(), Qt::LocalTime).toUTC();
+    return WallTime().instant(day, toLocal(time).time());
 }
 
 void showIf(QWidget *widget, bool visible)

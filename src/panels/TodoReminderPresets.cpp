@@ -1,6 +1,21 @@
 #include "TodoReminderPresets.h"
 
+#include "platform/WallTime.h"
+
 #include <cstdlib>
+
+namespace {
+
+// The day the wall clock shows now, moved, at the given time of day (now's when none).
+template <typename Move>
+QDateTime onWallClock(const QDateTime &now, Move move, QTime time = QTime())
+{
+    const WallTime wall;
+    const QDateTime at = wall.instant(move(wall.date(now)), time.isValid() ? time : wall.time(now));
+    return at.toTimeSpec(now.timeSpec());
+}
+
+} // namespace
 
 namespace TodoReminderPresets {
 
@@ -13,14 +28,11 @@ QDateTime dateForPredefinedItem(int tag, const QDateTime &now)
     case 53: return now.addSecs(3600);
     case 54: return now.addSecs(7200);
     case 55: return now.addSecs(10800);
-    case 56: {
-        const QDateTime local = now.toLocalTime();
-        return QDateTime(local.date(), QTime(19, 0), Qt::LocalTime).toTimeSpec(now.timeSpec());
-    }
-    // Calendar arithmetic, in local time: a day is a calendar day across daylight-saving changes.
-    case 57: return now.toLocalTime().addDays(1).toTimeSpec(now.timeSpec());
-    case 58: return now.toLocalTime().addDays(7).toTimeSpec(now.timeSpec());
-    case 59: return now.toLocalTime().addMonths(1).toTimeSpec(now.timeSpec());
+    case 56: return onWallClock(now, [](QDate day) { return day; }, QTime(19, 0));
+    // Calendar arithmetic on the wall clock: a day is a calendar day across daylight-saving changes.
+    case 57: return onWallClock(now, [](QDate day) { return day.addDays(1); });
+    case 58: return onWallClock(now, [](QDate day) { return day.addDays(7); });
+    case 59: return onWallClock(now, [](QDate day) { return day.addMonths(1); });
     default: return now;
     }
 }

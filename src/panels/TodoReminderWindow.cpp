@@ -3,6 +3,7 @@
 #include "TodoReminderPresets.h"
 #include "platform/Clock.h"
 #include "platform/FlippedGeometry.h"
+#include "platform/WallTime.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -204,5 +205,5 @@ void TodoReminderWindow::reminderDatePickerChanged()
         setDetailsShown(true);
     }
     const QTime time = m_timePicker->time();
-    m_reminderTime = QDateTime(m_datePicker->date(), QTime(time.hour(), time.minute()), Qt::LocalTime).toUTC();
+    m_reminderTime = WallTime().instant(m_datePicker->date(), QTime(time.hour(), time.minute()));
 }

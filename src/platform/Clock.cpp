@@ -1,6 +1,7 @@
 #include "Clock.h"
 
 #include "Scheduler.h"
+#include "WallClockMonitor.h"
 
 #include <QElapsedTimer>
 
@@ -77,4 +78,11 @@ void ManualClock::advance(qint64 ms)
 void ManualClock::setNow(const QDateTime &now)
 {
     m_start = now.toUTC().addMSecs(-m_elapsedMs);
+}
+
+void ManualClock::stepWallClock(const QDateTime &now)
+{
+    setNow(now);
+    if (&Clock::current() == this)
+        WallClockMonitor::announceStep();
 }

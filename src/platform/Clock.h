@@ -39,8 +39,11 @@ public:
     // clock runs calls. A negative step does nothing: monotonic time never goes back.
     void advance(qint64 ms);
     void advanceSeconds(double seconds) { advance(qint64(seconds * 1000)); }
-    // Changes the wall clock alone (a clock change or a wake from sleep).
+    // Changes the wall clock alone, telling nobody (a sleep, before the wake is signalled).
     void setNow(const QDateTime &now);
+    // Sets the wall clock as a person or the time service would: like setNow(), and when this is
+    // the installed clock every WallClockMonitor tells of it.
+    void stepWallClock(const QDateTime &now);
 
 private:
     QDateTime m_start;

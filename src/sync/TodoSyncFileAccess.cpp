@@ -1,5 +1,8 @@
 #include "TodoSyncFileAccess.h"
 
+#include "platform/FileContents.h"
+#include "platform/PrivateFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -14,7 +17,7 @@ namespace TodoSyncFileAccess {
 Lock::Lock(const QString &lockFilePath)
 {
     const QByteArray path = QFile::encodeName(lockFilePath);
-    m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (m_fd < 0) {
         qWarning("Warning! Cannot open the sync lock file %s: %s", path.constData(), strerror(errno));
         return;
@@ -67,26 +70,33 @@ std::optional<Stamp> stampOf(const QString &path)
     return stampOfStat(st);
 }
 
-ReadResult readFile(const QString &path, QByteArray &bytes, std::optional<Stamp> *seen)
+ReadResult readFile(const QString &path, QByteArray &bytes, std::optional<Stamp> *seen, QString *error, qint64 limit)
 {
-    QFile file(path);
-    if (!file.exists())
-        return ReadResult::Missing;
-    if (!file.open(QIODevice::ReadOnly))
-        return ReadResult::Unreadable;
-    // The file as opened: a change from now on gives it another stamp.
     if (seen)
-        *seen = stampOfHandle(file.handle());
-    bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+        seen->reset();
+    const std::optional<Stamp> before = stampOf(path);
+    if (!before && !QFileInfo(path).isSymLink())
+        return ReadResult::Missing;
+    QString reason;
+    auto contents = readFileContents(path, &reason, limit < 0 ? kFileContentsLimit : limit);
+    if (!contents) {
+        if (error)
+            *error = reason;
         return ReadResult::Unreadable;
+    }
+    bytes = std::move(*contents);
+    // The version read is known only when the file did not change or move while it was read.
+    const std::optional<Stamp> after = stampOf(path);
+    if (seen && before && after && *before == *after)
+        *seen = before;
     return ReadResult::Read;
 }
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error, std::optional<Stamp> *written)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly) || !privatefiles::restrict(file) || file.write(bytes) != bytes.size()
+        || !file.flush()) {
         if (error)
             *error = file.errorString();
         return false;

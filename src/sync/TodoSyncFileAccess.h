@@ -35,8 +35,12 @@ struct Stamp
 std::optional<Stamp> stampOf(const QString &path);
 
 enum class ReadResult { Read, Missing, Unreadable };
-// `seen`, when given, is set to the stamp of the file as it was opened for reading.
-ReadResult readFile(const QString &path, QByteArray &bytes, std::optional<Stamp> *seen = nullptr);
+// Reads a regular file of at most `limit` bytes without ever blocking on it (a FIFO, a device or
+// a file larger than the database limit is refused as unreadable, with the reason in *error).
+// `seen`, when given, is set to the stamp of the version read; it stays empty when the file
+// changed while it was read, so that a later look finds it new.
+ReadResult readFile(const QString &path, QByteArray &bytes, std::optional<Stamp> *seen = nullptr,
+                    QString *error = nullptr, qint64 limit = -1);
 // Replaces the file at once (a temporary file renamed over it). False when it failed. `written`,
 // when given, is set to the stamp of the file written (the rename keeps it).
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr,

@@ -40,6 +40,4 @@ public:
     virtual bool askToUseSyncFolder(const QString &folder) = 0;
     // The folder dialog shown when sync is switched on without a folder; none when cancelled.
     virtual std::optional<QString> chooseSyncFolder() = 0;
-    // Tells the user something went wrong (an alert in the application).
-    virtual void showWarning(const QString &message, const QString &informativeText) = 0;
 };

@@ -52,7 +52,8 @@ void TodoSyncerDelegate::syncWithLoadedDB(const QList<R::LocalObject> &local, co
     }
     addRemoteObjects();
     const HVSyncer &s = m_syncer;
-    qInfo("Sync pass: local %lld added, %lld changed, %lld deleted; sync folder %lld added, %lld changed, %lld deleted",
+    if (s.changedLocally() || s.changedRemotely())
+        qInfo("Sync pass: local %lld added, %lld changed, %lld deleted; sync folder %lld added, %lld changed, %lld deleted",
           qlonglong(s.locallyAdded().size()), qlonglong(s.locallyModified().size()), qlonglong(s.locallyDeleted().size()),
           qlonglong(s.remotelyAdded().size()), qlonglong(s.remotelyModified().size()), qlonglong(s.remotelyDeleted().size()));
     m_syncer.synchronize();

@@ -18,12 +18,24 @@ namespace {
 // A burst of file events (a sync client writing, renaming, touching) gives one look.
 constexpr int ChangeSettleMs = 300;
 
+// An account name is a line of text: anything larger is not one of ours.
+constexpr qint64 MarkerSizeLimit = 4096;
+
 QString markerOf(const QString &folder)
 {
     const QString path = QDir(folder).filePath(TodoiCloudSyncer::AccountMarkerFileName);
     QByteArray bytes;
-    if (FA::readFile(path, bytes) == FA::ReadResult::Read && !bytes.trimmed().isEmpty())
-        return QString::fromUtf8(bytes.trimmed());
+    switch (FA::readFile(path, bytes, nullptr, nullptr, MarkerSizeLimit)) {
+    case FA::ReadResult::Read:
+        if (!bytes.trimmed().isEmpty())
+            return QString::fromUtf8(bytes.trimmed());
+        break;
+    case FA::ReadResult::Unreadable:
+        // Never replaced: it may be another computer's, and a file that is not ours stays as it is.
+        return QString();
+    case FA::ReadResult::Missing:
+        break;
+    }
     // The first computer to use the folder names its account; the others find the name.
     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     if (!FA::writeFileAtomically(path, name.toUtf8() + '\n'))
@@ -44,6 +56,17 @@ TodoiCloudSyncer::TodoiCloudSyncer(TodoSyncLocalSide &side, const QString &dataF
     connect(&m_changeTimer, &QTimer::timeout, this, &TodoiCloudSyncer::containerMayHaveChanged);
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { m_changeTimer.start(); });
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_changeTimer.start(); });
+    m_retryTimer.setInterval(RetryIntervalMs);
+    connect(&m_retryTimer, &QTimer::timeout, this, &TodoiCloudSyncer::retry);
+}
+
+void TodoiCloudSyncer::retry()
+{
+    if (m_folder.isEmpty() || !QFileInfo(m_folder).isDir() || m_watcher.directories().isEmpty()) {
+        refreshToken();
+        return;
+    }
+    startSyncing();
 }
 
 TodoiCloudSyncer::~TodoiCloudSyncer()
@@ -72,17 +95,46 @@ QString TodoiCloudSyncer::iCloudSyncInfoPath() const
 bool TodoiCloudSyncer::folderIsThere()
 {
     if (!m_folder.isEmpty() && QFileInfo(m_folder).isDir()) {
-        m_missingReported = false;
+        if (m_problem == Problem::FolderMissing)
+            setProblem(Problem::None);
         return true;
     }
-    if (!m_folder.isEmpty() && !m_missingReported) {
-        m_missingReported = true;
-        qWarning("Warning! The sync folder %s is missing; syncing stops until it is back.", qUtf8Printable(m_folder));
-        m_side.showWarning(tr("The sync folder is missing"),
-                           tr("The folder %1 cannot be found. Your lists stay on this computer; syncing "
-                              "resumes when the folder is back.").arg(m_folder));
-    }
+    if (!m_folder.isEmpty())
+        setProblem(Problem::FolderMissing, m_folder);
     return false;
+}
+
+void TodoiCloudSyncer::setProblem(Problem problem, const QString &detail)
+{
+    const Problem before = m_problem;
+    m_problem = problem;
+    QString note;
+    switch (problem) {
+    case Problem::None:
+        break;
+    case Problem::FolderMissing:
+        note = tr("Sync folder missing: %1").arg(detail);
+        break;
+    case Problem::FolderNotWritable:
+        note = tr("Sync folder cannot be written: %1").arg(detail);
+        break;
+    case Problem::FileUnreadable:
+        note = tr("A file in the sync folder cannot be read and is left untouched: %1").arg(detail);
+        break;
+    }
+    if (problem == Problem::None)
+        m_retryTimer.stop();
+    else if (!m_retryTimer.isActive())
+        m_retryTimer.start();
+    if (note == m_statusNote)
+        return;
+    m_statusNote = note;
+    if (problem != Problem::None)
+        qWarning("Syncing paused (%s); the lists stay on this computer and syncing is tried again every minute",
+                 qUtf8Printable(note));
+    else if (before != Problem::None)
+        qInfo("Syncing through the sync folder %s again", qUtf8Printable(m_folder));
+    emit statusChanged(m_statusNote);
 }
 
 void TodoiCloudSyncer::refreshToken()
@@ -96,8 +148,9 @@ void TodoiCloudSyncer::refreshToken()
     const QString stored = TodoPreferences::getDefaultsValueForKey(TokenKey).toString();
     m_folder = folder.isEmpty() ? QString() : QFileInfo(folder).absoluteFilePath();
     if (m_folder.isEmpty()) {
+        // No folder set: not signed in, which is no news for the log.
         TodoPreferences::setDefaultsValue(QVariant(), TokenKey);
-        qInfo("TodoiCloudSyncer warning: the sync folder did become unavailable");
+        setProblem(Problem::None);
         return;
     }
     if (!folderIsThere())
@@ -109,7 +162,6 @@ void TodoiCloudSyncer::refreshToken()
         qInfo("iCloudUserDidChange called");
     }
     TodoPreferences::setDefaultsValue(token, TokenKey);
-    qInfo("Sync folder token : %s", qUtf8Printable(token.section(QLatin1Char('\n'), 1)));
     obtainContainer();
     askAboutiCloud();
     startSyncing();
@@ -127,7 +179,6 @@ void TodoiCloudSyncer::askAboutiCloud()
 
 void TodoiCloudSyncer::obtainContainer()
 {
-    qInfo("Obtained container: %s", qUtf8Printable(databasePath()));
     armWatcher();
 }
 
@@ -169,6 +220,10 @@ void TodoiCloudSyncer::toggleSyncing(bool on)
 {
     if (!on) {
         stopUsingiCloud();
+        if (m_announced)
+            qInfo("Syncing stopped");
+        m_announced = false;
+        setProblem(Problem::None);
         return;
     }
     if (configuredSyncFolder().isEmpty()) {
@@ -205,19 +260,21 @@ bool TodoiCloudSyncer::saveiCloudSyncInfo()
 
 void TodoiCloudSyncer::startSyncing()
 {
+    // A request while a pass runs is remembered, and runs when it ends.
     if (m_syncing.exchange(true)) {
-        qInfo("startSyncing called, but sync is in progress. Skipping");
         m_rerun = true;
         return;
     }
-    qInfo("startSyncing called");
     const TodoPreferences *prefs = m_side.preferences();
     const auto db = m_side.database();
     if (!prefs || !prefs->shouldSyncWithICloud() || m_folder.isEmpty() || !db || !folderIsThere()) {
         m_syncing = false;
         return;
     }
-    qInfo("Acquiring access to the sync folder's database");
+    if (!m_announced) {
+        m_announced = true;
+        qInfo("Syncing through the sync folder %s", qUtf8Printable(m_folder));
+    }
     m_rerun = false;
     ++m_passes;
     // The local side is described here, on the main thread; the worker sees plain values only.
@@ -248,23 +305,25 @@ TodoiCloudSyncer::PassOutcome TodoiCloudSyncer::runPass(const QList<TodoSyncRepr
     QByteArray bytes;
     QVariantMap loaded;
     std::optional<FA::Stamp> seen;
-    switch (FA::readFile(container, bytes, &seen)) {
+    QString reason;
+    switch (FA::readFile(container, bytes, &seen, &reason)) {
     case FA::ReadResult::Missing:
         outcome.containerMissing = true;
         break;
     case FA::ReadResult::Unreadable:
-        qWarning("Error accessing the sync folder's database %s: it cannot be read and is left untouched",
-                 qUtf8Printable(container));
+        // Another computer's data may still be recovered from it: never overwritten.
         outcome.stamp = seen ? seen : FA::stampOf(container);
+        outcome.unreadable = true;
+        outcome.detail = QStringLiteral("%1 (%2)").arg(container, reason);
         return outcome;
     case FA::ReadResult::Read: {
         QString error;
         const auto value = plist::read(bytes, &error);
         if (!value || value->typeId() != QMetaType::QVariantMap) {
             // Another computer's data may still be recovered from it: never overwrite it.
-            qWarning("Error accessing the sync folder's database %s (%s): it is left untouched",
-                     qUtf8Printable(container), qUtf8Printable(error));
             outcome.stamp = seen;
+            outcome.unreadable = true;
+            outcome.detail = QStringLiteral("%1 (%2)").arg(container, error);
             return outcome;
         }
         loaded = value->toMap();
@@ -284,9 +343,9 @@ TodoiCloudSyncer::PassOutcome TodoiCloudSyncer::runPass(const QList<TodoSyncRepr
     if (outcome.containerMissing || written != bytes) {
         QString error;
         if (!FA::writeFileAtomically(container, written, &error, &outcome.stamp)) {
-            qWarning("Warning! Failed to write notes data to the sync folder %s! %s", qUtf8Printable(container),
-                     qUtf8Printable(error));
             outcome.stamp = FA::stampOf(container);
+            outcome.notWritable = true;
+            outcome.detail = QStringLiteral("%1 (%2)").arg(folder, error);
             return outcome;
         }
         outcome.written = true;
@@ -306,9 +365,14 @@ void TodoiCloudSyncer::finishPass(const PassOutcome &outcome)
     if (!outcome.ok) {
         if (!QFileInfo(m_folder).isDir())
             folderIsThere();
+        else if (outcome.notWritable)
+            setProblem(Problem::FolderNotWritable, outcome.detail);
+        else if (outcome.unreadable)
+            setProblem(Problem::FileUnreadable, outcome.detail);
         endPass();
         return;
     }
+    setProblem(Problem::None);
     HVSyncer &syncer = m_delegate.syncer();
     if (!outcome.operations.isEmpty()) {
         if (!m_backupTaken)

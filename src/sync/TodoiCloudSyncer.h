@@ -44,6 +44,8 @@ public:
     // The preference changed: switched on without a folder, the folder dialog first.
     void toggleSyncing(bool on);
     void stopUsingiCloud() {}
+    // What the minute's timer runs while a problem lasts: the folder looked for again, a pass.
+    void retry();
 
     bool isSyncing() const { return m_syncing.load(); }
     QString syncFolder() const { return m_folder; }
@@ -56,9 +58,16 @@ public:
     int passCount() const { return m_passes; }
     int containerWrites() const { return m_writes; }
 
+    // What keeps syncing from working, for the tray icon's tool tip; empty while it works or
+    // while it is off. A problem never blocks anything: the pass is tried again when the folder
+    // changes and every minute.
+    QString statusNote() const { return m_statusNote; }
+    static constexpr int RetryIntervalMs = 60 * 1000;
+
 signals:
     // A pass has ended (whether or not it changed anything).
     void passFinished();
+    void statusChanged(const QString &note);
 
 private:
     struct PassOutcome
@@ -66,10 +75,16 @@ private:
         bool ok = false;
         bool containerMissing = false;
         bool written = false;
+        bool unreadable = false;   // a file in the folder could not be read
+        bool notWritable = false;  // the container could not be written
+        QString detail;
         std::optional<TodoSyncFileAccess::Stamp> stamp;
         QList<TodoSyncLocalOperation> operations;
     };
 
+    enum class Problem { None, FolderMissing, FolderNotWritable, FileUnreadable };
+    // Logs a change of state once and shows it in the note; a problem arms the retry.
+    void setProblem(Problem problem, const QString &detail = QString());
     void askAboutiCloud();
     void obtainContainer();
     void resetiCloudSyncInfo();
@@ -91,7 +106,10 @@ private:
     std::atomic<bool> m_syncing{false};
     bool m_rerun = false;
     bool m_refreshPending = false; // an identity check waits for the pass to end
-    bool m_missingReported = false;
+    QTimer m_retryTimer;
+    Problem m_problem = Problem::None;
+    QString m_statusNote;
+    bool m_announced = false; // "syncing through" logged for this folder
     bool m_backupTaken = false;
     std::optional<TodoSyncFileAccess::Stamp> m_ownStamp;
     int m_passes = 0;

@@ -77,7 +77,12 @@ TEST_F(CommandTest, NewListsTakeTheNextFreeTitleAndAColourReadableOnTheirBackgro
 TEST_F(CommandTest, ClosingShowsItsWarningOnceAndUndoBringsTheListBack)
 {
     buildFixture();
+    QStringList informativeTexts;
+    onAlert = [&](const alert::Request &request) { informativeTexts.append(request.informativeText); };
     ui->userCloseTodoList(window("Work"));
+    // No tray here: the warning points to the notes' own menus, in this desktop's words.
+    ASSERT_EQ(informativeTexts.size(), 1);
+    EXPECT_EQ(informativeTexts.first(), TodoUIController::closedListHint(false));
     EXPECT_FALSE(list("Work")->isVisible());
     EXPECT_FALSE(window("Work")->onScreen);
     EXPECT_TRUE(data->isDelayedSavePending());
@@ -89,6 +94,16 @@ TEST_F(CommandTest, ClosingShowsItsWarningOnceAndUndoBringsTheListBack)
     ui->userCloseTodoList(window("Home"));
     EXPECT_EQ(alerts.count(QStringLiteral("Your list is closed")), 1);
     EXPECT_EQ(ui->listWindowCount(), 3) << "closed lists keep their windows";
+}
+
+TEST(ClosedListHintTest, NamesTheTrayIconOrTheNotesMenus)
+{
+    EXPECT_EQ(TodoUIController::closedListHint(true),
+              QStringLiteral("To access it again, click on the tray icon, or Window menu item"));
+    EXPECT_TRUE(TodoUIController::closedListHint(false).contains(QStringLiteral("Window menu")));
+    EXPECT_TRUE(TodoUIController::closedListHint(false).contains(QStringLiteral("start Quilora again")));
+    for (const bool tray : {true, false})
+        EXPECT_FALSE(TodoUIController::closedListHint(tray).contains(QStringLiteral("menu bar"))) << tray;
 }
 
 // ---- Sorting
@@ -269,6 +284,20 @@ TEST_F(MenuCommandsTest, RemovingTheListAsksUnlessSwitchedOff)
     EXPECT_EQ(ui->listWindowCount(), 2);
     EXPECT_EQ(ui->currentWindow(), nullptr);
     EXPECT_EQ(undo()->undoActionName(), QStringLiteral("To-do List Deletion"));
+}
+
+TEST_F(MenuCommandsTest, TheRemovalWarningsNameThisDesktopsKeysAndMenus)
+{
+    QStringList informativeTexts;
+    onAlert = [&](const alert::Request &request) { informativeTexts.append(request.informativeText); };
+    answers = {alert::FirstButton + 1, alert::FirstButton + 1}; // Cancel both
+    delegate->removeWindow();
+    delegate->removeCompletedTasksInCurrentWindow();
+    ASSERT_EQ(informativeTexts.size(), 2);
+    EXPECT_EQ(informativeTexts.at(0),
+              QStringLiteral("You can undo removal by pressing 'Cancel' button, Ctrl+Z or selecting 'Undo' from the Edit menu"));
+    EXPECT_EQ(informativeTexts.at(1),
+              QStringLiteral("You can undo removal by pressing the 'Cancel' button, Ctrl+Z or selecting 'Undo' from the Edit menu"));
 }
 
 TEST_F(MenuCommandsTest, SwatchesAndTheListsColourForTodos)

@@ -84,6 +84,40 @@ TEST_F(MenuRefreshTest, AClosedListStaysInTheWindowMenuAndComesBackFromIt)
     EXPECT_EQ(MainInterface::tagOf(m().statusMenu->actions().last()), int(MainInterface::TagStatusQuit));
 }
 
+TEST_F(MenuRefreshTest, TitlesWithAnAmpersandShowAsTheyAreInEveryMenu)
+{
+    ui->setCurrentWindow(window("Work"));
+    list("Work")->setTitle(QStringLiteral("Home & Work"));
+    // What a menu shows of an item's text: "&&" stands for "&", a lone "&" marks a mnemonic.
+    const auto shown = [](const QAction *item) { return item ? item->iconText() : QStringLiteral("<none>"); };
+    const auto entryFor = [](QMenu *menu, int base) -> QAction * {
+        for (QAction *item : menu->actions())
+            if (MainInterface::tagOf(item) >= base && MainInterface::tagOf(item) < base + 56
+                && item->text().contains(QLatin1String("Work")))
+                return item;
+        return nullptr;
+    };
+
+    open(m().mainMenuWindow);
+    EXPECT_EQ(entryFor(m().mainMenuWindow, MainInterface::TagWindowListBase)->text(), QStringLiteral("Home && Work"));
+    EXPECT_EQ(shown(entryFor(m().mainMenuWindow, MainInterface::TagWindowListBase)), QStringLiteral("Home & Work"));
+    EXPECT_EQ(shown(tagged(m().mainMenuWindow, MainInterface::TagDeleteList)), QStringLiteral("Delete \"Home & Work\""));
+    EXPECT_EQ(shown(tagged(m().mainMenuWindow, MainInterface::TagHideList)), QStringLiteral("Hide \"Home & Work\""));
+
+    open(m().statusMenu);
+    EXPECT_EQ(shown(entryFor(m().statusMenu, MainInterface::TagStatusListBase)), QStringLiteral("Home & Work"));
+    QMenu *addTo = tagged(m().statusMenu, MainInterface::TagAddToListSubmenu)->menu();
+    EXPECT_EQ(shown(entryFor(addTo, MainInterface::TagAddToListBase)), QStringLiteral("Home & Work"));
+
+    // A recent backup's file name too.
+    const QString backup = path(QStringLiteral("Tom & Jerry.qdb"));
+    ASSERT_TRUE(shelltest::writeFile(backup, QByteArray("x")));
+    delegate->addBackupFileToRecent(backup);
+    open(m().mainMenuFileOpenRecent);
+    ASSERT_FALSE(m().mainMenuFileOpenRecent->actions().isEmpty());
+    EXPECT_EQ(shown(m().mainMenuFileOpenRecent->actions().first()), QStringLiteral("Tom & Jerry.qdb"));
+}
+
 TEST_F(MenuRefreshTest, ShowAllBringsBackListsWhenEveryListIsClosed)
 {
     for (const QString title : {"Home", "Work", "Errands"})

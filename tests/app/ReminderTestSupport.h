@@ -4,6 +4,7 @@
 
 #include "app/TodoReminderScheduler.h"
 #include "platform/SoundPlayer.h"
+#include "platform/WallTime.h"
 
 #include <QStringList>
 #include <functional>
@@ -66,6 +67,7 @@ public:
         scheduler()->setAlarmPresenter([this](const std::shared_ptr<TodoData> &todo,
                                               const std::shared_ptr<Sound> &sound) {
             alarms.append(local(clock.now()));
+            alarmsShown.append(shown(clock.now()));
             alarmTexts.append(todo->textAsString());
             qint64 answer = answers.isEmpty() ? 0 : answers.takeFirst();
             if (onAlarm)
@@ -90,6 +92,11 @@ public:
     static QString local(const QDateTime &time)
     {
         return time.toLocalTime().toString(Qt::ISODate);
+    }
+    // What the wall clock shows, with its offset: a wall time shown twice is told apart.
+    static QString shown(const QDateTime &time)
+    {
+        return time.toOffsetFromUtc(WallTime().offsetAt(time)).toString(Qt::ISODate);
     }
 
     std::shared_ptr<TodoData> addTodo(const QString &text)
@@ -122,6 +129,14 @@ public:
     // newest is inserted first among its siblings).
     QStringList copiesOf(const std::shared_ptr<TodoData> &repeating) const
     {
+        return copyDates(repeating, &ReminderTest::local);
+    }
+    QStringList copiesShown(const std::shared_ptr<TodoData> &repeating) const
+    {
+        return copyDates(repeating, &ReminderTest::shown);
+    }
+    QStringList copyDates(const std::shared_ptr<TodoData> &repeating, QString (*format)(const QDateTime &)) const
+    {
         QList<std::shared_ptr<TodoData>> copies;
         for (const auto &todo : list->allTodos())
             if (todo->repeatingParentGuid() == repeating->guid())
@@ -132,7 +147,7 @@ public:
                                                                 && a->dueDate() < b->dueDate()); });
         QStringList dates;
         for (const auto &copy : copies)
-            dates.append(local(copy->dueDate()));
+            dates.append(format(copy->dueDate()));
         return dates;
     }
 
@@ -140,6 +155,7 @@ public:
     shelltest::FakeListWindow *window = nullptr;
     FakeSoundPlayer player;
     QStringList alarms;
+    QStringList alarmsShown;
     QStringList alarmTexts;
     QList<qint64> answers;
     std::function<void(const std::shared_ptr<TodoData> &, const std::shared_ptr<Sound> &, qint64 &)> onAlarm;

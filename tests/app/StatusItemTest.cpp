@@ -3,11 +3,16 @@
 #include "app/TodoBadge.h"
 #include "app/TodoStatusItemClicks.h"
 #include "app/TodoStatusItemIcon.h"
+#include "app/TodoStatusItemView.h"
 #include "model/QuiloraData.h"
 #include "model/TodoData.h"
 #include "model/TodoListData.h"
 #include "platform/LauncherEntry.h"
 
+#include <QApplication>
+#include <QMenu>
+#include <QPalette>
+#include <QSystemTrayIcon>
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,6 +88,23 @@ TEST(StatusItemActionTest, LeftAndDoubleClickActions)
     // The press highlights the icon; a waiting single click takes the highlight away again.
     EXPECT_TRUE(Clicks::mouseDown(UnhidesAddsTodo, NoKeys).contains(O::Highlight));
     EXPECT_TRUE(Clicks::mouseUp(UnhidesAddsTodo, NoKeys, 1, true).contains(O::Unhighlight));
+}
+
+// What keeps syncing from working shows under the program's name, and goes again with it.
+TEST(StatusItemToolTipTest, ShowsTheNoteWhileThereIsOne)
+{
+    QString note;
+    TodoStatusItemView::Hooks hooks;
+    hooks.note = [&note] { return note; };
+    TodoStatusItemView view(std::move(hooks), nullptr);
+    const QString plain = view.trayIcon()->toolTip();
+    EXPECT_TRUE(plain.startsWith(QLatin1String("Quilora "))) << qPrintable(plain);
+    note = QStringLiteral("Sync folder missing: /media/usb/Quilora");
+    view.refreshToolTip();
+    EXPECT_EQ(view.trayIcon()->toolTip(), plain + QLatin1Char('\n') + note);
+    note.clear();
+    view.refreshToolTip();
+    EXPECT_EQ(view.trayIcon()->toolTip(), plain);
 }
 
 // Two open todos (one urgent) in a shown list, three open todos in a closed list, plus todos
@@ -164,6 +186,32 @@ TEST(StatusItemIconTest, LookAndBadgeText)
     };
     EXPECT_EQ(inkInRightBottomCorner(TodoStatusItemIcon::paint(look, 0, 32)), 0);
     EXPECT_GT(inkInRightBottomCorner(TodoStatusItemIcon::paint(look, 7, 32)), 0);
+}
+
+// The tray icon as the program makes it: its tooltip names the build's version, and a switch of
+// the desktop between light and dark themes (a new application palette) repaints it.
+TEST(StatusItemViewTest, TooltipCarriesTheVersionAndTheIconFollowsTheTheme)
+{
+    const QPalette original = QApplication::palette();
+    QPalette light = original;
+    light.setColor(QPalette::Window, QColor(0xEE, 0xEE, 0xEE));
+    QApplication::setPalette(light);
+
+    TodoStatusItemView::Hooks hooks;
+    hooks.badgeNumber = [] { return 3; };
+    TodoStatusItemView view(hooks, nullptr);
+    EXPECT_EQ(view.trayIcon()->toolTip(), QStringLiteral("Quilora 2.0.3"));
+    EXPECT_EQ(view.shownLook().imageName, QStringLiteral("notepad"));
+
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x24));
+    QApplication::setPalette(dark);
+    EXPECT_EQ(view.shownLook().imageName, QStringLiteral("notepad_white")) << "dark theme: the white note";
+    EXPECT_EQ(view.shownLook().textColor, QColor(Qt::white));
+
+    QApplication::setPalette(light);
+    EXPECT_EQ(view.shownLook().imageName, QStringLiteral("notepad")) << "back to light: the dark note";
+    QApplication::setPalette(original);
 }
 
 } // namespace

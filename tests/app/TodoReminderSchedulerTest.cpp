@@ -154,8 +154,8 @@ std::vector<ScheduleCase> scheduleCases()
                      2 * 86400, {}, {QStringLiteral("2026-01-17T09:00:00")},
                      {QStringLiteral("2026-01-18T09:00:00"), QStringLiteral("2026-01-19T09:00:00")}});
     // Clocks go forward on 29 March in Berlin: the daily copies stay at 09:00 local time; the
-    // reminder 86400 s before the copy of the 29th falls at 08:00 on the 28th (already past at
-    // start, so it rings at once), the one before the copy of the 30th at 09:00 on the 29th.
+    // reminder a calendar day before the copy of the 29th falls at 09:00 on the 28th (already
+    // past at start, so it rings at once), the one before the copy of the 30th at 09:00 on the 29th.
     cases.push_back({"DailyAcrossSpringForward", "Europe/Berlin", QStringLiteral("2026-03-28T12:00:00"),
                      [](ReminderTest &t) {
                          auto &table = static_cast<ScheduleTable &>(t);

@@ -1,5 +1,6 @@
-// Reminders end to end: a reminder falling due shortly after start raises the alarm panel, and a
-// snooze chosen from its menu moves the reminder in the saved database.
+// Reminders end to end: a reminder falling due shortly after start raises the alarm panel, a
+// snooze chosen from its menu moves the reminder in the saved database, and a wall clock set past
+// a reminder while the program runs rings it at once.
 #include "ProgramHarness.h"
 
 #include "model/TodoData.h"
@@ -67,6 +68,41 @@ TEST_F(X11ProgramTest, DueReminderShowsTheAlarmAndSnoozeMovesIt)
     EXPECT_TRUE(todo->isReminderEnabled());
     EXPECT_GE(todo->reminderTime(), chosen.addSecs(3600));
     EXPECT_LE(todo->reminderTime(), QDateTime::currentDateTimeUtc().addSecs(3600));
+}
+
+// The program waits for its next reminder on the monotonic clock. When the wall clock is set (by
+// hand, by the time service, at a resume) the kernel tells it, and it plans again: the reminder
+// the new time has passed rings at once rather than an hour later.
+TEST_F(X11ProgramTest, WallClockSetPastAReminderRingsItAtOnce)
+{
+    const QString text = QStringLiteral("Call the plumber");
+    const QDateTime due = QDateTime::currentDateTimeUtc().addSecs(3600);
+    {
+        auto db = std::make_shared<QuiloraData>();
+        const auto list = db->createNewTodoList();
+        list->setTitle(QStringLiteral("Home"));
+        list->setLastUsedFrame(QRectF(50, 300, 250, 300));
+        const auto todo = list->addNewSubtodo(nullptr, nullptr);
+        todo->setText(RichText(text));
+        todo->setIsReminderEnabled(true);
+        todo->setReminderTime(due);
+        writeDatabase(plist::writeBinary(db->saveToDictionary()));
+    }
+    useShiftableWallClock();
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quilora.startup.debug=true"));
+    startProgram();
+    ASSERT_TRUE(waitForOutput(QStringLiteral("start-up: reminders scheduled"))) << qPrintable(output());
+
+    // The program's clock jumps past the reminder; nothing tells it yet, and the plan stands.
+    ASSERT_TRUE(shiftProgramWallClock(3600 + 120));
+    EXPECT_TRUE(windowIds(QStringLiteral("^Reminder: ")).isEmpty());
+    if (!nudgeSystemClock())
+        GTEST_SKIP() << "this test may not set the clock (CAP_SYS_TIME)";
+
+    const QStringList panels = waitForWindows(QStringLiteral("^Reminder: ") + text + u'$', 1, 30000);
+    ASSERT_EQ(panels.size(), 1) << qPrintable(output());
+    EXPECT_TRUE(waitForOutput(QStringLiteral("The wall clock was set"))) << qPrintable(output());
+    screenshot(path(QStringLiteral("alarm-after-clock-set.png")));
 }
 
 } // namespace

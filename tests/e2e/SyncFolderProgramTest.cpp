@@ -28,14 +28,6 @@ void configureSync(const QString &home, const QString &folder)
     ASSERT_TRUE(writeFile(home + QStringLiteral("/config/Quilora/Quilora.plist"), plist::writeXml(settings)));
 }
 
-bool hasTodo(const QuiloraData &db, const QString &text)
-{
-    for (const auto &todo : db.todos())
-        if (todo->textAsString() == text)
-            return true;
-    return false;
-}
-
 // The container file's identity: a new inode or time for each write.
 QString fileStamp(const QString &path)
 {
@@ -151,8 +143,9 @@ TEST_F(SyncFolderProgramTest, DamagedContainerIsLeftUntouchedAndBothKeepTheirTod
     EXPECT_EQ(launch({"--add-task", "After damage"}), 0);
     EXPECT_TRUE(waitForDatabase([](const QuiloraData &db) { return hasTodo(db, QStringLiteral("After damage")); },
                                 SyncTimeoutMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return output().count(QStringLiteral("left untouched")) >= 2; }, SyncTimeoutMs));
     EXPECT_EQ(readFile(container), damaged);
+    // Told once, not at every pass.
+    EXPECT_EQ(output().count(QStringLiteral("left untouched")), 1) << qPrintable(output());
 
     for (const auto &db : {savedDatabase(), readDatabase(otherDatabaseFile)}) {
         ASSERT_TRUE(db);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
+#include <vector>
 
 using recordtest::ScopedTimeZone;
 
@@ -200,6 +202,87 @@ TEST_F(RepeatRuleTest, OccurrenceSearchMatchesALinearCount)
         }
     }
 }
+
+// ---- Occurrences in three zones around both changes, with the zone set per case ----------------
+
+QDateTime instant(const char *isoWithOffset)
+{
+    return QDateTime::fromString(QString::fromLatin1(isoWithOffset), Qt::ISODate).toUTC();
+}
+
+struct ZoneCase {
+    std::string name;
+    const char *zone;
+    TodoRepeatRule rule;
+    const char *start;    // with the offset the clock shows then
+    qint64 n;
+    const char *expected; // occurrence n, with the offset the clock shows then
+};
+
+class OccurrenceInZone : public ::testing::TestWithParam<ZoneCase>
+{
+};
+
+TEST_P(OccurrenceInZone, DateAndCount)
+{
+    const ZoneCase &c = GetParam();
+    ScopedTimeZone zone(c.zone);
+    const QDateTime start = instant(c.start);
+    const QDateTime expected = instant(c.expected);
+    // The process's zone, and the zone passed in.
+    EXPECT_EQ(c.rule.dateOfOccurrence(c.n, start), expected)
+        << c.rule.dateOfOccurrence(c.n, start).toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(c.rule.dateOfOccurrence(c.n, start, QTimeZone(c.zone)), expected);
+    // Counting finds the same occurrence: it ends on it, and a second earlier one short.
+    EXPECT_EQ(c.rule.occurencesSinceDate(start, expected), c.n);
+    EXPECT_EQ(c.rule.occurencesSinceDate(start, expected.addSecs(-1)), c.n - 1);
+}
+
+std::vector<ZoneCase> zoneCases()
+{
+    const TodoRepeatRule daily = rule(0, 0, 1), weekly = rule(0, 0, 7), monthly = rule(0, 1, 0), yearly = rule(1, 0, 0);
+    return {
+        {"BerlinDailySkippedHalfPastTwoIsAnHourLater", "Europe/Berlin", daily, "2027-03-20T02:30:00+01:00", 9,
+         "2027-03-28T03:30:00+02:00"},
+        {"BerlinDailyHalfPastTwoTheDayAfterTheJump", "Europe/Berlin", daily, "2027-03-20T02:30:00+01:00", 10,
+         "2027-03-29T02:30:00+02:00"},
+        {"BerlinDailyNineOverTheSpringChange", "Europe/Berlin", daily, "2027-03-20T09:00:00+01:00", 9,
+         "2027-03-28T09:00:00+02:00"},
+        {"BerlinDailyRepeatedHalfPastTwoIsTheFirst", "Europe/Berlin", daily, "2027-10-24T02:30:00+02:00", 8,
+         "2027-10-31T02:30:00+02:00"},
+        {"BerlinDailyNineOverTheAutumnChange", "Europe/Berlin", daily, "2027-10-24T09:00:00+02:00", 8,
+         "2027-10-31T09:00:00+01:00"},
+        {"BerlinDailyNineOnTheFirstChangeOf2038", "Europe/Berlin", daily, "2038-03-20T09:00:00+01:00", 9,
+         "2038-03-28T09:00:00+02:00"},
+        {"BerlinWeeklyNineOnTheFirstChangeOf2038", "Europe/Berlin", weekly, "2038-03-14T09:00:00+01:00", 3,
+         "2038-03-28T09:00:00+02:00"},
+        {"BerlinDailyNineFrom2037To2039", "Europe/Berlin", daily, "2037-03-29T09:00:00+02:00", 731,
+         "2039-03-29T09:00:00+02:00"},
+        {"BerlinMonthlyMidnightOnTheChangeDay", "Europe/Berlin", monthly, "2027-02-28T09:00:00+01:00", 2,
+         "2027-03-28T00:00:00+01:00"},
+        {"BerlinYearlyMidnightOnTheChangeDayOf2038", "Europe/Berlin", yearly, "2027-03-28T09:00:00+02:00", 12,
+         "2038-03-28T00:00:00+01:00"},
+        {"NewYorkDailySkippedHalfPastTwo", "America/New_York", daily, "2027-03-10T02:30:00-05:00", 5,
+         "2027-03-14T03:30:00-04:00"},
+        {"NewYorkDailyRepeatedHalfPastOneIsTheFirst", "America/New_York", daily, "2027-11-01T01:30:00-04:00", 7,
+         "2027-11-07T01:30:00-04:00"},
+        {"NewYorkDailyNineOnTheFirstChangeOf2038", "America/New_York", daily, "2038-03-10T09:00:00-05:00", 5,
+         "2038-03-14T09:00:00-04:00"},
+        {"SydneyDailySkippedHalfPastTwo", "Australia/Sydney", daily, "2027-09-30T02:30:00+10:00", 4,
+         "2027-10-03T03:30:00+11:00"},
+        {"SydneyDailyRepeatedHalfPastTwoIsTheFirst", "Australia/Sydney", daily, "2027-04-01T02:30:00+11:00", 4,
+         "2027-04-04T02:30:00+11:00"},
+        {"SydneyMonthlyMidnightOnTheChangeDay", "Australia/Sydney", monthly, "2027-09-03T09:00:00+10:00", 2,
+         "2027-10-03T00:00:00+10:00"},
+        {"KolkataDaily", "Asia/Kolkata", daily, "2027-03-20T09:00:00+05:30", 9, "2027-03-28T09:00:00+05:30"},
+        // Clocks went forward at midnight there: a monthly date lands on the first hour of the day.
+        {"SaoPauloMonthlyOnASkippedMidnight", "America/Sao_Paulo", monthly, "2018-10-04T09:00:00-03:00", 2,
+         "2018-11-04T01:00:00-02:00"},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, OccurrenceInZone, ::testing::ValuesIn(zoneCases()),
+                         [](const auto &info) { return info.param.name; });
 
 TEST(TodoEventTest, FieldsAndDescription)
 {

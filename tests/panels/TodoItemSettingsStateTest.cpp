@@ -146,6 +146,8 @@ const ReminderCase kReminderCases[] = {
     {"AcrossSpringForward", "Europe/Berlin", {2026, 3, 30}, 2, {2026, 3, 28}},
     {"AcrossFallBack", "America/New_York", {2026, 11, 2}, 3, {2026, 10, 30}},
     {"SameDay", "Europe/Berlin", {2026, 3, 29}, 0, {2026, 3, 29}},
+    {"AcrossTheFirstChangeOf2038", "Europe/Berlin", {2038, 3, 29}, 1, {2038, 3, 28}},
+    {"AcrossTheAprilChangeInSydney", "Australia/Sydney", {2027, 4, 5}, 2, {2027, 4, 3}},
 };
 
 class ReminderTime : public ::testing::TestWithParam<ReminderCase>
@@ -169,6 +171,20 @@ TEST_P(ReminderTime, DaysBeforeDueKeepsTheTimeOfDay)
 
 INSTANTIATE_TEST_SUITE_P(Panels, ReminderTime, ::testing::ValuesIn(kReminderCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A reminder hour the clock skips on that day is read as after the jump, not dropped.
+TEST(ReminderTimeMode, SkippedHourIsReadAsAfterTheJump)
+{
+    const ZoneGuard zone("Europe/Berlin");
+    TodoItemSettingsState state;
+    state.newHasDueDate = true;
+    state.newIsReminderDaysBeforeDue = true;
+    state.newReminderDaysBeforeDue = 1;
+    state.anewDueDate = QDateTime::fromString(QStringLiteral("2027-03-29T09:00:00+02:00"), Qt::ISODate).toUTC();
+    state.anewReminderTime = QDateTime::fromString(QStringLiteral("2027-01-10T02:30:00+01:00"), Qt::ISODate).toUTC();
+    EXPECT_EQ(state.calculateReminderTime(),
+              QDateTime::fromString(QStringLiteral("2027-03-28T03:30:00+02:00"), Qt::ISODate).toUTC());
+}
 
 TEST(ReminderTimeMode, FixedTimeIsKept)
 {

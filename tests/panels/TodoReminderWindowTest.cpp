@@ -55,6 +55,17 @@ TEST(ReminderPresets, CalendarDaysAcrossSpringForward)
               QDateTime(QDate(2026, 3, 28), QTime(19, 0), Qt::LocalTime));
 }
 
+// Tomorrow from 02:30 on the day before the spring change is 03:30: 02:30 does not exist then.
+TEST(ReminderPresets, TomorrowAtASkippedTimeIsAfterTheJump)
+{
+    ScopedTimeZone zone("Europe/Berlin");
+    const QDateTime before = QDateTime::fromString(QStringLiteral("2027-03-27T02:30:00+01:00"), Qt::ISODate).toUTC();
+    EXPECT_EQ(dateForPredefinedItem(57, before),
+              QDateTime::fromString(QStringLiteral("2027-03-28T03:30:00+02:00"), Qt::ISODate).toUTC());
+    EXPECT_EQ(dateForPredefinedItem(58, before),
+              QDateTime::fromString(QStringLiteral("2027-04-03T02:30:00+02:00"), Qt::ISODate).toUTC());
+}
+
 // ---- Nearest preset ----------------------------------------------------------------------------
 
 struct NearestCase {
@@ -173,6 +184,18 @@ TEST_F(ReminderPanel, SwitchingTheChosenButtonOffMeansNoReminder)
     EXPECT_TRUE(panel.noReminder());
     EXPECT_TRUE(panel.buttonWithTag(49)->isChecked());
     EXPECT_TRUE(panel.isVisible());
+}
+
+// A time the clock skips, picked by hand, is that time after the jump rather than no time at all.
+TEST_F(ReminderPanel, PickedTimeTheClockSkipsIsAfterTheJump)
+{
+    ScopedTimeZone berlin("Europe/Berlin");
+    TodoReminderWindow panel;
+    panel.show();
+    panel.buttonWithTag(60)->click();
+    panel.datePicker()->setDate(QDate(2027, 3, 28));
+    panel.timePicker()->setTime(QTime(2, 30));
+    EXPECT_EQ(panel.reminderTime(), QDateTime::fromString(QStringLiteral("2027-03-28T03:30:00+02:00"), Qt::ISODate).toUTC());
 }
 
 TEST_F(ReminderPanel, CustomButtonShowsThePickersAndAPickerChangeSetsTheTime)

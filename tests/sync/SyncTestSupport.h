@@ -27,7 +27,6 @@ public:
     int saves = 0;
     bool answerQuestion = true;
     std::optional<QString> chosenFolder;
-    QStringList warnings;
 
     std::shared_ptr<QuiloraData> database() const override { return db; }
     TodoPreferences *preferences() const override { return const_cast<TodoPreferences *>(&prefs); }
@@ -58,7 +57,6 @@ public:
     bool backupDatabase() override { ++backups; return true; }
     bool askToUseSyncFolder(const QString &) override { return answerQuestion; }
     std::optional<QString> chooseSyncFolder() override { return chosenFolder; }
-    void showWarning(const QString &message, const QString &) override { warnings.append(message); }
 
     // One pass against the container's dictionary, which it replaces.
     TodoSyncLocalApplier::Result sync(QVariantMap &container)

@@ -2,6 +2,7 @@
 
 #include "model/TodoData.h"
 #include "platform/Plist.h"
+#include "platform/FileContents.h"
 #include "sync/TodoiCloudSyncer.h"
 
 #include <QDir>
@@ -9,7 +10,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using synctest::Machine;
 
@@ -89,7 +92,7 @@ TEST_F(SyncFolderDriver, MissingContainerIsCreatedOnceAndNotRewrittenWhenNothing
     EXPECT_EQ(driver().passCount(), 2);
 }
 
-TEST_F(SyncFolderDriver, DamagedContainerIsLeftUntouched)
+TEST_F(SyncFolderDriver, DamagedContainerIsLeftUntouchedAndShown)
 {
     configure();
     const QByteArray damaged("bplist00\x01\x02 this is not a property list");
@@ -98,7 +101,63 @@ TEST_F(SyncFolderDriver, DamagedContainerIsLeftUntouched)
     EXPECT_EQ(readAll(container()), damaged);
     EXPECT_EQ(machine.texts(), QStringList{"Home/milk"});
     EXPECT_EQ(driver().containerWrites(), 0);
+    EXPECT_TRUE(driver().statusNote().contains(container())) << qPrintable(driver().statusNote());
 }
+
+// Files a sync folder may hold that are no database: each is refused without being read whole
+// or waited on, and stays as it is.
+struct HostileFile
+{
+    const char *name;
+    std::function<bool(const QString &path)> make;
+};
+
+class HostileContainer : public SyncFolderDriver, public ::testing::WithParamInterface<HostileFile>
+{
+};
+
+TEST_P(HostileContainer, IsRefusedAndLeftAsItIs)
+{
+    configure();
+    ASSERT_TRUE(GetParam().make(container()));
+    const QFileInfo before(container());
+    ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
+    EXPECT_EQ(machine.texts(), QStringList{"Home/milk"});
+    EXPECT_EQ(driver().containerWrites(), 0);
+    EXPECT_FALSE(driver().statusNote().isEmpty());
+    const QFileInfo after(container());
+    EXPECT_EQ(after.isSymLink(), before.isSymLink());
+    EXPECT_EQ(after.size(), before.size());
+}
+
+// The account marker names the folder's account: one that is no regular small file is never read
+// whole nor waited on, nor replaced.
+TEST_P(HostileContainer, AsTheAccountMarkerIsNeitherWaitedOnNorReplaced)
+{
+    configure();
+    const QString marker = QDir(folder()).filePath(TodoiCloudSyncer::AccountMarkerFileName);
+    ASSERT_TRUE(GetParam().make(marker));
+    const QFileInfo before(marker);
+    ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
+    EXPECT_EQ(machine.texts(), QStringList{"Home/milk"});
+    const QFileInfo after(marker);
+    EXPECT_EQ(after.isSymLink(), before.isSymLink());
+    EXPECT_EQ(after.isDir(), before.isDir());
+    EXPECT_EQ(after.size(), before.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostileContainer,
+    ::testing::Values(
+        HostileFile{"Fifo", [](const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        HostileFile{"EndlessDevice", [](const QString &path) { return QFile::link(QStringLiteral("/dev/zero"), path); }},
+        HostileFile{"LargerThanTheDatabaseLimit",
+                    [](const QString &path) {
+                        QFile file(path);
+                        return file.open(QIODevice::WriteOnly) && file.resize(kFileContentsLimit + 1);
+                    }},
+        HostileFile{"Folder", [](const QString &path) { return QDir().mkpath(path); }}),
+    [](const ::testing::TestParamInfo<HostileFile> &info) { return std::string(info.param.name); });
 
 TEST_F(SyncFolderDriver, TheQuestionIsAskedOnceAndNoSaysNo)
 {
@@ -151,16 +210,25 @@ TEST_F(SyncFolderDriver, ChangeByAnotherComputerIsNoticedAndApplied)
     EXPECT_TRUE(QTest::qWaitFor([&] { return machine.texts().contains(QStringLiteral("Home/eggs")); }, PassTimeoutMs));
 }
 
-TEST_F(SyncFolderDriver, MissingFolderStopsSyncingWithOneWarningAndKeepsTheDatabase)
+TEST_F(SyncFolderDriver, MissingFolderIsShownOnceWithoutAnAlertAndSyncingResumesWhenItIsBack)
 {
     configure();
     ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
+    QSignalSpy notes(&driver(), &TodoiCloudSyncer::statusChanged);
     ASSERT_TRUE(QDir(folder()).removeRecursively());
     driver().startSyncing();
     driver().startSyncing();
-    EXPECT_EQ(machine.warnings.size(), 1);
+    EXPECT_EQ(notes.count(), 1);
+    EXPECT_TRUE(driver().statusNote().contains(folder())) << qPrintable(driver().statusNote());
     EXPECT_EQ(machine.texts(), QStringList{"Home/milk"});
     EXPECT_FALSE(driver().isSyncing());
+
+    // The folder comes back: the minute's retry finds it and syncs again.
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    ASSERT_TRUE(passAfter([&] { driver().retry(); }));
+    EXPECT_TRUE(driver().statusNote().isEmpty());
+    EXPECT_EQ(notes.count(), 2);
+    EXPECT_TRUE(QFile::exists(container()));
 }
 
 TEST_F(SyncFolderDriver, SwitchingOnWithoutAFolderAsksForOne)

@@ -1,0 +1,221 @@
+// Sync passes on the generated database of N lists x 1,000 todos (100 unless given), two
+// computers in one process sharing one sync folder: the first pass of the computer that has the
+// lists, the first pass of an empty computer, a pass with nothing changed (time and memory above
+// what the program held before it), one changed todo reaching the other computer's database, and
+// the longest stretch the main thread was kept from its events during each pass.
+
+#include "model/QuiloraData.h"
+#include "model/QuiloraPatch.h"
+#include "model/TodoData.h"
+#include "model/TodoListData.h"
+#include "model/TodoPreferences.h"
+#include "sync/TodoSyncLocalSide.h"
+#include "sync/TodoiCloudSyncer.h"
+
+#include "BenchSupport.h"
+#include "GeneratedDatabase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QEventLoop>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+constexpr int kPassTimeoutMs = 30 * 60 * 1000;
+
+// One computer without windows: its database, preferences and sync driver.
+class Computer : public TodoSyncLocalSide
+{
+public:
+    std::shared_ptr<QuiloraData> db = std::make_shared<QuiloraData>();
+    TodoPreferences prefs;
+
+    std::shared_ptr<QuiloraData> database() const override { return db; }
+    TodoPreferences *preferences() const override { return const_cast<TodoPreferences *>(&prefs); }
+    std::shared_ptr<TodoListData> createList(const QVariantMap &dictionary) override
+    {
+        const auto list = db->createTodoList(dictionary.value(QStringLiteral("guid")).toString());
+        list->loadFromDictionary(dictionary);
+        return list;
+    }
+    void deleteList(TodoListData &list, bool) override { db->deleteTodoList(list); }
+    void deleteTodo(const std::shared_ptr<TodoData> &todo, bool) override
+    {
+        if (const auto list = todo->list())
+            list->deleteTodo(*todo);
+    }
+    void reloadList(TodoListData &) override {}
+    void registerUndo(const std::shared_ptr<QuiloraPatch> &) override {}
+    void beginUndoGroup() override {}
+    void endUndoGroup(const QString &) override {}
+    void saveLater() override {}
+    bool backupDatabase() override { return true; }
+    bool askToUseSyncFolder(const QString &) override { return true; }
+    std::optional<QString> chooseSyncFolder() override { return std::nullopt; }
+};
+
+// The longest time between two turns of the main thread's event loop while it runs.
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    qint64 stop()
+    {
+        m_timer.stop();
+        return std::max(m_longest, m_clock.elapsed() - m_last);
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+long statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(strlen(field))).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+// The peak resident size from now on starts at the present size.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// Runs the event loop until the condition holds; false when it did not within the time limit.
+bool waitFor(const std::function<bool()> &condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > kPassTimeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+struct PassFigures
+{
+    double ms = 0;
+    qint64 stallMs = 0;
+    double peakAboveMb = 0;
+    bool ended = false;
+};
+
+PassFigures timedPass(TodoiCloudSyncer &driver, const std::function<void()> &start)
+{
+    static StallMeter meter;
+    PassFigures figures;
+    int ended = 0;
+    const auto connection = QObject::connect(&driver, &TodoiCloudSyncer::passFinished, [&] { ++ended; });
+    const long before = statusKb("VmRSS:");
+    resetPeak();
+    meter.start();
+    QElapsedTimer timer;
+    timer.start();
+    start();
+    figures.ended = waitFor([&] { return ended > 0; });
+    QObject::disconnect(connection);
+    figures.ms = double(timer.nsecsElapsed()) / 1e6;
+    figures.stallMs = meter.stop();
+    figures.peakAboveMb = double(statusKb("VmHWM:") - before) / 1024.0;
+    return figures;
+}
+
+void print(const char *what, const PassFigures &f)
+{
+    std::printf("%-44s %9.0f ms   main thread held up to %5lld ms   peak %+7.1f MB%s\n", what, f.ms,
+                qlonglong(f.stallMs), f.peakAboveMb, f.ended ? "" : "   (did not end)");
+    std::fflush(stdout);
+}
+
+bool hasText(const QuiloraData &db, const QString &guid, const QString &text)
+{
+    const auto todo = db.todoWithGuid(guid);
+    return todo && todo->textAsString() == text;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    const int lists = arguments.size() >= 2 ? qBound(1, arguments.at(1).toInt(), 1000) : 100;
+    QTemporaryDir dir;
+    bench::usePreferencesIn(dir);
+    const QString folder = dir.filePath(QStringLiteral("sync"));
+    QDir().mkpath(folder);
+    QDir().mkpath(dir.filePath(QStringLiteral("a")));
+    QDir().mkpath(dir.filePath(QStringLiteral("b")));
+    TodoPreferences::setDefaultsValue(folder, TodoiCloudSyncer::SyncFolderKey);
+    TodoPreferences::setDefaultsBool(true, TodoiCloudSyncer::AskedKey);
+
+    std::printf("bench_sync: %d lists x %d todos, two computers, one sync folder\n", lists, generated::kTodosPerList);
+    Computer a;
+    generated::generate(*a.db, lists);
+    a.prefs.setShouldSyncWithICloud(true);
+    TodoiCloudSyncer driverA(a, dir.filePath(QStringLiteral("a")));
+    print("first pass, the computer with the lists", timedPass(driverA, [&] { driverA.refreshToken(); }));
+
+    Computer b;
+    b.prefs.setShouldSyncWithICloud(true);
+    TodoiCloudSyncer driverB(b, dir.filePath(QStringLiteral("b")));
+    const PassFigures joined = timedPass(driverB, [&] { driverB.refreshToken(); });
+    print("first pass, an empty computer", joined);
+    std::printf("    the empty computer now holds %lld todos\n", qlonglong(b.db->todos().size()));
+
+    print("pass with nothing changed", timedPass(driverA, [&] { driverA.startSyncing(); }));
+    print("pass with nothing changed, again", timedPass(driverA, [&] { driverA.startSyncing(); }));
+
+    // One todo changed on the second computer reaches the first one's database.
+    const auto changed = b.db->todos().value(b.db->todos().size() / 2);
+    if (!changed) {
+        std::printf("    no todo arrived: the figures below are left out\n");
+        return 1;
+    }
+    const QString guid = changed->guid();
+    const QString text = QStringLiteral("changed on the second computer");
+    changed->setTextAsString(text);
+    QElapsedTimer travel;
+    travel.start();
+    print("pass with one changed todo (sender)", timedPass(driverB, [&] { driverB.startSyncing(); }));
+    const PassFigures received = timedPass(driverA, [&] { driverA.startSyncing(); });
+    print("pass with one changed todo (receiver)", received);
+    const bool arrived = waitFor([&] { return hasText(*a.db, guid, text); });
+    std::printf("%-44s %9.0f ms%s\n", "one changed todo, sender's pass to receiver's model",
+                double(travel.nsecsElapsed()) / 1e6, arrived ? "" : "   (did not arrive)");
+    std::printf("peak resident size of the process: %ld MB\n", bench::peakRssMb());
+    return 0;
+}
