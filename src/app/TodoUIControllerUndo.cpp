@@ -13,6 +13,7 @@
 #include "platform/UndoManager.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 namespace TCD = TodoCustomDictionary;
 
@@ -152,6 +153,7 @@ void TodoUIController::replayTodoTextChange(const QuiloraPatch &record)
 void TodoUIController::recreateDeletedTodos(const QuiloraPatch &record, QuiloraPatch &inverse)
 {
     const auto db = database();
+    QSet<Guid> made;
     for (auto it = record.deletedTodos().cbegin(); it != record.deletedTodos().cend(); ++it) {
         const QVariantMap state = it.value().toMap();
         const QString guid = TCD::stringForKey(state, GuidKey, it.key());
@@ -160,9 +162,12 @@ void TodoUIController::recreateDeletedTodos(const QuiloraPatch &record, QuiloraP
             const auto todo = db->createTodo(guid);
             todo->loadFromDictionary(state);
             todo->setList(list);
+            made.insert(todo->compactGuid());
         }
         inverse.addedTodos().insert(guid, plist::null());
     }
+    // Occurrences in other lists find their repeating todo again.
+    db->linkRepeatingParentsNamed(made);
 }
 
 QList<std::shared_ptr<TodoListData>> TodoUIController::deleteAddedTodos(const QuiloraPatch &record, QuiloraPatch &inverse)
@@ -400,6 +405,7 @@ void TodoUIController::replayRecreateDeletedList(const QuiloraPatch &record)
             db->moveList(*list, index.toLongLong());
         if (TCD::boolForKey(entry->second, QuiloraPatch::defaultListKey(), false))
             db->setDefaultList(list);
+        QSet<Guid> made;
         for (auto it = record.deletedTodos().cbegin(); it != record.deletedTodos().cend(); ++it) {
             // A GUID taken meanwhile keeps its todo; a second one would push it out of the registry.
             if (db->todoWithGuid(it.key()))
@@ -407,7 +413,10 @@ void TodoUIController::replayRecreateDeletedList(const QuiloraPatch &record)
             const auto todo = db->createTodo(it.key());
             todo->setList(list);
             todo->loadFromDictionary(it.value().toMap());
+            made.insert(todo->compactGuid());
         }
+        // Occurrences in other lists find their repeating todo again.
+        db->linkRepeatingParentsNamed(made);
         list->changeTodoOrderTo(recordedOrder(entry->second));
         TodoListWindow *window = createListWindow(list);
         // A new window sorts its list; this one must come back exactly as it was.

@@ -168,6 +168,16 @@ void QuiloraData::deleteTodoList(TodoListData &list)
         m_defaultList = m_lists.first();
 }
 
+void QuiloraData::linkRepeatingParentsNamed(const QSet<Guid> &guids)
+{
+    if (guids.isEmpty())
+        return;
+    for (const auto &list : m_lists)
+        for (const auto &todo : list->allTodos())
+            if (const Guid &named = todo->compactRepeatingParentGuid(); !named.isEmpty() && guids.contains(named))
+                todo->setRepeatingParent(todoWithGuid(named));
+}
+
 void QuiloraData::moveList(const TodoListData &list, qsizetype index)
 {
     const auto it = std::find_if(m_lists.cbegin(), m_lists.cend(), [&list](const auto &l) { return l.get() == &list; });

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -56,6 +57,9 @@ public:
     // list becomes the default when the default is gone. The list's own tree is not changed.
     void deleteTodoList(TodoListData &list);
 
+    // Todos of every list that name one of these GUIDs as their repeating parent link to the todo
+    // registered under it (one made again under its GUID, by undo, in another list say).
+    void linkRepeatingParentsNamed(const QSet<Guid> &guids);
     // Puts a list of the database at the index among the lists (clamped to them).
     void moveList(const TodoListData &list, qsizetype index);
 

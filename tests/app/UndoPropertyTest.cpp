@@ -180,6 +180,10 @@ const Regression kRegressions[] = {
     {"HandOverToAClosedDefaultList", 22, {{"HandOver", 8851038920868168124ull}}},
     {"HandOverAfterTheDefaultListWasHidden", 9, {{"HideList", 9854486736288086727ull}, {"HandOver", 13333104734261756046ull}}},
     {"PasteIntoAClosedList", 27, {{"CloseList", 15800643968264381666ull}, {"Paste", 14200935965657738334ull}}},
+    // An occurrence moved to another list kept its link to the repeating todo that undo of a
+    // list deletion had replaced by a new one.
+    {"OccurrenceInAnotherListAfterItsListCameBack", 1797510180094160ull,
+     {{"DropOnAnotherList", 10681276402439904605ull}, {"DeleteList", 8492932431812462463ull}}},
     // A hand-over with no list made one that undo left behind.
     {"HandOverWithoutAnyListMakesOneThatUndoRemoves", 1797504177904213ull,
      {{"DeleteList", 15099654244710132766ull}, {"DeleteList", 10597535135326668486ull}, {"HandOver", 10461732895037837254ull}}},

@@ -267,6 +267,28 @@ TEST_F(CommandTest, AListWhoseDeletionIsUndoneComesBackInItsOwnOrder)
     expectConsistent();
 }
 
+TEST_F(CommandTest, AnOccurrenceInAnotherListFindsItsRepeatingTodoMadeAgainByUndo)
+{
+    buildFixture();
+    const auto repeating = todo("Pay rent");
+    repeating->setIsRepeating(true);
+    repeating->setRepeatRule(TodoRepeatRule(QStringLiteral("d1")));
+    const auto occurrence = db()->createRepeatingCopy(*repeating, clock.now());
+    ASSERT_TRUE(occurrence);
+    ui->userDropTodos({occurrence}, window("Work"), nullptr, nullptr, false);
+    undo()->closeTurnGroup();
+    ASSERT_EQ(occurrence->list(), list("Work"));
+    const QString guid = repeating->guid();
+    ui->userDeleteTodoList(window("Home"));
+    undo()->closeTurnGroup();
+    undo()->undo();
+    const auto madeAgain = db()->todoWithGuid(guid);
+    ASSERT_TRUE(madeAgain);
+    EXPECT_NE(madeAgain, repeating) << "a new object under the old GUID";
+    EXPECT_EQ(occurrence->repeatingParent(), madeAgain);
+    expectConsistent();
+}
+
 TEST_F(CommandTest, ReplayOfARecordWhoseListWasDeletedChangesNothing)
 {
     buildFixture();
