@@ -20,7 +20,7 @@ FUZZ_PACKAGES := clang-14 libfuzzer-14-dev libclang-rt-14-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps fuzz-deps configure build run test bench tools fuzz clean install
+.PHONY: all deps fuzz-deps configure build run test bench tools fuzz fuzz-undo clean install
 
 all: build
 
@@ -85,6 +85,14 @@ fuzz: deps fuzz-deps
 	    || failed="$$failed $$name"; \
 	done; \
 	if [ -n "$$failed" ]; then echo "Fuzzing found problems in:$$failed (inputs in build-fuzz/artifacts)"; exit 1; fi
+	@$(MAKE) --no-print-directory fuzz-undo
+
+# Undo and redo over random command sequences, fresh seeds for FUZZ_SECONDS (the test of
+# `make test` runs fixed seeds); a failure prints its seed and shortest failing sequence.
+fuzz-undo: build
+	cmake --build $(BUILD) -j $(JOBS) --target test_app
+	QT_QPA_PLATFORM=offscreen QUILORA_UNDO_FUZZ_SECONDS=$(FUZZ_SECONDS) \
+	  ./$(BUILD)/bin/test_app --gtest_filter='UndoProperty.RandomCommandSequencesUndoAndRedoExactly' 2>/dev/null
 
 clean:
 	rm -rf build build-asan build-fuzz

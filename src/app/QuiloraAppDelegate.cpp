@@ -44,6 +44,10 @@ QuiloraAppDelegate *theDelegate = nullptr;
 // The longest the end of the start waits for the first paint of a list window.
 constexpr int kFirstPaintDeadlineMs = 1000;
 
+// The undo history: at most this many steps, holding about this many bytes together.
+constexpr int kUndoLevels = 1000;
+constexpr qsizetype kUndoCostLimit = qsizetype(32) * 1024 * 1024;
+
 const QString RecentBackupsKey = QStringLiteral("Quilora_recentBackups");
 constexpr qsizetype MaximumRecentBackups = 20;
 
@@ -181,6 +185,10 @@ void QuiloraAppDelegate::applicationDidFinishLaunching()
     step(QStringLiteral("starting"));
 
     m_undoManager = std::make_unique<UndoManager>();
+    // A bounded history, as desktop editors keep: a day of use costs memory in proportion to
+    // what it changed, and the oldest steps go first.
+    m_undoManager->setLevelsOfUndo(kUndoLevels);
+    m_undoManager->setCostLimit(kUndoCostLimit);
     connect(m_undoManager.get(), &UndoManager::stateChanged, this, &QuiloraAppDelegate::refreshUndoMenuItems);
     step(QStringLiteral("undoManager"));
 
@@ -579,9 +587,14 @@ void QuiloraAppDelegate::quickAddTodoMenuItemSelected(QAction *)
     if (!m_uiController)
         return;
     if (TodoListWindow *window = m_uiController->selectListWindowForNewTask()) {
+        const auto list = window->data();
+        const bool wasShown = list && list->isVisible();
+        const QVariantMap closedState = list && !wasShown ? list->saveTodictionaryWithoutTodos() : QVariantMap();
         window->activateWindow(true);
         // An empty first todo, focused for typing.
         m_uiController->userAddNewTodoAfterItem(window, nullptr, nullptr);
+        if (list && !wasShown && list->isVisible())
+            m_uiController->recordListOpened(*list, closedState, QStringLiteral("To-do Addition"));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "TodoPanelsHost.h"
 
+#include "TodoReminderScheduler.h"
 #include "TodoUIController.h"
 #include "listwindow/TodoTextDocument.h"
 #include "model/TodoListData.h"
@@ -52,6 +53,12 @@ void TodoPanelsHost::updateUpcomingEvents()
 {
     if (m_controller)
         m_controller->updateUpcomingEvents();
+}
+
+TodoData::List TodoPanelsHost::createDueOccurrences(TodoData &todo)
+{
+    TodoReminderScheduler *scheduler = m_controller ? m_controller->reminderScheduler() : nullptr;
+    return scheduler ? scheduler->createDueOccurrences(todo) : TodoData::List();
 }
 
 void TodoPanelsHost::registerUndoWithPatch(const std::shared_ptr<QuiloraPatch> &patch)

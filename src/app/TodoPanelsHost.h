@@ -21,6 +21,7 @@ public:
     void sortTodosInList(TodoListData &list) override;
     void layoutList(TodoListData &list) override;
     void updateUpcomingEvents() override;
+    TodoData::List createDueOccurrences(TodoData &todo) override;
     void registerUndoWithPatch(const std::shared_ptr<QuiloraPatch> &patch) override;
     void markTodoChanged(TodoData &todo) override;
     void setDocumentText(QTextDocument &document, const RichText &text) override;

@@ -191,7 +191,7 @@ void TodoReminderScheduler::nextEventTime()
             const auto db = dc ? dc->database() : nullptr;
             if (const auto todo = db ? db->todoWithGuid(event.todoGuid()) : nullptr) {
                 QList<TodoEvent> appended;
-                createDueOccurrences(*todo, appended, zone);
+                handleDueOccurrences(*todo, appended, zone);
                 for (const TodoEvent &e : appended) {
                     kept.append(e);
                     lower(e.date());
@@ -250,13 +250,27 @@ TodoReminderScheduler::Walk TodoReminderScheduler::handleDueReminder(const TodoE
     return Walk::Stop;
 }
 
-void TodoReminderScheduler::createDueOccurrences(TodoData &todo, QList<TodoEvent> &appended,
+void TodoReminderScheduler::handleDueOccurrences(TodoData &todo, QList<TodoEvent> &appended,
                                                  const QTimeZone &zone)
+{
+    if (makeDueOccurrences(todo, zone).isEmpty())
+        return;
+    m_createdOccurrences = true;
+    if (const auto show = nextOccurrenceShowDate(todo, zone); show && *show < now().addSecs(kHorizonSeconds))
+        appended.append(makeEvent(*show, todo.guid(), TodoEvent::RepeatingOccurrence));
+}
+
+QList<std::shared_ptr<TodoData>> TodoReminderScheduler::createDueOccurrences(TodoData &todo)
+{
+    return makeDueOccurrences(todo, QTimeZone::systemTimeZone());
+}
+
+QList<std::shared_ptr<TodoData>> TodoReminderScheduler::makeDueOccurrences(TodoData &todo, const QTimeZone &zone)
 {
     TodoDataController *dc = m_ui.dataController();
     const auto list = todo.list();
     if (!dc || !list || !todo.isRepeating() || todo.repeatRule().isEmpty())
-        return;
+        return {};
     const auto db = dc->database();
     const TodoRepeatRule rule = todo.repeatRule();
     const QDateTime start = todo.repeatingStartDate();
@@ -281,7 +295,7 @@ void TodoReminderScheduler::createDueOccurrences(TodoData &todo, QList<TodoEvent
         // Old occurrences passed over still change the todo's counters.
         if (k != next)
             m_ui.markListChanged(*list);
-        return;
+        return {};
     }
 
     // Occurrences missed while the program was not running ring once: only the newest of those
@@ -295,7 +309,6 @@ void TodoReminderScheduler::createDueOccurrences(TodoData &todo, QList<TodoEvent
             occurrence.setIsReminderEnabled(false);
         newestPastKept = true;
     }
-    m_createdOccurrences = true;
 
     db->autoSortTodosInList(*list);
     if (TodoGUIObject *window = list->gui())
@@ -303,9 +316,7 @@ void TodoReminderScheduler::createDueOccurrences(TodoData &todo, QList<TodoEvent
     // The new todos are part of the database file like any other change, and open todos count.
     m_ui.markListChanged(*list);
     m_ui.setupBadgeNumber();
-
-    if (const auto show = nextOccurrenceShowDate(todo, zone); show && *show < at.addSecs(kHorizonSeconds))
-        appended.append(makeEvent(*show, todo.guid(), TodoEvent::RepeatingOccurrence));
+    return created;
 }
 
 qint64 TodoReminderScheduler::skipOldOccurrences(TodoData &todo, qint64 k, const QDateTime &at, const QTimeZone &zone)

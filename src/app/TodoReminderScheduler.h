@@ -54,6 +54,10 @@ public:
     void nextEventTime();
     // Shows the alarm for the todo and returns the panel's result.
     qint64 showAlarm(const std::shared_ptr<TodoData> &todo);
+    // Creates every occurrence of the repeating todo whose time has come, as the armed call
+    // would a moment later, so that the change that made them due can record them in its own
+    // undo step. The list is re-sorted and marked changed when any was made. Returns them.
+    QList<std::shared_ptr<TodoData>> createDueOccurrences(TodoData &todo);
     // The program is quitting: no alarm is shown or acted on any more, not even the one whose
     // panel is up (its todo keeps its reminder for the next start).
     void stop();
@@ -92,7 +96,8 @@ private:
     Walk handleDueReminder(const TodoEvent &event);
     // Creates every occurrence whose time has come; appends the event of the next one when it
     // is to be created within the horizon.
-    void createDueOccurrences(TodoData &todo, QList<TodoEvent> &appended, const QTimeZone &zone);
+    void handleDueOccurrences(TodoData &todo, QList<TodoEvent> &appended, const QTimeZone &zone);
+    QList<std::shared_ptr<TodoData>> makeDueOccurrences(TodoData &todo, const QTimeZone &zone);
     // The file a sound preference names, looked up once per rebuild or walk: a start with
     // thousands of overdue reminders would otherwise search the sound folders for each one.
     std::optional<QString> soundFileForPreference(const QString &value);

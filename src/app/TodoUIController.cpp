@@ -207,16 +207,40 @@ TodoListWindow *TodoUIController::selectListWindowForNewTask()
     makeLeftWindows();
     if (!m_listWindows.empty())
         return m_listWindows.front().get();
-    return createNewListWindow();
+    // No list at all: the new one is part of the step that adds to it, and goes with its undo.
+    TodoListWindow *window = createNewListWindow();
+    if (const auto list = window ? window->data() : nullptr) {
+        const auto patch = QuiloraPatch::patchForTodoListAddition(*list);
+        patch->setTitle(QStringLiteral("To-do List Addition"));
+        registerUndoWithPatch(patch);
+        markListChanged(*list);
+    }
+    return window;
+}
+
+void TodoUIController::recordListOpened(TodoListData &list, const QVariantMap &closedState, const QString &title)
+{
+    // Recorded as the list's closing would be: undo closes it again, redo opens it.
+    const auto patch = QuiloraPatch::patch();
+    patch->modifiedLists().insert(list.guid(), closedState);
+    patch->setOperation(QuiloraPatch::ListClosing);
+    patch->setTitle(title);
+    registerUndoWithPatch(patch);
+    markListChanged(list);
 }
 
 TodoListWindow *TodoUIController::createListWindow(const std::shared_ptr<TodoListData> &list)
 {
     if (!list || !m_windowFactory)
         return nullptr;
-    // A new list comes after every list there is, so the windows still to be made come first.
+    // The windows still to be made come first; then the registry is in the database's order and
+    // the window goes at its list's place (the end for a new list; where it was, for a list
+    // whose deletion is undone).
     makeLeftWindows();
-    return registerNewWindow(m_windowFactory(list), -1);
+    qsizetype index = -1;
+    if (const auto db = database())
+        index = db->lists().indexOf(list);
+    return registerNewWindow(m_windowFactory(list), index);
 }
 
 TodoListWindow *TodoUIController::registerNewWindow(std::unique_ptr<TodoListWindow> made, qsizetype index)
@@ -563,6 +587,11 @@ void TodoUIController::changeListWindowsFontTo(const std::optional<QFont> &font)
         const TodoPreferences *prefs = preferences();
         applied = prefs && prefs->userDefinedDefaultFont() ? *prefs->userDefinedDefaultFont() : QFont();
     }
+    // Every todo of every list takes the font, as one step that undo takes back whole.
+    for (const auto &list : db->lists())
+        for (const auto &todo : list->allTodos())
+            todo->saveCurrentState();
+    const auto patch = QuiloraPatch::patch();
     for (const auto &list : db->lists()) {
         TodoListWindow *window = windowForObject(list->guiObject());
         if (window)
@@ -572,7 +601,17 @@ void TodoUIController::changeListWindowsFontTo(const std::optional<QFont> &font)
             window->setDelayLayout(false);
             window->layoutItems();
         }
+        const auto changed = QuiloraPatch::patchByDetectingModifications(*list, std::nullopt);
+        if (!changed->modifiedTodos().isEmpty()) {
+            patch->modifiedTodos().insert(changed->modifiedTodos());
+            markListChanged(*list);
+        }
     }
+    if (patch->isEmpty())
+        return;
+    patch->setOperation(QuiloraPatch::ListFontChange);
+    patch->setTitle(QStringLiteral("To-do List Font Change"));
+    registerUndoWithPatch(patch);
 }
 
 // ---- Services

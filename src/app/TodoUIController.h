@@ -90,8 +90,12 @@ public:
     QList<TodoListWindow *> windowsSortedByOpenCloseAZ() const;
     TodoListWindow *defaultListWindow() const;
     void setDefaultListWindow(TodoListWindow *window);
-    // The default list's window, else the first window, else a new list's window.
+    // The default list's window, else the first window, else a new list's window (recorded as a
+    // list addition, one step with the todo added to it).
     TodoListWindow *selectListWindowForNewTask();
+    // A closed list that a step opened to show what it added: the opening is recorded with the
+    // step (closedState: the list's form without todos before), so undo closes the list again.
+    void recordListOpened(TodoListData &list, const QVariantMap &closedState, const QString &title);
     // Registers a new (hidden) window for the list.
     TodoListWindow *createListWindow(const std::shared_ptr<TodoListData> &list);
     // A new list with the database's defaults, at frameForNewList(); does not advance the counter.
@@ -143,6 +147,8 @@ public:
     void displayListWindowsForFirstTime();
     void setupListWindowsOpacities();
     void refreshListWindows();
+    // Every todo of every list takes the font's family and size (none: the preferences' default
+    // font), keeping its runs' traits; one undo step, with the lists whose todos changed marked.
     void changeListWindowsFontTo(const std::optional<QFont> &font);
 
     // ---- Services
@@ -371,6 +377,12 @@ private:
     void switchListFlag(TodoListWindow *window, qint32 operation, const QString &title);
     void applyListFont(TodoListData &list, TodoListWindow *window, const std::optional<QFont> &font);
     void requestRemovalOfCompletedTodos();
+    // Parts of the replays: the todos a record deleted come back under their GUIDs in their
+    // lists (hung into the trees by the orders taken afterwards), entered in the inverse's added
+    // todos; the todos a record added leave the registry, entered in the inverse's deleted todos
+    // with their lists. Returns the lists that lost todos.
+    void recreateDeletedTodos(const QuiloraPatch &record, QuiloraPatch &inverse);
+    QList<std::shared_ptr<TodoListData>> deleteAddedTodos(const QuiloraPatch &record, QuiloraPatch &inverse);
     // Replay of each kind of record.
     void replayTodoTextChange(const QuiloraPatch &record);
     void replayRecreateDeletedTodos(const QuiloraPatch &record);

@@ -14,7 +14,8 @@ void TodoUIController::userDropTodos(const TodoData::List &todos, TodoListWindow
 {
     const auto db = database();
     const auto list = window ? window->data() : nullptr;
-    if (!db || !list || (parent && parent->list() != list))
+    // Nothing goes below a repeating template.
+    if (!db || !list || (parent && (parent->list() != list || parent->isRepeating())))
         return;
     // Only the top-most travel; their sub-todos come with them. A todo deleted during the drag
     // (it has no list any more) is left out.

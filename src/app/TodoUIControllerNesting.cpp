@@ -68,6 +68,11 @@ void TodoUIController::moveTodos(const TodoData::List &todos, const std::shared_
     const auto list = todos.last() ? todos.last()->list() : nullptr;
     if (!list || (newParent && newParent->list() != list))
         return;
+    // A repeating todo is a template: nothing goes below it (the drop never offers it).
+    if (newParent && newParent->isRepeating()) {
+        playDenyingSound();
+        return;
+    }
 
     // Sub-todos travel with their parents.
     QSet<const TodoData *> given;

@@ -237,6 +237,8 @@ std::shared_ptr<TodoData> TodoUIController::userPasteTasks(const QMimeData &data
 
     // The list's state before the insertion, so that undoing names no todo it then deletes.
     list->saveCurrentState();
+    const bool wasShown = list->isVisible();
+    const QVariantMap closedState = wasShown ? QVariantMap() : list->saveTodictionaryWithoutTodos();
     TodoData::List added;
     std::shared_ptr<TodoData> previous = after;
     for (const RichText &piece : std::as_const(texts)) {
@@ -271,6 +273,8 @@ std::shared_ptr<TodoData> TodoUIController::userPasteTasks(const QMimeData &data
         rows->selectTodos(added);
     }
     window->activateWindow(true);
+    if (!wasShown && list->isVisible())
+        recordListOpened(*list, closedState, actionTitle("To-do Addition"));
     setupBadgeNumber();
     return added.first();
 }

@@ -13,6 +13,7 @@
 #include "platform/UndoManager.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 namespace TCD = TodoCustomDictionary;
 
@@ -21,16 +22,10 @@ namespace {
 const QString GuidKey = QStringLiteral("guid");
 const QString ListGuidKey = QStringLiteral("listGuid");
 const QString ParentGuidKey = QStringLiteral("parentGuid");
-const QString TasksKey = QStringLiteral("tasks");
 
 QStringList recordedOrder(const QVariantMap &listState)
 {
-    QStringList guids;
-    if (const auto tasks = TCD::arrayForKey(listState, TasksKey))
-        for (const QVariant &guid : *tasks)
-            if (guid.typeId() == QMetaType::QString)
-                guids.append(guid.toString());
-    return guids;
+    return QuiloraPatch::orderOfListState(listState);
 }
 
 // The list takes the recorded order, which rebuilds its tree; its window shows it.
@@ -77,7 +72,9 @@ void TodoUIController::registerUndoWithPatch(const std::shared_ptr<QuiloraPatch>
     UndoManager *manager = undoManager();
     if (!patch || !manager)
         return;
-    manager->registerUndo(this, [this, patch] { undoTodoChanges(patch); });
+    // Kept for as long as the history keeps it: compactly, and counted against its bound.
+    patch->compact(database().get());
+    manager->registerUndo(this, [this, patch] { undoTodoChanges(patch); }, patch->approximateBytes());
     const QByteArray title = patch->title().toUtf8();
     manager->setActionName(QCoreApplication::translate("TodoUIController", title.constData()));
 }
@@ -153,10 +150,10 @@ void TodoUIController::replayTodoTextChange(const QuiloraPatch &record)
     markTodoChanged(*todo);
 }
 
-void TodoUIController::replayRecreateDeletedTodos(const QuiloraPatch &record)
+void TodoUIController::recreateDeletedTodos(const QuiloraPatch &record, QuiloraPatch &inverse)
 {
     const auto db = database();
-    const auto inverse = QuiloraPatch::patch();
+    QSet<Guid> made;
     for (auto it = record.deletedTodos().cbegin(); it != record.deletedTodos().cend(); ++it) {
         const QVariantMap state = it.value().toMap();
         const QString guid = TCD::stringForKey(state, GuidKey, it.key());
@@ -165,9 +162,43 @@ void TodoUIController::replayRecreateDeletedTodos(const QuiloraPatch &record)
             const auto todo = db->createTodo(guid);
             todo->loadFromDictionary(state);
             todo->setList(list);
+            made.insert(todo->compactGuid());
         }
-        inverse->addedTodos().insert(guid, plist::null());
+        inverse.addedTodos().insert(guid, plist::null());
     }
+    // Occurrences in other lists find their repeating todo again.
+    db->linkRepeatingParentsNamed(made);
+}
+
+QList<std::shared_ptr<TodoListData>> TodoUIController::deleteAddedTodos(const QuiloraPatch &record, QuiloraPatch &inverse)
+{
+    const auto db = database();
+    QList<std::shared_ptr<TodoListData>> lists;
+    TodoData::List deleted;
+    for (auto it = record.addedTodos().cbegin(); it != record.addedTodos().cend(); ++it) {
+        const auto todo = db->todoWithGuid(it.key());
+        if (!todo)
+            continue;
+        inverse.deletedTodos().insert(it.key(), todo->saveToDictionary());
+        if (const auto list = todo->list(); list && !lists.contains(list)) {
+            if (!inverse.modifiedLists().contains(list->guid()))
+                inverse.modifiedLists().insert(list->guid(), list->saveToDictionaryForPatch());
+            lists.append(list);
+        }
+        deleted.append(todo);
+    }
+    clearCurrentTodoIfAmong(deleted);
+    // Out of the registry; the lists' new orders take them out of the trees.
+    for (const auto &todo : std::as_const(deleted))
+        db->deleteTodo(*todo);
+    return lists;
+}
+
+void TodoUIController::replayRecreateDeletedTodos(const QuiloraPatch &record)
+{
+    const auto db = database();
+    const auto inverse = QuiloraPatch::patch();
+    recreateDeletedTodos(record, *inverse);
     for (auto it = record.modifiedTodos().cbegin(); it != record.modifiedTodos().cend(); ++it) {
         if (const auto todo = db->todoWithGuid(it.key())) {
             inverse->modifiedTodos().insert(it.key(), todo->saveToDictionary());
@@ -194,31 +225,14 @@ void TodoUIController::replayDeleteAddedTodos(const QuiloraPatch &record)
 {
     const auto db = database();
     const auto inverse = QuiloraPatch::patch();
-    QList<std::shared_ptr<TodoListData>> lists;
-    TodoData::List deleted;
-    for (auto it = record.addedTodos().cbegin(); it != record.addedTodos().cend(); ++it) {
-        const auto todo = db->todoWithGuid(it.key());
-        if (!todo)
-            continue;
-        inverse->deletedTodos().insert(it.key(), todo->saveToDictionary());
-        if (const auto list = todo->list(); list && !inverse->modifiedLists().contains(list->guid())) {
-            inverse->modifiedLists().insert(list->guid(), list->saveToDictionaryForPatch());
-            lists.append(list);
-        }
-        deleted.append(todo);
-    }
-    clearCurrentTodoIfAmong(deleted);
-    // Out of the registry; the lists' new orders below take them out of the trees.
-    for (const auto &todo : std::as_const(deleted))
-        db->deleteTodo(*todo);
-
+    const QList<std::shared_ptr<TodoListData>> lists = deleteAddedTodos(record, *inverse);
     for (auto it = record.modifiedTodos().cbegin(); it != record.modifiedTodos().cend(); ++it) {
         if (const auto todo = db->todoWithGuid(it.key())) {
             inverse->modifiedTodos().insert(it.key(), todo->saveToDictionary());
             restoreTodo(*todo, it.value().toMap());
         }
     }
-    for (const auto &list : std::as_const(lists)) {
+    for (const auto &list : lists) {
         const QVariant recorded = record.modifiedLists().value(list->guid());
         if (recorded.isValid()) {
             takeOrder(*list, recordedOrder(recorded.toMap()));
@@ -265,9 +279,11 @@ void TodoUIController::replayReorder(const QuiloraPatch &record)
             takeOrder(*list, recordedOrder(it.value().toMap()));
         }
     }
+    // The record did not change these lists' orders, but the todos' parents given back must
+    // show in their trees: each is rebuilt in its present order (a snapshot taken since, or
+    // none, for a list undo re-created, would give the wrong one).
     for (const auto &list : std::as_const(noted))
-        if (list->lastState())
-            takeOrder(*list, recordedOrder(*list->lastState()));
+        takeOrder(*list, list->allTodosGUIDs());
 
     inverse->setTitle(record.title());
     registerUndoWithPatch(inverse);
@@ -309,9 +325,13 @@ void TodoUIController::replayTodoStates(const QuiloraPatch &record)
     const auto db = database();
     const auto inverse = QuiloraPatch::patch();
     inverseTakesTitle(*inverse, record, record.operation());
+    // A step that also made todos (occurrences of a todo made repeating) takes them away, and
+    // its opposite brings them back.
+    QList<std::shared_ptr<TodoListData>> noted = deleteAddedTodos(record, *inverse);
+    const QList<std::shared_ptr<TodoListData>> lostTodos = noted;
+    recreateDeletedTodos(record, *inverse);
     TodoData::List collected;
     QList<QVariantMap> states;
-    QList<std::shared_ptr<TodoListData>> noted;
     for (auto it = record.modifiedTodos().cbegin(); it != record.modifiedTodos().cend(); ++it) {
         const auto todo = db->todoWithGuid(it.key());
         if (!todo)
@@ -336,6 +356,9 @@ void TodoUIController::replayTodoStates(const QuiloraPatch &record)
     for (auto it = record.modifiedLists().cbegin(); it != record.modifiedLists().cend(); ++it)
         if (const auto list = db->todoListWithGuid(it.key()))
             takeOrder(*list, recordedOrder(it.value().toMap()));
+    for (const auto &list : lostTodos)
+        if (!record.modifiedLists().contains(list->guid()))
+            takeOrder(*list, list->allTodosGUIDs());
     for (const auto &todo : std::as_const(collected))
         if (TodoGUIObject *row = todo->gui())
             row->setupFromData();
@@ -377,6 +400,12 @@ void TodoUIController::replayRecreateDeletedList(const QuiloraPatch &record)
     if (entry && !db->todoListWithGuid(entry->first)) {
         const auto list = db->createTodoList(entry->first);
         list->loadFromPatchDictionary(entry->second);
+        // Back at its place among the lists, and the default list again when it was.
+        if (const QVariant index = entry->second.value(QuiloraPatch::listIndexKey()); index.isValid())
+            db->moveList(*list, index.toLongLong());
+        if (TCD::boolForKey(entry->second, QuiloraPatch::defaultListKey(), false))
+            db->setDefaultList(list);
+        QSet<Guid> made;
         for (auto it = record.deletedTodos().cbegin(); it != record.deletedTodos().cend(); ++it) {
             // A GUID taken meanwhile keeps its todo; a second one would push it out of the registry.
             if (db->todoWithGuid(it.key()))
@@ -384,9 +413,15 @@ void TodoUIController::replayRecreateDeletedList(const QuiloraPatch &record)
             const auto todo = db->createTodo(it.key());
             todo->setList(list);
             todo->loadFromDictionary(it.value().toMap());
+            made.insert(todo->compactGuid());
         }
+        // Occurrences in other lists find their repeating todo again.
+        db->linkRepeatingParentsNamed(made);
         list->changeTodoOrderTo(recordedOrder(entry->second));
         TodoListWindow *window = createListWindow(list);
+        // A new window sorts its list; this one must come back exactly as it was.
+        if (window)
+            takeOrder(*list, recordedOrder(entry->second));
         if (window && list->isVisible())
             window->show();
 
@@ -456,41 +491,61 @@ void TodoUIController::replayListSwitch(const QuiloraPatch &record)
 void TodoUIController::replayListAppearance(const QuiloraPatch &record)
 {
     const auto db = database();
-    const auto entry = firstEntry(record.modifiedLists());
-    const auto list = entry ? db->todoListWithGuid(entry->first) : nullptr;
-    if (!list)
+    // The record's lists that still exist. A record of todos alone (a font given to every list)
+    // names none; one whose lists are all gone changes nothing.
+    QList<std::pair<std::shared_ptr<TodoListData>, QVariantMap>> lists;
+    for (auto it = record.modifiedLists().cbegin(); it != record.modifiedLists().cend(); ++it)
+        if (const auto list = db->todoListWithGuid(it.key()))
+            lists.append({list, it.value().toMap()});
+    if (lists.isEmpty() && !record.modifiedLists().isEmpty())
         return;
     const auto inverse = QuiloraPatch::patch();
     inverseTakesTitle(*inverse, record, record.operation());
-    inverse->modifiedLists().insert(list->guid(), list->saveToDictionaryForPatch());
+    for (const auto &[list, state] : std::as_const(lists))
+        inverse->modifiedLists().insert(list->guid(), list->saveToDictionaryForPatch());
+    QList<std::shared_ptr<TodoListData>> touched;
     for (auto it = record.modifiedTodos().cbegin(); it != record.modifiedTodos().cend(); ++it) {
         if (const auto todo = db->todoWithGuid(it.key())) {
             inverse->modifiedTodos().insert(it.key(), todo->saveToDictionary());
             restoreTodo(*todo, it.value().toMap());
+            if (const auto list = todo->list(); list && !touched.contains(list))
+                touched.append(list);
         }
     }
     registerUndoWithPatch(inverse);
 
-    TodoListWindow *window = windowOfList(list.get());
-    const QVariantMap &state = entry->second;
-    const auto colour = [&state](const QString &key) { return ColorInt(qint64(TCD::intForKey(state, key, -1))); };
-    switch (record.operation()) {
-    case QuiloraPatch::ListBackgroundChange:
-        list->setBackgroundColor(colour(QStringLiteral("backgroundColor")));
-        if (window)
-            window->setupBackgroundColor();
-        break;
-    case QuiloraPatch::ListTextColorChange:
-        list->setFontColor(colour(QStringLiteral("fontColor")));
-        if (window)
-            window->setupFontColor();
-        break;
-    case QuiloraPatch::ListFontChange:
-        // Also without a window: the list's stored font must follow the undo.
-        applyListFont(*list, window, TCD::fontForKey(state, QStringLiteral("customFont"), std::nullopt));
-        break;
-    default:
-        break;
+    const auto colour = [](const QVariantMap &state, const QString &key) {
+        return ColorInt(qint64(TCD::intForKey(state, key, -1)));
+    };
+    for (const auto &[list, state] : std::as_const(lists)) {
+        TodoListWindow *window = windowOfList(list.get());
+        switch (record.operation()) {
+        case QuiloraPatch::ListBackgroundChange:
+            list->setBackgroundColor(colour(state, QStringLiteral("backgroundColor")));
+            if (window)
+                window->setupBackgroundColor();
+            break;
+        case QuiloraPatch::ListTextColorChange:
+            list->setFontColor(colour(state, QStringLiteral("fontColor")));
+            if (window)
+                window->setupFontColor();
+            break;
+        case QuiloraPatch::ListFontChange:
+            // The todos have their own texts back, each run with its font: applying the list's
+            // font again (or the default font, for none) would overwrite what undo restored.
+            list->restoreCustomFont(TCD::fontForKey(state, QStringLiteral("customFont"), std::nullopt));
+            if (window)
+                window->layoutItems();
+            break;
+        default:
+            break;
+        }
+        markListChanged(*list);
+        touched.removeAll(list);
     }
-    markListChanged(*list);
+    for (const auto &list : std::as_const(touched)) {
+        if (TodoGUIObject *window = list->gui())
+            window->layoutItems();
+        markListChanged(*list);
+    }
 }

@@ -81,13 +81,16 @@ void changeFontTo(QTextDocument &document, const std::optional<QFont> &font)
 {
     if (!font)
         return;
-    document.setDefaultFont(*font);
+    // Family and size only: bold, italic and underline stay as each run has them.
+    QFont base = document.defaultFont();
+    base.setFamilies(QStringList{font->family()});
+    if (font->pointSizeF() > 0)
+        base.setPointSizeF(font->pointSizeF());
+    document.setDefaultFont(base);
     QTextCharFormat format;
     format.setFontFamilies(QStringList{font->family()});
     if (font->pointSizeF() > 0)
         format.setFontPointSize(font->pointSizeF());
-    format.setFontWeight(font->bold() ? QFont::Bold : QFont::Normal);
-    format.setFontItalic(font->italic());
     mergeOverAll(document, format);
 }
 

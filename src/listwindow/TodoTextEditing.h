@@ -19,7 +19,8 @@ namespace TodoTextEditing {
 using Range = std::pair<int, int>; // start, length
 
 void changeTextColor(QTextDocument &document, const QColor &color);
-// With a font: the document's font and the font over the whole text; none changes nothing.
+// With a font: its family and size over the whole text (each run keeps its traits); none changes
+// nothing.
 void changeFontTo(QTextDocument &document, const std::optional<QFont> &font);
 void addStrikeThrough(QTextDocument &document);
 void removeStrikeThrough(QTextDocument &document);

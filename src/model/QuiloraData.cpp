@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QUuid>
 #include <QtDebug>
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <utility>
@@ -165,6 +166,25 @@ void QuiloraData::deleteTodoList(TodoListData &list)
     m_lists.removeIf([&list](const std::shared_ptr<TodoListData> &l) { return l.get() == &list; });
     if (!defaultList() && !m_lists.isEmpty())
         m_defaultList = m_lists.first();
+}
+
+void QuiloraData::linkRepeatingParentsNamed(const QSet<Guid> &guids)
+{
+    if (guids.isEmpty())
+        return;
+    for (const auto &list : m_lists)
+        for (const auto &todo : list->allTodos())
+            if (const Guid &named = todo->compactRepeatingParentGuid(); !named.isEmpty() && guids.contains(named))
+                todo->setRepeatingParent(todoWithGuid(named));
+}
+
+void QuiloraData::moveList(const TodoListData &list, qsizetype index)
+{
+    const auto it = std::find_if(m_lists.cbegin(), m_lists.cend(), [&list](const auto &l) { return l.get() == &list; });
+    if (it == m_lists.cend())
+        return;
+    const qsizetype from = it - m_lists.cbegin();
+    m_lists.move(from, std::clamp<qsizetype>(index, 0, m_lists.size() - 1));
 }
 
 // ---- The whole-database dictionary

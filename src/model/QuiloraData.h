@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -42,6 +43,9 @@ public:
     std::shared_ptr<TodoData> todoWithGuid(const Guid &guid) const;
     // Forgets the todo's registry entry (only when that entry is this todo); the tree is untouched.
     void deleteTodo(const TodoData &todo);
+    // The registries themselves, for checks that they agree with the trees.
+    const QHash<Guid, std::shared_ptr<TodoData>> &todosHash() const { return m_todosHash; }
+    const QHash<QString, std::shared_ptr<TodoListData>> &listsHash() const { return m_listsHash; }
 
     // ---- Lists
     std::shared_ptr<TodoListData> createTodoList(const QString &guid); // made, linked, added
@@ -52,6 +56,12 @@ public:
     // Unregisters the list and all its todos and removes it from the lists; the first remaining
     // list becomes the default when the default is gone. The list's own tree is not changed.
     void deleteTodoList(TodoListData &list);
+
+    // Todos of every list that name one of these GUIDs as their repeating parent link to the todo
+    // registered under it (one made again under its GUID, by undo, in another list say).
+    void linkRepeatingParentsNamed(const QSet<Guid> &guids);
+    // Puts a list of the database at the index among the lists (clamped to them).
+    void moveList(const TodoListData &list, qsizetype index);
 
     // Deletes every list, as deleteTodoList does each: todos in no list stay registered.
     void deleteAllQuilora();

@@ -1,11 +1,14 @@
 #include "QuiloraPatch.h"
 
+#include "QuiloraData.h"
 #include "TodoCustomDictionary.h"
 #include "TodoHelpers.h"
 #include "TodoListData.h"
+#include "TodoOrder.h"
 #include "platform/Plist.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -176,12 +179,32 @@ std::shared_ptr<QuiloraPatch> QuiloraPatch::patchByDetectingModifications(const 
     return p;
 }
 
+const QString &QuiloraPatch::listIndexKey()
+{
+    static const QString key = QStringLiteral("databaseIndex");
+    return key;
+}
+
+const QString &QuiloraPatch::defaultListKey()
+{
+    static const QString key = QStringLiteral("defaultList");
+    return key;
+}
+
 std::shared_ptr<QuiloraPatch> QuiloraPatch::patchForTodoListDeletion(const TodoListData &list)
 {
     auto p = patch();
     p->m_operation = ListDeletion;
     putTodos(p->m_deletedTodos, list.allTodos());
-    p->m_deletedLists.insert(list.guid(), list.saveToDictionaryForPatch());
+    QVariantMap state = list.saveToDictionaryForPatch();
+    if (const auto db = list.database()) {
+        const auto &lists = db->lists();
+        const auto it = std::find_if(lists.cbegin(), lists.cend(), [&list](const auto &l) { return l.get() == &list; });
+        if (it != lists.cend())
+            state.insert(listIndexKey(), qint64(it - lists.cbegin()));
+        state.insert(defaultListKey(), db->defaultList().get() == &list);
+    }
+    p->m_deletedLists.insert(list.guid(), state);
     return p;
 }
 
@@ -211,12 +234,108 @@ void QuiloraPatch::clear()
     m_addedTodos.clear();
 }
 
+namespace {
+
+const QString kTasks = QStringLiteral("tasks");
+
+// The list states of a map with their orders as arrays of GUIDs.
+QVariantMap withOrdersExpanded(const QVariantMap &lists)
+{
+    QVariantMap result = lists;
+    for (auto it = result.begin(); it != result.end(); ++it) {
+        QVariantMap state = it.value().toMap();
+        const QVariant order = state.value(kTasks);
+        if (order.metaType() != QMetaType::fromType<TodoOrder>())
+            continue;
+        state.insert(kTasks, QVariant(order.value<TodoOrder>().guids()));
+        it.value() = state;
+    }
+    return result;
+}
+
+qsizetype bytesOf(const QVariant &value)
+{
+    constexpr qsizetype kEntry = 64; // a map node or list cell with its value
+    switch (value.typeId()) {
+    case QMetaType::QVariantMap: {
+        qsizetype bytes = 0;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            bytes += kEntry + bytesOf(it.value());
+        return bytes;
+    }
+    case QMetaType::QVariantList: {
+        qsizetype bytes = 0;
+        for (const QVariant &item : value.toList())
+            bytes += kEntry + bytesOf(item);
+        return bytes;
+    }
+    case QMetaType::QString: return 2 * value.toString().size();
+    case QMetaType::QByteArray: return value.toByteArray().size();
+    default:
+        if (value.metaType() == QMetaType::fromType<TodoOrder>())
+            return value.value<TodoOrder>().approximateBytes();
+        return 0;
+    }
+}
+
+} // namespace
+
+void QuiloraPatch::compact(const QuiloraData *database)
+{
+    const bool ordersOnly = m_operation >= TodoTextChange && m_operation <= TodoCompletion;
+    for (QVariantMap *lists : {&m_modifiedLists, &m_deletedLists}) {
+        const bool modified = lists == &m_modifiedLists;
+        for (auto it = lists->begin(); it != lists->end(); ++it) {
+            if (it.value().typeId() != QMetaType::QVariantMap)
+                continue;
+            QVariantMap state = it.value().toMap();
+            QVariant order = state.value(kTasks);
+            if (order.typeId() == QMetaType::QVariantList || order.typeId() == QMetaType::QStringList) {
+                const auto list = database ? database->todoListWithGuid(it.key()) : nullptr;
+                order = QVariant::fromValue(TodoOrder::fromGuids(order.toStringList(),
+                                                                 list ? &list->undoOrderPieces() : nullptr));
+            }
+            if (modified && ordersOnly) {
+                state = QVariantMap();
+                if (order.isValid())
+                    state.insert(kTasks, order);
+            } else if (order.isValid()) {
+                state.insert(kTasks, order);
+            }
+            it.value() = state;
+        }
+    }
+}
+
+QStringList QuiloraPatch::orderOfListState(const QVariantMap &state)
+{
+    const QVariant order = state.value(kTasks);
+    if (order.metaType() == QMetaType::fromType<TodoOrder>())
+        return order.value<TodoOrder>().guids();
+    QStringList guids;
+    if (order.typeId() == QMetaType::QVariantList || order.typeId() == QMetaType::QStringList)
+        for (const QVariant &guid : order.toList())
+            if (guid.typeId() == QMetaType::QString)
+                guids.append(guid.toString());
+    return guids;
+}
+
+qsizetype QuiloraPatch::approximateBytes() const
+{
+    qsizetype bytes = qsizetype(sizeof(QuiloraPatch)) + 2 * m_title.size();
+    for (const QVariantMap *map : {&m_deletedLists, &m_modifiedLists, &m_addedLists, &m_deletedTodos, &m_modifiedTodos,
+                                   &m_addedTodos})
+        bytes += bytesOf(*map);
+    return bytes;
+}
+
 QVariantMap QuiloraPatch::saveToDictionary() const
 {
     return {
         {kModifiedTodos, m_modifiedTodos}, {kDeletedTodos, m_deletedTodos}, {kAddedTodos, m_addedTodos},
-        {kModifiedLists, m_modifiedLists}, {kDeletedLists, m_deletedLists}, {kAddedLists, m_addedLists},
-        {kOperation, qint64(m_operation)}, {kTitle, m_title},
+        {kModifiedLists, withOrdersExpanded(m_modifiedLists)}, {kDeletedLists, withOrdersExpanded(m_deletedLists)},
+        {kAddedLists, m_addedLists}, {kOperation, qint64(m_operation)}, {kTitle, m_title},
     };
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+class QuiloraData;
 class TodoListData;
 
 // The record of one undoable change: for lists and for todos, which objects the change deleted,
@@ -80,8 +81,12 @@ public:
     // differs from their last state, each -> its last state. Operation 0; the caller sets it.
     static std::shared_ptr<QuiloraPatch> patchByDetectingModifications(const TodoListData &list,
                                                                        const std::optional<TodoList> &todos);
-    // deletedTodos: every todo of the list in pre-order -> now; deletedLists: the list -> now.
+    // deletedTodos: every todo of the list in pre-order -> now; deletedLists: the list -> now,
+    // with its place among the database's lists and whether it is the default list (the keys
+    // below), so that undoing the deletion puts it back where it was.
     static std::shared_ptr<QuiloraPatch> patchForTodoListDeletion(const TodoListData &list);
+    static const QString &listIndexKey();   // "databaseIndex"
+    static const QString &defaultListKey(); // "defaultList"
     // addedTodos: every todo of the list -> null; addedLists: the list -> null.
     static std::shared_ptr<QuiloraPatch> patchForTodoListAddition(const TodoListData &list);
 
@@ -107,8 +112,22 @@ public:
     bool isEmpty() const; // all six maps empty
     void clear();         // empties the six maps; operation and title stay
 
+    // ---- Keeping a record
+    // Makes the record as small as its replay allows, before the undo history keeps it: the
+    // orders of the lists' states ("tasks") are held as TodoOrder values, which share the pieces
+    // of the orders kept before of the same list of the database, and a record of todo changes
+    // (codes 1 to 13, whose replay reads nothing of a list but its order) keeps nothing else of
+    // its lists. What a long session keeps then grows with what its steps changed, not with the
+    // size of the lists. orderOfListState() reads either form of an order.
+    void compact(const QuiloraData *database);
+    // The GUIDs of a list state's order, in pre-order.
+    static QStringList orderOfListState(const QVariantMap &state);
+    // What the record holds, in bytes, about: for bounding the undo history.
+    qsizetype approximateBytes() const;
+
     // ---- Dictionary form: the six maps under their names, "operation" and "title". Added entries
-    // hold the null marker, so the form is a property list only in the binary encoding.
+    // hold the null marker, so the form is a property list only in the binary encoding. Orders
+    // kept compactly are written as the arrays of GUIDs they stand for.
     QVariantMap saveToDictionary() const;
     // Replaces the maps from the dictionary form; entries of the wrong class are skipped.
     bool loadFromDictionary(const QVariantMap &dictionary);

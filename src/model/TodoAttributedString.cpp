@@ -30,13 +30,9 @@ void changeFontTo(RichText &text, const std::optional<QFont> &font)
         return;
     const QString family = font->family();
     const double size = font->pointSizeF() > 0 ? font->pointSizeF() : 0;
-    const bool bold = font->bold();
-    const bool italic = font->italic();
     text.modifyFormat(0, -1, [&](RichTextFormat &f) {
         f.fontFamily = family;
         f.fontSize = size;
-        f.bold = bold;
-        f.italic = italic;
     });
 }
 

@@ -13,7 +13,9 @@ bool isStrikeThrough(const RichText &text); // NO for an empty text; else the fi
 void addStrikeThrough(RichText &text);
 void removeStrikeThrough(RichText &text);
 void changeTextColor(RichText &text, const QColor &color);
-void changeFontTo(RichText &text, const std::optional<QFont> &font); // none changes nothing
+// The font's family and size over the whole text; each run keeps its bold, italic and underline.
+// None changes nothing.
+void changeFontTo(RichText &text, const std::optional<QFont> &font);
 // A text that names no font is shown in its list's font, yet a word processor or another
 // computer would show it in a font of its own: such runs take the font given. A run without a
 // family takes the font's family, weight and slant (added to its own bold and italic); a run

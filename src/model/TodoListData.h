@@ -2,6 +2,7 @@
 
 #include "ColorToIntAdditions.h"
 #include "TodoData.h"
+#include "TodoOrder.h"
 #include "platform/Plist.h"
 
 #include <QDateTime>
@@ -88,6 +89,8 @@ public:
     std::optional<QFont> customFont() const { return m_customFont; }
     // Stores the font and applies it to every todo (updateAllTodosFontTo).
     void setCustomFont(const std::optional<QFont> &font);
+    // Stores the font alone: undo gives the todos their own texts back and the list its font.
+    void restoreCustomFont(const std::optional<QFont> &font) { m_customFont = font; }
     QFont currentFont() const; // the custom font, else the preferences' default font
     // Every todo with a row has the row change its font; every other todo's text is re-fonted.
     // No font changes no stored text.
@@ -151,6 +154,8 @@ public:
 
     // ---- Snapshot (the undo-snapshot form: window settings and todo order, not todo fields)
     const std::optional<QVariantMap> &lastState() const { return m_lastState; }
+    // The pieces of the list's order that undo records kept last, for the next to share.
+    TodoOrder::Pieces &undoOrderPieces() const { return m_undoOrderPieces; }
     void saveCurrentState();
     bool changedSinceLastState() const;
 
@@ -262,6 +267,7 @@ private:
     std::optional<QString> m_backgroundImage;
     QVariantMap m_knownScreenFrames;
     std::optional<QVariantMap> m_lastState;
+    mutable TodoOrder::Pieces m_undoOrderPieces;
     std::optional<QFont> m_customFont;
     Guid m_guid;
     QPointer<QObject> m_guiObject;

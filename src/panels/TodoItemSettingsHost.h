@@ -26,6 +26,9 @@ public:
     // Lays the list window's rows out again without sorting.
     virtual void layoutList(TodoListData &list) = 0;
     virtual void updateUpcomingEvents() = 0;
+    // Creates the occurrences of a repeating todo whose time has come (see
+    // TodoReminderScheduler::createDueOccurrences) and returns them.
+    virtual TodoData::List createDueOccurrences(TodoData &todo) = 0;
     virtual void registerUndoWithPatch(const std::shared_ptr<QuiloraPatch> &patch) = 0;
     // Schedules the delayed save of the database.
     virtual void markTodoChanged(TodoData &todo) = 0;

@@ -446,6 +446,9 @@ bool TodoItemSettingsState::apply(TodoItemSettingsHost &host, const RichText &co
         resort = true;
         repeatChanged = true;
     }
+    // Occurrences that the change brought due are made now, as part of this step: undoing it
+    // must take them away with the repetition that made them.
+    const TodoData::List occurrences = repeatChanged ? host.createDueOccurrences(t) : TodoData::List();
     if (repeatChanged || reminderChanged)
         host.updateUpcomingEvents();
     resort = resort || repeatChanged;
@@ -459,6 +462,7 @@ bool TodoItemSettingsState::apply(TodoItemSettingsHost &host, const RichText &co
     else
         host.layoutList(*list);
     const auto patch = QuiloraPatch::patchByDetectingModifications(*list, affected);
+    patch->addAddedTodos(occurrences);
     patch->setOperation(QuiloraPatch::TodoChanges);
     patch->setTitle(QCoreApplication::translate("TodoItemSettingsWindow", "To-do Changes"));
     host.registerUndoWithPatch(patch);

@@ -36,7 +36,7 @@ UndoManager::~UndoManager()
         disconnect(target, nullptr, this, nullptr);
 }
 
-void UndoManager::registerUndo(QObject *target, std::function<void()> action)
+void UndoManager::registerUndo(QObject *target, std::function<void()> action, qsizetype cost)
 {
     if (!action)
         return;
@@ -54,7 +54,7 @@ void UndoManager::registerUndo(QObject *target, std::function<void()> action)
     }
     if (m_mode == Mode::Normal)
         m_redoStack.clear();
-    m_open->actions.append({target, std::move(action)});
+    m_open->actions.append({target, std::move(action), qMax<qsizetype>(0, cost)});
     watch(target);
     emit stateChanged();
 }
@@ -256,6 +256,30 @@ void UndoManager::setLevelsOfUndo(int levels)
     emit stateChanged();
 }
 
+void UndoManager::setCostLimit(qsizetype cost)
+{
+    m_costLimit = qMax<qsizetype>(0, cost);
+    trim(m_undoStack);
+    trim(m_redoStack);
+    emit stateChanged();
+}
+
+qsizetype UndoManager::Group::cost() const
+{
+    qsizetype total = 0;
+    for (const Action &action : actions)
+        total += action.cost;
+    return total;
+}
+
+qsizetype UndoManager::costOf(const QList<Group> &stack)
+{
+    qsizetype total = 0;
+    for (const Group &group : stack)
+        total += group.cost();
+    return total;
+}
+
 QList<UndoManager::Group> &UndoManager::destinationStack()
 {
     return m_mode == Mode::Undoing ? m_redoStack : m_undoStack;
@@ -271,6 +295,13 @@ void UndoManager::trim(QList<Group> &stack) const
 {
     if (m_levelsOfUndo > 0 && stack.size() > m_levelsOfUndo)
         stack.remove(0, stack.size() - m_levelsOfUndo);
+    if (m_costLimit <= 0)
+        return;
+    qsizetype total = costOf(stack);
+    qsizetype dropped = 0;
+    while (total > m_costLimit && stack.size() - dropped > 1)
+        total -= stack.at(dropped++).cost();
+    stack.remove(0, dropped);
 }
 
 void UndoManager::watch(QObject *target)

@@ -21,8 +21,9 @@ public:
     ~UndoManager() override;
 
     // Adds an action to the open group, opening one for this turn when none is open.
-    // The target only identifies the action for removeAllActionsWithTarget; it may be null.
-    void registerUndo(QObject *target, std::function<void()> action);
+    // The target only identifies the action for removeAllActionsWithTarget; it may be null. The
+    // cost is what keeping the action costs (bytes, about), counted against costLimit().
+    void registerUndo(QObject *target, std::function<void()> action, qsizetype cost = 0);
 
     void beginUndoGrouping();
     void endUndoGrouping();
@@ -48,6 +49,9 @@ public:
     void undo();
     void redo();
     bool isUndoing() const { return m_mode == Mode::Undoing; }
+    // Closed top-level groups on each stack.
+    qsizetype undoCount() const { return m_undoStack.size(); }
+    qsizetype redoCount() const { return m_redoStack.size(); }
     bool isRedoing() const { return m_mode == Mode::Redoing; }
 
     void removeAllActions();
@@ -56,6 +60,12 @@ public:
     // Top-level groups kept on each stack; 0 = unlimited.
     int levelsOfUndo() const { return m_levelsOfUndo; }
     void setLevelsOfUndo(int levels);
+    // The cost the groups of each stack may have together; 0 = unlimited. Past either bound the
+    // oldest groups are dropped first; the newest group is always kept.
+    qsizetype costLimit() const { return m_costLimit; }
+    void setCostLimit(qsizetype cost);
+    qsizetype undoCost() const { return costOf(m_undoStack); }
+    qsizetype redoCost() const { return costOf(m_redoStack); }
 
     // What the event loop does at the end of a turn: closes the group it opened automatically.
     void closeTurnGroup();
@@ -72,11 +82,14 @@ private:
     struct Action {
         QObject *target = nullptr;
         std::function<void()> run;
+        qsizetype cost = 0;
     };
     struct Group {
         QList<Action> actions;
         QString name;
+        qsizetype cost() const;
     };
+    static qsizetype costOf(const QList<Group> &stack);
 
     void replay(QList<Group> &from, Mode mode);
     QList<Group> &destinationStack();
@@ -94,5 +107,6 @@ private:
     bool m_closePending = false;
     Mode m_mode = Mode::Normal;
     int m_levelsOfUndo = 0;
+    qsizetype m_costLimit = 0;
     QSet<QObject *> m_watched;
 };

@@ -414,6 +414,20 @@ TEST_F(CommandTest, ADroppedParentCarriesItsSubtodosAndOneOfThemInTheSetIsNotMov
               (QStringList{"Call mum", "Groceries", "  Bread", "Water plants", "Milk", "  Oat milk", "Pay rent", "Old task"}));
 }
 
+TEST_F(CommandTest, NothingGoesBelowARepeatingTemplate)
+{
+    buildFixture();
+    todo("Water plants")->setIsRepeating(true);
+    todo("Water plants")->setRepeatRule(TodoRepeatRule(QStringLiteral("d1")));
+    const QByteArray before = digest();
+    ui->moveTodos({todo("Pay rent")}, todo("Water plants"), todo("Water plants"), true);
+    ui->userDropTodos({todo("Email")}, window("Home"), todo("Water plants"), todo("Water plants"), false);
+    ui->userDropTodos({todo("Email")}, window("Home"), todo("Water plants"), todo("Water plants"), true);
+    EXPECT_TRUE(todo("Water plants")->subtodos().isEmpty());
+    EXPECT_EQ(digest(), before);
+    EXPECT_FALSE(undo()->canUndo());
+}
+
 TEST_F(CommandTest, CandidatesComeFromTheWindowsRows)
 {
     buildFixture();

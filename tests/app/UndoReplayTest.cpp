@@ -114,6 +114,10 @@ const UndoCase undoCases[] = {
     {"CloseList", "List Closing", [](CommandTest &t) { T.controller().userCloseTodoList(T.window("Work")); }},
     {"HideList", "To-do List Closing", [](CommandTest &t) { T.controller().userHideTodoList(T.window("Home")); }},
     {"DeleteLastList", "To-do List Deletion", [](CommandTest &t) { T.controller().userDeleteTodoList(T.window("Errands")); }},
+    // Undo puts it back first among the lists, as the default list.
+    {"DeleteFirstListThatIsTheDefault", "To-do List Deletion",
+     [](CommandTest &t) { T.controller().userDeleteTodoList(T.window("Home")); }},
+
     {"NewList", "To-do List Addition", [](CommandTest &t) { T.controller().userAddNewList(); }},
     {"DuplicateList", "To-do List Addition", [](CommandTest &t) { T.controller().userDuplicateList(T.window("Work")); }},
     // Codes 19 to 25.
@@ -239,6 +243,50 @@ TEST_F(CommandTest, CodesWithoutReplayOnlyEndCommonly)
     }
     EXPECT_EQ(digest(), before);
     EXPECT_FALSE(undo()->canUndo()) << "nothing to undo, so nothing registered";
+}
+
+TEST_F(CommandTest, AListWhoseDeletionIsUndoneComesBackInItsOwnOrder)
+{
+    buildFixture();
+    // Out of the automatic order (completed todos first), as a paste or a drop can leave a list.
+    list("Work")->changeTodoOrderTo({todo("Plan")->guid(), todo("Book")->guid(), todo("Email")->guid(),
+                                     todo("Report")->guid(), todo("Review")->guid(), todo("Draft")->guid()});
+    const QStringList order = outline("Work");
+    const QString guid = list("Work")->guid();
+    const QByteArray before = digest();
+    ui->userDeleteTodoList(window("Work"));
+    undo()->closeTurnGroup();
+    undo()->undo();
+    const auto back = db()->todoListWithGuid(guid); // a new object under the old GUID
+    ASSERT_TRUE(back);
+    QStringList texts;
+    for (const auto &t : back->allTodos())
+        texts.append(QString(t->todoLevel() * 2, QLatin1Char(' ')) + t->textAsString());
+    EXPECT_EQ(texts, order);
+    EXPECT_EQ(digest(), before);
+    expectConsistent();
+}
+
+TEST_F(CommandTest, AnOccurrenceInAnotherListFindsItsRepeatingTodoMadeAgainByUndo)
+{
+    buildFixture();
+    const auto repeating = todo("Pay rent");
+    repeating->setIsRepeating(true);
+    repeating->setRepeatRule(TodoRepeatRule(QStringLiteral("d1")));
+    const auto occurrence = db()->createRepeatingCopy(*repeating, clock.now());
+    ASSERT_TRUE(occurrence);
+    ui->userDropTodos({occurrence}, window("Work"), nullptr, nullptr, false);
+    undo()->closeTurnGroup();
+    ASSERT_EQ(occurrence->list(), list("Work"));
+    const QString guid = repeating->guid();
+    ui->userDeleteTodoList(window("Home"));
+    undo()->closeTurnGroup();
+    undo()->undo();
+    const auto madeAgain = db()->todoWithGuid(guid);
+    ASSERT_TRUE(madeAgain);
+    EXPECT_NE(madeAgain, repeating) << "a new object under the old GUID";
+    EXPECT_EQ(occurrence->repeatingParent(), madeAgain);
+    expectConsistent();
 }
 
 TEST_F(CommandTest, ReplayOfARecordWhoseListWasDeletedChangesNothing)

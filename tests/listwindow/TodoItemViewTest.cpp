@@ -246,15 +246,34 @@ TEST_F(TodoItemViewTest, DisplayMarksNeverReachTheStoredText)
 TEST_F(TodoItemViewTest, AFontChangeOfTheListReachesTheStoredText)
 {
     f.build(QStringLiteral("A"));
+    // A bold word, then plain text in an italic underlined run.
+    RichText text = f[QStringLiteral("A")]->text();
+    RichTextFormat bold = text.formatAt(0);
+    bold.bold = true;
+    RichTextFormat slanted = text.formatAt(0);
+    slanted.italic = true;
+    slanted.underline = true;
+    RichText mixed;
+    mixed.append(QStringLiteral("Bold"), bold);
+    mixed.append(QStringLiteral(" slanted"), slanted);
+    f[QStringLiteral("A")]->setText(mixed);
     const auto a = row(QStringLiteral("A"));
     QFont big = testFont();
     big.setPointSizeF(18);
-    big.setBold(true);
+    big.setBold(true); // the font's own traits do not reach the runs
     const double height = a->editorHeight();
     f.list->updateAllTodosFontTo(big);
     EXPECT_GT(a->editorHeight(), height);
-    EXPECT_EQ(f[QStringLiteral("A")]->text().formatAt(0).fontSize, 18);
-    EXPECT_TRUE(f[QStringLiteral("A")]->text().formatAt(0).bold);
+    const RichText changed = f[QStringLiteral("A")]->text();
+    EXPECT_EQ(changed.text(), QStringLiteral("Bold slanted"));
+    EXPECT_EQ(changed.formatAt(0).fontSize, 18);
+    EXPECT_EQ(changed.formatAt(6).fontSize, 18);
+    EXPECT_EQ(changed.formatAt(6).fontFamily, big.family());
+    EXPECT_TRUE(changed.formatAt(0).bold);
+    EXPECT_FALSE(changed.formatAt(0).italic);
+    EXPECT_FALSE(changed.formatAt(6).bold);
+    EXPECT_TRUE(changed.formatAt(6).italic);
+    EXPECT_TRUE(changed.formatAt(6).underline);
     const RichText before = f[QStringLiteral("A")]->text();
     a->changeFontTo(std::nullopt);
     EXPECT_EQ(f[QStringLiteral("A")]->text(), before);

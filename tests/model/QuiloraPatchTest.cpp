@@ -74,8 +74,9 @@ struct PatchObjects {
     }
 };
 
-// What an entry must hold: the null marker, or a form of the object taken now, or its snapshot.
-enum class Form { Null, Record, Snapshot, WithoutTodos, Last };
+// What an entry must hold: the null marker, or a form of the object taken now, or its snapshot;
+// Placed: the snapshot form now with the list's place among the lists and its default flag.
+enum class Form { Null, Record, Snapshot, WithoutTodos, Last, Placed };
 
 struct Entry {
     const char *name;
@@ -95,6 +96,12 @@ QVariant expectedValue(const PatchObjects &o, const Entry &entry)
     if (const auto list = o.db->todoListWithGuid(guid)) {
         switch (entry.form) {
         case Form::Snapshot: return list->saveToDictionaryForPatch();
+        case Form::Placed: {
+            QVariantMap state = list->saveToDictionaryForPatch();
+            state.insert(QStringLiteral("databaseIndex"), qint64(o.db->lists().indexOf(list)));
+            state.insert(QStringLiteral("defaultList"), o.db->defaultList() == list);
+            return state;
+        }
         case Form::WithoutTodos: return list->saveTodictionaryWithoutTodos();
         case Form::Last: return list->lastState() ? QVariant(*list->lastState()) : QVariant();
         default: return QVariant();
@@ -140,7 +147,8 @@ protected:
     PatchObjects o;
 };
 
-constexpr Form N = Form::Null, R = Form::Record, S = Form::Snapshot, W = Form::WithoutTodos, L = Form::Last;
+constexpr Form N = Form::Null, R = Form::Record, S = Form::Snapshot, W = Form::WithoutTodos, L = Form::Last,
+               P = Form::Placed;
 
 TEST_F(QuiloraPatchTest, FactoriesRecordTheirObjectsAndCodes)
 {
@@ -193,9 +201,12 @@ TEST_F(QuiloraPatchTest, FactoriesRecordTheirObjectsAndCodes)
              return QuiloraPatch::patchByDetectingModifications(*f.C, TodoData::List{fresh});
          },
          0, {}, {}, {}, {}, {}, {}},
-        {"list deletion: every todo in pre-order and the list, now",
+        {"list deletion: every todo in pre-order and the list, now, with its place",
          [](F &f) { return QuiloraPatch::patchForTodoListDeletion(*f.A); }, 15,
-         {{"A", S}}, {}, {}, {{"a1", R}, {"a1s", R}, {"a2", R}}, {}, {}},
+         {{"A", P}}, {}, {}, {{"a1", R}, {"a1s", R}, {"a2", R}}, {}, {}},
+        {"deletion of a list that is not the first",
+         [](F &f) { return QuiloraPatch::patchForTodoListDeletion(*f.B); }, 15,
+         {{"B", P}}, {}, {}, {{"b1", R}}, {}, {}},
         {"list addition: every todo and the list as added",
          [](F &f) { return QuiloraPatch::patchForTodoListAddition(*f.A); }, 17,
          {}, {}, {{"A", N}}, {}, {}, {{"a1", N}, {"a1s", N}, {"a2", N}}},

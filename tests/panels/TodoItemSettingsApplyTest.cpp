@@ -7,6 +7,7 @@
 #include "panels/TodoItemDatePicker.h"
 #include "panels/TodoItemSettingsState.h"
 #include "panels/TodoItemSettingsWindow.h"
+#include "platform/Scheduler.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -129,6 +130,201 @@ TEST_P(ItemSettingsEdits, OneUndoStepRestoringTheDatabase)
 
 INSTANTIATE_TEST_SUITE_P(Panels, ItemSettingsEdits, ::testing::ValuesIn(kEditCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// ---- Every field the panel sets: Apply is one step, and undoing it gives back the database of
+// before, also when the change made occurrences of a repeating todo at once; redo gives back the
+// database of after.
+
+struct FieldCase {
+    const char *name;
+    const char *todo;
+    std::function<void(TodoItemSettingsState &, const QDateTime &now)> edit;
+    // What the todo is before the panel opens (a repeating todo, say); recorded as no step.
+    std::function<void(CommandTest &, const std::shared_ptr<TodoData> &, const QDateTime &now)> prepare = {};
+    const char *comments = nullptr; // the comments editor's text, when edited
+};
+
+constexpr qint64 kDay = 86400;
+
+const FieldCase kFieldCases[] = {
+    {"Completed", "Pay rent", [](TodoItemSettingsState &s, const QDateTime &) { s.setCompleted(true); }},
+    {"Reopened", "Old task", [](TodoItemSettingsState &s, const QDateTime &) { s.setCompleted(false); }},
+    {"CompletedParentWithSubtodos", "Groceries", [](TodoItemSettingsState &s, const QDateTime &) { s.setCompleted(true); }},
+    {"Urgent", "Pay rent", [](TodoItemSettingsState &s, const QDateTime &) { s.setUrgent(true); }},
+    {"NotUrgent", "Call mum", [](TodoItemSettingsState &s, const QDateTime &) { s.setUrgent(false); }},
+    {"DueDate", "Pay rent",
+     [](TodoItemSettingsState &s, const QDateTime &) {
+         s.setHasDueDate(true);
+         s.setDueDate(kDue);
+     }},
+    {"ShowBeforeDue", "Pay rent",
+     [](TodoItemSettingsState &s, const QDateTime &) {
+         s.setHasDueDate(true);
+         s.setDueDate(kDue);
+         s.setShowBeforeDue(2);
+     }},
+    {"ReminderAtATime", "Water plants",
+     [](TodoItemSettingsState &s, const QDateTime &now) {
+         s.setReminderOn(true);
+         s.setReminderDaysBeforeDueMode(false);
+         s.setReminderTime(now.addSecs(kDay));
+     }},
+    {"ReminderDaysBeforeDue", "Water plants",
+     [](TodoItemSettingsState &s, const QDateTime &) {
+         s.setHasDueDate(true);
+         s.setDueDate(kDue);
+         s.setReminderOn(true);
+         s.setReminderDaysBeforeDueMode(true);
+         s.setReminderDaysBeforeDue(2);
+     }},
+    {"Comments", "Pay rent", [](TodoItemSettingsState &s, const QDateTime &) { s.markChanged(); }, {}, "by the 3rd"},
+    {"MakeRepeatingFromNow", "Water plants", [](TodoItemSettingsState &s, const QDateTime &) { ASSERT_TRUE(s.makeRepeating()); }},
+    {"MakeRepeatingFromThreeDaysAgo", "Water plants",
+     [](TodoItemSettingsState &s, const QDateTime &now) {
+         ASSERT_TRUE(s.makeRepeating());
+         s.setRepeatStart(now.addSecs(-3 * kDay));
+     }},
+    {"MakeRepeatingEveryTwoWeeksLater", "Water plants",
+     [](TodoItemSettingsState &s, const QDateTime &now) {
+         ASSERT_TRUE(s.makeRepeating());
+         s.setRepeatBase(TodoItemSettingsState::Weeks);
+         s.setRepeatUnits(2);
+         s.setRepeatStart(now.addSecs(kDay));
+     }},
+    {"RepeatUntilADate", "Water plants",
+     [](TodoItemSettingsState &s, const QDateTime &now) {
+         ASSERT_TRUE(s.makeRepeating());
+         s.clickRepeatEnds(true, false, true);
+         s.setRepeatEnd(now.addSecs(20 * kDay));
+     }},
+    {"RepeatSomeTimes", "Water plants",
+     [](TodoItemSettingsState &s, const QDateTime &) {
+         ASSERT_TRUE(s.makeRepeating());
+         s.clickRepeatEnds(false, true, false);
+         s.setRepeatCount(3);
+     }},
+    {"RepeatingReminder", "Water plants",
+     [](TodoItemSettingsState &s, const QDateTime &now) {
+         ASSERT_TRUE(s.makeRepeating());
+         s.setRepeatStart(now.addSecs(3 * kDay));
+         s.setRepeatingReminderOn(true);
+         s.setRepeatReminderDaysBeforeDue(1);
+     }},
+    {"RepeatingDueDate", "Water plants",
+     [](TodoItemSettingsState &s, const QDateTime &now) {
+         ASSERT_TRUE(s.makeRepeating());
+         s.setRepeatStart(now.addSecs(3 * kDay));
+         s.setRepeatHasDueDate(true);
+         s.setRepeatShowBeforeDue(1);
+     }},
+    {"StopRepeating", "Water plants", [](TodoItemSettingsState &s, const QDateTime &) { s.stopRepeating(); },
+     [](CommandTest &, const std::shared_ptr<TodoData> &t, const QDateTime &now) {
+         t->setIsRepeating(true);
+         t->setRepeatRule(TodoRepeatRule(QStringLiteral("d1")));
+         t->setRepeatingStartDate(now.addSecs(2 * kDay));
+     }},
+    {"RepeatStartMovedEarlier", "Water plants",
+     [](TodoItemSettingsState &s, const QDateTime &now) { s.setRepeatStart(now.addSecs(-2 * kDay)); },
+     [](CommandTest &, const std::shared_ptr<TodoData> &t, const QDateTime &now) {
+         t->setIsRepeating(true);
+         t->setRepeatRule(TodoRepeatRule(QStringLiteral("d1")));
+         t->setRepeatingStartDate(now.addSecs(5 * kDay));
+     }},
+    {"RuleChanged", "Water plants",
+     [](TodoItemSettingsState &s, const QDateTime &) {
+         s.setRepeatBase(TodoItemSettingsState::Months);
+         s.setRepeatUnits(3);
+     },
+     [](CommandTest &, const std::shared_ptr<TodoData> &t, const QDateTime &now) {
+         t->setIsRepeating(true);
+         t->setRepeatRule(TodoRepeatRule(QStringLiteral("d1")));
+         t->setRepeatingStartDate(now.addSecs(2 * kDay));
+     }},
+};
+
+class ItemSettingsFields : public ItemSettingsApply, public ::testing::WithParamInterface<FieldCase>
+{
+protected:
+    // The turns of the event loop after the click: the reminder schedule runs what fell due.
+    void runDueCalls()
+    {
+        undo()->closeTurnGroup();
+        for (int turn = 0; turn < 10; ++turn) {
+            const auto due = Scheduler::instance().nextDueMs();
+            if (!due || *due > Clock::current().monotonicMs())
+                break;
+            Scheduler::instance().runDue();
+            undo()->closeTurnGroup();
+        }
+    }
+    int occurrencesOf(const TodoData &t) const
+    {
+        int count = 0;
+        for (const auto &each : db()->todos())
+            count += each->repeatingParentGuid() == t.guid() ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_P(ItemSettingsFields, ApplyIsOneStepThatUndoAndRedoGiveBackExactly)
+{
+    const FieldCase &c = GetParam();
+    const auto t = todo(QString::fromUtf8(c.todo));
+    // Made a week ago: a repetition starting now has its first occurrence due at once.
+    t->setCreationDate(clock.now().addDays(-7));
+    t->setRepeatLastOccurenceCreated(clock.now().addDays(-7));
+    if (c.prepare)
+        c.prepare(*this, t, clock.now());
+    runDueCalls();
+    undo()->removeAllActions();
+    const QByteArray before = digest();
+    const int occurrencesBefore = occurrencesOf(*t);
+    TodoItemSettingsState state;
+    state.setupForData(t);
+    c.edit(state, clock.now());
+    ASSERT_TRUE(state.somethingChanged());
+    const RichText comments = c.comments ? RichText(QString::fromUtf8(c.comments)) : t->comments();
+    EXPECT_TRUE(state.apply(*host, comments));
+    runDueCalls();
+    const QByteArray after = digest();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(undo()->undoCount(), 1) << "one step, the occurrences made at once included";
+    EXPECT_EQ(undo()->undoActionName(), QStringLiteral("To-do Changes"));
+    expectConsistent();
+    const int occurrencesAfter = occurrencesOf(*t);
+
+    undo()->undo();
+    runDueCalls();
+    EXPECT_EQ(digest(), before);
+    EXPECT_EQ(occurrencesOf(*t), occurrencesBefore) << "an occurrence made by the step outlived its undo";
+    expectConsistent();
+    EXPECT_EQ(undo()->redoCount(), 1) << "nothing registered after the undo";
+
+    undo()->redo();
+    runDueCalls();
+    EXPECT_EQ(digest(), after);
+    EXPECT_EQ(occurrencesOf(*t), occurrencesAfter);
+    expectConsistent();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryField, ItemSettingsFields, ::testing::ValuesIn(kFieldCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ItemSettingsApply, MakingATodoRepeatingFromThreeDaysAgoMakesItsOccurrencesInTheSameStep)
+{
+    const auto t = todo("Water plants");
+    t->setRepeatLastOccurenceCreated(clock.now().addDays(-7)); // made a week ago
+    TodoItemSettingsState state;
+    state.setupForData(t);
+    ASSERT_TRUE(state.makeRepeating());
+    state.setRepeatStart(clock.now().addDays(-3));
+    EXPECT_TRUE(apply(state, t));
+    int occurrences = 0;
+    for (const auto &each : db()->todos())
+        occurrences += each->repeatingParent() == t ? 1 : 0;
+    EXPECT_EQ(occurrences, 4) << "three days ago, two days ago, yesterday and today";
+    EXPECT_EQ(t->repeatingCreated(), 4);
+}
 
 TEST_F(ItemSettingsApply, UncheckedAgainStillWritesSetUpMomentAsRepetitionDates)
 {

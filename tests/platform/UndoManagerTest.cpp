@@ -18,15 +18,16 @@ public:
     void add(const QString &item)
     {
         items.append(item);
-        m_undo.registerUndo(this, [this, item] { remove(item); });
+        m_undo.registerUndo(this, [this, item] { remove(item); }, cost);
     }
     void remove(const QString &item)
     {
         items.removeAt(items.lastIndexOf(item));
-        m_undo.registerUndo(this, [this, item] { add(item); });
+        m_undo.registerUndo(this, [this, item] { add(item); }, cost);
     }
 
     QStringList items;
+    qsizetype cost = 0; // what each registration says keeping it costs
 
 private:
     UndoManager &m_undo;
@@ -40,7 +41,8 @@ void endTurn()
 struct Scenario {
     const char *name;
     const char *steps;     // space-separated: add:X other:X turn undo redo begin end name:X
-                           // removeAll removeOther levels:N
+                           // removeAll removeOther levels:N limit:N (cost bound)
+                           // cost:N (of the document's next registrations)
     const char *items;     // the document afterwards, comma-separated
     const char *other;     // the second document afterwards
     const char *undoTitle;
@@ -77,6 +79,15 @@ const Scenario scenarios[] = {
      "Redo"},
     {"LevelsOfUndoTrimsExisting", "add:a turn add:b turn add:c turn levels:1 undo undo", "a,b", "",
      "Undo", "Redo"},
+    // The cost bound drops the oldest groups first and always keeps the newest one.
+    {"CostLimitDropsTheOldest", "limit:25 cost:10 add:a turn add:b turn add:c turn undo undo undo", "a", "", "Undo",
+     "Redo"},
+    {"CostLimitCountsWholeGroups", "limit:25 cost:10 add:a turn add:b add:c turn undo undo", "a", "", "Undo", "Redo"},
+    {"CostLimitKeepsTheNewestGroup", "limit:5 cost:10 add:a turn add:b turn undo undo", "a", "", "Undo", "Redo"},
+    {"CostLimitTrimsExisting", "cost:10 add:a turn add:b turn add:c turn limit:15 undo undo", "a,b", "", "Undo",
+     "Redo"},
+    {"FreeActionsAreNotCounted", "limit:15 add:a turn add:b turn cost:10 add:c turn undo undo undo", "", "", "Undo",
+     "Redo"},
 };
 
 void PrintTo(const Scenario &scenario, std::ostream *out)
@@ -104,6 +115,10 @@ TEST_P(UndoScenarioTest, Runs)
             undo.setActionName(arg);
         else if (step.startsWith(u"levels:"))
             undo.setLevelsOfUndo(arg.toInt());
+        else if (step.startsWith(u"limit:"))
+            undo.setCostLimit(arg.toInt());
+        else if (step.startsWith(u"cost:"))
+            doc.cost = arg.toInt();
         else if (step == u"turn")
             endTurn();
         else if (step == u"undo")
