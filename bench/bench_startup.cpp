@@ -27,6 +27,7 @@
 #include "platform/Plist.h"
 
 #include "GeneratedDatabase.h"
+#include "ProgramOnDisplay.h"
 #include "UserEnvironment.h"
 
 #include <QCoreApplication>
@@ -50,23 +51,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start, Clock::time_point end = Clock::now())
-{
-    return std::chrono::duration<double, std::milli>(end - start).count();
-}
-
-long statusFieldKb(qint64 pid, const char *field)
-{
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
+using bench::Clock;
+using bench::monotonicMs;
+using bench::msSince;
+using bench::statusFieldKb;
+using bench::XWatcher;
 
 // The database file's identity: a save replaces the file, which gives it a new inode.
 std::optional<ino_t> inodeOf(const QString &path)
@@ -76,118 +65,6 @@ std::optional<ino_t> inodeOf(const QString &path)
         return std::nullopt;
     return info.st_ino;
 }
-
-// The X side: map notifications of top-level windows and window-manager pings.
-class XWatcher
-{
-public:
-    bool connect(const QString &display)
-    {
-        m_connection = xcb_connect(display.toLatin1().constData(), nullptr);
-        if (!m_connection || xcb_connection_has_error(m_connection))
-            return false;
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-        // Pings are answered to the root with the structure mask, map notifications come with the
-        // substructure one.
-        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
-        m_protocols = atom("WM_PROTOCOLS");
-        m_ping = atom("_NET_WM_PING");
-        xcb_flush(m_connection);
-        return true;
-    }
-    ~XWatcher()
-    {
-        if (m_connection)
-            xcb_disconnect(m_connection);
-    }
-
-    const std::set<xcb_window_t> &mapped() const { return m_mapped; }
-    std::optional<xcb_window_t> firstMapped() const { return m_first; }
-
-    // Sends a ping to the window; its answer is noted by handle().
-    void ping(xcb_window_t window)
-    {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window;
-        event.type = m_protocols;
-        event.data.data32[0] = m_ping;
-        event.data.data32[1] = ++m_sequence;
-        event.data.data32[2] = window;
-        xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
-        xcb_flush(m_connection);
-        m_pingSent = Clock::now();
-        m_waiting = true;
-    }
-    bool waitingForPing() const { return m_waiting; }
-    Clock::time_point pingSent() const { return m_pingSent; }
-    // The round trip of the last answered ping.
-    double lastRoundTripMs() const { return m_lastRoundTrip; }
-
-    // Handles what arrived, waiting up to the timeout for something. True when a ping was answered.
-    bool handle(int timeoutMs)
-    {
-        pollfd fd{xcb_get_file_descriptor(m_connection), POLLIN, 0};
-        if (!xcb_poll_for_queued_event(m_connection))
-            ::poll(&fd, 1, timeoutMs);
-        bool answered = false;
-        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
-            switch (event->response_type & 0x7f) {
-            case XCB_MAP_NOTIFY: {
-                const auto *map = reinterpret_cast<xcb_map_notify_event_t *>(event);
-                if (map->event == m_root) {
-                    m_mapped.insert(map->window);
-                    if (!m_first)
-                        m_first = map->window;
-                }
-                break;
-            }
-            case XCB_UNMAP_NOTIFY: {
-                const auto *unmap = reinterpret_cast<xcb_unmap_notify_event_t *>(event);
-                if (unmap->event == m_root)
-                    m_mapped.erase(unmap->window);
-                break;
-            }
-            case XCB_CLIENT_MESSAGE: {
-                const auto *message = reinterpret_cast<xcb_client_message_event_t *>(event);
-                if (message->type == m_protocols && message->data.data32[0] == m_ping
-                    && message->data.data32[1] == m_sequence && m_waiting) {
-                    m_lastRoundTrip = msSince(m_pingSent);
-                    m_waiting = false;
-                    answered = true;
-                }
-                break;
-            }
-            default: break;
-            }
-            free(event);
-        }
-        return answered;
-    }
-
-private:
-    xcb_atom_t atom(const char *name)
-    {
-        auto cookie = xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name);
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(m_connection, cookie, nullptr);
-        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        return result;
-    }
-
-    xcb_connection_t *m_connection = nullptr;
-    xcb_window_t m_root = 0;
-    xcb_atom_t m_protocols = 0;
-    xcb_atom_t m_ping = 0;
-    std::set<xcb_window_t> m_mapped;
-    std::optional<xcb_window_t> m_first;
-    uint32_t m_sequence = 0;
-    bool m_waiting = false;
-    Clock::time_point m_pingSent;
-    double m_lastRoundTrip = 0;
-};
 
 QProcessEnvironment environmentFor(const QString &home, const QString &display)
 {
@@ -244,11 +121,6 @@ QHash<QString, double> loggedSteps(const QString &logPath)
             steps.insert(match.captured(1), match.captured(2).toDouble());
     }
     return steps;
-}
-
-double monotonicMs(Clock::time_point time)
-{
-    return std::chrono::duration<double, std::milli>(time.time_since_epoch()).count();
 }
 
 } // namespace
@@ -314,13 +186,12 @@ int main(int argc, char **argv)
     TodoPreferences::setUserDefaultsFilePath(home + QStringLiteral("/config/Quilora/Quilora.plist"));
     TodoPreferences::setDefaultsValue(QDateTime::currentDateTimeUtc(), QStringLiteral("LastBackupTime"));
 
-    QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-    if (!xvfb.waitForStarted() || !xvfb.waitForReadyRead(20000)) {
+    bench::PrivateDisplay xvfb;
+    const QString display = xvfb.start();
+    if (display.isEmpty()) {
         std::fprintf(stderr, "bench_startup: Xvfb did not start\n");
         return 1;
     }
-    const QString display = u':' + QString::fromUtf8(xvfb.readLine()).trimmed();
     XWatcher x;
     if (!x.connect(display)) {
         std::fprintf(stderr, "bench_startup: cannot connect to %s\n", qPrintable(display));
@@ -411,8 +282,6 @@ int main(int argc, char **argv)
     quilora.terminate();
     const bool ended = quilora.waitForFinished(60000);
     const double endMs = msSince(terminated);
-    xvfb.terminate();
-    xvfb.waitForFinished(5000);
     const QHash<QString, double> steps = loggedSteps(dir.filePath(QStringLiteral("quilora.log")));
     // A step's time after launching (after SIGTERM for the end's steps); negative when not logged.
     const auto stepAt = [&steps](const char *name, Clock::time_point from) {
