@@ -18,7 +18,8 @@
 // The program logs its own steps (the logging rule quilora.startup.debug) with the monotonic
 // clock's time, which places them on this benchmark's time line: how long the start took before
 // and after the database was loaded, and what the end spent on the last save.
-// "--program PATH" measures another build of the program (a before-run in the same minute).
+// "--program PATH" measures another build of the program (a before-run in the same minute);
+// "--home DIR" only writes the home with its database into DIR, for running the program by hand.
 
 #include "model/QuiloraData.h"
 #include "model/TodoData.h"
@@ -134,6 +135,13 @@ int main(int argc, char **argv)
         program = arguments.at(at + 1);
         arguments.remove(at, 2);
     }
+    // "--home DIR": the home is made there and kept (for perf, heaptrack: HOME=DIR/home ...), and the
+    // benchmark ends once it is written.
+    QString keptHome;
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--home")); at > 0 && at + 1 < arguments.size()) {
+        keptHome = arguments.at(at + 1);
+        arguments.remove(at, 2);
+    }
     const QString shape = arguments.value(1);
     const bool heavy = shape == QStringLiteral("word") || shape == QStringLiteral("chain");
     const int lists = heavy ? 1 : arguments.size() > 1 ? qBound(1, arguments.at(1).toInt(), 1000) : 100;
@@ -143,7 +151,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    QTemporaryDir dir;
+    QTemporaryDir temporary;
+    const QDir dir(keptHome.isEmpty() ? temporary.path() : keptHome);
     const QString home = dir.filePath(QStringLiteral("home"));
     const QString databasePath = home + QStringLiteral("/data/Quilora/QuiloraDatabase.qdb");
     {
@@ -185,6 +194,10 @@ int main(int argc, char **argv)
     // Today's backup is taken: the start measured is an ordinary one, not the first of the day.
     TodoPreferences::setUserDefaultsFilePath(home + QStringLiteral("/config/Quilora/Quilora.plist"));
     TodoPreferences::setDefaultsValue(QDateTime::currentDateTimeUtc(), QStringLiteral("LastBackupTime"));
+    if (!keptHome.isEmpty()) {
+        std::printf("  home written in %s\n", qPrintable(home));
+        return 0;
+    }
 
     bench::PrivateDisplay xvfb;
     const QString display = xvfb.start();
@@ -294,11 +307,12 @@ int main(int argc, char **argv)
     if (const double loadedMs = stepAt("database loaded", launched); loadedMs >= 0)
         std::printf("  the program's steps: main() %.0f ms after launch, database loaded at %.0f ms, its windows made "
                     "at %.0f ms, start-up ended at %.0f ms, first paint handled at %.0f ms, reminders scheduled "
-                    "at %.0f ms, hidden lists' windows made at %.0f ms\n"
+                    "at %.0f ms, shown lists read at %.0f ms, every list read at %.0f ms\n"
                     "  first visible note %.0f ms after the database was loaded\n",
                     stepAt("main", launched), loadedMs, stepAt("windows made", launched),
                     stepAt("started", launched), stepAt("first paint", launched),
-                    stepAt("reminders scheduled", launched), stepAt("hidden lists' windows made", launched),
+                    stepAt("reminders scheduled", launched), stepAt("shown lists read", launched),
+                    stepAt("lists read", launched),
                     firstNoteMs - loadedMs);
     std::printf("  resident memory after start: %.0f MB (peak %.0f MB)\n", double(rssKb) / 1024, double(peakKb) / 1024);
     if (savedDuringStart)

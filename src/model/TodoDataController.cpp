@@ -298,6 +298,8 @@ bool TodoDataController::saveDatabase(const QString &path, QString *errorOut)
 
 void TodoDataController::saveDatabaseInBackground()
 {
+    // Lists still in the file are read first: damage found in them keeps the file aside.
+    m_database->readAllLists();
     // Moving the unreadable file aside is left to the main thread: it is rare.
     if (m_unreadableDatabaseFile) {
         saveDatabase();
@@ -383,6 +385,16 @@ void TodoDataController::loadTutorial()
 
 void TodoDataController::loadDatabase(const QString &path)
 {
+    load(path, nullptr);
+}
+
+void TodoDataController::loadDatabaseInSteps(const QuiloraData::ReadAtOnce &readAtOnce)
+{
+    load(QString(), &readAtOnce);
+}
+
+void TodoDataController::load(const QString &path, const QuiloraData::ReadAtOnce *readAtOnce)
+{
     // Saves of the database being replaced land first.
     waitForSaves();
     clearDatabase();
@@ -398,27 +410,51 @@ void TodoDataController::loadDatabase(const QString &path)
         }
     }
     QString error;
-    plist::DeferredReader reader;
+    auto reader = std::make_unique<plist::DeferredReader>();
     // A damaged record costs only itself: the rest of the lists and todos are the user's.
-    reader.setTolerant(true);
-    if (openDatabaseFile(source, reader, &error)) {
-        const bool whole = m_database->loadFromDeferredReader(reader) && reader.damageCount() == 0;
-        if (whole) {
+    reader->setTolerant(true);
+    if (openDatabaseFile(source, *reader, &error)) {
+        // Judged once the whole file was read, which a start in steps leaves for later.
+        const QPointer<TodoDataController> self(this);
+        const auto judge = [self, source, databaseFile](const plist::DeferredReader &read) {
+            if (!self)
+                return;
+            logLine(QStringLiteral("Warning! The database file %1 is damaged; %2 damaged values were left out: %3")
+                        .arg(source)
+                        .arg(read.damageCount())
+                        .arg(read.damage().join(QStringLiteral("; "))));
+            // What was left out may still be repairable from the file: it is kept aside as well.
+            if (databaseFile)
+                self->m_unreadableDatabaseFile = true;
+        };
+        bool read = false;
+        if (readAtOnce) {
+            read = m_database->loadInSteps(reader, *readAtOnce, [self, judge](const plist::DeferredReader &whole) {
+                if (!whole.failed() && whole.damageCount() == 0) {
+                    // Not in the middle of whatever needed the last lists: a backup takes a snapshot.
+                    if (self)
+                        QMetaObject::invokeMethod(self, &TodoDataController::saveBackupIfNeeded, Qt::QueuedConnection);
+                } else {
+                    judge(whole);
+                }
+                if (self && std::exchange(self->m_removalCheckAfterReading, false))
+                    self->requestRemovalCheck(0);
+            });
+            if (!reader)
+                return; // lists are left to read
+        } else {
+            read = m_database->loadFromDeferredReader(*reader);
+        }
+        if (read && reader->damageCount() == 0) {
             saveBackupIfNeeded();
             return;
         }
         if (!m_database->lists().isEmpty()) {
-            logLine(QStringLiteral("Warning! The database file %1 is damaged; %2 damaged values were left out: %3")
-                        .arg(source)
-                        .arg(reader.damageCount())
-                        .arg(reader.damage().join(QStringLiteral("; "))));
-            // What was left out may still be repairable from the file: it is kept aside as well.
-            if (databaseFile)
-                m_unreadableDatabaseFile = true;
+            judge(*reader);
             return;
         }
         // Nothing of it could be read: as when the file cannot be read at all.
-        error = reader.error();
+        error = reader->error();
         clearDatabase();
     }
     if (databaseFile) {
@@ -545,6 +581,11 @@ void TodoDataController::checkTodosToRemove()
     Scheduler::instance().cancel(this, kRemovalCheckKey);
     if (!m_preferences->removeCompletedTasks())
         return;
+    // At start, lists still in the file: the check comes once they are read.
+    if (m_database->hasListsToRead()) {
+        m_removalCheckAfterReading = true;
+        return;
+    }
     // Bounded and in 64 bits whatever the preferences record held: a negative or overflowing
     // delay would otherwise put every completed todo past its time at once.
     const qint64 delayMs = std::clamp<qint64>(m_preferences->removeCompletedTasksDelay(), 0,

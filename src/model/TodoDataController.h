@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuiloraData.h"
 #include "TodoData.h"
 
 #include <QDate>
@@ -82,6 +83,10 @@ public:
     // database file, the tutorial becomes the only list and the file is written at once. A database
     // file that cannot be read shows an alert and leaves the database empty; the file stays on disk.
     void loadDatabase(const QString &path = QString());
+    // The same for the database file at start, with the todos of the lists `readAtOnce` does not
+    // choose read later (QuiloraData::loadInSteps): the lists on screen come first. The file's
+    // damage is judged, and the day's backup made, once the last list was read.
+    void loadDatabaseInSteps(const QuiloraData::ReadAtOnce &readAtOnce);
     // Replaces the database with a backup's content. False, with an alert, when the file cannot
     // be read; the current database is then untouched. The database file is not written here.
     bool loadDatabaseBackup(const QString &path);
@@ -157,6 +162,7 @@ private:
     bool isDatabasePath(const QString &path) const;
     void reportSaveFailure(const QString &error);
     void loadTutorial();
+    void load(const QString &path, const QuiloraData::ReadAtOnce *readAtOnce);
 
     std::shared_ptr<QuiloraData> m_database;
     TodoPreferences *m_preferences = nullptr;
@@ -164,6 +170,7 @@ private:
     QString m_tutorialPath = QStringLiteral(":/tutorial.rtf");
     bool m_unreadableDatabaseFile = false;
     bool m_saveFailureShown = false;
+    bool m_removalCheckAfterReading = false; // asked for while lists were still in the file
     bool m_backupWriting = false; // the day's backup is on the worker: not posted twice
     QList<std::shared_ptr<DatabaseSnapshot>> m_backgroundSaves; // posted, not yet reported
     std::unique_ptr<SerialWorker> m_worker; // last: gone (its jobs done) before the rest
