@@ -14,7 +14,8 @@ endif
 
 DEB_PACKAGES := build-essential cmake ninja-build qt6-base-dev qt6-multimedia-dev qt6-svg-dev \
   qt6-qpa-plugins libgl-dev libgtest-dev libxcb1-dev libxcb-keysyms1-dev xvfb xauth \
-  fonts-liberation fonts-urw-base35 x11-utils imagemagick xdotool trayer python3 dbus-daemon poppler-utils
+  fonts-liberation fonts-urw-base35 x11-utils imagemagick xdotool trayer python3 dbus-daemon poppler-utils \
+  libenchant-2-dev hunspell-en-us at-spi2-core qt6-translations-l10n appstream desktop-file-utils shared-mime-info
 FUZZ_PACKAGES := clang-14 libfuzzer-14-dev libclang-rt-14-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -46,11 +47,18 @@ build: configure
 
 tools: build
 
-# The program, its .desktop file and its icon under PREFIX (DESTDIR is honoured).
+# The program (stripped: the debug information stays in the build tree), its .desktop file, its
+# AppStream file, its MIME type and its icons under PREFIX (DESTDIR is honoured). Installed into
+# a live system, the MIME and desktop databases learn the new type at once.
 install: build
 	@if [ -w "$$(dirname $(DESTDIR)$(PREFIX))" ] || [ -w "$(DESTDIR)$(PREFIX)" ] || [ "$$(id -u)" = 0 ]; then \
-	  cmake --install $(BUILD) --prefix $(PREFIX); \
-	else sudo cmake --install $(BUILD) --prefix $(PREFIX); fi
+	  cmake --install $(BUILD) --prefix $(PREFIX) --strip; \
+	else sudo cmake --install $(BUILD) --prefix $(PREFIX) --strip; fi
+	@if [ -z "$(DESTDIR)" ]; then \
+	  run() { if [ -w "$(PREFIX)/share" ] || [ "$$(id -u)" = 0 ]; then "$$@"; else sudo "$$@"; fi; }; \
+	  if command -v update-mime-database >/dev/null; then run update-mime-database "$(PREFIX)/share/mime"; fi; \
+	  if command -v update-desktop-database >/dev/null; then run update-desktop-database -q "$(PREFIX)/share/applications"; fi; \
+	fi
 
 run: build
 	@if [ -n "$$DISPLAY" ]; then ./$(BUILD)/bin/quilora; \

@@ -28,8 +28,7 @@
 #include "platform/Plist.h"
 
 #include "GeneratedDatabase.h"
-#include "ProgramOnDisplay.h"
-#include "UserEnvironment.h"
+#include "ProgramBench.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -52,29 +51,8 @@
 
 namespace {
 
-using bench::Clock;
-using bench::monotonicMs;
-using bench::msSince;
-using bench::statusFieldKb;
-using bench::XWatcher;
-
-// The database file's identity: a save replaces the file, which gives it a new inode.
-std::optional<ino_t> inodeOf(const QString &path)
-{
-    struct stat info{};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return std::nullopt;
-    return info.st_ino;
-}
-
-QProcessEnvironment environmentFor(const QString &home, const QString &display)
-{
-    QProcessEnvironment env = userEnvironment(home);
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quilora.startup.debug=true"));
-    return env;
-}
+using namespace programbench;
+using Clock = SteadyClock;
 
 struct Stalls
 {
@@ -122,6 +100,11 @@ QHash<QString, double> loggedSteps(const QString &logPath)
             steps.insert(match.captured(1), match.captured(2).toDouble());
     }
     return steps;
+}
+
+double monotonicMs(Clock::time_point time)
+{
+    return std::chrono::duration<double, std::milli>(time.time_since_epoch()).count();
 }
 
 } // namespace
@@ -199,7 +182,7 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    bench::PrivateDisplay xvfb;
+    PrivateDisplay xvfb;
     const QString display = xvfb.start();
     if (display.isEmpty()) {
         std::fprintf(stderr, "bench_startup: Xvfb did not start\n");

@@ -24,8 +24,7 @@
 #include "platform/Plist.h"
 
 #include "GeneratedDatabase.h"
-#include "ProgramOnDisplay.h"
-#include "UserEnvironment.h"
+#include "ProgramBench.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -42,8 +41,8 @@
 
 namespace {
 
-using bench::Clock;
-using bench::msSince;
+using Clock = programbench::SteadyClock;
+using programbench::msSince;
 
 constexpr double kMemoryAfterMs = 3000;
 constexpr double kDeadlineMs = 120000;
@@ -149,9 +148,9 @@ std::optional<Run> runOnce(const QString &program, const QString &homeTemplate, 
     const QString home = dir.filePath(QStringLiteral("home"));
     if (!copyFolder(homeTemplate, home))
         return std::nullopt;
-    bench::PrivateDisplay xvfb;
+    programbench::PrivateDisplay xvfb;
     const QString display = xvfb.start();
-    bench::XWatcher x;
+    programbench::XWatcher x;
     if (display.isEmpty() || !x.connect(display))
         return std::nullopt;
     QProcessEnvironment env = userEnvironment(home);
@@ -174,7 +173,7 @@ std::optional<Run> runOnce(const QString &program, const QString &homeTemplate, 
         run.allShownMs = msSince(launched);
     while (msSince(launched) < kMemoryAfterMs)
         x.handle(int(std::max(1.0, kMemoryAfterMs - msSince(launched))));
-    if (const long kb = bench::statusFieldKb(process.processId(), "VmRSS:"); kb >= 0)
+    if (const long kb = programbench::statusFieldKb(process.processId(), "VmRSS:"); kb >= 0)
         run.rssMb = double(kb) / 1024;
     process.terminate();
     if (!process.waitForFinished(60000)) {

@@ -20,10 +20,10 @@
 #include "platform/HotKeyService.h"
 #include "platform/SingleInstance.h"
 
-#include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QFileInfo>
 #include <QSocketNotifier>
+#include <QThread>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -37,17 +37,10 @@ void onSignal(int)
     [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
 }
 
-// One running instance per data folder: launches that share a data folder hand over to the
-// running one, while a launch with another data folder (another HOME, a test) runs on its own.
-// The folder's canonical path names it, so a folder reached through a symbolic link is the same.
-QString instanceName(const QString &dataFolder)
-{
-    const QString canonical = QFileInfo(dataFolder).canonicalFilePath();
-    const QByteArray digest = QCryptographicHash::hash(
-        (canonical.isEmpty() ? QDir::cleanPath(dataFolder) : canonical).toUtf8(), QCryptographicHash::Sha1);
-    return SingleInstance::defaultServerName() + QLatin1Char('-')
-        + QString::fromLatin1(digest.toHex().left(12));
-}
+// How long a launch that finds the database locked waits for its holder to listen: the holder
+// takes the lock first and listens right after, so a launch may meet it in between.
+constexpr int HolderListensWithinMs = 5000;
+constexpr int HolderPollMs = 100;
 
 // A launch that may not write the database says why and ends without touching it: two writers
 // would each erase the other's changes at every save.
@@ -84,28 +77,55 @@ int main(int argc, char *argv[])
 
     // A later launch hands its request (reopen, add a todo, open a file) to the running instance.
     const QString dataFolder = QuiloraAppDelegate::quiloraDir();
-    SingleInstance instance(instanceName(dataFolder));
+    SingleInstance instance(
+        SingleInstance::socketPathFor(dataFolder, qEnvironmentVariable("XDG_RUNTIME_DIR")));
     const SingleInstance::Request request =
         SingleInstance::requestFromArguments(QCoreApplication::arguments(), QDir::currentPath());
-    switch (instance.start(request)) {
-    case SingleInstance::Role::HandedOver:
+    const auto notTaken = [&dataFolder](const QString &reason) {
+        return refuseToRun(
+            QCoreApplication::translate("Quilora", "Another Quilora is running with the data folder %1 but did "
+                                                   "not take the request (%2).")
+                .arg(QDir::toNativeSeparators(dataFolder), reason));
+    };
+    QString reason;
+    switch (instance.send(request, &reason)) {
+    case SingleInstance::Delivery::Accepted:
         return 0;
-    case SingleInstance::Role::Failed:
-        return refuseToRun(QCoreApplication::translate(
-            "Quilora", "Another Quilora is running with the data folder %1 but did not answer.")
-                               .arg(QDir::toNativeSeparators(dataFolder)));
-    case SingleInstance::Role::Primary:
+    case SingleInstance::Delivery::Refused:
+        return notTaken(reason);
+    case SingleInstance::Delivery::NoListener:
         break;
     }
-    // Whatever the instance name says (another machine sharing the folder, a process that stopped
-    // listening), the database has one writer: the holder of this lock, for the whole run.
+    // Whatever the socket says (another machine sharing the folder, a process that stopped
+    // listening), the database has one writer: the holder of this lock, for the whole run. Only
+    // the holder listens, so a hand-over never goes to a launch that is about to refuse to run.
     FileLock databaseLock(QDir(dataFolder).filePath(QStringLiteral("QuiloraDatabase.lock")));
     if (QString error; !databaseLock.tryLock(&error)) {
+        if (databaseLock.failure() != FileLock::Failure::HeldElsewhere) {
+            return refuseToRun(QCoreApplication::translate(
+                "Quilora", "The database in %1 cannot be locked: %2. This Quilora quits without touching it.")
+                                   .arg(QDir::toNativeSeparators(dataFolder), error));
+        }
+        // The holder may have taken the lock a moment ago and be about to listen.
+        QDeadlineTimer deadline(HolderListensWithinMs);
+        while (!deadline.hasExpired()) {
+            switch (instance.send(request, &reason)) {
+            case SingleInstance::Delivery::Accepted:
+                return 0;
+            case SingleInstance::Delivery::Refused:
+                return notTaken(reason);
+            case SingleInstance::Delivery::NoListener:
+                break;
+            }
+            QThread::msleep(HolderPollMs);
+        }
         return refuseToRun(QCoreApplication::translate(
-            "Quilora", "The database in %1 is in use by another Quilora (%2); this one quits without "
-                       "touching it.")
+            "Quilora", "The database in %1 is in use by another Quilora (%2), which does not answer; this one "
+                       "quits without touching it.")
                                .arg(QDir::toNativeSeparators(dataFolder), error));
     }
+    if (QString error; !instance.listen(&error))
+        qWarning("Warning! Later launches cannot hand over to this one: %s", qUtf8Printable(error));
 
     TodoDataController dataController;
     TodoUIController uiController;
@@ -174,8 +194,12 @@ int main(int argc, char *argv[])
     largememory::prepareHeapGrowth(size_t(256) << 20);
     delegate.applicationDidFinishLaunching();
     largememory::endHeapGrowth();
-    qInfo("Quilora started");
-    const int status = app.exec();
+    // A signal during the start-up (while an alert was open, say) ended it already.
+    int status = 0;
+    if (!delegate.quitRequested()) {
+        qInfo("Quilora started");
+        status = app.exec();
+    }
     logStartUpStep("event loop ended");
     qInfo("Quilora stopped");
     // The database was written for quitting (saveForQuit): freeing its todos one by one would only

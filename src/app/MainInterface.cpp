@@ -322,10 +322,17 @@ void MainInterface::buildStatusMenu()
     addCommand(t, status, "Show All Lists", QUILORA_COMMAND(showAllMenuItemSelected));
     addCommand(t, status, "Hide All Lists", QUILORA_COMMAND(hideAllMenuItemSelected));
     addSeparator(status);
-    // Without a menu bar of its own, the program offers its main menu here.
-    for (QAction *topLevel : m_menus.mainMenu->actions())
-        status->addAction(topLevel);
+    appendMainMenu(status);
     addSeparator(status);
+}
+
+void MainInterface::appendMainMenu(QMenu *menu)
+{
+    // Borderless notes have no menu bar: the main menu's own submenus (the same items, validated
+    // the same way) end the menus a note and the tray icon open.
+    addSeparator(menu);
+    for (QAction *topLevel : m_menus.mainMenu->actions())
+        menu->addAction(topLevel);
 }
 
 void MainInterface::buildDockMenu()
@@ -400,6 +407,7 @@ void MainInterface::buildListPopupMenu()
     addSeparator(menu);
     addCommand(t, menu, "Hide To-do List", QUILORA_COMMAND(hideWindowMenuItemSelected));
     addCommand(t, menu, "Delete To-do List", QUILORA_COMMAND(removeWindowMenuItemSelected));
+    appendMainMenu(menu);
 }
 
 void MainInterface::buildListSettingsMenu()
@@ -419,6 +427,7 @@ void MainInterface::buildListSettingsMenu()
     addCommand(t, menu, "Remove Completed To-dos", QUILORA_COMMAND(removeCompletedTasksInCurrentWindowMenuItemSelected));
     addSeparator(menu);
     addCommand(t, menu, "List Settings...", QUILORA_COMMAND(listSettingsMenuItemSelected));
+    appendMainMenu(menu);
 }
 
 QString MainInterface::menuText(const QString &userText)

@@ -158,6 +158,7 @@ private:
     void buildListPopupMenu();
     void buildListSettingsMenu();
     void hookMenu(QMenu *menu);
+    void appendMainMenu(QMenu *menu);
     void fillAddToListMenu(QMenu *submenu, const QList<MenuListEntry> &visibleFirst);
 
     MenuCommandTarget *m_target;

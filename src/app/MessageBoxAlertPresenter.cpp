@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -19,6 +20,13 @@ QMessageBox::Icon iconForStyle(alert::Style style)
         return QMessageBox::Critical;
     }
     return QMessageBox::Warning;
+}
+
+// The boxes open now, innermost last.
+QList<QPointer<QMessageBox>> &openBoxes()
+{
+    static QList<QPointer<QMessageBox>> boxes;
+    return boxes;
 }
 
 bool isCancelTitle(const QString &title)
@@ -69,7 +77,9 @@ alert::Response MessageBoxAlertPresenter::present(const alert::Request &request)
         box.setCheckBox(suppression);
     }
 
+    openBoxes().append(&box);
     box.exec();
+    openBoxes().removeAll(&box);
 
     alert::Response response;
     if (QAbstractButton *clicked = box.clickedButton()) {
@@ -80,10 +90,19 @@ alert::Response MessageBoxAlertPresenter::present(const alert::Request &request)
                                      : alert::FirstButton + int(titles.size()) - 1;
     }
     response.suppressed = suppression && suppression->isChecked();
+    response.dismissed = !box.clickedButton() && alert::isDismissing();
     return response;
+}
+
+void MessageBoxAlertPresenter::closeAll()
+{
+    for (const QPointer<QMessageBox> &box : std::as_const(openBoxes()))
+        if (box)
+            box->done(QDialog::Rejected);
 }
 
 void MessageBoxAlertPresenter::install()
 {
     alert::setPresenter(&MessageBoxAlertPresenter::present);
+    alert::setCloser(&MessageBoxAlertPresenter::closeAll);
 }

@@ -13,6 +13,8 @@ public:
     MessageBoxAlertPresenter() = delete;
 
     static alert::Response present(const alert::Request &request);
+    // Ends every box present() shows now, as closed without a button.
+    static void closeAll();
     static void install();
 
     // The code of a button of a box made by present(): its position in the request plus 1000.

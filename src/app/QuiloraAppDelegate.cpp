@@ -14,14 +14,18 @@
 #include "model/TodoPreferences.h"
 #include "panels/TodoAlarmWindow.h"
 #include "panels/TodoReminderWindow.h"
+#include "platform/Alert.h"
 #include "platform/FileBookmark.h"
 #include "platform/HotKeyService.h"
+#include "platform/PrivateFiles.h"
+#include "platform/PortalHotKeyService.h"
 #include "platform/Scheduler.h"
 #include "platform/UndoManager.h"
 #include "platform/WakeMonitor.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -31,6 +35,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWidgetAction>
+#include <QWindow>
 
 namespace {
 
@@ -141,10 +146,9 @@ bool QuiloraAppDelegate::applicationWillFinishLaunching()
 {
     m_applicationFinishedLaunching = false;
     const QString dir = quiloraDir();
-    if (!dir.isEmpty() && QFileInfo(dir).isDir())
-        return true;
     // Parent folders are made too: a fresh account may have no data folder of any program yet.
-    if (dir.isEmpty() || !QDir().mkpath(dir) || !QFileInfo(dir).isDir()) {
+    // The todos are the user's alone: the folder is closed to everyone else.
+    if (dir.isEmpty() || !privatefiles::makeFolder(dir)) {
         qCritical("Fatal error : cannot create directory for default database path!");
         return false;
     }
@@ -169,6 +173,11 @@ void QuiloraAppDelegate::applicationDidFinishLaunching()
 {
     m_applicationFinishedLaunching = true;
     m_starting = true;
+    // What an older version left open to other users is closed, and a settings file that cannot
+    // be read is kept aside before anything would write over it. Done by the running instance
+    // only, never by a launch that hands over.
+    privatefiles::tightenFolderAndFiles(m_dataController ? m_dataController->dataFolder() : quiloraDir());
+    TodoPreferences::prepareUserDefaultsFile();
     step(QStringLiteral("starting"));
 
     m_undoManager = std::make_unique<UndoManager>();
@@ -195,6 +204,7 @@ void QuiloraAppDelegate::applicationDidFinishLaunching()
         }
     }
     m_databaseLoaded = true;
+    offerRecoveryFile();
     step(QStringLiteral("load"));
 
     if (m_uiController) {
@@ -246,6 +256,12 @@ void QuiloraAppDelegate::applicationDidFinishLaunching()
     m_starting = false;
     step(QStringLiteral("started"));
 
+    // A signal came while the start-up still ran (in an alert, say): the program ends now.
+    if (m_quitRequested) {
+        finishQuit();
+        return;
+    }
+
     if (!m_pendingRequests.isEmpty())
         QTimer::singleShot(0, this, &QuiloraAppDelegate::runPendingRequests);
 }
@@ -267,7 +283,9 @@ void QuiloraAppDelegate::applicationDidBecomeActive()
 
 bool QuiloraAppDelegate::applicationShouldHandleReopen()
 {
-    if (m_uiController && m_uiController->listsHidden())
+    if (!m_uiController || m_uiController->openDefaultListWhenNoneIsShown())
+        return false;
+    if (m_uiController->listsHidden())
         m_uiController->showHideAllListWindows(false);
     return false;
 }
@@ -291,7 +309,7 @@ bool QuiloraAppDelegate::saveForQuit(bool mayAsk)
     if (mayAsk) {
         if (!m_dataController->saveSynchronously())
             return false;
-    } else if (!m_dataController->saveDatabase()) {
+    } else if (!m_dataController->saveForQuit().written) {
         qWarning("Error: the database could not be written before quitting");
     }
     m_savedForQuit = true;
@@ -398,11 +416,52 @@ void QuiloraAppDelegate::terminate()
 void QuiloraAppDelegate::terminateFromSignal()
 {
     logStartUpStep("signal to quit");
+    // Nobody at the screen asked for this: no alert may hold it up, the one open now included.
+    m_quitRequested = true;
+    alert::dismissAll();
+    if (!m_applicationFinishedLaunching || m_starting) {
+        // The start-up runs on to its end (its open alert answered as closed) and quits there.
+        QCoreApplication::exit(0);
+        return;
+    }
+    finishQuit();
+}
+
+void QuiloraAppDelegate::finishQuit()
+{
     saveForQuit(false);
     logStartUpStep("saved for quitting");
     stopReminders();
     emit terminating();
-    QCoreApplication::quit();
+    // Every event loop ends, also that of a panel or dialog open now.
+    QCoreApplication::exit(0);
+}
+
+void QuiloraAppDelegate::offerRecoveryFile()
+{
+    if (!m_dataController || !m_uiController)
+        return;
+    const auto path = m_dataController->recoveryFile();
+    if (!path)
+        return;
+    qWarning("Warning! A recovery file of lists that could not be saved is waiting: %s", qUtf8Printable(*path));
+    alert::Request request;
+    request.style = alert::Style::Warning;
+    request.message = tr("Recover unsaved to-dos?");
+    request.informativeText =
+        tr("When Quilora last quit, your to-dos could not be written to its database, so they were kept in %1. "
+           "Open them in place of the current lists? The current lists are kept as %2.")
+            .arg(QDir::toNativeSeparators(*path),
+                 QDir::toNativeSeparators(QDir(m_dataController->dataFolder())
+                                              .filePath(TodoDataController::beforeOpenFileName())));
+    request.buttons = {tr("Open"), tr("Not Now")};
+    if (alert::run(request).code != alert::FirstButton)
+        return;
+    if (m_uiController->load(*path, true) != TodoUIController::LoadResult::LoadedFile)
+        return;
+    // Gone once the database file holds its lists, not before.
+    if (m_dataController->saveDatabase() && QFile::remove(*path))
+        qInfo("The recovery file %s was opened and removed", qUtf8Printable(*path));
 }
 
 void QuiloraAppDelegate::stopReminders()
@@ -417,15 +476,13 @@ void QuiloraAppDelegate::commitData(QSessionManager &manager)
 {
     if (!m_dataController || !m_databaseLoaded)
         return;
-    // The session may still go on, so this save does not count as the save for quitting.
-    if (manager.allowsInteraction()) {
-        const bool mayQuit = m_dataController->saveSynchronously();
-        manager.release();
-        if (!mayQuit)
-            manager.cancel();
-    } else if (!m_dataController->saveDatabase()) {
+    // The session may still go on, so this save does not count as the save for quitting. The
+    // session's end waits for nobody: no question; lists that cannot be written go to a recovery
+    // file.
+    if (!m_dataController->saveForQuit().written)
         qWarning("Error: the database could not be written at the end of the session");
-    }
+    if (manager.allowsInteraction())
+        manager.release();
 }
 
 // ---- Shortcuts, login item
@@ -435,25 +492,43 @@ void QuiloraAppDelegate::setupGlobalShortcuts()
     if (!m_hotKeys)
         return;
     m_hotKeys->unregisterAll();
+    // The desktop asks about the shortcuts over the list the user works in, else over any shown.
+    m_hotKeys->setParentWindow([ui = QPointer<TodoUIController>(m_uiController)]() -> QString {
+        if (!ui)
+            return {};
+        QList<TodoListWindow *> windows = ui->visibleListWindows();
+        if (TodoListWindow *current = ui->currentWindow(); current && windows.contains(current))
+            windows.prepend(current);
+        for (TodoListWindow *window : std::as_const(windows))
+            if (auto *widget = qobject_cast<QWidget *>(window->object()))
+                return PortalHotKeyService::windowIdentifier(widget->windowHandle());
+        return {};
+    });
     m_hotKeys->setDescription(QStringLiteral("shortcutAddTask"), tr("Add a new todo"));
     m_hotKeys->setDescription(QStringLiteral("shortcutShowHideLists"), tr("Show or hide all lists"));
     const TodoPreferences *prefs = TodoPreferences::prefs();
     if (!prefs)
         return;
-    if (const auto shortcut = prefs->shortcutAddTask()) {
-        const QPointer<QuiloraAppDelegate> target(this);
-        m_hotKeys->registerHotKey(QStringLiteral("shortcutAddTask"), *shortcut, [target] {
+    if (const auto shortcut = prefs->shortcutAddTask())
+        m_hotKeys->registerHotKey(QStringLiteral("shortcutAddTask"), *shortcut,
+                                  shortcutActionForKey(QStringLiteral("shortcutAddTask")));
+    if (const auto shortcut = prefs->shortcutShowHideLists())
+        m_hotKeys->registerHotKey(QStringLiteral("shortcutShowHideLists"), *shortcut,
+                                  shortcutActionForKey(QStringLiteral("shortcutShowHideLists")));
+}
+
+std::function<void()> QuiloraAppDelegate::shortcutActionForKey(const QString &key)
+{
+    const QPointer<QuiloraAppDelegate> target(this);
+    if (key == QLatin1String("shortcutAddTask"))
+        return [target] {
             if (target)
                 target->quickAddTodoMenuItemSelected();
-        });
-    }
-    if (const auto shortcut = prefs->shortcutShowHideLists()) {
-        const QPointer<TodoUIController> target(m_uiController);
-        m_hotKeys->registerHotKey(QStringLiteral("shortcutShowHideLists"), *shortcut, [target] {
-            if (target)
-                target->showHideAllListWindows(false);
-        });
-    }
+        };
+    return [target] {
+        if (target && target->m_uiController)
+            target->m_uiController->showHideAllListWindowsOrOpenDefault();
+    };
 }
 
 bool QuiloraAppDelegate::runsOnStartup() const

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -127,7 +128,8 @@ public:
     void applicationOpenFile(const QString &path);
     void applicationDidFinishLaunching();
     void applicationDidBecomeActive();
-    // A second plain launch: shows the lists when they are hidden. Always false.
+    // A second plain launch: opens the default list when no list is shown, else shows the lists
+    // when they are hidden. Always false.
     bool applicationShouldHandleReopen();
     void applicationDidChangeScreenParameters();
     // Writes the database now. False only when the write failed and the user chose to stay.
@@ -143,14 +145,24 @@ public:
     // ---- Quitting
     // The Quit command: saves, and quits unless a failed save made the user stay.
     void terminate();
-    // SIGTERM, SIGINT: saves and quits without asking.
+    // SIGTERM, SIGINT: saves and quits without asking; an alert open now, or later, is closed
+    // without a choice. During the start-up, the start-up ends first (quitRequested() says so and
+    // main() runs no event loop).
     void terminateFromSignal();
+    bool quitRequested() const { return m_quitRequested; }
     void stopReminders();
-    // The session ends: saves; a failed save may cancel the logout when the session allows it.
+    // The session ends: saves without asking anything; lists that cannot be written go to a
+    // recovery file.
     void commitData(QSessionManager &manager);
+    // At start: a recovery file left by a quit that could not save is offered; opened, it replaces
+    // the lists (kept as a backup first) and goes once the database file holds them.
+    void offerRecoveryFile();
 
     // ---- Shortcuts, login item, sync
     void setupGlobalShortcuts();
+    // What a global shortcut does: "shortcutAddTask" adds a todo to the list for new todos, any
+    // other key shows or hides the lists (opening the default list when none is shown).
+    std::function<void()> shortcutActionForKey(const QString &key);
     bool runsOnStartup() const;
     void setRunsOnStartup(bool runs);
     // The sync preference changed: switched on, the sync folder driver runs a pass (asking for a
@@ -300,11 +312,14 @@ private:
     void runPendingRequests();
     // The save every way out runs once; false when it failed.
     bool saveForQuit(bool mayAsk);
+    // Saves without asking and ends every event loop.
+    void finishQuit();
 
     std::optional<QString> m_startupDatabaseFile;
     bool m_applicationFinishedLaunching = false;
     bool m_starting = false;
     bool m_savedForQuit = false;
+    bool m_quitRequested = false; // a signal asked the program to end
     bool m_databaseLoaded = false; // until then the database in memory is not the user's data
     QStringList m_startupSteps;
     QList<SingleInstance::Request> m_pendingRequests;

@@ -16,11 +16,13 @@
 #include "platform/Alert.h"
 #include "platform/Clock.h"
 #include "platform/FileDialogs.h"
+#include "platform/PrivateFiles.h"
 #include "platform/RichText.h"
 #include "platform/Rtf.h"
+#include "platform/SaveFile.h"
+#include "platform/UrlOpener.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -111,12 +113,21 @@ void QuiloraAppDelegate::importTodosMenuItemSelected(QAction *)
     const auto chosen = filedialog::openFile({QStringLiteral("rtf"), QStringLiteral("txt")});
     if (!chosen)
         return;
-    // Nothing comes of a file that cannot be read or gives no text.
-    const auto list = m_dataController->importListFromFile(*chosen);
-    if (!list)
+    // Nothing comes of a file that cannot be read or gives no text, and the alert says why.
+    QString reason;
+    const auto list = m_dataController->importListFromFile(*chosen, &reason);
+    if (!list) {
+        alert::Request request;
+        request.style = alert::Style::Warning;
+        request.message = tr("Nothing was imported");
+        request.informativeText = tr("%1: %2").arg(QDir::toNativeSeparators(*chosen), reason);
+        request.buttons = {tr("Ok")};
+        alert::run(request);
         return;
+    }
     if (TodoListWindow *window = m_uiController->createListWindow(list))
         window->activateWindow(true);
+    m_uiController->setupBadgeNumber();
     m_dataController->saveDatabaseDelayed();
 }
 
@@ -176,8 +187,13 @@ void QuiloraAppDelegate::exportTodos()
         return;
     const QByteArray contents = exportFileContents(*chosen, window->exportTasks(exportWithTitle()));
     QSaveFile file(*chosen);
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.commit())
-        showWriteFailure(tr("The to-dos could not be exported"), *chosen, file.errorString());
+    QString error;
+    const bool written =
+        file.open(QIODevice::WriteOnly) && privatefiles::restrict(file) && file.write(contents) == contents.size()
+        ? savefile::commit(file, &error)
+        : (error = file.errorString(), false);
+    if (!written)
+        showWriteFailure(tr("The to-dos could not be exported"), *chosen, error);
 }
 
 void QuiloraAppDelegate::mailTodos()
@@ -185,9 +201,8 @@ void QuiloraAppDelegate::mailTodos()
     const auto [window, list] = currentListWindow(m_uiController);
     if (!window)
         return;
-    const QUrl url = MailLink::url(list->title(), window->exportTasks(false).text());
-    if (!QDesktopServices::openUrl(url))
-        qWarning("Warning! No mail program took the list");
+    urlopener::openOrAlert(MailLink::url(list->title(), window->exportTasks(false).text()),
+                           tr("The list could not be mailed"));
 }
 
 void QuiloraAppDelegate::printTodos()

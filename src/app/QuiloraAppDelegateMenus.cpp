@@ -19,11 +19,12 @@
 #include "panels/TodoColorGrid.h"
 #include "platform/Alert.h"
 #include "platform/FileDialogs.h"
+#include "platform/Rtf.h"
+#include "platform/UrlOpener.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -445,17 +446,17 @@ QUrl QuiloraAppDelegate::supportUrl()
 
 void QuiloraAppDelegate::quiloraFAQMenuItemSelected(QAction *)
 {
-    QDesktopServices::openUrl(faqUrl());
+    urlopener::openOrAlert(faqUrl(), tr("The web page could not be opened"));
 }
 
 void QuiloraAppDelegate::quiloraMobileMenuItemSelected(QAction *)
 {
-    QDesktopServices::openUrl(mobileUrl());
+    urlopener::openOrAlert(mobileUrl(), tr("The web page could not be opened"));
 }
 
 void QuiloraAppDelegate::contactSupportMenuItemSelected(QAction *)
 {
-    QDesktopServices::openUrl(supportUrl());
+    urlopener::openOrAlert(supportUrl(), tr("The web page could not be opened"));
 }
 
 void QuiloraAppDelegate::helpMenuItemSelected(QAction *)
@@ -470,7 +471,7 @@ void QuiloraAppDelegate::helpMenuItemSelected(QAction *)
         return;
     }
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    urlopener::openOrAlert(QUrl::fromLocalFile(path), tr("The help could not be opened"));
 }
 
 // ---- Lists
@@ -496,21 +497,15 @@ void QuiloraAppDelegate::rolledUpWindowMenuItemSelected(QAction *)
 void QuiloraAppDelegate::copyAllTodosMenuItemSelected(QAction *)
 {
     TodoListWindow *window = m_uiController ? m_uiController->currentWindow() : nullptr;
-    const auto list = listOf(window);
-    if (!list || !m_dataController)
+    if (!listOf(window))
         return;
-    const auto *rows = dynamic_cast<const TodoWindowRows *>(window);
-    TodoData::List topLevel;
-    for (const auto &todo : rows ? rows->todosOfRows() : list->allTodos())
-        if (!todo->parent())
-            topLevel.append(todo);
-    RichText text = m_dataController->exportTasks(topLevel, true, true);
+    // The list's export text (numbering, prefix, suffix, completed todos and empty lines as the
+    // export preferences say), as RTF and as plain text.
     const TodoPreferences *prefs = TodoPreferences::prefs();
-    QString plain = text.text();
-    if (prefs && prefs->taskExportAddTitle())
-        plain = list->title() + QStringLiteral("\n\n") + plain;
+    const RichText text = window->exportTasks(!prefs || prefs->taskExportAddTitle());
     auto *data = new QMimeData;
-    data->setText(plain);
+    data->setData(QStringLiteral("text/rtf"), rtf::write(text));
+    data->setText(text.text());
     QGuiApplication::clipboard()->setMimeData(data);
 }
 

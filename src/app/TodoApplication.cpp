@@ -1,6 +1,7 @@
 #include "TodoApplication.h"
 
 #include "QuiloraVersion.h"
+#include "platform/QtTranslations.h"
 
 TodoApplication::TodoApplication(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -10,6 +11,8 @@ TodoApplication::TodoApplication(int &argc, char **argv)
     // Ties the windows to the installed quilora.desktop (taskbar icon, launcher badge).
     setDesktopFileName(QStringLiteral("quilora"));
     setQuitOnLastWindowClosed(false);
+    // Qt's dialogs speak the desktop's language.
+    QtTranslations::install(QLocale(), this);
 }
 
 TodoApplication::~TodoApplication() = default;

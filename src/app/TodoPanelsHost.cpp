@@ -62,8 +62,11 @@ void TodoPanelsHost::registerUndoWithPatch(const std::shared_ptr<QuiloraPatch> &
 
 void TodoPanelsHost::markTodoChanged(TodoData &todo)
 {
-    if (m_controller)
-        m_controller->markTodoChanged(todo);
+    if (!m_controller)
+        return;
+    m_controller->markTodoChanged(todo);
+    // An applied completion, urgency or repetition changes what the badge counts.
+    m_controller->setupBadgeNumber();
 }
 
 void TodoPanelsHost::setDocumentText(QTextDocument &document, const RichText &text)

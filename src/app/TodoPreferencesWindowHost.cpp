@@ -61,16 +61,9 @@ HotKeyService *TodoPreferencesWindowHost::hotKeyService() const
 
 std::function<void()> TodoPreferencesWindowHost::shortcutAction(const QString &key) const
 {
-    const QPointer<QuiloraAppDelegate> delegate = m_delegate;
-    if (key == QLatin1String("shortcutAddTask"))
-        return [delegate] {
-            if (delegate)
-                delegate->quickAddTodoMenuItemSelected();
-        };
-    return [delegate] {
-        if (delegate && delegate->UIController())
-            delegate->UIController()->showHideAllListWindows(false);
-    };
+    if (!m_delegate)
+        return [] {};
+    return m_delegate->shortcutActionForKey(key);
 }
 
 void TodoPreferencesWindowHost::setupGlobalShortcuts()

@@ -300,8 +300,9 @@ void TodoReminderScheduler::createDueOccurrences(TodoData &todo, QList<TodoEvent
     db->autoSortTodosInList(*list);
     if (TodoGUIObject *window = list->gui())
         window->reloadTodoData();
-    // The new todos are part of the database file like any other change.
+    // The new todos are part of the database file like any other change, and open todos count.
     m_ui.markListChanged(*list);
+    m_ui.setupBadgeNumber();
 
     if (const auto show = nextOccurrenceShowDate(todo, zone); show && *show < at.addSecs(kHorizonSeconds))
         appended.append(makeEvent(*show, todo.guid(), TodoEvent::RepeatingOccurrence));

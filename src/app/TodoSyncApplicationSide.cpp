@@ -63,6 +63,8 @@ void TodoSyncApplicationSide::reloadList(TodoListData &list)
         window->reloadTodoData();
     if (m_data)
         m_data->markListChanged(list);
+    if (m_ui)
+        m_ui->setupBadgeNumber();
 }
 
 void TodoSyncApplicationSide::registerUndo(const std::shared_ptr<QuiloraPatch> &patch)

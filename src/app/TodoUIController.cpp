@@ -14,14 +14,13 @@
 #include "model/TodoListData.h"
 #include "model/TodoPreferences.h"
 #include "platform/Alert.h"
-#include "platform/FileContents.h"
 #include "platform/LargeMemory.h"
-#include "platform/Plist.h"
 #include "platform/RichText.h"
 #include "platform/ScreenInfo.h"
 #include "platform/UndoManager.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -39,19 +38,6 @@ constexpr qreal NewListHeight = 120;
 const TodoPreferences *preferences()
 {
     return TodoPreferences::prefs();
-}
-
-// Whether the file holds a property list with a dictionary at its root.
-bool isReadableDatabaseFile(const QString &path)
-{
-    QString error;
-    const auto bytes = readFileContents(path, &error);
-    if (!bytes) {
-        qWarning("Warning! Cannot read %s : %s", qUtf8Printable(path), qUtf8Printable(error));
-        return false;
-    }
-    const auto value = plist::read(*bytes);
-    return value && value->typeId() == QMetaType::QVariantMap;
 }
 
 } // namespace
@@ -486,6 +472,13 @@ void TodoUIController::hideAllListWindows(bool includingFloating)
         window->closeWindow();
     }
     m_listsHidden = true;
+    m_floatingListsHidden = includingFloating;
+}
+
+bool TodoUIController::isShownWhenMade(const TodoListData &list) const
+{
+    // As hideAllListWindows left the others: a floating list stays unless it was hidden too.
+    return list.isVisible() && (!m_listsHidden || (list.isFloating() && !m_floatingListsHidden));
 }
 
 void TodoUIController::showVisibleListWindows()
@@ -519,6 +512,25 @@ void TodoUIController::showHideAllListWindows(bool includingFloating)
     } else {
         hideAllListWindows(includingFloating);
     }
+}
+
+bool TodoUIController::openDefaultListWhenNoneIsShown()
+{
+    if (!visibleListWindows().isEmpty())
+        return false;
+    TodoListWindow *window = selectListWindowForNewTask();
+    if (!window)
+        return false;
+    window->activateWindow(true);
+    m_listsHidden = false;
+    setupBadgeNumber();
+    return true;
+}
+
+void TodoUIController::showHideAllListWindowsOrOpenDefault()
+{
+    if (!openDefaultListWhenNoneIsShown())
+        showHideAllListWindows(false);
 }
 
 bool TodoUIController::areListsOnScreen() const
@@ -715,10 +727,26 @@ TodoUIController::LoadResult TodoUIController::load(const QString &path, bool fo
     }
 
     LoadResult result = LoadResult::NotLoaded;
+    // Read once, before the question: the answer replaces the lists with what was read.
+    QString error;
+    const auto dictionary = TodoDataController::readDatabaseFile(path, &error);
+    const auto showFailure = [&] {
+        alert::Request request;
+        request.style = alert::Style::Warning;
+        request.message = tr("Failed to load data!");
+        request.informativeText =
+            tr("Cannot load tasks data from designated file. Please choose another one.") + QStringLiteral("\n\n")
+            + tr("%1: %2").arg(QDir::toNativeSeparators(path), error);
+        request.buttons = {tr("Ok")};
+        alert::run(request);
+    };
     // Replaces the database from the file; the current lists go only once the file was taken.
     const auto replaceFromFile = [&] {
-        if (!dc->loadDatabaseBackup(path))
+        if (!dc->replaceDatabase(*dictionary, &error)) {
+            qWarning("Warning! %s was not opened: %s", qUtf8Printable(path), qUtf8Printable(error));
+            showFailure();
             return LoadResult::NotLoaded;
+        }
         discardListWindows();
         return LoadResult::LoadedFile;
     };
@@ -730,16 +758,10 @@ TodoUIController::LoadResult TodoUIController::load(const QString &path, bool fo
         return LoadResult::LoadedDatabaseFile;
     };
 
-    if (!isReadableDatabaseFile(path)) {
-        if (!forced) {
-            alert::Request request;
-            request.style = alert::Style::Warning;
-            request.message = tr("Failed to load data!");
-            request.informativeText =
-                tr("Cannot load tasks data from designated file. Please choose another one.");
-            request.buttons = {tr("Ok")};
-            alert::run(request);
-        }
+    if (!dictionary) {
+        qWarning("Warning! Cannot read %s : %s", qUtf8Printable(path), qUtf8Printable(error));
+        if (!forced)
+            showFailure();
         if (!starting)
             return LoadResult::NotLoaded;
         qWarning("Warning! Cannot read %s at start; loading the database file instead",
@@ -770,6 +792,8 @@ TodoUIController::LoadResult TodoUIController::load(const QString &path, bool fo
     putDatabaseIntoWindows(hiddenListWindows);
     showVisibleListWindows();
     scheduleReminders();
+    // Other lists, and the counting preferences that came with them.
+    setupBadgeNumber();
     return result;
 }
 
@@ -830,20 +854,12 @@ void TodoUIController::readNextListAtStart()
         });
         if (next == m_listsWithoutWindow.cend()) {
             m_showingInSteps = false;
-            // Windows someone had made meanwhile show now too.
-            if (!m_listsHidden)
-                for (TodoListWindow *window : madeListWindows())
-                    if (const auto list = window->data(); list && list->isVisible())
-                        if (const auto *widget = qobject_cast<const QWidget *>(window->object()); widget && !widget->isVisible())
-                            window->show();
             logStartUpStep("shown lists read");
             break;
         }
         const auto list = next->lock();
         db->readTodosOf(*list);
-        TodoListWindow *window = makeLeftWindow(list);
-        if (window && !m_listsHidden)
-            window->show();
+        makeLeftWindow(list); // shows it
         return;
     }
     if (db && db->readNextList())
@@ -878,7 +894,11 @@ TodoListWindow *TodoUIController::makeLeftWindow(const std::shared_ptr<TodoListD
             break;
         ++index;
     }
-    return registerNewWindow(std::move(made), position < 0 ? -1 : index);
+    TodoListWindow *window = registerNewWindow(std::move(made), position < 0 ? -1 : index);
+    // At start a shown list's note comes on screen with its window, whoever asked for it first.
+    if (window && m_showingInSteps && isShownWhenMade(*list))
+        window->show();
+    return window;
 }
 
 void TodoUIController::makeLeftWindows() const

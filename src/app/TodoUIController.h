@@ -132,6 +132,12 @@ public:
     void hideAllListWindows(bool includingFloating);
     void showAllListWindows();
     void showHideAllListWindows(bool includingFloating);
+    // With every list closed (none to show), opens the list for new todos (the default list, else
+    // the first, else a new one) and answers true; otherwise does nothing and answers false. Without
+    // a tray this is how a closed list comes back: a second launch and the show/hide shortcut.
+    bool openDefaultListWhenNoneIsShown();
+    // The show/hide shortcut: opens the default list when no list is shown, else shows or hides all.
+    void showHideAllListWindowsOrOpenDefault();
     bool listsHidden() const { return m_listsHidden; }
     bool areListsOnScreen() const;
     void displayListWindowsForFirstTime();
@@ -399,6 +405,8 @@ private:
     // Registers the window at the index (at the end for -1) and sets it up like a new one.
     TodoListWindow *registerNewWindow(std::unique_ptr<TodoListWindow> made, qsizetype index);
     void showVisibleListWindows();
+    // Whether a list's window made now goes on screen (the lists hidden or not).
+    bool isShownWhenMade(const TodoListData &list) const;
     std::shared_ptr<QuiloraData> database() const;
     TodoListWindow *windowForObject(const QObject *object) const;
 
@@ -414,6 +422,7 @@ private:
     Activation m_activation;
     int m_newListWindowsCreated = 0;
     bool m_listsHidden = false;
+    bool m_floatingListsHidden = false; // the last hiding of every list took the floating ones too
     TodoListWindow *m_currentWindow = nullptr;     // only ever a registered window
     TodoListWindow *m_lastCurrentWindow = nullptr; // only ever a registered window
     QPointer<QObject> m_currentTodoItem;

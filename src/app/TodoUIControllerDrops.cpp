@@ -87,4 +87,6 @@ void TodoUIController::userDropTodos(const TodoData::List &todos, TodoListWindow
     for (const auto &source : std::as_const(sourceLists))
         if (TodoListWindow *sourceWindow = windowOfList(source.get()); sourceWindow && sourceWindow != window)
             sourceWindow->reloadTodoData();
+    // Todos moved between a shown and a closed list, or copied, change the count.
+    setupBadgeNumber();
 }

@@ -193,6 +193,7 @@ std::shared_ptr<TodoData> TodoUIController::userAddNewTodoAfterItem(TodoListWind
     patch->setTitle(actionTitle("To-do Addition"));
     registerUndoWithPatch(patch);
     markListChanged(*list);
+    setupBadgeNumber();
 
     window->reloadTodoData();
     focusTodoInWindow(window, todo);
@@ -241,6 +242,7 @@ std::shared_ptr<TodoData> TodoUIController::userPasteTasks(const QMimeData &data
     window->reloadTodoData();
     focusTodoInWindow(window, todo);
     window->activateWindow(true);
+    setupBadgeNumber();
     return todo;
 }
 

@@ -10,10 +10,13 @@
 #include "model/TodoData.h"
 #include "model/TodoHelpers.h"
 #include "model/TodoPreferences.h"
+#include "platform/UrlOpener.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -129,6 +132,15 @@ void TodoItemTextView::followRow()
     QList<ExtraSelection> selections;
     for (const auto &decoration : m_row->textDecorations())
         selections.append({decoration.cursor, decoration.format});
+    QTextCharFormat misspelled;
+    misspelled.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
+    misspelled.setUnderlineColor(Qt::red);
+    for (const SpellChecker::Word &word : misspelledWords()) {
+        QTextCursor cursor(document());
+        cursor.setPosition(int(word.start));
+        cursor.setPosition(int(word.start + word.length), QTextCursor::KeepAnchor);
+        selections.append({cursor, misspelled});
+    }
     setExtraSelections(selections);
     // The editor is exactly as high as the text: it never scrolls.
     verticalScrollBar()->setValue(0);
@@ -156,6 +168,78 @@ void TodoItemTextView::switchStrikeThrough()
     QTextCursor cursor = textCursor();
     TodoTextEditing::switchStrikeThrough(cursor);
     setTextCursor(cursor);
+}
+
+void TodoItemTextView::setSpellChecker(std::shared_ptr<SpellChecker> checker)
+{
+    m_spellChecker = std::move(checker);
+    m_spellCheckerChosen = true;
+    m_checkedDocument = nullptr;
+    followRow();
+}
+
+SpellChecker *TodoItemTextView::spellChecker() const
+{
+    if (!m_row || !m_row->continuousSpellChecking())
+        return nullptr;
+    if (!m_spellCheckerChosen) {
+        m_spellChecker = SpellChecker::desktopChecker();
+        m_spellCheckerChosen = true;
+    }
+    return m_spellChecker.get();
+}
+
+QList<SpellChecker::Word> TodoItemTextView::misspelledWords() const
+{
+    SpellChecker *checker = spellChecker();
+    if (!checker)
+        return {};
+    // The editor follows its row at every layout; the words are checked again only when the
+    // text changed.
+    const QTextDocument *doc = document();
+    if (doc != m_checkedDocument || doc->revision() != m_checkedRevision) {
+        m_misspelled = SpellChecker::misspelledWords(doc->toRawText(), *checker);
+        m_checkedDocument = doc;
+        m_checkedRevision = doc->revision();
+    }
+    return m_misspelled;
+}
+
+QList<QAction *> TodoItemTextView::addSpellingSuggestions(QMenu *menu, int position)
+{
+    QList<QAction *> added;
+    SpellChecker *checker = spellChecker();
+    if (!checker)
+        return added;
+    const QString text = document()->toRawText();
+    const std::optional<SpellChecker::Word> word = SpellChecker::wordAt(text, position);
+    if (!word || !misspelledWords().contains(*word))
+        return added;
+    QAction *before = menu->actions().value(0);
+    const QStringList suggestions = checker->suggestions(text.mid(word->start, word->length), 5);
+    for (const QString &suggestion : suggestions) {
+        auto *action = new QAction(suggestion, menu);
+        // The replacement is typing: it reaches the todo through the row, and the edit's one
+        // undo step covers it.
+        connect(action, &QAction::triggered, this, [this, word = *word, suggestion, doc = document()] {
+            if (document() != doc || !m_row)
+                return;
+            QTextCursor cursor(doc);
+            cursor.setPosition(int(word.start));
+            cursor.setPosition(int(word.start + word.length), QTextCursor::KeepAnchor);
+            cursor.insertText(suggestion);
+            setTextCursor(cursor);
+        });
+        added.append(action);
+    }
+    if (suggestions.isEmpty()) {
+        auto *none = new QAction(tr("No Spelling Suggestions"), menu);
+        none->setEnabled(false);
+        added.append(none);
+    }
+    menu->insertActions(before, added);
+    added.append(menu->insertSeparator(before));
+    return added;
 }
 
 Input TodoItemTextView::keyInput(const QKeyEvent &event) const
@@ -387,9 +471,20 @@ void TodoItemTextView::mouseReleaseEvent(QMouseEvent *event)
             const QString text = document()->toRawText().mid(range.first, range.second);
             link = TodoTextDecorations::linkForDetectedText(text);
         }
-        QDesktopServices::openUrl(QUrl(link));
+        urlopener::openOrAlert(QUrl(link), tr("The link could not be opened"));
         return;
     }
+}
+
+void TodoItemTextView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (event->reason() == QContextMenuEvent::Keyboard && m_window) {
+        m_window->showContextMenuFromKeyboard();
+        return;
+    }
+    std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+    addSpellingSuggestions(menu.get(), cursorForPosition(event->pos()).position());
+    menu->exec(event->globalPos());
 }
 
 bool TodoItemTextView::canInsertFromMimeData(const QMimeData *source) const

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "TodoItemTextKeyMap.h"
+#include "platform/SpellChecker.h"
 
 #include <QPointer>
 #include <QTextEdit>
+#include <memory>
 
+class QMenu;
 class QTextDocument;
 class TodoItemView;
 class TodoWindow;
@@ -16,6 +19,9 @@ class TodoWindow;
 // "To-do Text Change" is registered for the whole edit when the text changed.
 //
 // The keys that move between rows, add and delete todos and end editing follow the key map.
+//
+// While the row's spell checking is on, words the dictionary does not know are underlined as the
+// desktop's editors do, and the context menu offers replacements for the word under the pointer.
 class TodoItemTextView : public QTextEdit
 {
     Q_OBJECT
@@ -44,20 +50,40 @@ public:
     bool isStrikeThrough() const;
     void switchStrikeThrough();
 
+    // The dictionary the editor checks with; none leaves the words unmarked. Unless one is set,
+    // the desktop language's dictionary is looked up when first needed.
+    void setSpellChecker(std::shared_ptr<SpellChecker> checker);
+    // The words underlined as misspelled in the edited text.
+    QList<SpellChecker::Word> misspelledWords() const;
+    // Puts the replacements for the misspelled word at a text position at the top of a menu;
+    // the actions added (none when the word is known, or not checked).
+    QList<QAction *> addSpellingSuggestions(QMenu *menu, int position);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // The Menu key opens the edited row's menu, as everywhere in the note; a right click the
+    // editing menu with spelling suggestions.
+    void contextMenuEvent(QContextMenuEvent *event) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
     void addTodo(TodoItemTextKeyMap::Action action, bool copyColor);
+    // The checker for the edited row; none while its spell checking is off.
+    SpellChecker *spellChecker() const;
 
     TodoWindow *m_window;
     QPointer<TodoItemView> m_row;
     QTextDocument *m_idleDocument; // shown while no row is edited
     bool m_ending = false;
     QPoint m_pressPosition;
+    mutable std::shared_ptr<SpellChecker> m_spellChecker;
+    mutable bool m_spellCheckerChosen = false;
+    // The marks of the text at a revision of the document, kept until the text changes.
+    mutable QList<SpellChecker::Word> m_misspelled;
+    mutable const QTextDocument *m_checkedDocument = nullptr;
+    mutable int m_checkedRevision = -1;
 };

@@ -1,5 +1,6 @@
 #include "TodoItemView.h"
 
+#include "TodoAccessibility.h"
 #include "TodoImages.h"
 #include "TodoItemViewHost.h"
 #include "TodoListWindow.h"
@@ -179,6 +180,7 @@ void TodoItemView::setSelected(bool selected)
         return;
     m_selected = selected;
     needsDisplay();
+    TodoAccessibility::rowStateChanged(this, false, true);
 }
 
 void TodoItemView::setSelectedParent(bool selectedParent)
@@ -409,6 +411,7 @@ void TodoItemView::textDidChange()
     layout();
     if (TodoItemViewHost *window = owningWindow())
         window->layoutItems();
+    TodoAccessibility::rowTextChanged(this);
 }
 
 void TodoItemView::setTextFromTextView()
@@ -524,6 +527,7 @@ void TodoItemView::setupTodoText()
     }
     if (!m_deferFit)
         sizeToFit();
+    TodoAccessibility::rowTextChanged(this);
 }
 
 void TodoItemView::setDocumentText(bool forEditing)
@@ -555,8 +559,12 @@ void TodoItemView::setDocumentText(bool forEditing)
 void TodoItemView::setupCheckbox()
 {
     const auto todo = data();
-    m_checkBoxOn = todo && todo->isCompleted();
+    const bool on = todo && todo->isCompleted();
+    const bool changed = on != m_checkBoxOn;
+    m_checkBoxOn = on;
     needsDisplay();
+    if (changed)
+        TodoAccessibility::rowStateChanged(this, true, false);
 }
 
 // The image names of the rows' controls, made once and shared by every row (a list of many
@@ -715,7 +723,12 @@ void TodoItemView::setupComments()
 
 void TodoItemView::setupSpellchecking()
 {
-    m_spellChecking = !preference(&TodoPreferences::disableSpellchecking, false);
+    const bool on = !preference(&TodoPreferences::disableSpellchecking, false);
+    if (on == m_spellChecking)
+        return;
+    m_spellChecking = on;
+    // The editor of this row shows or drops its marks.
+    needsDisplay();
 }
 
 void TodoItemView::changeFontTo(const std::optional<QFont> &font)

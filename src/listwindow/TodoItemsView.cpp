@@ -1,6 +1,7 @@
 #include "TodoItemsView.h"
 
 #include "DragPositionView.h"
+#include "TodoAccessibility.h"
 #include "TodoDeleteFade.h"
 #include "TodoDragData.h"
 #include "TodoDropPlacement.h"
@@ -14,6 +15,7 @@
 #include "model/TodoListData.h"
 #include "model/TodoModelDelegate.h"
 #include "platform/FlippedGeometry.h"
+#include "platform/UrlOpener.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -29,7 +31,6 @@
 #include <climits>
 #include <QFontMetricsF>
 #include <QMimeData>
-#include <QDesktopServices>
 #include <QHelpEvent>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -44,6 +45,7 @@
 TodoItemsView::TodoItemsView(TodoWindow *window)
     : m_window(window)
 {
+    TodoAccessibility::install();
     // The options button fades in on the row under the pointer.
     setMouseTracking(true);
     // Drops reach these rows through their window, which takes them everywhere over itself.
@@ -183,7 +185,7 @@ void TodoItemsView::mouseDoubleClickEvent(QMouseEvent *event)
     const QPointF inText = row->textPoint(rowPoint(row, event->position()));
     const QString link = row->document()->documentLayout()->anchorAt(inText);
     if (!link.isEmpty() && link != strikeOutLinkValue()) {
-        QDesktopServices::openUrl(QUrl(link));
+        urlopener::openOrAlert(QUrl(link), tr("The link could not be opened"));
         return;
     }
     TodoWindowController::current().showTaskEditWindowForItem(row);
@@ -640,6 +642,10 @@ void TodoItemsView::dropEvent(QDropEvent *event)
 
 void TodoItemsView::contextMenuEvent(QContextMenuEvent *event)
 {
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        m_window->showContextMenuFromKeyboard();
+        return;
+    }
     // The row becomes current, its window the current one; an unselected row is selected alone.
     TodoWindowController &controller = TodoWindowController::current();
     TodoItemView *row = rowAt(event->pos());

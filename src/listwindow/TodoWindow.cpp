@@ -1,6 +1,7 @@
 #include "TodoWindow.h"
 
 #include "DragPositionView.h"
+#include "TodoAccessibility.h"
 #include "TodoItemTextView.h"
 #include "TodoItemView.h"
 #include "TodoItemsArea.h"
@@ -20,6 +21,7 @@
 #include "model/TodoDefaultAppearance.h"
 #include "model/TodoImportText.h"
 #include "model/TodoPreferences.h"
+#include "platform/AllWorkspaces.h"
 #include "platform/Compositing.h"
 #include "platform/FlippedGeometry.h"
 #include "platform/ScreenInfo.h"
@@ -260,6 +262,7 @@ void TodoWindow::setupFromData()
     setupShowOnAllSpaces();
     layoutItems();
     pickupPosition();
+    TodoAccessibility::rowsChanged(itemsView());
 }
 
 void TodoWindow::buildPendingRows()
@@ -371,6 +374,7 @@ void TodoWindow::reloadTodoData()
     }
     layoutItems();
     itemsView()->update();
+    TodoAccessibility::rowsChanged(itemsView());
 }
 
 // ---- Visibility
@@ -519,6 +523,12 @@ void TodoWindow::setupFloating()
             QWidget::show();
     }
     setupShowOnAllSpaces();
+}
+
+void TodoWindow::setupShowOnAllSpaces()
+{
+    const TodoPreferences *prefs = TodoPreferences::prefs();
+    AllWorkspaces::apply(windowHandle(), prefs && prefs->showListsOnAllSpaces());
 }
 
 void TodoWindow::setupOpacity()
@@ -1404,6 +1414,8 @@ void TodoWindow::showEvent(QShowEvent *event)
     // Without a compositor the transparent corners would show black.
     m_shaped = !Compositing::isActive();
     applyShape();
+    // Before the window is mapped: the window manager places it on its workspaces as it maps it.
+    setupShowOnAllSpaces();
     QWidget::showEvent(event);
 }
 
@@ -1448,10 +1460,37 @@ void TodoWindow::hideSettingsButton()
 
 void TodoWindow::contextMenuEvent(QContextMenuEvent *event)
 {
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        showContextMenuFromKeyboard();
+        return;
+    }
     TodoWindowController &controller = TodoWindowController::current();
     controller.changeCurrentWindow(this);
     if (QMenu *menu = controller.todoListPopupMenu())
         menu->popup(event->globalPos());
+}
+
+QPoint TodoWindow::showContextMenuFromKeyboard()
+{
+    TodoWindowController &controller = TodoWindowController::current();
+    TodoItemView *row = selectedView();
+    TodoItemsView *view = itemsView();
+    if (row && view) {
+        // The first selected row, scrolled into view, becomes the current todo.
+        scrollToItem(indexOfRow(row));
+        const QRectF rect = view->rowRect(row);
+        controller.setCurrentTodoItem(row);
+        controller.changeCurrentWindow(this);
+        const QPoint at = view->mapToGlobal(QPoint(int(rect.left()) + 24, int(rect.top()) + 12));
+        if (QMenu *menu = controller.todoPopupMenu())
+            menu->popup(at);
+        return at;
+    }
+    controller.changeCurrentWindow(this);
+    const QPoint at = m_topPanel->mapToGlobal(QPoint(12, m_topPanel->height()));
+    if (QMenu *menu = controller.todoListPopupMenu())
+        menu->popup(at);
+    return at;
 }
 
 // ---- Search and fonts
@@ -1479,6 +1518,11 @@ void TodoWindow::changeFont(const QFont &font)
 
 void TodoWindow::keyPressEvent(QKeyEvent *event)
 {
+    // X11 turns only the Menu key into a context-menu event; Shift+F10 is the other usual key.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        showContextMenuFromKeyboard();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Shift:
     case Qt::Key_Control:

@@ -178,11 +178,16 @@ public:
     const QImage &backgroundImage() const { return m_backgroundImage; }
     bool isDefault() const;
     void setupAllIcons();
-    void setupShowOnAllSpaces() override {}
+    // Every workspace, or only the one the window is on, as the preferences say.
+    void setupShowOnAllSpaces() override;
     void redrawBackground();
     void showSettingsButton();
     void hideSettingsButton();
     void buttonAddItemPressed();
+    // Shift+F10 or the Menu key: the context menu of the selected row, or the note's own menu
+    // (which ends with the main menu) when no row is selected. The menu opens at the row or below
+    // the title bar; where it was put is returned (global coordinates).
+    QPoint showContextMenuFromKeyboard();
 
     // ---- Window delegate
     // The window's own key equivalents (before the menus'): export, mail, print, removing the

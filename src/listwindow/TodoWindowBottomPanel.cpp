@@ -25,6 +25,7 @@ TodoSearchField::TodoSearchField(QWidget *parent)
     font.setPixelSize(12);
     setFont(font);
     setPlaceholderText(tr("Search..."));
+    setAccessibleName(tr("Search"));
     addAction(m_magnifier, QLineEdit::LeadingPosition);
     setClearButtonEnabled(true);
     setLightAppearance(false);

@@ -69,10 +69,10 @@ QRectF entryWindow(const QVariantMap &entry)
 QRectF pickupFrame(const QRectF &storedFrame, const QRectF &storedScreen, const QRectF &TF, const QRectF &V)
 {
     const QRectF F = bounded(storedFrame), S = bounded(storedScreen);
-    // No larger than a few times the screen it goes onto: larger is damage, never a user's size.
-    const double largest = kLargestInScreens * std::max(TF.width(), TF.height());
-    const double w = largest > 0 ? std::min(F.width(), largest) : F.width();
-    const double h = largest > 0 ? std::min(F.height(), largest) : F.height();
+    // No larger than the visible part of the screen it goes onto: a larger note could not be
+    // placed with its title bar and its rows on the screen.
+    const double w = V.width() > 0 ? std::min(F.width(), V.width()) : F.width();
+    const double h = V.height() > 0 ? std::min(F.height(), V.height()) : F.height();
     // A damaged entry without a screen size (or one under a pixel) maps one to one.
     const double sx = S.width() >= 1 ? TF.width() / S.width() : 1;
     const double sy = S.height() >= 1 ? TF.height() / S.height() : 1;

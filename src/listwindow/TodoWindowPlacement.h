@@ -12,8 +12,6 @@
 namespace TodoWindowPlacement {
 
 inline constexpr double kSnapDistance = 10;
-// The largest window placed, in sizes of the screen it goes onto.
-inline constexpr double kLargestInScreens = 4;
 
 struct Screen {
     QString identifier;
@@ -35,7 +33,8 @@ QRectF entryWindow(const QVariantMap &entry);
 
 // A frame stored for a screen of the given size, mapped onto a screen: its centre scaled, then
 // pulled back only when it would be out of reach. Stored numbers out of range are brought into it
-// first, so the result always converts to pixels.
+// first, so the result always converts to pixels, and the size is at most the visible frame's, so
+// the title bar always lands on the screen.
 QRectF pickupFrame(const QRectF &frame, const QRectF &fromScreen, const QRectF &toScreenFrame,
                    const QRectF &toVisibleFrame);
 

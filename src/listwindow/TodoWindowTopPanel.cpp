@@ -40,6 +40,7 @@ TodoWindowTopPanel::TodoWindowTopPanel(TodoWindow *window)
     m_titleField->setFrame(false);
     m_titleField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     m_titleField->hide();
+    m_titleField->setAccessibleName(tr("List title"));
     m_titleField->installEventFilter(this);
     connect(m_titleField, &QLineEdit::editingFinished, this, [this] { endTitleEditing(true); });
 

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QSet>
+#include <QUuid>
 #include <QtDebug>
 #include <algorithm>
 #include <exception>
@@ -479,7 +480,14 @@ std::shared_ptr<TodoData> QuiloraData::createRepeatingCopy(TodoData &repeating, 
     const auto list = repeating.list();
     if (!list)
         return nullptr;
+    // Already made here, or on another computer and received.
+    const Guid guid(occurrenceGuid(repeating.guid(), date));
+    if (const auto made = todoWithGuid(guid))
+        return made;
     auto occurrence = list->addNewSubtodo(repeating.parent(), nullptr);
+    m_todosHash.remove(occurrence->compactGuid());
+    occurrence->setGuid(guid);
+    m_todosHash.insert(guid, occurrence);
     occurrence->setText(repeating.text());
     occurrence->setComments(repeating.comments());
     occurrence->setFontColor(repeating.fontColor());
@@ -502,6 +510,13 @@ std::shared_ptr<TodoData> QuiloraData::createRepeatingCopy(TodoData &repeating, 
     occurrence->setRepeatingParentGuid(repeating.guid());
     occurrence->setRepeatingParent(repeating.weak_from_this());
     return occurrence;
+}
+
+QString QuiloraData::occurrenceGuid(const QString &repeatingGuid, const QDateTime &date)
+{
+    static const QUuid space(QStringLiteral("{6B1D3A52-8E0F-4C7A-9D61-2F5C0B7E4A19}"));
+    const QByteArray name = repeatingGuid.toUtf8() + '@' + QByteArray::number(date.toMSecsSinceEpoch());
+    return QUuid::createUuidV5(space, name).toString(QUuid::WithoutBraces).toUpper();
 }
 
 // ---- Sorting

@@ -83,9 +83,13 @@ public:
     void setupTodosForDuplicatedList(TodoListData &copy);
     // "X" -> "X (copy)", "X (copy)" -> "X (copy 2)", "X (copy n)" -> "X (copy n+1)".
     static QString newTitleForDuplicatedListTitle(const QString &title);
-    // The occurrence of a repeating todo due at the date, placed first among its siblings; none
-    // when the repeating todo belongs to no list.
+    // The occurrence of a repeating todo due at the date, placed first among its siblings; the
+    // one already there when it was made before (here, or on another computer and received);
+    // none when the repeating todo belongs to no list.
     std::shared_ptr<TodoData> createRepeatingCopy(TodoData &repeating, const QDateTime &date);
+    // The GUID of a repeating todo's occurrence on a date: the same on every computer, so that
+    // occurrences made on two computers at once are one todo when they meet.
+    static QString occurrenceGuid(const QString &repeatingGuid, const QDateTime &date);
 
     // ---- Sorting (the ordering preferences), nesting depth and visibility
     void autoSortTodosInList(TodoListData &list);

@@ -13,7 +13,11 @@
 #include "platform/Alert.h"
 #include "platform/Clock.h"
 #include "platform/FileContents.h"
+#include "platform/FolderKey.h"
+#include "platform/KeptAside.h"
 #include "platform/Plist.h"
+#include "platform/PrivateFiles.h"
+#include "platform/SaveFile.h"
 #include "platform/RichText.h"
 #include "platform/Rtf.h"
 #include "platform/Scheduler.h"
@@ -30,6 +34,8 @@
 #include <QPointer>
 #include <algorithm>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,23 +64,6 @@ bool openDatabaseFile(const QString &path, plist::DeferredReader &reader, QStrin
     return bytes && reader.open(*bytes, error);
 }
 
-// The dictionary of a database file, or none (with the reason) when the file is missing, cannot
-// be read, is not a property list or has no dictionary at its root.
-std::optional<QVariantMap> readDictionaryFile(const QString &path, QString *error)
-{
-    const auto bytes = readFileContents(path, error);
-    if (!bytes)
-        return std::nullopt;
-    const auto root = plist::read(*bytes, error);
-    if (!root)
-        return std::nullopt;
-    if (root->metaType().id() != QMetaType::QVariantMap) {
-        *error = QStringLiteral("the root of the property list is not a dictionary");
-        return std::nullopt;
-    }
-    return root->toMap();
-}
-
 // A database written list by list into a temporary file beside the target that then replaces
 // it, so a failed or interrupted write leaves the previous file whole; neither the records of the
 // whole database nor its bytes are held at once. `beforeReplacing` runs once the new content is
@@ -83,7 +72,8 @@ bool writeSnapshotAtomically(const QString &path, const DatabaseSnapshot &snapsh
                              const std::function<bool(QString *)> &beforeReplacing = {})
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // The user's alone from the first byte, whatever the umask, and so whatever file it replaces.
+    if (!file.open(QIODevice::WriteOnly) || !privatefiles::restrict(file)) {
         *error = file.errorString();
         return false;
     }
@@ -98,23 +88,47 @@ bool writeSnapshotAtomically(const QString &path, const DatabaseSnapshot &snapsh
         file.cancelWriting();
         return false;
     }
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    return savefile::commit(file, error);
 }
 
-// The same into a folder that is made first when missing.
+// The same into a folder that is made first (private) when missing.
 bool writeSnapshotFile(const QString &path, const DatabaseSnapshot &snapshot, QString *error,
                        const std::function<bool(QString *)> &beforeReplacing = {})
 {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("cannot create the folder %1").arg(folder);
+    if (!QFileInfo(folder).isDir() && !privatefiles::makeFolder(folder, error))
+        return false;
+    return writeSnapshotAtomically(path, snapshot, error, beforeReplacing);
+}
+
+// Bytes written atomically to a private file.
+bool writeBytesAtomically(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !privatefiles::restrict(file) || file.write(bytes) != bytes.size()) {
+        *error = file.errorString();
         return false;
     }
-    return writeSnapshotAtomically(path, snapshot, error, beforeReplacing);
+    return savefile::commit(file, error);
+}
+
+// A regular file of this user's in a folder of this user's: anything else in a shared place such
+// as /tmp may have been put there by someone else.
+bool isOwnRegularFile(const QString &path)
+{
+    struct stat folder {}, file {};
+    return ::lstat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) == 0
+        && S_ISDIR(folder.st_mode) && folder.st_uid == ::getuid()
+        && ::lstat(QFile::encodeName(path).constData(), &file) == 0 && S_ISREG(file.st_mode)
+        && file.st_uid == ::getuid();
+}
+
+// The informative text of an alert about a file, with the reason it gives.
+QString withReason(const QString &text, const QString &path, const QString &reason)
+{
+    if (reason.isEmpty())
+        return text;
+    return QStringLiteral("%1\n\n%2").arg(text, localized("%1: %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
 struct WriteResult
@@ -199,6 +213,7 @@ bool TodoDataController::isDatabasePath(const QString &path) const
 void TodoDataController::clearDatabase()
 {
     m_database->deleteAllQuilora();
+    ++m_databaseGeneration;
     m_preferences->loadDefaults();
 }
 
@@ -207,25 +222,28 @@ QVariantMap TodoDataController::saveDatabaseToDictionary() const
     return m_database->saveToDictionary();
 }
 
+void TodoDataController::setUnreadableDatabaseFile(bool unreadable)
+{
+    m_unreadableDatabaseFile = unreadable;
+    // Named now, so that the person can be told where the file will be.
+    m_unreadableAsidePath = unreadable ? keptaside::pathFor(databasePath(), Clock::current().now()) : QString();
+}
+
 bool TodoDataController::moveUnreadableFileAside(QString *error)
 {
     const QString path = databasePath();
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink()) { // gone meanwhile: nothing left to protect
-        m_unreadableDatabaseFile = false;
+        setUnreadableDatabaseFile(false);
         return true;
     }
-    const QString stamp = QLocale::c().toString(Clock::current().now().toLocalTime(), QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString base = databaseFileName() + QStringLiteral(".unreadable-") + stamp;
-    QString aside = QDir(dataFolder()).filePath(base + QStringLiteral(".qdb"));
-    for (int n = 2; QFileInfo(aside).exists() || QFileInfo(aside).isSymLink(); ++n)
-        aside = QDir(dataFolder()).filePath(QStringLiteral("%1-%2.qdb").arg(base).arg(n));
-    if (!QFile::rename(path, aside)) {
-        *error = QStringLiteral("cannot move the unreadable database file %1 aside to %2").arg(path, aside);
+    QString aside = m_unreadableAsidePath;
+    if (aside.isEmpty() || QFileInfo(aside).exists() || QFileInfo(aside).isSymLink())
+        aside = keptaside::pathFor(path, Clock::current().now());
+    if (!keptaside::move(path, aside, error))
         return false;
-    }
     logLine(QStringLiteral("Warning! The unreadable database file was kept as %1").arg(aside));
-    m_unreadableDatabaseFile = false;
+    setUnreadableDatabaseFile(false);
     return true;
 }
 
@@ -234,6 +252,8 @@ bool TodoDataController::writeDatabaseFile(const QString &path, QString *error)
     // Written here, nothing older may land after it.
     if (isDatabasePath(path))
         supersedeBackgroundSaves();
+    if (isDatabasePath(path))
+        m_firstUnsavedChangeMs.reset();
     const auto snapshot = DatabaseSnapshot::take(*m_database);
     // The unreadable file is moved aside only once the new content is complete: a database that
     // cannot be written must not cost it its name.
@@ -265,8 +285,10 @@ bool TodoDataController::reportSaveResult(const QString &target, bool written, c
                                           QString *errorOut)
 {
     if (written) {
-        if (isDatabasePath(target))
+        if (isDatabasePath(target)) {
             m_saveFailureShown = false;
+            dropRecoveryFileWrittenHere();
+        }
         return true;
     }
     reportSaveFailure(error);
@@ -298,6 +320,7 @@ bool TodoDataController::saveDatabase(const QString &path, QString *errorOut)
 
 void TodoDataController::saveDatabaseInBackground()
 {
+    m_firstUnsavedChangeMs.reset();
     // Lists still in the file are read first: damage found in them keeps the file aside.
     m_database->readAllLists();
     // Moving the unreadable file aside is left to the main thread: it is rare.
@@ -324,22 +347,46 @@ void TodoDataController::saveDatabaseInBackground()
                    });
 }
 
-bool TodoDataController::saveSynchronously()
+TodoDataController::QuitSave TodoDataController::saveForQuit()
 {
     Scheduler::instance().cancel(this, kDelayedSaveKey);
-    QString error;
-    if (writeDatabaseFile(databasePath(), &error)) {
+    QuitSave save;
+    save.written = writeDatabaseFile(databasePath(), &save.error);
+    if (save.written) {
         m_saveFailureShown = false;
-        return true;
+        dropRecoveryFileWrittenHere();
+        return save;
     }
-    reportSaveFailure(error);
+    reportSaveFailure(save.error);
+    if (const auto path = writeRecoveryFile(&save.recoveryError)) {
+        save.recoveryPath = *path;
+        logLine(QStringLiteral("Warning! The lists were written to the recovery file %1 instead; Quilora offers it at "
+                               "its next start")
+                    .arg(*path));
+    } else {
+        logLine(QStringLiteral("Error: the lists could not be written to a recovery file either (%1); changes since "
+                               "the last save are lost")
+                    .arg(save.recoveryError));
+    }
+    return save;
+}
+
+bool TodoDataController::saveSynchronously()
+{
+    const QuitSave save = saveForQuit();
+    if (save.written)
+        return true;
     alert::Request request;
     request.style = alert::Style::Critical;
     request.message = localized("Cannot save the database");
-    request.informativeText =
-        localized("Your to-dos could not be written to %1 (%2). Changes since the last successful save will be lost "
-           "if you quit now.")
-            .arg(QDir::toNativeSeparators(databasePath()), error);
+    const QString database = QDir::toNativeSeparators(databasePath());
+    request.informativeText = save.recoveryPath.isEmpty()
+        ? localized("Your to-dos could not be written to %1 (%2). Changes since the last successful save will be "
+                    "lost if you quit now.")
+              .arg(database, save.error)
+        : localized("Your to-dos could not be written to %1 (%2). They were written to %3 instead, which Quilora "
+                    "offers to open at its next start.")
+              .arg(database, save.error, QDir::toNativeSeparators(save.recoveryPath));
     // The first button, the one taken without a choice, keeps the application and its data.
     request.buttons = {localized("Don't Quit"), localized("Quit Anyway")};
     return alert::run(request).code == alert::SecondButton;
@@ -347,7 +394,17 @@ bool TodoDataController::saveSynchronously()
 
 void TodoDataController::saveDatabaseDelayed()
 {
-    Scheduler::instance().schedule(this, kDelayedSaveKey, kDelayedSaveMs, [this] { saveDatabaseInBackground(); });
+    // Each change puts the save off, but never further than the bound from the oldest change
+    // not yet written: a stream of changes must not keep everything off the disk. A save that
+    // reached the bound does not wait for an open alert or menu either.
+    const qint64 now = Clock::current().monotonicMs();
+    if (!m_firstUnsavedChangeMs)
+        m_firstUnsavedChangeMs = now;
+    const qint64 left = *m_firstUnsavedChangeMs + kLongestSaveWaitMs - now;
+    const qint64 delay = std::clamp<qint64>(left, 0, kDelayedSaveMs);
+    Scheduler::instance().schedule(this, kDelayedSaveKey, delay, [this] { saveDatabaseInBackground(); },
+                                   delay < kDelayedSaveMs ? Scheduler::Mode::DefaultAndModal
+                                                          : Scheduler::Mode::Default);
 }
 
 bool TodoDataController::isDelayedSavePending() const
@@ -400,8 +457,9 @@ void TodoDataController::load(const QString &path, const QuiloraData::ReadAtOnce
     clearDatabase();
     const bool databaseFile = path.isEmpty();
     const QString source = databaseFile ? databasePath() : path;
+    m_databaseLoaded = true;
     if (databaseFile) {
-        m_unreadableDatabaseFile = false;
+        setUnreadableDatabaseFile(false);
         const QFileInfo info(source);
         if (!info.exists() && !info.isSymLink()) {
             loadTutorial();
@@ -416,7 +474,7 @@ void TodoDataController::load(const QString &path, const QuiloraData::ReadAtOnce
     if (openDatabaseFile(source, *reader, &error)) {
         // Judged once the whole file was read, which a start in steps leaves for later.
         const QPointer<TodoDataController> self(this);
-        const auto judge = [self, source, databaseFile](const plist::DeferredReader &read) {
+        const auto judge = [self, source, databaseFile](const plist::DeferredReader &read, bool later) {
             if (!self)
                 return;
             logLine(QStringLiteral("Warning! The database file %1 is damaged; %2 damaged values were left out: %3")
@@ -424,18 +482,36 @@ void TodoDataController::load(const QString &path, const QuiloraData::ReadAtOnce
                         .arg(read.damageCount())
                         .arg(read.damage().join(QStringLiteral("; "))));
             // What was left out may still be repairable from the file: it is kept aside as well.
-            if (databaseFile)
-                self->m_unreadableDatabaseFile = true;
+            if (databaseFile) {
+                self->setUnreadableDatabaseFile(true);
+                const qsizetype count = read.damageCount();
+                const QStringList damage = read.damage();
+                // Found while reading the last lists, maybe in the middle of a command: told after it.
+                if (later)
+                    QMetaObject::invokeMethod(self, [self, count, damage] {
+                        if (self)
+                            self->reportLeftOut(count, damage);
+                    }, Qt::QueuedConnection);
+                else
+                    self->reportLeftOut(count, damage);
+            }
         };
         bool read = false;
         if (readAtOnce) {
             read = m_database->loadInSteps(reader, *readAtOnce, [self, judge](const plist::DeferredReader &whole) {
                 if (!whole.failed() && whole.damageCount() == 0) {
                     // Not in the middle of whatever needed the last lists: a backup takes a snapshot.
+                    // Lists replaced meanwhile (a backup opened) are not the ones this was about.
                     if (self)
-                        QMetaObject::invokeMethod(self, &TodoDataController::saveBackupIfNeeded, Qt::QueuedConnection);
+                        QMetaObject::invokeMethod(
+                            self,
+                            [self, generation = self->m_databaseGeneration] {
+                                if (self && self->m_databaseGeneration == generation)
+                                    self->saveBackupIfNeeded();
+                            },
+                            Qt::QueuedConnection);
                 } else {
-                    judge(whole);
+                    judge(whole, true);
                 }
                 if (self && std::exchange(self->m_removalCheckAfterReading, false))
                     self->requestRemovalCheck(0);
@@ -450,43 +526,211 @@ void TodoDataController::load(const QString &path, const QuiloraData::ReadAtOnce
             return;
         }
         if (!m_database->lists().isEmpty()) {
-            judge(*reader);
+            judge(*reader, false);
             return;
         }
         // Nothing of it could be read: as when the file cannot be read at all.
         error = reader->error();
         clearDatabase();
     }
+    logLine(QStringLiteral("Fatal error : cannot read database contents. Database path: %1").arg(source));
     if (databaseFile) {
         // Left where it is until the first save moves it aside; it may be repairable.
-        m_unreadableDatabaseFile = true;
+        setUnreadableDatabaseFile(true);
         showInformationalAlert(localized("Fatal error"),
-                               localized("Cannot read database contents. Please exit application and try to repair file "
-                                  "permissions, or load from backup."));
+                               withReason(localized("Cannot read database contents. Please exit application and try to "
+                                                    "repair file permissions, or load from backup."),
+                                          source, error));
     }
-    Q_UNUSED(error)
-    logLine(QStringLiteral("Fatal error : cannot read database contents. Database path: %1").arg(source));
+}
+
+void TodoDataController::reportLeftOut(qsizetype count, const QStringList &damage)
+{
+    constexpr qsizetype kNamed = 3;
+    QStringList named = damage.mid(0, kNamed);
+    if (damage.size() > kNamed)
+        named.append(localized("and %1 more").arg(damage.size() - kNamed));
+    alert::Request request;
+    request.style = alert::Style::Warning;
+    request.message = localized("Some of your to-dos could not be read");
+    const QString parts = count == 1 ? localized("1 damaged part") : localized("%1 damaged parts").arg(count);
+    request.informativeText =
+        localized("The database file is damaged: %1 left out (%2). The lists shown are what could be read. The "
+                  "original file is kept as %3 when Quilora next saves.")
+            .arg(parts, named.join(QStringLiteral("; ")), QDir::toNativeSeparators(m_unreadableAsidePath));
+    request.buttons = {localized("Ok")};
+    alert::run(request);
 }
 
 bool TodoDataController::loadDatabaseBackup(const QString &path)
 {
-    waitForSaves();
     QString error;
-    const auto dictionary = readDictionaryFile(path, &error);
-    if (!dictionary) {
+    const auto dictionary = readDatabaseFile(path, &error);
+    if (!dictionary || !replaceDatabase(*dictionary, &error)) {
         logLine(QStringLiteral("Error loading backup %1 : %2").arg(path, error));
         alert::Request request;
         request.style = alert::Style::Warning;
         request.message = localized("Failed to load data!");
-        request.informativeText = localized("Cannot load tasks data from designated file. Please choose another one.");
+        request.informativeText =
+            withReason(localized("Cannot load tasks data from designated file. Please choose another one."), path, error);
         request.buttons = {localized("Ok")};
         alert::run(request);
         return false;
     }
-    clearDatabase();
-    m_database->loadFromDictionary(*dictionary);
-    saveBackupIfNeeded();
     return true;
+}
+
+std::optional<QVariantMap> TodoDataController::readDatabaseFile(const QString &path, QString *error)
+{
+    const auto bytes = readFileContents(path, error);
+    if (!bytes)
+        return std::nullopt;
+    const auto root = plist::read(*bytes, error);
+    if (!root)
+        return std::nullopt;
+    if (root->metaType().id() != QMetaType::QVariantMap) {
+        *error = localized("the root of the property list is not a dictionary");
+        return std::nullopt;
+    }
+    return root->toMap();
+}
+
+bool TodoDataController::keepReplacedLists(QString *error)
+{
+    const QString path = QDir(dataFolder()).filePath(beforeOpenFileName());
+    if (m_databaseLoaded) {
+        const auto snapshot = DatabaseSnapshot::take(*m_database);
+        const bool written = writeSnapshotFile(path, *snapshot, error);
+        snapshot->handBackRtf();
+        if (!written)
+            return false;
+    } else {
+        // A file handed over at start replaces the database file before it was read: its bytes
+        // are what is replaced.
+        const QString database = databasePath();
+        if (!QFileInfo::exists(database))
+            return true;
+        QString readError;
+        const auto bytes = readFileContents(database, &readError);
+        if (!bytes) {
+            // Not copied, and so not written over either: the first save moves it aside.
+            logLine(QStringLiteral("Warning! The database file %1 cannot be copied (%2); it is kept aside at the first "
+                                   "save")
+                        .arg(database, readError));
+            setUnreadableDatabaseFile(true);
+            return true;
+        }
+        if (!writeBytesAtomically(path, *bytes, error))
+            return false;
+    }
+    logLine(QStringLiteral("The lists replaced by an opened file were kept as %1").arg(path));
+    emit backupWritten(path);
+    return true;
+}
+
+bool TodoDataController::replaceDatabase(const QVariantMap &dictionary, QString *error)
+{
+    // Saves of the database being replaced land first.
+    waitForSaves();
+    QString keepError;
+    if (!keepReplacedLists(&keepError)) {
+        *error = localized("the current lists could not be kept in %1 (%2), so they were not replaced")
+                     .arg(QDir::toNativeSeparators(QDir(dataFolder()).filePath(beforeOpenFileName())), keepError);
+        return false;
+    }
+    // The day's backup, when due, holds the lists being replaced; the opened ones wait for the
+    // next check.
+    if (m_databaseLoaded)
+        saveBackupIfNeeded();
+    clearDatabase();
+    m_database->loadFromDictionary(dictionary);
+    m_databaseLoaded = true;
+    Scheduler::instance().schedule(this, kBackupCheckKey, kBackupCheckIntervalMs, [this] { saveBackupIfNeeded(); });
+    return true;
+}
+
+// ---- Recovery
+
+void TodoDataController::setRecoveryFolders(const QStringList &folders)
+{
+    m_recoveryFolders = folders;
+}
+
+QStringList TodoDataController::recoveryFolders() const
+{
+    if (!m_recoveryFolders.isEmpty())
+        return m_recoveryFolders;
+    // Tests never reach the user's own folders.
+    if (QStandardPaths::isTestModeEnabled())
+        return {QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath(QStringLiteral("recovery"))};
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || !QDir::isAbsolutePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    QStringList folders = {QDir(state).filePath(QStringLiteral("Quilora"))};
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
+        folders.append(QDir(runtime).filePath(QStringLiteral("quilora")));
+    folders.append(QDir(QDir::tempPath()).filePath(QStringLiteral("quilora-%1").arg(::getuid())));
+    return folders;
+}
+
+QString TodoDataController::recoveryFileName() const
+{
+    // Keyed by the data folder: the runtime and temporary folders serve every data folder of the
+    // user.
+    return QStringLiteral("%1_recovery_%2.qdb").arg(databaseFileName(), folderKey(dataFolder()));
+}
+
+std::optional<QString> TodoDataController::recoveryFile() const
+{
+    for (const QString &folder : recoveryFolders()) {
+        const QString path = QDir(folder).filePath(recoveryFileName());
+        if (isOwnRegularFile(path))
+            return path;
+    }
+    return std::nullopt;
+}
+
+void TodoDataController::dropRecoveryFileWrittenHere()
+{
+    // The database file now holds newer lists than the recovery file this run wrote (at the end
+    // of a session that then went on, say): offered at the next start, it would bring back old
+    // ones.
+    if (m_recoveryFileWrittenHere.isEmpty())
+        return;
+    if (isOwnRegularFile(m_recoveryFileWrittenHere))
+        QFile::remove(m_recoveryFileWrittenHere);
+    m_recoveryFileWrittenHere.clear();
+}
+
+std::optional<QString> TodoDataController::writeRecoveryFile(QString *error)
+{
+    const QStringList folders = recoveryFolders();
+    QStringList reasons;
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        const QString &folder = folders.at(i);
+        QString reason;
+        // The first lies in the user's home; the others are shared places and must be theirs.
+        const bool ready = i == 0 ? privatefiles::makeFolder(folder, &reason) : privatefiles::makeOwnFolder(folder, &reason);
+        const QString path = QDir(folder).filePath(recoveryFileName());
+        const auto snapshot = DatabaseSnapshot::take(*m_database);
+        const bool written = ready && writeSnapshotAtomically(path, *snapshot, &reason);
+        snapshot->handBackRtf();
+        if (written) {
+            m_recoveryFileWrittenHere = path;
+            // An older one elsewhere would be offered in its place.
+            for (qsizetype j = 0; j < folders.size(); ++j) {
+                const QString older = QDir(folders.at(j)).filePath(recoveryFileName());
+                if (j != i && isOwnRegularFile(older))
+                    QFile::remove(older);
+            }
+            return path;
+        }
+        reasons.append(QStringLiteral("%1: %2").arg(folder, reason));
+    }
+    if (error)
+        *error = reasons.join(QStringLiteral("; "));
+    return std::nullopt;
 }
 
 // ---- Backups
@@ -659,25 +903,33 @@ void TodoDataController::deleteTodoList(TodoListData &list)
 
 // ---- Import
 
-std::shared_ptr<TodoListData> TodoDataController::importListFromFile(const QString &path)
+std::shared_ptr<TodoListData> TodoDataController::importListFromFile(const QString &path, QString *reason)
 {
     RichText text;
     QString error;
+    QString warning;
     const auto bytes = readFileContents(path, &error);
+    const auto fail = [&](const QString &why) -> std::shared_ptr<TodoListData> {
+        if (reason)
+            *reason = why;
+        return nullptr;
+    };
     // "NOTES.RTF" is RTF too: read as text it would give todos full of control words.
     if (QFileInfo(path).suffix().compare(QLatin1String("rtf"), Qt::CaseInsensitive) == 0) {
         if (!bytes)
             logLine(QStringLiteral("Cannot load data for importing from file %1 : %2").arg(path, error));
-        const auto read = !bytes || bytes->isEmpty() ? std::nullopt : rtf::read(*bytes);
+        const auto read = !bytes || bytes->isEmpty() ? std::nullopt : rtf::read(*bytes, &error, &warning);
         if (!read) {
             logLine(QStringLiteral("Cannot load RTF from file %1").arg(path));
-            return nullptr;
+            return fail(bytes && bytes->isEmpty() ? localized("the file is empty") : error);
         }
         text = *read;
+        if (!warning.isEmpty())
+            logLine(QStringLiteral("Warning! %1: %2").arg(path, warning));
     } else {
         if (!bytes) {
             logLine(QStringLiteral("Error loading file: %1").arg(error));
-            return nullptr;
+            return fail(error);
         }
         bool invalid = false;
         text = RichText(TodoImportText::decodeTextFile(*bytes, &invalid));
@@ -685,7 +937,7 @@ std::shared_ptr<TodoListData> TodoDataController::importListFromFile(const QStri
             logLine(QStringLiteral("Warning! %1 is not valid UTF-8 text; unreadable bytes were replaced").arg(path));
     }
     if (text.isEmpty())
-        return nullptr;
+        return fail(warning.isEmpty() ? localized("the file holds no text") : warning);
     const TodoModelDelegate &shell = TodoModelDelegate::current();
     const auto list = m_database->createNewTodoList();
     list->setTitle(QFileInfo(path).fileName());

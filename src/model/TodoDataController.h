@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <memory>
 #include <optional>
@@ -24,14 +25,18 @@ class TodoPreferences;
 // tutorial list on a first start), replaces the database from a backup, and keeps daily backups
 // "QuiloraDatabase_yyyy_MM_dd.qdb" beside it, the 10 newest.
 //
-// Data safety: every write is atomic; a file that cannot be read at start is never overwritten
-// (it is moved aside before the first save); a failed save is reported, never taken for success.
+// Data safety: every write is atomic and private to the user (0600); a file that cannot be read at
+// start is never overwritten (it is moved aside before the first save); a failed save is reported,
+// never taken for success; a database that cannot be written at quit goes to a recovery file
+// elsewhere, offered at the next start; lists replaced by a backup are kept in a file of their own.
 class TodoDataController : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr qint64 kDelayedSaveMs = 5000;
+    // However the changes go on, none waits longer than this to be written.
+    static constexpr qint64 kLongestSaveWaitMs = 30000;
     static constexpr qint64 kBackupCheckIntervalMs = 3600 * 1000;
     static constexpr qint64 kBackupIntervalMs = 86400 * 1000;
     static constexpr int kBackupsKept = 10;
@@ -51,6 +56,8 @@ public:
     void setDataFolder(const QString &folder); // empty restores the standard folder
     QString databasePath() const;
     static QString databaseFileName(); // "QuiloraDatabase"
+    // The copy of the lists that a backup replaced, beside the database file.
+    static QString beforeOpenFileName() { return QStringLiteral("QuiloraDatabase_before_open.qdb"); }
     // The resource read as the tutorial on a first start (":/tutorial.rtf" unless set).
     QString tutorialPath() const { return m_tutorialPath; }
     void setTutorialPath(const QString &path) { m_tutorialPath = path; }
@@ -64,13 +71,25 @@ public:
     // last good save is also shown in an alert. The model is never changed. The reason of a failure
     // goes to *error when given.
     bool saveDatabase(const QString &path = QString(), QString *error = nullptr);
-    // The save at quit: writes the database file now, cancelling the delayed save. When the write
-    // fails, asks whether to quit anyway. True when the application may quit.
+    // The save at quit when nobody is asked (a signal, the end of the session): writes the
+    // database file now, cancelling the delayed save; when that fails, writes the database to a
+    // recovery file instead (see recoveryFolders()). Logs what happened; never shows an alert.
+    struct QuitSave {
+        bool written = false;   // the database file holds the lists
+        QString error;          // why it does not
+        QString recoveryPath;   // where they went instead; empty when nowhere
+        QString recoveryError;  // why nowhere
+    };
+    QuitSave saveForQuit();
+    // The save at quit that the user asked for: as saveForQuit(); when the database file cannot be
+    // written, an alert says so and where the lists went, and asks whether to quit anyway. True
+    // when the application may quit.
     bool saveSynchronously();
-    // (Re)arms the save 5 seconds from now; a burst of changes gives one write after the last.
-    // That save copies the database on the main thread and encodes and writes it on another, so
-    // the lists never wait for the disk; a newer save supersedes an older one still running, and
-    // every save made here on the main thread (at quit too) first waits for those.
+    // (Re)arms the save 5 seconds from now; a burst of changes gives one write after the last, and
+    // a stream of changes one at least every 30 seconds (kLongestSaveWaitMs) after the first change
+    // not yet written. That save copies the database on the main thread and encodes and writes it
+    // on another, so the lists never wait for the disk; a newer save supersedes an older one still
+    // running, and every save made here on the main thread (at quit too) first waits for those.
     void saveDatabaseDelayed();
     // Blocks until the saves and backups running in the background are written and reported.
     void waitForSaves();
@@ -87,11 +106,40 @@ public:
     // choose read later (QuiloraData::loadInSteps): the lists on screen come first. The file's
     // damage is judged, and the day's backup made, once the last list was read.
     void loadDatabaseInSteps(const QuiloraData::ReadAtOnce &readAtOnce);
-    // Replaces the database with a backup's content. False, with an alert, when the file cannot
-    // be read; the current database is then untouched. The database file is not written here.
+    // Replaces the database with a backup's content (see replaceDatabase()). False, with an alert
+    // saying why, when the file cannot be read or the current lists cannot be kept; the current
+    // database is then untouched. The database file is not written here.
     bool loadDatabaseBackup(const QString &path);
+    // The whole-database dictionary of a database or backup file; none, with the reason, when it
+    // is missing, cannot be read, is larger than the limit, is not a property list or has no
+    // dictionary at its root. No alert.
+    static std::optional<QVariantMap> readDatabaseFile(const QString &path, QString *error);
+    // Replaces the database with a dictionary read from a file. The lists it replaces are kept
+    // first in beforeOpenFileName() (before the database is loaded at start, the database file's
+    // bytes are); when they cannot be kept, nothing is replaced and the result is false with the
+    // reason. The day's backup, when due, is written from the replaced lists, never from the new
+    // ones; the backup check is then armed again.
+    bool replaceDatabase(const QVariantMap &dictionary, QString *error);
     // Whether the database file could not be read at start and still waits to be moved aside.
     bool hasUnreadableDatabaseFile() const { return m_unreadableDatabaseFile; }
+    // Where the first save moves that file.
+    QString unreadableFileAsidePath() const { return m_unreadableAsidePath; }
+
+    // ---- Recovery
+    // Where the database goes when it cannot be written at quit, in this order: the user's state
+    // folder ($XDG_STATE_HOME/Quilora, ~/.local/state/Quilora), the runtime folder
+    // ($XDG_RUNTIME_DIR/quilora), /tmp/quilora-<uid>; each made 0700 and the user's alone.
+    QStringList recoveryFolders() const;
+    void setRecoveryFolders(const QStringList &folders); // tests; empty restores the standard ones
+    // "QuiloraDatabase_recovery_<key of the data folder>.qdb".
+    QString recoveryFileName() const;
+    // A recovery file left for this data folder (a regular file of this user's), the first in
+    // the folders' order; none when there is none.
+    std::optional<QString> recoveryFile() const;
+    // Writes the database to a recovery file in the first folder that takes it (0600), removing
+    // older recovery files of this data folder elsewhere. Its path; none, with the reasons, when
+    // no folder took it.
+    std::optional<QString> writeRecoveryFile(QString *error);
 
     // ---- Backups
     // Writes today's backup when the last one ("LastBackupTime") is more than 86400 seconds old,
@@ -130,8 +178,9 @@ public:
     // ---- Import
     // A new list from an RTF file (extension "rtf", any case) or a text file, one todo per line or
     // per paragraph, titled with the file's name, placed and coloured like a new list; none when
-    // the file gives no text. Neither a window nor a save: the caller does that.
-    std::shared_ptr<TodoListData> importListFromFile(const QString &path);
+    // the file gives no text (the reason goes to *reason). Neither a window nor a save: the caller
+    // does that.
+    std::shared_ptr<TodoListData> importListFromFile(const QString &path, QString *reason = nullptr);
     // Appends one top-level todo per line or paragraph of the text to the list, stripped of
     // colours and in the default font; returns them in order.
     TodoData::List importTasks(const RichText &text, TodoListData &list);
@@ -148,7 +197,8 @@ public:
 signals:
     // The delayed save has run (whether or not the write succeeded): the badge is recomputed.
     void delayedSaveEnded();
-    // A daily backup was written, or an old one deleted: the recent backups follow.
+    // A daily backup, or the copy of lists a backup replaced, was written, or an old backup
+    // deleted: the recent backups follow.
     void backupWritten(const QString &path);
     void backupRemoved(const QString &path);
 
@@ -159,6 +209,11 @@ private:
     // Logs and shows a failure as saveDatabase() describes; returns `written`.
     bool reportSaveResult(const QString &target, bool written, const QString &error, QString *errorOut = nullptr);
     bool moveUnreadableFileAside(QString *error);
+    void setUnreadableDatabaseFile(bool unreadable);
+    // The alert after a database file loaded without its damaged parts.
+    void reportLeftOut(qsizetype count, const QStringList &damage);
+    bool keepReplacedLists(QString *error);
+    void dropRecoveryFileWrittenHere();
     bool isDatabasePath(const QString &path) const;
     void reportSaveFailure(const QString &error);
     void loadTutorial();
@@ -169,8 +224,14 @@ private:
     QString m_dataFolder;
     QString m_tutorialPath = QStringLiteral(":/tutorial.rtf");
     bool m_unreadableDatabaseFile = false;
+    QString m_unreadableAsidePath;
+    bool m_databaseLoaded = false; // the lists in memory are the user's (read from a file)
+    std::optional<qint64> m_firstUnsavedChangeMs; // monotonic time of the oldest change not saved
+    QString m_recoveryFileWrittenHere;
+    QStringList m_recoveryFolders;
     bool m_saveFailureShown = false;
     bool m_removalCheckAfterReading = false; // asked for while lists were still in the file
+    quint64 m_databaseGeneration = 0; // counts the clearings of the database
     bool m_backupWriting = false; // the day's backup is on the worker: not posted twice
     QList<std::shared_ptr<DatabaseSnapshot>> m_backgroundSaves; // posted, not yet reported
     std::unique_ptr<SerialWorker> m_worker; // last: gone (its jobs done) before the rest

@@ -4,8 +4,15 @@
 #include "model/TodoDefaultAppearance.h"
 #include "model/TodoModelDelegate.h"
 #include "platform/Alert.h"
-#include "platform/Scheduler.h"
+#include "platform/Clock.h"
+#include "platform/FileContents.h"
+#include "platform/KeptAside.h"
 #include "platform/Plist.h"
+#include "platform/PrivateFiles.h"
+#include "platform/Scheduler.h"
+#include <QDir>
+#include <QFileDevice>
+#include <QFileInfo>
 #include <QHash>
 #include <QIODevice>
 #include <functional>
@@ -151,6 +158,14 @@ QList<QColor> colorsFromStoredArray(const QVariantList &array)
 // the type they were stored with (an INI file would hand every scalar back as a string).
 bool readUserDefaults(QIODevice &device, QSettings::SettingsMap &map)
 {
+    // Read at every look-up: a huge file would make each of them slow.
+    if (device.size() > TodoPreferences::kUserDefaultsFileLimit) {
+        static bool logged = false;
+        if (!std::exchange(logged, true))
+            qWarning("Warning! The settings file is larger than %lld bytes and is not read",
+                     TodoPreferences::kUserDefaultsFileLimit);
+        return false;
+    }
     const QByteArray bytes = device.readAll();
     if (bytes.trimmed().isEmpty())
         return true;
@@ -163,7 +178,12 @@ bool readUserDefaults(QIODevice &device, QSettings::SettingsMap &map)
 
 bool writeUserDefaults(QIODevice &device, const QSettings::SettingsMap &map)
 {
-    return device.write(plist::writeBinary(QVariantMap(map))) >= 0;
+    if (device.write(plist::writeBinary(QVariantMap(map))) < 0)
+        return false;
+    // Written out here and checked: a write that fails only when the file is committed (a full
+    // disk) would replace the settings with a short or empty file.
+    auto *file = qobject_cast<QFileDevice *>(&device);
+    return !file || file->flush();
 }
 
 QSettings::Format userDefaultsFormat()
@@ -878,12 +898,53 @@ bool TodoPreferences::getDefaultsBoolForKey(const QString &key, bool defValue)
 
 void TodoPreferences::setDefaultsValue(const QVariant &value, const QString &key)
 {
-    QSettings settings(userDefaultsFilePath(), userDefaultsFormat());
+    const QString path = userDefaultsFilePath();
+    privatefiles::makeFolder(QFileInfo(path).absolutePath());
+    {
+        // A file that cannot be read would be written over with this one value: kept aside first.
+        const QSettings existing(path, userDefaultsFormat());
+        if (existing.status() != QSettings::NoError)
+            prepareUserDefaultsFile();
+    }
+    QSettings settings(path, userDefaultsFormat());
     if (value.isValid())
         settings.setValue(key, value);
     else
         settings.remove(key);
     settings.sync();
+    privatefiles::tighten(path);
+}
+
+bool TodoPreferences::prepareUserDefaultsFile()
+{
+    const QString path = userDefaultsFilePath();
+    const QFileInfo info(path);
+    QString error;
+    if (!privatefiles::makeFolder(info.absolutePath(), &error))
+        qWarning("Warning! Cannot make the settings folder: %s", qUtf8Printable(error));
+    privatefiles::tightenFolderAndFiles(info.absolutePath());
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    const auto bytes = readFileContents(path, &error, kUserDefaultsFileLimit);
+    if (bytes) {
+        const auto root = bytes->trimmed().isEmpty() ? std::optional<QVariant>(QVariantMap())
+                                                    : plist::read(*bytes, &error);
+        if (root && root->metaType().id() == QMetaType::QVariantMap)
+            return true;
+        if (root)
+            error = QStringLiteral("the root of the property list is not a dictionary");
+    }
+    const QString aside = keptaside::pathFor(path, Clock::current().now());
+    QString moveError;
+    if (!keptaside::move(path, aside, &moveError)) {
+        qWarning("Warning! The settings file %s cannot be read (%s) and %s; the settings are not saved",
+                 qUtf8Printable(path), qUtf8Printable(error), qUtf8Printable(moveError));
+        return false;
+    }
+    qWarning("Warning! The settings file %s cannot be read (%s); it was kept as %s and the settings "
+             "start afresh",
+             qUtf8Printable(path), qUtf8Printable(error), qUtf8Printable(aside));
+    return true;
 }
 
 void TodoPreferences::setDefaultsBool(bool value, const QString &key) { setDefaultsValue(QVariant(value), key); }

@@ -195,8 +195,16 @@ public:
     static QVariant getDefaultsValueForKey(const QString &key, const QVariant &defValue = QVariant());
     // The stored value's truth when it is a number, else the default.
     static bool getDefaultsBoolForKey(const QString &key, bool defValue);
-    // Stores the value and writes the file at once; an invalid QVariant removes the key.
+    // Stores the value and writes the file (0600, in a 0700 folder) at once; an invalid QVariant
+    // removes the key. A file that cannot be read is kept aside first, never written over.
     static void setDefaultsValue(const QVariant &value, const QString &key);
+    // The largest settings file read: a few kilobytes is all it ever holds.
+    static constexpr qint64 kUserDefaultsFileLimit = qint64(1) << 20;
+    // At start: makes the settings folder private and checks the file. One that is not a readable
+    // property list with a dictionary at its root, or larger than the limit, is kept aside
+    // ("Quilora.unreadable-<date-time>.plist", with a log line) and the settings start afresh;
+    // false when it could not be moved.
+    static bool prepareUserDefaultsFile();
     static void setDefaultsBool(bool value, const QString &key);
     // The file behind the user defaults. Tests point it elsewhere; an empty path restores the
     // standard location.

@@ -6,7 +6,7 @@
 
 // The largest file readFileContents() reads unless told otherwise: far beyond any real database
 // (50,000 todos take some 30 MB), small enough that a mistaken pick cannot exhaust memory.
-constexpr qint64 kFileContentsLimit = qint64(1) << 30;
+constexpr qint64 kFileContentsLimit = qint64(256) << 20;
 
 // The whole content of a file, or nothing (with the reason) when it cannot be opened or read,
 // is not a regular file (a device or FIFO would never end, or block before giving a byte) or is

@@ -36,6 +36,13 @@ public:
     void setDescription(const QString &id, const QString &text) { m_descriptions.insert(id, text); }
     QString description(const QString &id) const { return m_descriptions.value(id); }
 
+    // The window that the desktop's questions about the shortcuts belong to (the portal asks for
+    // one), as the portal names windows ("x11:" and its id), looked up when the shortcuts are
+    // bound; empty when the program shows no window.
+    using ParentWindow = std::function<QString()>;
+    void setParentWindow(ParentWindow window) { m_parentWindow = std::move(window); }
+    QString parentWindow() const { return m_parentWindow ? m_parentWindow() : QString(); }
+
     // The desktop portal's service in a Wayland session whose portal offers global shortcuts,
     // else the X11 service on the xcb platform, else a service that registers nothing; the log
     // says which. It must be destroyed before the application object (the X11 service uses the
@@ -47,6 +54,7 @@ signals:
 
 private:
     QHash<QString, QString> m_descriptions;
+    ParentWindow m_parentWindow;
 };
 
 enum class HotKeyBackend { Portal, X11, None };

@@ -1,5 +1,7 @@
 #include "LoginItem.h"
 
+#include "SaveFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -80,10 +82,12 @@ bool LoginItem::setEnabled(bool enabled)
         return false;
     }
     QSaveFile file(entryPath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(entryText(m_executable, !enabled)) < 0
-        || !file.commit()) {
-        qWarning("Warning! Cannot write the autostart entry %s: %s", qPrintable(entryPath()),
-                 qPrintable(file.errorString()));
+    QString error;
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(entryText(m_executable, !enabled)) >= 0
+        ? savefile::commit(file, &error)
+        : (error = file.errorString(), false);
+    if (!written) {
+        qWarning("Warning! Cannot write the autostart entry %s: %s", qPrintable(entryPath()), qPrintable(error));
         return false;
     }
     return true;

@@ -4,6 +4,8 @@
 #include <QtDebug>
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace plist {
 
@@ -38,6 +40,54 @@ bool looksLikeXml(const QByteArray &bytes)
 }
 
 } // namespace
+
+namespace {
+
+struct WarningTally
+{
+    int depth = 0;
+    std::vector<std::pair<QByteArray, qint64>> counts; // in the order first said
+};
+
+thread_local WarningTally t_warnings;
+
+void sayWarning(const QByteArray &message, qint64 count)
+{
+    if (count == 1)
+        qWarning("%s", message.constData());
+    else
+        qWarning("%s (%lld times)", message.constData(), count);
+}
+
+} // namespace
+
+detail::WarningScope::WarningScope()
+{
+    ++t_warnings.depth;
+}
+
+detail::WarningScope::~WarningScope()
+{
+    if (--t_warnings.depth > 0)
+        return;
+    for (const auto &[message, count] : std::exchange(t_warnings.counts, {}))
+        sayWarning(message, count);
+}
+
+void detail::warn(const QByteArray &message)
+{
+    if (t_warnings.depth == 0) {
+        sayWarning(message, 1);
+        return;
+    }
+    for (auto &[said, count] : t_warnings.counts) {
+        if (said == message) {
+            ++count;
+            return;
+        }
+    }
+    t_warnings.counts.emplace_back(message, 1);
+}
 
 QByteArray write(const QVariant &value, Format format)
 {
@@ -345,10 +395,11 @@ Kind writableKind(const QVariant &value, int level)
 {
     const Kind kind = kindOf(value);
     if (kind == Kind::Unsupported) {
-        qWarning("plist: leaving out a value of type %s that a property list cannot hold",
-                 value.typeName() ? value.typeName() : "invalid");
+        warn(QByteArray("plist: leaving out a value of type ") + (value.typeName() ? value.typeName() : "invalid")
+             + " that a property list cannot hold");
     } else if ((kind == Kind::Array || kind == Kind::Dictionary) && level >= maxDepth()) {
-        qWarning("plist: leaving out a container nested deeper than %d levels", maxDepth());
+        warn(QByteArray("plist: leaving out a container nested deeper than ") + QByteArray::number(maxDepth())
+             + " levels");
         return Kind::Unsupported;
     }
     return kind;

@@ -701,7 +701,7 @@ quint32 BinaryWriter::flatten(const Record &record, int level)
             if (detail::isRepresentableDate(value.date))
                 element.kind = Kind::Date;
             else
-                qWarning("plist: leaving out a value of type QDateTime that a property list cannot hold");
+                detail::warn("plist: leaving out a value of type QDateTime that a property list cannot hold");
             break;
         case Record::Type::Variant:
             element.kind = detail::writableKind(value.variant, level + 1);
@@ -987,7 +987,8 @@ std::optional<quint32> BinaryWriter::flattenDeferred(const DeferredDictionary &d
         if (element.entry && !element.entry->make && !element.entry->makeParts) {
             kind = detail::writableKind(element.entry->value, level + 1);
         } else if (level + 1 >= maxDepth()) {
-            qWarning("plist: leaving out a container nested deeper than %d levels", maxDepth());
+            detail::warn(QByteArray("plist: leaving out a container nested deeper than ")
+                         + QByteArray::number(maxDepth()) + " levels");
             kind = Kind::Unsupported;
         }
         if (kind == Kind::Unsupported)
@@ -2196,16 +2197,19 @@ QString DeferredReader::error() const
 
 QByteArray writeBinary(const QVariant &value)
 {
+    const detail::WarningScope warnings;
     return BinaryWriter().write(value);
 }
 
 QByteArray writeBinary(const DeferredDictionary &dictionary)
 {
+    const detail::WarningScope warnings;
     return BinaryWriter().write(dictionary);
 }
 
 bool writeBinary(const DeferredDictionary &dictionary, QIODevice *device)
 {
+    const detail::WarningScope warnings;
     return BinaryWriter().write(dictionary, device);
 }
 

@@ -153,6 +153,7 @@ public:
     {
     }
 
+    quint64 inputSize() const { return m_size; }
     // After readTrailer():
     quint64 root() const { return m_root; }
     quint64 objectCount() const { return m_objectCount; }

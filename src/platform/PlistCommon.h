@@ -11,6 +11,19 @@
 // Shared by the binary and XML codecs of Plist.h; not part of the public interface.
 namespace plist::detail {
 
+// The warnings of one write, each said once, with how often it came, when the outermost scope on
+// the thread ends: a file may hold millions of the same thing left out. Outside any scope a
+// warning is said at once.
+class WarningScope
+{
+public:
+    WarningScope();
+    ~WarningScope();
+    WarningScope(const WarningScope &) = delete;
+    WarningScope &operator=(const WarningScope &) = delete;
+};
+void warn(const QByteArray &message);
+
 // The binary form's magic, trailer and object markers, for its reader, writer and converter.
 namespace bplist {
 

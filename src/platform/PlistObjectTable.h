@@ -75,6 +75,7 @@ public:
     // The most references a written form may have beyond those of the input: containers
     // reached again are written out again (check() refuses inputs that would go beyond this).
     using Objects::expansionLimit;
+    using Objects::inputSize;
 
 private:
     enum State : quint8 { Unread, Reading, Done, DoneContainer };

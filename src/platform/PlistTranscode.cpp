@@ -34,8 +34,7 @@ using namespace detail::bplist;
 
 QString tooLargeReason()
 {
-    return QStringLiteral("binary property list: its shared containers would make the written form unreasonably "
-                          "larger than the file");
+    return expansionRefusal();
 }
 
 quint64 scalarSize(const Scalar &s)
@@ -114,6 +113,9 @@ public:
         return m_ok;
     }
     bool ok() const { return m_ok; }
+    // Output beyond this many bytes stops the writing.
+    void setLimit(quint64 limit) { m_limit = limit; }
+    bool passedLimit() const { return m_passedLimit; }
 
     static constexpr size_t kSmall = 32;
     static constexpr size_t kChunk = size_t(1) << 20;
@@ -126,14 +128,24 @@ private:
     }
     void send(const char *p, size_t n)
     {
-        if (m_ok && n > 0)
-            m_ok = m_sink(QByteArrayView(p, qsizetype(n)));
+        if (!m_ok || n == 0)
+            return;
+        if (n > m_limit - std::min<quint64>(m_sent, m_limit)) {
+            m_ok = false;
+            m_passedLimit = true;
+            return;
+        }
+        m_sent += n;
+        m_ok = m_sink(QByteArrayView(p, qsizetype(n)));
     }
 
     const Sink &m_sink;
     largememory::Vector<char> m_buffer;
     size_t m_used = 0;
     bool m_ok = true;
+    quint64 m_sent = 0;
+    quint64 m_limit = std::numeric_limits<quint64>::max();
+    bool m_passedLimit = false;
 };
 
 
@@ -399,7 +411,7 @@ bool XmlFromTable::xmlWritable(quint64 index) const
 {
     const quint8 marker = m_bytes[m_table.offsetOf(index)];
     if (marker == kNull) {
-        qWarning("plist: leaving out a null, which the XML form cannot hold");
+        detail::warn("plist: leaving out a null, which the XML form cannot hold");
         return false;
     }
     return true;
@@ -487,7 +499,7 @@ void XmlFromTable::writeXmlText(ChunkedOutput &out, QByteArrayView element, quin
         done += n;
     }
     if (dropped)
-        qWarning("plist: leaving out control characters that XML cannot hold");
+        detail::warn("plist: leaving out control characters that XML cannot hold");
     p = out.room(element.size() + 3);
     *p++ = '<';
     *p++ = '/';
@@ -587,11 +599,14 @@ void XmlFromTable::writeXml(ChunkedOutput &out, quint64 index, int level)
     default:
         break;
     }
+    // Once the output stopped (past the limit, or the sink refused), the rest is not walked.
+    if (!out.ok())
+        return;
     quint64 count = 0;
     const quint64 body = bodyAt(offset, &count);
     if ((marker & 0xF0) != kDictionary) {
         bool any = false;
-        for (quint64 i = 0; i < count; ++i) {
+        for (quint64 i = 0; i < count && out.ok(); ++i) {
             if (!xmlWritable(refAt(body, i)))
                 continue;
             if (!any)
@@ -610,7 +625,7 @@ void XmlFromTable::writeXml(ChunkedOutput &out, quint64 index, int level)
     const ObjectTable::KeyOrder order = m_table.keyOrder(index, count);
     const quint64 entries = order.count;
     bool any = false;
-    for (quint64 j = 0; j < entries; ++j) {
+    for (quint64 j = 0; j < entries && out.ok(); ++j) {
         const quint64 at = order.at(j);
         const quint64 value = refAt(body, count + at);
         if (!xmlWritable(value))
@@ -632,20 +647,26 @@ void XmlFromTable::writeXml(ChunkedOutput &out, quint64 index, int level)
 
 bool XmlFromTable::writeTo(const Sink &sink, QString *error)
 {
+    const detail::WarningScope warnings;
     const auto failWith = [&](const QString &reason) {
         if (error)
             *error = reason;
         return false;
     };
     if (m_bytes[m_table.offsetOf(m_table.root())] == kNull) {
-        qWarning("plist: leaving out a null, which the XML form cannot hold");
+        detail::warn("plist: leaving out a null, which the XML form cannot hold");
         return failWith(QStringLiteral("the value cannot be written in that form"));
     }
+    // The XML form cannot share what the binary form shares: a few hundred bytes of arrays that
+    // each hold the next one twice would write hundreds of megabytes.
     ChunkedOutput out(sink);
+    out.setLimit(conversionLimit(m_table.inputSize()));
     out.text(detail::xmlProlog());
     writeXml(out, m_table.root(), 0);
     out.text(detail::xmlEpilog());
-    return out.finish();
+    if (!out.finish())
+        return out.passedLimit() ? failWith(tooLargeReason()) : false;
+    return true;
 }
 
 // Read and written: the route for every input and form the converter above does not take.
@@ -656,12 +677,26 @@ QByteArray readAndWrite(const QByteArray &input, Format format, QString *error)
     QByteArray bytes;
     if (value) {
         bytes = write(*value, format);
-        if (bytes.isEmpty())
+        if (bytes.isEmpty()) {
             reason = QStringLiteral("the value cannot be written in that form");
+        } else if (quint64(bytes.size()) > conversionLimit(quint64(input.size()))) {
+            bytes.clear();
+            reason = tooLargeReason();
+        }
     }
     if (error)
         *error = reason;
     return bytes;
+}
+
+// Whether the binary form laid out stays within the limit for the input; if not, the reason.
+bool fitsLimit(const BinaryLayout &layout, const QByteArray &input, QString *error)
+{
+    if (layout.outputSize() <= conversionLimit(quint64(input.size())))
+        return true;
+    if (error)
+        *error = tooLargeReason();
+    return false;
 }
 
 bool readAndWrite(const QByteArray &input, Format format, const Sink &sink, QString *error)
@@ -671,6 +706,17 @@ bool readAndWrite(const QByteArray &input, Format format, const Sink &sink, QStr
 }
 
 } // namespace
+
+quint64 conversionLimit(quint64 inputSize)
+{
+    return 64 * inputSize + (quint64(4) << 20);
+}
+
+QString expansionRefusal()
+{
+    return QStringLiteral("binary property list: its shared containers would make the written form unreasonably "
+                          "larger than the file");
+}
 
 bool convert(const QByteArray &input, Format format, const Sink &sink, QString *error)
 {
@@ -686,7 +732,7 @@ bool convert(const QByteArray &input, Format format, const Sink &sink, QString *
     if (format == Format::Xml)
         return XmlFromTable(table).writeTo(sink, error);
     BinaryLayout layout(table);
-    return layout.layOut(error) && layout.writeTo(sink);
+    return layout.layOut(error) && fitsLimit(layout, input, error) && layout.writeTo(sink);
 }
 
 QByteArray convert(const QByteArray &input, Format format, QString *error)
@@ -704,7 +750,7 @@ QByteArray convert(const QByteArray &input, Format format, QString *error)
     if (!table.fits())
         return readAndWrite(input, format, error);
     BinaryLayout layout(table);
-    if (!table.check(error) || !layout.layOut(error))
+    if (!table.check(error) || !layout.layOut(error) || !fitsLimit(layout, input, error))
         return {};
     result.reserve(qsizetype(layout.outputSize()));
     layout.writeTo(append);

@@ -22,4 +22,11 @@ QByteArray convert(const QByteArray &input, Format format, QString *error = null
 using Sink = std::function<bool(QByteArrayView bytes)>;
 bool convert(const QByteArray &input, Format format, const Sink &sink, QString *error = nullptr);
 
+// The most bytes a conversion writes for an input of this size (64 times it, plus 4 MB): the
+// binary form shares containers that the XML form must write out each time, so a small file can
+// stand for an enormous one. A conversion that would write more is refused with
+// expansionRefusal() as the reason, before the sink got more than a chunk past the limit.
+quint64 conversionLimit(quint64 inputSize);
+QString expansionRefusal();
+
 } // namespace plist

@@ -232,7 +232,7 @@ bool XmlWriter::isWritable(const QVariant &value, int level)
     if (kind == Kind::Unsupported)
         return false;
     if (kind == Kind::Null) {
-        qWarning("plist: leaving out a null, which the XML form cannot hold");
+        detail::warn("plist: leaving out a null, which the XML form cannot hold");
         return false;
     }
     return true;
@@ -359,7 +359,7 @@ void XmlWriter::writeText(QByteArrayView element, const QString &text)
         }
         appendEscaped(run);
         if (dropped)
-            qWarning("plist: leaving out control characters that XML cannot hold");
+            detail::warn("plist: leaving out control characters that XML cannot hold");
     }
     m_out.append("</").append(element).append('>');
 }
@@ -1502,6 +1502,7 @@ FastXmlReader::Outcome FastXmlReader::read(QVariant *out, QString *error)
 
 QByteArray writeXml(const QVariant &value)
 {
+    const detail::WarningScope warnings;
     return XmlWriter().write(value);
 }
 

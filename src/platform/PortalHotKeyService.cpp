@@ -3,6 +3,8 @@
 #include "ShortcutKeys.h"
 
 #include <QDBusMessage>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -90,10 +92,29 @@ void PortalHotKeyService::registerTypes()
     qDBusRegisterMetaType<PortalShortcutList>();
 }
 
+QDBusMessage PortalHotKeyService::registration(const QString &applicationId)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(Service), QString::fromLatin1(Path),
+                                                       QString::fromLatin1(RegistryInterface), QStringLiteral("Register"));
+    call.setArguments({applicationId, QVariantMap()});
+    return call;
+}
+
+QString PortalHotKeyService::windowIdentifier(const QWindow *window)
+{
+    if (!window || !window->handle() || QGuiApplication::platformName() != u"xcb")
+        return {};
+    return QStringLiteral("x11:%1").arg(window->winId(), 0, 16);
+}
+
 bool PortalHotKeyService::isOffered(const QDBusConnection &bus)
 {
     if (!bus.isConnected())
         return false;
+    // The first thing the portal hears of the program: it ties the connection to an application
+    // id when it is first asked anything.
+    if (const QString id = QGuiApplication::desktopFileName(); !id.isEmpty())
+        bus.call(registration(id), QDBus::Block, ProbeTimeoutMs);
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(Service), QString::fromLatin1(Path),
                                                        QStringLiteral("org.freedesktop.DBus.Properties"),
                                                        QStringLiteral("Get"));
@@ -178,8 +199,31 @@ void PortalHotKeyService::bind()
     m_bindAgain = false;
     closeSession();
     ++m_generation;
-    if (!m_entries.isEmpty())
+    if (m_entries.isEmpty())
+        return;
+    if (!m_registered)
+        registerApplication(); // then binds
+    else
         createSession();
+}
+
+void PortalHotKeyService::registerApplication()
+{
+    const QString id = QGuiApplication::desktopFileName();
+    if (id.isEmpty()) {
+        m_registered = true;
+        createSession();
+        return;
+    }
+    m_busy = true;
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(registration(id), CallTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
+        call->deleteLater();
+        // Refused (told before, or no registry in an older portal) or not: the session is next.
+        m_busy = false;
+        m_registered = true;
+        bind();
+    });
 }
 
 void PortalHotKeyService::createSession()
@@ -224,7 +268,8 @@ void PortalHotKeyService::bindShortcuts()
     const QString token = nextToken();
     const QVariantMap options{{QStringLiteral("handle_token"), token}};
     request(QStringLiteral("BindShortcuts"),
-            {QVariant::fromValue(QDBusObjectPath(m_session)), QVariant::fromValue(shortcuts), QString(), options},
+            {QVariant::fromValue(QDBusObjectPath(m_session)), QVariant::fromValue(shortcuts),
+             parentWindow(), options},
             token, [this, generation](uint code, const QVariantMap &results) {
                 m_busy = false;
                 if (code != 0) {

@@ -11,6 +11,9 @@
 #include <functional>
 #include <memory>
 
+class QDBusMessage;
+class QWindow;
+
 // One shortcut as the portal's calls and signals carry it: its id and properties
 // ("description", "preferred_trigger", "trigger_description").
 struct PortalShortcut {
@@ -28,6 +31,9 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, PortalShortcut &s
 // so a registration is recorded at once and the whole set is bound in a new portal session on
 // the next turn of the event loop. When the portal refuses, the shortcuts move to the fallback
 // service (the X11 one, or none) with one line in the log.
+//
+// A program outside a sandbox has no application id the portal could find on its own: it is told
+// the id (the .desktop file's name) through the host registry before anything else is asked.
 class PortalHotKeyService final : public HotKeyService
 {
     Q_OBJECT
@@ -35,15 +41,23 @@ public:
     static constexpr const char *Service = "org.freedesktop.portal.Desktop";
     static constexpr const char *Path = "/org/freedesktop/portal/desktop";
     static constexpr const char *Interface = "org.freedesktop.portal.GlobalShortcuts";
+    static constexpr const char *RegistryInterface = "org.freedesktop.host.portal.Registry";
 
     using FallbackFactory = std::function<std::unique_ptr<HotKeyService>()>;
 
     PortalHotKeyService(const QDBusConnection &bus, FallbackFactory fallback, QObject *parent = nullptr);
     ~PortalHotKeyService() override;
 
-    // Whether the bus has a portal that serves global shortcuts (asks it, with a short timeout).
+    // Whether the bus has a portal that serves global shortcuts (asks it, with a short timeout,
+    // after telling it the application id).
     static bool isOffered(const QDBusConnection &bus);
     static void registerTypes();
+    // The call that tells the portal the program's application id (the .desktop file's name,
+    // without ".desktop"); the portal's answer does not matter: an older one has no registry.
+    static QDBusMessage registration(const QString &applicationId);
+    // How the portal names a window: "x11:" and its X id in hexadecimal; empty for none, or for a
+    // window of another display server.
+    static QString windowIdentifier(const QWindow *window);
 
     bool registerHotKey(const QString &id, const Shortcut &shortcut, std::function<void()> action) override;
     void unregisterHotKey(const QString &id) override;
@@ -70,6 +84,7 @@ private:
 
     void scheduleBind();
     void bind();
+    void registerApplication();
     void createSession();
     void bindShortcuts();
     void closeSession();
@@ -88,6 +103,7 @@ private:
     QHash<QString, QString> m_triggerDescriptions;
     QString m_session;
     bool m_refused = false; // for good: the fallback (if any) serves from then on
+    bool m_registered = false; // the portal was told the application id
     bool m_bindScheduled = false;
     bool m_busy = false;      // a session or binding request is under way
     bool m_bindAgain = false; // the set changed while a request was under way

@@ -5,9 +5,9 @@
 
 namespace rtf {
 
-std::optional<RichText> read(const QByteArray &bytes, QString *error)
+std::optional<RichText> read(const QByteArray &bytes, QString *error, QString *warning)
 {
-    return RtfReader::read(bytes, error);
+    return RtfReader::read(bytes, error, warning);
 }
 
 QByteArray write(const RichText &text)

@@ -19,7 +19,8 @@
 // is writable, so read(write(read(data))) == read(data).
 namespace rtf {
 
-std::optional<RichText> read(const QByteArray &bytes, QString *error = nullptr);
+// Groups nested too deep to read are left out, which *warning says when given.
+std::optional<RichText> read(const QByteArray &bytes, QString *error = nullptr, QString *warning = nullptr);
 QByteArray write(const RichText &text);
 
 } // namespace rtf

@@ -212,7 +212,7 @@ bool isPlain(uchar c)
 
 } // namespace
 
-std::optional<RichText> RtfReader::read(QByteArrayView bytes, QString *error)
+std::optional<RichText> RtfReader::read(QByteArrayView bytes, QString *error, QString *warning)
 {
     const char *begin = bytes.data();
     const char *end = begin + bytes.size();
@@ -228,7 +228,10 @@ std::optional<RichText> RtfReader::read(QByteArrayView bytes, QString *error)
     }
     // The outermost group is the reader's initial state; its closing brace ends the document.
     RtfReader reader(begin + 1, end);
-    return reader.parse();
+    RichText text = reader.parse();
+    if (warning && reader.m_wentTooDeep)
+        *warning = QStringLiteral("groups nested deeper than %1 levels were left out").arg(maxDepth);
+    return text;
 }
 
 RtfReader::RtfReader(const char *begin, const char *end)
@@ -275,6 +278,7 @@ void RtfReader::openGroup()
     m_starPending = false;
     m_fallbackToSkip = 0;
     if (m_overflow > 0 || m_stack.size() >= maxDepth) {
+        m_wentTooDeep = true;
         ++m_overflow;
         return;
     }

@@ -32,7 +32,8 @@
 class RtfReader
 {
 public:
-    static std::optional<RichText> read(QByteArrayView bytes, QString *error = nullptr);
+    // What was left out for being nested too deep is said in *warning.
+    static std::optional<RichText> read(QByteArrayView bytes, QString *error = nullptr, QString *warning = nullptr);
 
     static constexpr int maxDepth = 128;
     // Font table entries beyond this many are ignored (their text gets no family).
@@ -112,6 +113,7 @@ private:
     bool m_starPending = false;
     int m_fallbackToSkip = 0;
     int m_overflow = 0;
+    bool m_wentTooDeep = false;
 
     // Small documents (todo texts) are read without touching the heap beyond the result: the
     // buffers below live in the reader until they outgrow their inline size.

@@ -1,6 +1,7 @@
 #include "TodoSyncFileAccess.h"
 
 #include "platform/FileContents.h"
+#include "platform/PrivateFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +17,7 @@ namespace TodoSyncFileAccess {
 Lock::Lock(const QString &lockFilePath)
 {
     const QByteArray path = QFile::encodeName(lockFilePath);
-    m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (m_fd < 0) {
         qWarning("Warning! Cannot open the sync lock file %s: %s", path.constData(), strerror(errno));
         return;
@@ -94,7 +95,8 @@ ReadResult readFile(const QString &path, QByteArray &bytes, std::optional<Stamp>
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error, std::optional<Stamp> *written)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly) || !privatefiles::restrict(file) || file.write(bytes) != bytes.size()
+        || !file.flush()) {
         if (error)
             *error = file.errorString();
         return false;

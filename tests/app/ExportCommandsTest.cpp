@@ -6,9 +6,14 @@
 #include "listwindow/TodoWindow.h"
 #include "platform/FileDialogs.h"
 #include "platform/Rtf.h"
+#include "platform/UrlOpener.h"
 
-#include <QDesktopServices>
+#include <QClipboard>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -18,16 +23,36 @@ using namespace shelltest;
 
 namespace {
 
-// Takes the links handed to the mail program.
-class MailCatcher : public QObject
+// Stands in for xdg-open: takes the links handed to the desktop (one per line of a file) and
+// ends with the status given (3: no program for the link).
+class MailCatcher
 {
-    Q_OBJECT
 public:
-    MailCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "open"); }
-    ~MailCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("mailto")); }
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
+    explicit MailCatcher(int status = 0)
+    {
+        const QString script = dir.filePath(QStringLiteral("xdg-open"));
+        writeFile(script, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\nexit %2\n")
+                              .arg(dir.filePath(QStringLiteral("links")))
+                              .arg(status)
+                              .toUtf8());
+        QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        urlopener::setCommand(script);
+    }
+    ~MailCatcher() { urlopener::setCommand(QString()); }
+    // The links handed over so far, once every opener started has ended.
+    QList<QUrl> opened() const
+    {
+        (void)QTest::qWaitFor([] { return QCoreApplication::instance()->findChildren<QProcess *>().isEmpty(); },
+                              20000);
+        QList<QUrl> links;
+        for (const QByteArray &line : readFile(dir.filePath(QStringLiteral("links"))).split('\n'))
+            if (!line.isEmpty())
+                links.append(QUrl::fromEncoded(line));
+        return links;
+    }
+
+private:
+    QTemporaryDir dir;
 };
 
 // A database with one list "Errands": "Buy milk", "Post & parcel" (completed), "Call #5" with the
@@ -170,8 +195,34 @@ TEST_F(ExportCommandsTest, WithoutACurrentWindowNothingHappens)
     delegate->mailTodosMenuItemSelected(nullptr);
     delegate->printTodosMenuItemSelected(nullptr);
     EXPECT_TRUE(requests.isEmpty());
-    EXPECT_TRUE(mail.opened.isEmpty());
+    EXPECT_TRUE(mail.opened().isEmpty());
     EXPECT_EQ(printDialogs, 0);
+}
+
+TEST_F(ExportCommandsTest, CopyAllPutsTheExportTextOnTheClipboardAsRtfAndPlainText)
+{
+    prefs->setTaskExportAddTitle(true);
+    prefs->setTaskExportAddNumbers(true);
+    prefs->setTaskExportCompleted(false);
+    prefs->setTaskExportNoEmptyLine(true);
+    delegate->copyAllTodosMenuItemSelected(nullptr);
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    // As the export writes it: the title, numbers, no completed todo, no empty lines.
+    EXPECT_EQ(copied->text(), QStringLiteral("Errands\n1. Buy milk\n2. Call #5\n3. ask 100%\n"));
+    ASSERT_TRUE(copied->hasFormat(QStringLiteral("text/rtf")));
+    const auto rich = rtf::read(copied->data(QStringLiteral("text/rtf")));
+    ASSERT_TRUE(rich.has_value());
+    EXPECT_EQ(rich->text(), copied->text());
+    EXPECT_TRUE(rich->formatAt(0).bold) << "the title line in bold, as exported";
+
+    prefs->setTaskExportAddTitle(false);
+    prefs->setTaskExportAddNumbers(false);
+    prefs->setTaskExportNoEmptyLine(false);
+    prefs->setTaskExportPrefix(QStringLiteral("- "));
+    delegate->copyAllTodosMenuItemSelected(nullptr);
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->text(),
+              QStringLiteral("- Buy milk\n\n- Call #5\n\n- ask 100%\n\n"));
 }
 
 // ---- Mail ---------------------------------------------------------------------------------------
@@ -182,11 +233,23 @@ TEST_F(ExportCommandsTest, MailHandsTheListToTheMailProgramWhole)
     prefs->setTaskExportNoEmptyLine(true);
     MailCatcher mail;
     delegate->mailTodosMenuItemSelected(nullptr);
-    ASSERT_EQ(mail.opened.size(), 1);
-    const QUrlQuery query(mail.opened[0]);
+    const QList<QUrl> opened = mail.opened();
+    ASSERT_EQ(opened.size(), 1);
+    const QUrlQuery query(opened[0]);
     EXPECT_EQ(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), QStringLiteral("Errands"));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),
               QStringLiteral("Buy milk\r\nCall #5\r\nask 100%\r\n"));
+}
+
+TEST_F(ExportCommandsTest, WithoutAMailProgramAnAlertSaysWhy)
+{
+    QStringList informativeTexts;
+    onAlert = [&](const alert::Request &request) { informativeTexts.append(request.informativeText); };
+    MailCatcher noMailProgram(3);
+    delegate->mailTodosMenuItemSelected(nullptr);
+    EXPECT_EQ(noMailProgram.opened().size(), 1);
+    EXPECT_EQ(alerts, QStringList{"The list could not be mailed"});
+    EXPECT_EQ(informativeTexts.value(0), QStringLiteral("No program on this computer is set up to open mailto: links."));
 }
 
 // ---- Print --------------------------------------------------------------------------------------
@@ -238,4 +301,3 @@ TEST_F(ExportCommandsTest, ACancelledPrintDialogPrintsNothing)
 
 } // namespace
 
-#include "ExportCommandsTest.moc"

@@ -227,13 +227,16 @@ TEST_F(FileCommandsTest, OpenRecentLoadsTheEntryOfItsTag)
     entry.setData(MainInterface::TagOpenRecentBase + 1);
     delegate->recentBackupFileMenuItemSelected(&entry);
     EXPECT_EQ(windowTitles(), QStringList{"First"});
-    EXPECT_EQ(QuiloraAppDelegate::recentBackups(), (QStringList{first, second})) << "reopened moves to the front";
+    // The lists it replaced were kept, and are offered right behind it.
+    const QString kept = QDir(data->dataFolder()).filePath(TodoDataController::beforeOpenFileName());
+    EXPECT_EQ(QuiloraAppDelegate::recentBackups(), (QStringList{first, kept, second})) << "reopened moves to the front";
+    EXPECT_EQ(titlesInDatabaseFile(kept), QStringList{"Work"});
 
     answers = {alert::SecondButton}; // "Cancel"
-    entry.setData(MainInterface::TagOpenRecentBase + 1);
+    entry.setData(MainInterface::TagOpenRecentBase + 2);
     delegate->recentBackupFileMenuItemSelected(&entry);
     EXPECT_EQ(windowTitles(), QStringList{"First"});
-    EXPECT_EQ(QuiloraAppDelegate::recentBackups(), (QStringList{first, second})) << "declined: unchanged";
+    EXPECT_EQ(QuiloraAppDelegate::recentBackups(), (QStringList{first, kept, second})) << "declined: unchanged";
 }
 
 // ---- Import ---------------------------------------------------------------------------------
@@ -259,12 +262,13 @@ TEST_P(ImportTest, FileBecomesAListInItsOwnWindow)
 
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].allowedTypes, (QStringList{"rtf", "txt"}));
-    EXPECT_TRUE(alerts.isEmpty());
     if (c.todos.isEmpty()) {
+        EXPECT_EQ(alerts, QStringList{"Nothing was imported"}) << "the person is told why";
         EXPECT_EQ(windowTitles(), QStringList{"Work"});
         EXPECT_EQ(data->database()->lists().size(), 1);
         return;
     }
+    EXPECT_TRUE(alerts.isEmpty());
     ASSERT_EQ(windowTitles(), (QStringList{"Work", QString::fromLatin1(c.fileName)}));
     FakeListWindow *window = fake(1);
     EXPECT_TRUE(window->onScreen) << "shown like a new list";

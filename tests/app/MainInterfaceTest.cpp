@@ -203,6 +203,15 @@ TEST_F(MainInterfaceTest, OutletsAndMenuTitles)
     // The status menu offers the main menu's menus.
     for (QAction *topLevel : m.mainMenu->actions())
         EXPECT_TRUE(m.statusMenu->actions().contains(topLevel)) << topLevel->text().toStdString();
+    // Every note's title-bar menu and gear menu end with them, after a separator: the very same
+    // submenus, so they are refreshed and validated as the tray's copy is.
+    const QList<QAction *> mainMenus = m.mainMenu->actions();
+    for (QMenu *noteMenu : {m.todoListPopupMenu, m.todoListSettingsMenu}) {
+        const QList<QAction *> items = noteMenu->actions();
+        ASSERT_GT(items.size(), mainMenus.size());
+        EXPECT_EQ(items.mid(items.size() - mainMenus.size()), mainMenus);
+        EXPECT_TRUE(items.at(items.size() - mainMenus.size() - 1)->isSeparator());
+    }
 }
 
 // Every command of the target is reachable from some item, and each item calls the command it
@@ -274,7 +283,12 @@ TEST_F(MainInterfaceTest, KeyEquivalentsOnlyInTheMainMenuUniqueAndSafe)
     EXPECT_TRUE(seen.contains(QKeySequence(Qt::CTRL | Qt::Key_Q)));
     EXPECT_TRUE(seen.contains(QKeySequence(Qt::CTRL | Qt::Key_Z)));
 
+    // The context menus' own items carry none; the main menu's submenus that end the note's
+    // menus keep theirs.
+    const QList<QMenu *> shared = allMenus({m.mainMenu});
     for (QMenu *menu : allMenus({m.dockMenu, m.todoPopupMenu, m.todoListPopupMenu, m.todoListSettingsMenu})) {
+        if (shared.contains(menu))
+            continue;
         for (QAction *item : menu->actions())
             EXPECT_TRUE(item->shortcuts().isEmpty()) << item->text().toStdString();
     }

@@ -176,3 +176,24 @@ TEST(MessageBoxAlertPresenter, InstallRoutesAlertsToTheMessageBox)
 }
 
 } // namespace
+
+namespace {
+
+// The program ending without being asked closes the box open now, answered as closed without a
+// choice: never the first, confirming button of a question.
+TEST(MessageBoxAlertPresenterDismissal, OpenBoxIsClosedWithoutAChoice)
+{
+    MessageBoxAlertPresenter::install();
+    alert::Request request;
+    request.message = QStringLiteral("Are you sure?");
+    request.buttons = {QStringLiteral("Yes"), QStringLiteral("Cancel")};
+    const alert::Response response = presentAndAct(request, [](QMessageBox &) { alert::dismissAll(); });
+    EXPECT_EQ(response.code, alert::SecondButton);
+    EXPECT_TRUE(response.dismissed);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    alert::endDismissal();
+    alert::setPresenter({});
+    alert::setCloser({});
+}
+
+} // namespace

@@ -136,6 +136,39 @@ TEST_F(ShellTest, ReopenShowsHiddenListsOnly)
     EXPECT_TRUE(fake(0)->onScreen);
 }
 
+// Without a tray a closed list can be brought back only by starting the program again or by the
+// show/hide shortcut: with no list shown, both open the default list.
+TEST_F(ShellTest, ReopenAndTheShowShortcutOpenTheDefaultListWhenNoListIsShown)
+{
+    writeDatabase({"one", "two"}, 1);
+    start();
+    for (const QString title : {"one", "two"})
+        ui->userHideTodoList(windowTitled(title));
+    ASSERT_FALSE(windowTitled("two")->onScreen);
+
+    delegate->handleRequest({SingleInstance::Request::Kind::Reopen, QString()});
+    EXPECT_TRUE(windowTitled("two")->data()->isVisible()) << "the default list is open again";
+    EXPECT_TRUE(windowTitled("two")->onScreen);
+    EXPECT_FALSE(windowTitled("one")->onScreen) << "the other closed list stays closed";
+    EXPECT_FALSE(ui->listsHidden());
+
+    // The shortcut: with a list shown it hides the lists as before; with none it opens the default.
+    ui->userHideTodoList(windowTitled("two"));
+    hotKeys.press(QStringLiteral("shortcutShowHideLists"));
+    EXPECT_TRUE(windowTitled("two")->onScreen);
+    hotKeys.press(QStringLiteral("shortcutShowHideLists"));
+    EXPECT_TRUE(ui->listsHidden());
+    EXPECT_FALSE(windowTitled("two")->onScreen);
+    hotKeys.press(QStringLiteral("shortcutShowHideLists"));
+    EXPECT_TRUE(windowTitled("two")->onScreen);
+
+    // No list at all: a new one.
+    ui->clearListWindows();
+    delegate->applicationShouldHandleReopen();
+    ASSERT_EQ(ui->listWindowCount(), 1);
+    EXPECT_TRUE(fake(0)->onScreen);
+}
+
 TEST_F(ShellTest, Wake)
 {
     writeDatabase({"one", "two"});

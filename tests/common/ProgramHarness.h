@@ -7,8 +7,14 @@
 #include "model/TodoData.h"
 #include "model/TodoListData.h"
 #include "platform/Plist.h"
+#include "platform/SingleInstance.h"
 #include "UserEnvironment.h"
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,12 +24,16 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QDirIterator>
 #include <functional>
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <memory>
 #include <optional>
-#include <sys/timex.h>
+#include <csignal>
 #include <ctime>
+#include <sys/timex.h>
+#include <unistd.h>
 
 namespace programtest {
 
@@ -61,6 +71,15 @@ inline QByteArray databaseBytes(const QStringList &titles, int defaultIndex = 0)
     return plist::writeBinary(db->saveToDictionary());
 }
 
+// Whether a todo of the database has this text.
+inline bool hasTodo(const QuiloraData &db, const QString &text)
+{
+    for (const auto &todo : db.todos())
+        if (todo->textAsString() == text)
+            return true;
+    return false;
+}
+
 // The database held by a file; none when it cannot be read.
 inline std::shared_ptr<QuiloraData> readDatabase(const QString &path)
 {
@@ -94,6 +113,107 @@ inline QProcessEnvironment programEnvironment(const QString &home)
     env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + suppressions);
     return env;
 }
+
+// What a screen reader sees of a program: its accessible objects as AT-SPI serves them over the
+// accessibility bus, read into a tree.
+namespace atspi {
+
+// AT-SPI's states (AtspiStateType), as bits of the state set.
+enum State : uint { Checked = 4, Collapsed = 5, Expandable = 9, Expanded = 10, Focused = 12, Selected = 23,
+                    Showing = 25, Checkable = 41 };
+
+struct Node {
+    QString bus, path; // where the object is served
+    QString name, description, role;
+    QList<uint> stateWords;
+    QList<Node> children;
+
+    bool has(State state) const { return (stateWords.value(int(state) / 32) >> (int(state) % 32)) & 1u; }
+    // Every node of the tree below this one (and this one) that passes the test, in order.
+    QList<const Node *> findAll(const std::function<bool(const Node &)> &test) const
+    {
+        QList<const Node *> found;
+        if (test(*this))
+            found.append(this);
+        for (const Node &child : children)
+            found.append(child.findAll(test));
+        return found;
+    }
+    const Node *find(const QString &nodeRole, const QString &nodeName) const
+    {
+        const auto found = findAll([&](const Node &n) { return n.role == nodeRole && n.name == nodeName; });
+        return found.isEmpty() ? nullptr : found.first();
+    }
+};
+
+inline QDBusMessage call(const QDBusConnection &bus, const QString &service, const QString &path,
+                         const QString &interface, const QString &method, const QVariantList &arguments = {})
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+    message.setArguments(arguments);
+    return bus.call(message, QDBus::Block, 5000);
+}
+
+inline QVariant property(const QDBusConnection &bus, const QString &service, const QString &path, const char *name)
+{
+    const QDBusMessage reply = call(bus, service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                    QStringLiteral("Get"), {QStringLiteral("org.a11y.atspi.Accessible"), QString::fromLatin1(name)});
+    return reply.arguments().isEmpty() ? QVariant() : reply.arguments().first().value<QDBusVariant>().variant();
+}
+
+// The (bus, path) pairs of an object's children.
+inline QList<std::pair<QString, QString>> children(const QDBusConnection &bus, const QString &service, const QString &path)
+{
+    QList<std::pair<QString, QString>> result;
+    const QDBusMessage reply = call(bus, service, path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return result;
+    const QDBusArgument array = reply.arguments().first().value<QDBusArgument>();
+    array.beginArray();
+    while (!array.atEnd()) {
+        QString childBus;
+        QDBusObjectPath childPath;
+        array.beginStructure();
+        array >> childBus >> childPath;
+        array.endStructure();
+        result.append({childBus, childPath.path()});
+    }
+    array.endArray();
+    return result;
+}
+
+// The tree from an object down, at most `budget` objects in all.
+inline Node read(const QDBusConnection &bus, const QString &service, const QString &path, int &budget)
+{
+    Node node;
+    node.bus = service;
+    node.path = path;
+    --budget;
+    node.name = property(bus, service, path, "Name").toString();
+    node.description = property(bus, service, path, "Description").toString();
+    const QString accessible = QStringLiteral("org.a11y.atspi.Accessible");
+    const QDBusMessage role = call(bus, service, path, accessible, QStringLiteral("GetRoleName"));
+    node.role = role.arguments().isEmpty() ? QString() : role.arguments().first().toString();
+    const QDBusMessage state = call(bus, service, path, accessible, QStringLiteral("GetState"));
+    if (!state.arguments().isEmpty()) {
+        const QDBusArgument words = state.arguments().first().value<QDBusArgument>();
+        words.beginArray();
+        while (!words.atEnd()) {
+            uint word = 0;
+            words >> word;
+            node.stateWords.append(word);
+        }
+        words.endArray();
+    }
+    for (const auto &[childBus, childPath] : children(bus, service, path)) {
+        if (budget <= 0)
+            break;
+        node.children.append(read(bus, childBus, childPath, budget));
+    }
+    return node;
+}
+
+} // namespace atspi
 
 // A temporary folder and the built program; skipped when the program is not built.
 class ProgramTest : public ::testing::Test
@@ -136,11 +256,26 @@ protected:
     }
     void TearDown() override
     {
-        for (QProcess *process : {&m_other, &m_program, &m_trayHost, &m_xvfb}) {
+        for (QProcess *process : {&m_other, &m_program, &m_trayHost}) {
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
                 process->waitForFinished(5000);
             }
+        }
+        // The accessibility bus's launcher, its bus and its registry, and the session bus.
+        if (m_accessibilityBus) {
+            QDBusConnection::disconnectFromBus(m_accessibilityBus->name());
+            m_accessibilityBus.reset();
+        }
+        for (QProcess *process : {&m_accessibilityLauncher, &m_sessionBus}) {
+            if (process->state() != QProcess::NotRunning) {
+                ::kill(-pid_t(process->processId()), SIGKILL);
+                process->waitForFinished(5000);
+            }
+        }
+        if (m_xvfb.state() != QProcess::NotRunning) {
+            m_xvfb.kill();
+            m_xvfb.waitForFinished(5000);
         }
         // In the sanitizer build a report from the program fails the test, even when everything
         // the test looked at was right (the program may have gone on after it).
@@ -161,18 +296,203 @@ protected:
             && QTest::qWaitFor([&] { return !windowIds(QStringLiteral("^panel$")).isEmpty(); }, EventTimeoutMs);
     }
 
+    // A session bus with at-spi2-core's accessibility bus on it, which the program started after
+    // this serves its accessible objects on (as it does for a screen reader); false, with the
+    // reason, when at-spi2-core or dbus-daemon is missing.
+    bool startAccessibilityBus(QString *reason)
+    {
+        const QString launcher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
+        if (!QFileInfo(launcher).isExecutable()) {
+            *reason = QStringLiteral("at-spi2-core is not installed");
+            return false;
+        }
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) {
+            *reason = QStringLiteral("dbus-daemon is not installed");
+            return false;
+        }
+        // Each in a process group of its own, so that what they start goes with them.
+        const auto ownGroup = [] { ::setpgid(0, 0); };
+        m_sessionBus.setChildProcessModifier(ownGroup);
+        m_sessionBus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+        if (!m_sessionBus.waitForStarted()
+            || !QTest::qWaitFor([&] { return m_sessionBus.canReadLine(); }, EventTimeoutMs)) {
+            *reason = QStringLiteral("the session bus did not start");
+            return false;
+        }
+        const QString address = QString::fromUtf8(m_sessionBus.readLine()).trimmed();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        m_accessibilityLauncher.setProcessEnvironment(env);
+        m_accessibilityLauncher.setProcessChannelMode(QProcess::MergedChannels);
+        m_accessibilityLauncher.setChildProcessModifier(ownGroup);
+        m_accessibilityLauncher.start(launcher, {"--launch-immediately"});
+        if (!m_accessibilityLauncher.waitForStarted()) {
+            *reason = QStringLiteral("at-spi-bus-launcher did not start");
+            return false;
+        }
+        static int connections = 0;
+        const QString suffix = QString::number(++connections);
+        QDBusConnection session = QDBusConnection::connectToBus(address, QStringLiteral("test-session") + suffix);
+        QString accessibilityAddress;
+        (void)QTest::qWaitFor(
+            [&] {
+                const QDBusMessage reply = atspi::call(session, QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+                if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+                    accessibilityAddress = reply.arguments().first().toString();
+                return !accessibilityAddress.isEmpty();
+            },
+            StartTimeoutMs);
+        QDBusConnection::disconnectFromBus(session.name());
+        if (accessibilityAddress.isEmpty()) {
+            *reason = QStringLiteral("the accessibility bus did not start: ") + QString::fromUtf8(m_accessibilityLauncher.readAll());
+            return false;
+        }
+        m_accessibilityBus = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(accessibilityAddress, QStringLiteral("test-a11y") + suffix));
+        if (!m_accessibilityBus->isConnected()) {
+            *reason = QStringLiteral("the accessibility bus cannot be reached");
+            return false;
+        }
+        return true;
+    }
+    // The accessible tree of the running program, as the accessibility registry lists it; none
+    // while the program has not registered.
+    std::optional<atspi::Node> accessibleTree()
+    {
+        if (!m_accessibilityBus)
+            return std::nullopt;
+        const QString registry = QStringLiteral("org.a11y.atspi.Registry");
+        const QString root = QStringLiteral("/org/a11y/atspi/accessible/root");
+        for (const auto &[bus, path] : atspi::children(*m_accessibilityBus, registry, root)) {
+            if (atspi::property(*m_accessibilityBus, bus, path, "Name").toString() != u"Quilora")
+                continue;
+            int budget = 5000;
+            return atspi::read(*m_accessibilityBus, bus, path, budget);
+        }
+        return std::nullopt;
+    }
+    // Polls the program's accessible tree until the condition holds; the last tree read.
+    std::optional<atspi::Node> waitForAccessibleTree(const std::function<bool(const atspi::Node &)> &condition,
+                                                     int timeoutMs = StartTimeoutMs)
+    {
+        std::optional<atspi::Node> tree;
+        (void)QTest::qWaitFor(
+            [&] {
+                tree = accessibleTree();
+                return tree && condition(*tree);
+            },
+            timeoutMs);
+        return tree;
+    }
+    // Runs an accessible object's action by its name (as a screen reader's user would); false
+    // when it has none of that name.
+    bool doAccessibleAction(const atspi::Node &node, const QString &action)
+    {
+        if (!m_accessibilityBus)
+            return false;
+        const QString interface = QStringLiteral("org.a11y.atspi.Action");
+        const QDBusMessage actions = atspi::call(*m_accessibilityBus, node.bus, node.path, interface, QStringLiteral("GetActions"));
+        if (actions.arguments().isEmpty())
+            return false;
+        const QDBusArgument list = actions.arguments().first().value<QDBusArgument>();
+        int index = 0, found = -1;
+        list.beginArray();
+        while (!list.atEnd()) {
+            QString name, description, keys;
+            list.beginStructure();
+            list >> name >> description >> keys;
+            list.endStructure();
+            if (found < 0 && name.compare(action, Qt::CaseInsensitive) == 0)
+                found = index;
+            ++index;
+        }
+        list.endArray();
+        if (found < 0)
+            return false;
+        const QDBusMessage done = atspi::call(*m_accessibilityBus, node.bus, node.path, interface,
+                                              QStringLiteral("DoAction"), {found});
+        return done.type() == QDBusMessage::ReplyMessage;
+    }
+    // A window property as xprop prints it ("NAME(TYPE) = value"), or its "not found" line.
+    QString windowProperty(const QString &id, const QString &name)
+    {
+        QProcess xprop;
+        xprop.setProcessEnvironment(env);
+        xprop.start(QStringLiteral("xprop"), {"-id", id, name});
+        if (!xprop.waitForFinished(EventTimeoutMs))
+            return {};
+        return QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+    }
+
     // Override for another screen size ("WxHxD").
     virtual QString screenSize() const { return QStringLiteral("1280x800x24"); }
 
+    // Starts the program without waiting (for a start-up that stops at an alert, say).
+    void beginProgram(const QStringList &arguments = {})
+    {
+        m_output.clear();
+        m_program.setProcessEnvironment(env);
+        m_program.setProcessChannelMode(QProcess::MergedChannels);
+        m_program.setChildProcessModifier(processSetup());
+        m_program.start(Program, arguments);
+    }
     // Starts the program and waits until it has started (its log line).
     void startProgram(const QStringList &arguments = {}, int timeoutMs = StartTimeoutMs)
     {
-        m_program.setProcessEnvironment(env);
-        m_program.setProcessChannelMode(QProcess::MergedChannels);
-        if (childSetup)
-            m_program.setChildProcessModifier(childSetup);
-        m_program.start(Program, arguments);
+        beginProgram(arguments);
         ASSERT_TRUE(waitForOutput(QStringLiteral("Quilora started"), timeoutMs)) << qPrintable(m_output);
+    }
+    // Waits for the program to end; its exit code (-1 when it did not end, or crashed).
+    int waitForExit(int timeoutMs = StartTimeoutMs)
+    {
+        if (!m_program.waitForFinished(timeoutMs) && m_program.state() != QProcess::NotRunning)
+            return -1;
+        m_output += QString::fromUtf8(m_program.readAll());
+        return m_program.exitStatus() == QProcess::NormalExit ? m_program.exitCode() : -1;
+    }
+    void signalProgram() { m_program.terminate(); } // SIGTERM, without waiting
+
+    // From now on the program runs as this user (the test must run as root): the test's folder
+    // becomes theirs, and every later start and launch drops to their uid and gid.
+    void runAsUser(uid_t uid, gid_t gid)
+    {
+        m_user = std::make_pair(uid, gid);
+        chownTree(dir.path(), uid, gid);
+    }
+    static void chownTree(const QString &root, uid_t uid, gid_t gid)
+    {
+        EXPECT_EQ(::chown(QFile::encodeName(root).constData(), uid, gid), 0);
+        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            EXPECT_EQ(::lchown(QFile::encodeName(it.next()).constData(), uid, gid), 0);
+    }
+    // What runs in a started program's process before it executes: childSetup, then the drop to
+    // the user of runAsUser().
+    std::function<void()> processSetup() const
+    {
+        return [setup = childSetup, user = m_user] {
+            if (setup)
+                setup();
+            if (user) {
+                if (::setgroups(0, nullptr) != 0 || ::setresgid(user->second, user->second, user->second) != 0
+                    || ::setresuid(user->first, user->first, user->first) != 0)
+                    ::_exit(125);
+            }
+        };
+    }
+
+    // Where the running program listens for hand-overs.
+    QString socketPath() const
+    {
+        return home + QStringLiteral("/run/quilora/") + SingleInstance::socketName(home + QStringLiteral("/data/Quilora"));
+    }
+    // A request handed to the running program straight through its socket, as a later launch
+    // would hand it (without the cost of starting a process).
+    SingleInstance::Delivery handOver(const SingleInstance::Request &request)
+    {
+        return SingleInstance(socketPath()).send(request);
     }
     // Waits until the program's log holds the text (or the program ended).
     bool waitForOutput(const QString &text, int timeoutMs = EventTimeoutMs)
@@ -199,11 +519,15 @@ protected:
         QProcess second;
         second.setProcessEnvironment(env);
         second.setProcessChannelMode(QProcess::MergedChannels);
+        second.setChildProcessModifier(processSetup());
         second.start(Program, arguments);
         if (!second.waitForFinished(StartTimeoutMs))
             return -1;
+        m_launchOutput = QString::fromUtf8(second.readAll());
         return second.exitCode();
     }
+    // What the last launch() wrote.
+    const QString &launchOutput() const { return m_launchOutput; }
     // The same with another environment (another home: another computer of one sync folder).
     int launch(const QStringList &arguments, const QProcessEnvironment &launchEnv)
     {
@@ -334,6 +658,19 @@ protected:
         return ids.size() == 1 ? windowGeometry(ids.first()) : QRect();
     }
     void focusWindow(const QString &id) { xdotool({"windowfocus", "--sync", id}); }
+    // Waits for `count` alerts of the program (windows titled "Quilora") and answers each with the
+    // keys (Return: its first, default button). False when they did not all come.
+    bool answerAlerts(int count = 1, const QString &keys = QStringLiteral("Return"))
+    {
+        const QStringList ids = waitForWindows(QStringLiteral("^Quilora$"), count, StartTimeoutMs);
+        if (ids.size() != count)
+            return false;
+        for (const QString &id : ids) {
+            focusWindow(id);
+            key(keys);
+        }
+        return true;
+    }
 
     // A PNG of the whole screen (ImageMagick's import), for a person to look at.
     bool screenshot(const QString &file)
@@ -412,13 +749,18 @@ protected:
     std::function<void()> childSetup;
     QString m_output;
     QString m_otherOutput;
+    QString m_launchOutput;
 
 private:
     QString m_clockShiftFile;
+    std::optional<std::pair<uid_t, gid_t>> m_user;
     QProcess m_other;
     QProcess m_program;
     QProcess m_xvfb;
     QProcess m_trayHost;
+    QProcess m_sessionBus;
+    QProcess m_accessibilityLauncher;
+    std::unique_ptr<QDBusConnection> m_accessibilityBus;
 };
 
 } // namespace programtest

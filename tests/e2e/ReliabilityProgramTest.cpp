@@ -3,7 +3,6 @@
 
 #include "platform/FileLock.h"
 
-#include <QCryptographicHash>
 #include <QLocalSocket>
 #include <memory>
 #include <vector>
@@ -15,26 +14,10 @@ using namespace programtest;
 
 namespace {
 
-bool hasTodo(const QuiloraData &db, const QString &text)
-{
-    for (const auto &list : db.lists())
-        for (const auto &todo : list->allTodos())
-            if (todo->textAsString() == text)
-                return true;
-    return false;
-}
-
 class ReliabilityProgramTest : public X11ProgramTest
 {
 protected:
     QString dataFolder() const { return home + QStringLiteral("/data/Quilora"); }
-    // The name the running program listens under for its data folder.
-    QString instanceName() const
-    {
-        const QByteArray digest = QCryptographicHash::hash(
-            QFileInfo(dataFolder()).canonicalFilePath().toUtf8(), QCryptographicHash::Sha1);
-        return QStringLiteral("quilora-%1-%2").arg(getuid()).arg(QString::fromLatin1(digest.toHex().left(12)));
-    }
 };
 
 // The same data folder reached through a symbolic link is the same database: the second launch
@@ -105,14 +88,15 @@ TEST_F(ReliabilityProgramTest, FloodOfConnectionsLeavesTheInstanceReachable)
     std::vector<std::unique_ptr<QLocalSocket>> flood;
     for (int i = 0; i < floodSize; ++i) {
         auto socket = std::make_unique<QLocalSocket>();
-        socket->setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-        socket->connectToServer(instanceName());
+        socket->connectToServer(socketPath());
         flood.push_back(std::move(socket));
     }
-    const auto connected = std::count_if(flood.begin(), flood.end(), [](const auto &s) {
-        return s->state() == QLocalSocket::ConnectedState;
-    });
-    EXPECT_GT(connected, 100) << "the flood reached the program";
+    const auto connected = [&] {
+        return std::count_if(flood.begin(), flood.end(),
+                             [](const auto &s) { return s->state() == QLocalSocket::ConnectedState; });
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return connected() > 100; }, EventTimeoutMs))
+        << connected() << " connected: the flood did not reach the program";
 
     EXPECT_EQ(launch({"--add-task", "After the flood"}), 0) << qPrintable(output());
     flood.clear();

@@ -28,14 +28,6 @@ void configureSync(const QString &home, const QString &folder)
     ASSERT_TRUE(writeFile(home + QStringLiteral("/config/Quilora/Quilora.plist"), plist::writeXml(settings)));
 }
 
-bool hasTodo(const QuiloraData &db, const QString &text)
-{
-    for (const auto &todo : db.todos())
-        if (todo->textAsString() == text)
-            return true;
-    return false;
-}
-
 // The container file's identity: a new inode or time for each write.
 QString fileStamp(const QString &path)
 {

@@ -1,5 +1,6 @@
 // Property-list conversion: for any input, converting gives the bytes the value read and written
-// gives in both forms, or fails where reading or writing fails.
+// gives in both forms, or fails where reading or writing fails, or refuses (with its one reason)
+// an output that would pass the limit proportional to the input.
 
 #include "platform/Plist.h"
 #include "platform/PlistTranscode.h"
@@ -19,6 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QByteArray converted = plist::convert(bytes, format, &error);
         if (converted.isEmpty() && error.isEmpty())
             std::abort(); // a failure without a reason
+        if (quint64(converted.size()) > plist::conversionLimit(quint64(bytes.size())))
+            std::abort(); // past the limit
+        // Refused as too large: only a value that can be read is, and writing it out here would
+        // cost what the refusal saves.
+        if (converted.isEmpty() && error == plist::expansionRefusal()) {
+            if (!value)
+                std::abort();
+            continue;
+        }
         const QByteArray expected = value ? plist::write(*value, format) : QByteArray();
         if (converted != expected)
             std::abort();

@@ -6,6 +6,7 @@
 #include "listwindow/DragPositionView.h"
 #include "listwindow/TodoItemTextView.h"
 #include "listwindow/TodoItemsArea.h"
+#include "listwindow/TodoItemsView.h"
 #include "listwindow/TodoItemsAreaPlaceholder.h"
 #include "listwindow/TodoWindow.h"
 #include "listwindow/TodoWindowBottomPanel.h"
@@ -284,6 +285,54 @@ TEST_F(ListWindowTest, ARightClickOnTheChromeOpensTheListMenu)
     EXPECT_TRUE(menu.isVisible());
     EXPECT_EQ(controller.currentWindow(), window.get());
     menu.hide();
+}
+
+// Shift+F10 and the Menu key (which X11 turns into a keyboard context-menu event for whatever has
+// the focus) open the selected row's menu at that row, or the note's menu below its title bar.
+TEST_F(ListWindowTest, ShiftF10AndTheMenuKeyOpenTheMenuOfTheSelectedRowOrOfTheNote)
+{
+    open(QStringLiteral("A B C"));
+    QMenu listMenu;
+    listMenu.addAction(QStringLiteral("Rename"));
+    QMenu rowMenu;
+    rowMenu.addAction(QStringLiteral("Completed"));
+    controller.listMenu = &listMenu;
+    controller.rowMenu = &rowMenu;
+
+    QTest::keyClick(window.get(), Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(listMenu.isVisible()) << "nothing selected: the note's menu";
+    EXPECT_FALSE(rowMenu.isVisible());
+    EXPECT_EQ(controller.currentWindow(), window.get());
+    const QPoint title = window->topPanel()->mapToGlobal(QPoint(0, 0));
+    EXPECT_GE(listMenu.pos().y(), title.y()) << "below the title bar, not where the pointer is";
+    EXPECT_LE(listMenu.pos().y(), title.y() + window->topPanel()->height() + 2);
+    listMenu.hide();
+
+    select(QStringLiteral("B"));
+    QTest::keyClick(window.get(), Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(rowMenu.isVisible()) << "a selected row: its menu";
+    EXPECT_FALSE(listMenu.isVisible());
+    EXPECT_EQ(controller.currentTodoItem(), rowOf(QStringLiteral("B")));
+    const QRectF rowRect = window->itemsView()->rowRect(rowOf(QStringLiteral("B")));
+    const QPoint rowTop = window->itemsView()->mapToGlobal(rowRect.topLeft().toPoint());
+    EXPECT_GE(rowMenu.pos().y(), rowTop.y());
+    EXPECT_LT(rowMenu.pos().y(), rowTop.y() + int(rowRect.height()));
+    rowMenu.hide();
+
+    // The Menu key arrives as a context-menu event for the widget with the focus: the items, or
+    // the editor of a todo being edited.
+    for (QWidget *focused : {static_cast<QWidget *>(window->itemsView()), static_cast<QWidget *>(window->textEditor())}) {
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(2, 2), focused->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(focused, &menuKey);
+        EXPECT_TRUE(rowMenu.isVisible()) << focused->metaObject()->className();
+        rowMenu.hide();
+    }
+    select(QString());
+    controller.setCurrentTodoItem(nullptr);
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(2, 2), window->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(window->itemsView(), &menuKey);
+    EXPECT_TRUE(listMenu.isVisible());
+    listMenu.hide();
 }
 
 TEST_F(ListWindowTest, SearchingAsTheUserTypes)

@@ -105,9 +105,9 @@ TEST_F(TodoWindowStoredFramesTest, AWindowFromOutOfRangeFramesOpensOnTheScreen)
         EXPECT_TRUE(shown.isValid()) << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
         EXPECT_TRUE(shown.intersects(available))
             << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
-        // A size no larger than a few screens, and a stored frame of finite numbers.
-        EXPECT_LE(shown.width(), 4 * std::max(available.width(), available.height()));
-        EXPECT_LE(shown.height(), 4 * std::max(available.width(), available.height()));
+        // A size no larger than the screen, and a stored frame of finite numbers.
+        EXPECT_LE(shown.width(), available.width());
+        EXPECT_LE(shown.height(), available.height());
         const QRectF stored = f.list->lastUsedFrame();
         EXPECT_TRUE(std::isfinite(stored.x()) && std::isfinite(stored.y()) && std::isfinite(stored.width()) &&
                     std::isfinite(stored.height()));
@@ -133,7 +133,9 @@ TEST(PickupFrameBounds, DamagedNumbersMapToAFrameWithinReach)
         {"top edge on the screen's bottom edge", {100, -300, 300, 300}, screen, {100, 0, 300, 300}},
         {"left edge on the screen's right edge", {1280, 100, 300, 200}, screen, {980, 100, 300, 200}},
         {"right edge on the screen's left edge", {-300, 100, 300, 200}, screen, {0, 100, 300, 200}},
-        {"larger than four screens", {0, 0, 1e9, 1e9}, screen, {-3840, -4345, 5120, 5120}},
+        {"larger than the screen", {0, 0, 1e9, 1e9}, screen, {0, 0, 1280, 775}},
+        {"larger than the screen, far to the left", {-2.5e9, 0, 2.5e9, 2.5e9}, screen, {0, 0, 1280, 775}},
+        {"wider than the screen, top edge above it", {-100, 500, 2000, 400}, screen, {260, 375, 1280, 400}},
         {"not a number", {kNaN, kNaN, 300, 200}, screen, {0, 0, 300, 200}},
         {"a screen under a pixel maps one to one", {100, 100, 300, 200}, {0, 0, 1e-300, 1e-300}, {100, 100, 300, 200}},
         {"a huge recorded screen", {100, 100, 300, 200}, {0, 0, 1e308, kInf}, {-146, 100, 300, 200}},

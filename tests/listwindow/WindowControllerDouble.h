@@ -31,6 +31,7 @@ struct WindowControllerDouble : TodoWindowController {
     QList<TodoListWindow *> windows;
     QMenu *listMenu = nullptr;
     QMenu *settingsMenu = nullptr;
+    QMenu *rowMenu = nullptr;
 
     static QString nameOf(const std::shared_ptr<TodoData> &todo) { return todo ? todo->guid() : QStringLiteral("-"); }
     static QString names(const TodoData::List &todos)
@@ -78,6 +79,7 @@ struct WindowControllerDouble : TodoWindowController {
         calls << QStringLiteral("change current window");
     }
     QList<TodoListWindow *> listWindows() const override { return windows; }
+    QMenu *todoPopupMenu() const override { return rowMenu; }
     QMenu *todoListPopupMenu() const override { return listMenu; }
     QMenu *todoListSettingsMenu() const override { return settingsMenu; }
     void playDenyingSound() override { ++denied; }

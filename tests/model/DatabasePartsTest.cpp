@@ -198,7 +198,8 @@ TEST_F(DatabasePartsTest, ADamagedValueCostsOnlyItself)
     // Only the title is lost: every list is there, and the file waits to be kept aside.
     EXPECT_EQ(controller.database()->lists().size(), db->lists().size());
     EXPECT_TRUE(controller.hasUnreadableDatabaseFile());
-    EXPECT_TRUE(alerts.isEmpty());
+    // The person is told what was left out and where the original goes.
+    ASSERT_EQ(alerts, QStringList{QStringLiteral("Some of your to-dos could not be read")});
     EXPECT_EQ(log.count(QStringLiteral("Fatal error : cannot read database contents.")), 0);
     EXPECT_EQ(log.count(QStringLiteral("Warning! The database file %1 is damaged; 1 damaged values were left out")
                             .arg(controller.databasePath())),

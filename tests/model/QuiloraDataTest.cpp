@@ -9,6 +9,7 @@
 #include "platform/Plist.h"
 #include "TreeLinks.h"
 
+#include <QUuid>
 #include <gtest/gtest.h>
 
 using namespace recordtest;
@@ -523,12 +524,41 @@ TEST_F(DatabaseTest, RepeatingCopy)
     auto top = t.db->createRepeatingCopy(*t["Q"], due);
     EXPECT_EQ(list->rootTodos().first(), top); // a top-level todo's occurrence goes first
     EXPECT_EQ(treetest::texts(list->rootTodos()), "Q P Q");
-    auto o2 = t.db->createRepeatingCopy(*r, due);
+    auto o2 = t.db->createRepeatingCopy(*r, due.addDays(7));
     EXPECT_EQ(o2->reminderTime(), reminder);
     EXPECT_FALSE(o2->isReminderEnabled());
 
     auto detached = t.db->createTodo("loose");
     EXPECT_EQ(t.db->createRepeatingCopy(*detached, due), nullptr);
+}
+
+// Two computers that both make the occurrence of one repeating todo for one date make one todo:
+// its GUID comes from the repeating todo's and the date, and a second request gives the first.
+TEST(RepeatingCopyGuid, SameOnEveryComputerForOneDateAndMadeOnce)
+{
+    const QDateTime due(QDate(2025, 3, 3), QTime(9, 0), Qt::UTC);
+    QString guids[2];
+    for (QString &guid : guids) {
+        auto db = std::make_shared<QuiloraData>();
+        const auto list = db->createTodoList(QStringLiteral("0B7C8F2A-1D3E-4F50-8A61-9C2D3E4F5A6B"));
+        const auto weekly = db->createTodo(QStringLiteral("6C1F0E2D-3B4A-4C5D-8E6F-7A8B9C0D1E2F"));
+        weekly->setList(list);
+        list->mutableRootTodos().append(weekly);
+        weekly->setIsRepeating(true);
+        const auto first = db->createRepeatingCopy(*weekly, due);
+        ASSERT_NE(first, nullptr);
+        guid = first->guid();
+        EXPECT_EQ(db->todoWithGuid(guid), first);
+        EXPECT_EQ(db->createRepeatingCopy(*weekly, due), first);
+        EXPECT_EQ(list->allTodos().size(), 2);
+        const auto next = db->createRepeatingCopy(*weekly, due.addDays(7));
+        EXPECT_NE(next->guid(), guid);
+        EXPECT_EQ(db->todoWithGuid(next->guid()), next);
+    }
+    EXPECT_EQ(guids[0], guids[1]);
+    EXPECT_EQ(guids[0], QuiloraData::occurrenceGuid(QStringLiteral("6C1F0E2D-3B4A-4C5D-8E6F-7A8B9C0D1E2F"), due));
+    EXPECT_TRUE(QUuid::fromString(guids[0]).version() == QUuid::Sha1);
+    EXPECT_EQ(guids[0], guids[0].toUpper());
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "model/TodoListData.h"
 #include "model/TodoModelDelegate.h"
 #include "model/TodoPreferences.h"
+#include "platform/Alert.h"
 #include "platform/Clock.h"
 #include "platform/RichText.h"
 #include "TreeLinks.h"
@@ -57,6 +58,27 @@ private:
 };
 
 using testsupport::ScopedTimeZone;
+
+// Answers every alert at once with a chosen button and keeps what was asked.
+struct AlertResponder {
+    AlertResponder()
+    {
+        alert::setPresenter([this](const alert::Request &request) {
+            requests.append(request);
+            return alert::Response{answer, false};
+        });
+    }
+    ~AlertResponder() { alert::setPresenter({}); }
+    QStringList messages() const
+    {
+        QStringList result;
+        for (const auto &r : requests)
+            result << r.message;
+        return result;
+    }
+    QList<alert::Request> requests;
+    int answer = alert::FirstButton;
+};
 
 // Installs a manual clock for the lifetime of the object.
 class ScopedManualClock

@@ -31,27 +31,6 @@ static std::string joined(const QStringList &names)
 
 namespace {
 
-// Answers every alert at once with a chosen button and keeps what was asked.
-struct AlertResponder {
-    AlertResponder()
-    {
-        alert::setPresenter([this](const alert::Request &request) {
-            requests.append(request);
-            return alert::Response{answer, false};
-        });
-    }
-    ~AlertResponder() { alert::setPresenter({}); }
-    QStringList messages() const
-    {
-        QStringList result;
-        for (const auto &r : requests)
-            result << r.message;
-        return result;
-    }
-    QList<alert::Request> requests;
-    int answer = alert::FirstButton;
-};
-
 QByteArray readBytes(const QString &path)
 {
     QFile file(path);
@@ -101,6 +80,7 @@ public: // the case tables below reach into the fixture
         ASSERT_TRUE(dir.isValid());
         TodoPreferences::setUserDefaultsFilePath(dir.filePath("defaults.plist"));
         controller.setDataFolder(dir.path());
+        controller.setRecoveryFolders({dir.filePath("recovery")});
         controller.setTutorialPath(QStringLiteral(QUILORA_SOURCE_DIR "/resources/tutorial.rtf"));
     }
     void TearDown() override
@@ -301,9 +281,11 @@ TEST_F(TodoDataControllerTest, UnreadableDatabaseFileSurvivesTheNextSave)
         controller.loadDatabase();
         EXPECT_TRUE(db().lists().isEmpty());
         EXPECT_EQ(joined(alerts.messages()), joined(QStringList{"Fatal error"}));
-        EXPECT_EQ(alerts.requests.value(0).informativeText,
-                  QString("Cannot read database contents. Please exit application and try to repair file permissions, "
-                          "or load from backup."));
+        // The text, then the file and why it could not be read.
+        const QString text = alerts.requests.value(0).informativeText;
+        EXPECT_TRUE(text.startsWith("Cannot read database contents. Please exit application and try to repair file "
+                                    "permissions, or load from backup.\n\n" + databasePath() + ": "))
+            << text.toStdString();
         EXPECT_EQ(log.count("Fatal error : cannot read database contents. Database path: " + databasePath()), 1);
         EXPECT_TRUE(controller.hasUnreadableDatabaseFile());
         EXPECT_EQ(readBytes(databasePath()), c.content);
@@ -362,8 +344,10 @@ TEST_F(TodoDataControllerTest, UnreadableBackupLeavesEveryListInPlace)
         EXPECT_EQ(db().lists(), lists);
         EXPECT_EQ(joined(listTitles(db())), joined(QStringList{"Home", "Work"}));
         ASSERT_EQ(joined(alerts.messages()), joined(QStringList{"Failed to load data!"}));
-        EXPECT_EQ(alerts.requests.first().informativeText,
-                  QString("Cannot load tasks data from designated file. Please choose another one."));
+        const QString text = alerts.requests.first().informativeText;
+        EXPECT_TRUE(text.startsWith("Cannot load tasks data from designated file. Please choose another one.\n\n"
+                                    + backup + ": "))
+            << text.toStdString();
         EXPECT_EQ(alerts.requests.first().style, alert::Style::Warning);
     }
     EXPECT_FALSE(QFile::exists(databasePath()));
@@ -630,7 +614,7 @@ TEST_F(TodoDataControllerTest, DamagedObjectLosesOnlyItself)
             texts << todo->textAsString();
     EXPECT_EQ(texts.size(), 6);
     EXPECT_TRUE(texts.contains("B todo 1")) << "the todo without its GUID is still there";
-    EXPECT_TRUE(alerts.requests.isEmpty());
+    EXPECT_EQ(joined(alerts.messages()), joined(QStringList{"Some of your to-dos could not be read"}));
     EXPECT_EQ(log.count("Warning! The database file " + databasePath() + " is damaged"), 1);
     EXPECT_TRUE(controller.hasUnreadableDatabaseFile());
 

@@ -343,6 +343,53 @@ TEST(PlistConvert, RefusesWhatCannotBeWrittenWholeAsTheReaderDoes)
     }
 }
 
+// A file the reader takes may still stand for far more than it holds: 22 arrays that each hold the
+// next one twice are 130 bytes and four million values. Written out (XML cannot share at all, and
+// the binary writer does not share containers) that is hundreds of megabytes, so a conversion past
+// its limit, proportional to the input, is refused with one reason, and the values left out on
+// the way are said once with their count.
+TEST(PlistConvert, RefusesAnExpansionPastItsLimit)
+{
+    Bplist doubling;
+    for (int i = 0; i < 22; ++i)
+        doubling.objects.push_back(array({quint64(i + 1), quint64(i + 1)}));
+    doubling.objects.push_back(raw("\x00", 1)); // a null, which XML cannot hold
+    const QByteArray input = doubling.bytes();
+    ASSERT_TRUE(plist::read(input)) << "the reader takes it";
+    EXPECT_EQ(plist::conversionLimit(quint64(input.size())), quint64(64 * input.size() + (4 << 20)));
+
+    for (plist::Format format : {plist::Format::Binary, plist::Format::Xml}) {
+        SCOPED_TRACE(name(format));
+        WarningCollector warnings;
+        QString error;
+        quint64 handed = 0;
+        const bool converted = plist::convert(
+            input, format,
+            [&](QByteArrayView bytes) {
+                handed += quint64(bytes.size());
+                return true;
+            },
+            &error);
+        EXPECT_FALSE(converted);
+        EXPECT_EQ(error, plist::expansionRefusal());
+        EXPECT_LE(handed, plist::conversionLimit(quint64(input.size())));
+        EXPECT_LE(warnings.messages().size(), 1) << warnings.messages().join(u'\n').toStdString();
+        EXPECT_TRUE(plist::convert(input, format).isEmpty());
+    }
+
+    // Within the limit the same shape converts, each null left out said once with its count.
+    Bplist small;
+    for (int i = 0; i < 8; ++i)
+        small.objects.push_back(array({quint64(i + 1), quint64(i + 1)}));
+    small.objects.push_back(raw("\x00", 1));
+    WarningCollector warnings;
+    QString error;
+    EXPECT_FALSE(plist::convert(small.bytes(), plist::Format::Xml, &error).isEmpty()) << error.toStdString();
+    ASSERT_EQ(warnings.messages().size(), 1) << warnings.messages().join(u'\n').toStdString();
+    EXPECT_EQ(warnings.messages().first().toStdString(),
+              "plist: leaving out a null, which the XML form cannot hold (256 times)");
+}
+
 TEST(PlistConvert, SinkTakesTheBytesInPiecesAndCanStopTheConversion)
 {
     // Large enough for several pieces, with data objects both smaller and larger than a piece.

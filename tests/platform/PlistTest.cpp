@@ -14,24 +14,6 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// Collects qWarning output while alive, so tests can check that left-out values are reported.
-class WarningCollector
-{
-public:
-    WarningCollector() { s_messages.clear(); m_previous = qInstallMessageHandler(&collect); }
-    ~WarningCollector() { qInstallMessageHandler(m_previous); }
-    const QStringList &messages() const { return s_messages; }
-
-private:
-    static void collect(QtMsgType type, const QMessageLogContext &, const QString &message)
-    {
-        if (type == QtWarningMsg)
-            s_messages.append(message);
-    }
-    static inline QStringList s_messages;
-    QtMessageHandler m_previous;
-};
-
 struct RoundTrip
 {
     const char *name;
@@ -181,7 +163,10 @@ TEST_P(PlistRoundTrip, UnsupportedValuesAreLeftOutWithAWarning)
     const QVariantMap want{{QStringLiteral("list"), QVariantList{qint64(1)}},
                            {QStringLiteral("kept"), QStringLiteral("yes")}};
     EXPECT_EQ(showResult(back), show(QVariant(want)));
-    EXPECT_EQ(warnings.messages().size(), 5) << warnings.messages().join(u'\n').toStdString();
+    // Each kind of value left out is said once, with how often it came.
+    EXPECT_EQ(warnings.messages().size(), 3) << warnings.messages().join(u'\n').toStdString();
+    EXPECT_EQ(warnings.messages().filter(QStringLiteral("(2 times)")).size(), 2)
+        << warnings.messages().join(u'\n').toStdString();
 
     EXPECT_TRUE(plist::write(QPoint(), format).isEmpty());
     EXPECT_TRUE(plist::write(QVariant(), format).isEmpty());

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QStringList>
+#include <QtGlobal>
 #include <QVariant>
 #include <bit>
 #include <cstring>
@@ -18,6 +20,29 @@
 // values are compared exactly and failures show readably. Strict mode also tells apart what the
 // file formats cannot (signed/unsigned, float/double); Loose mode is what any reader can see.
 namespace plisttest {
+
+// Collects qWarning output while alive, so tests can check that left-out values are reported.
+class WarningCollector
+{
+public:
+    WarningCollector()
+    {
+        s_messages.clear();
+        m_previous = qInstallMessageHandler(&collect);
+    }
+    ~WarningCollector() { qInstallMessageHandler(m_previous); }
+    const QStringList &messages() const { return s_messages; }
+
+private:
+    static void collect(QtMsgType type, const QMessageLogContext &, const QString &message)
+    {
+        if (type == QtWarningMsg)
+            s_messages.append(message);
+    }
+    static inline QStringList s_messages;
+    QtMessageHandler m_previous;
+};
+
 
 enum class Mode { Strict, Loose };
 

@@ -3,8 +3,10 @@
 #include "platform/PortalHotKeyService.h"
 #include "platform/ShortcutKeys.h"
 
+#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QGuiApplication>
 #include <QDBusMessage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -139,6 +141,8 @@ public:
 
     uint createAnswer = 0;
     uint bindAnswer = 0;
+    QStringList calls; // the methods called, in order
+    QStringList parentWindows;
     QStringList sessions;
     QStringList closedSessions;
     QList<PortalShortcutList> bindings;
@@ -164,6 +168,7 @@ public:
 public slots:
     QDBusObjectPath CreateSession(const QVariantMap &options)
     {
+        calls.append(QStringLiteral("CreateSession"));
         const QString session = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
                                     .arg(munged(), options.value(QStringLiteral("session_handle_token")).toString());
         QVariantMap results;
@@ -175,8 +180,10 @@ public slots:
         return answer(options, createAnswer, results);
     }
     QDBusObjectPath BindShortcuts(const QDBusObjectPath &session, const PortalShortcutList &shortcuts,
-                                  const QString &, const QVariantMap &options)
+                                  const QString &parentWindow, const QVariantMap &options)
     {
+        calls.append(QStringLiteral("BindShortcuts"));
+        parentWindows.append(parentWindow);
         bindings.append(shortcuts);
         boundSessions.append(session.path());
         PortalShortcutList bound;
@@ -206,6 +213,20 @@ private:
     }
 
     QDBusConnection m_bus;
+};
+
+// The host registry of the portal, which newer portals have: it learns a program's application id.
+class FakeRegistry : public QDBusAbstractAdaptor
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.host.portal.Registry")
+public:
+    explicit FakeRegistry(FakePortal *portal) : QDBusAbstractAdaptor(portal), m_portal(portal) {}
+public slots:
+    void Register(const QString &applicationId, const QVariantMap &) { m_portal->calls.append(QStringLiteral("Register ") + applicationId); }
+
+private:
+    FakePortal *m_portal;
 };
 
 // Records what a fallback service is given.
@@ -249,11 +270,14 @@ protected:
         ASSERT_TRUE(portalBus->isConnected() && clientBus->isConnected());
         logLines.clear();
         m_previousHandler = qInstallMessageHandler(recordLog);
+        m_desktopFileName = QGuiApplication::desktopFileName();
+        QGuiApplication::setDesktopFileName(QStringLiteral("quilora"));
     }
     void TearDown() override
     {
         if (m_previousHandler)
             qInstallMessageHandler(m_previousHandler);
+        QGuiApplication::setDesktopFileName(m_desktopFileName);
         service.reset();
         portal.reset();
         for (const auto *bus : {portalBus.get(), clientBus.get()})
@@ -264,12 +288,16 @@ protected:
             m_daemon.waitForFinished(5000);
         }
     }
-    void startPortal()
+    // A portal with the host registry, or an older one without it.
+    void startPortal(bool withRegistry = true)
     {
         portal = std::make_unique<FakePortal>(*portalBus);
+        if (withRegistry)
+            new FakeRegistry(portal.get());
         ASSERT_TRUE(portalBus->registerService(QString::fromLatin1(PortalHotKeyService::Service)));
         ASSERT_TRUE(portalBus->registerObject(QString::fromLatin1(PortalHotKeyService::Path), portal.get(),
-                                              QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
+                                              QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties
+                                                  | QDBusConnection::ExportAdaptors));
     }
     void startService(bool withFallback = true)
     {
@@ -317,6 +345,7 @@ private:
     QProcess m_daemon;
     QString m_address;
     QtMessageHandler m_previousHandler = nullptr;
+    QString m_desktopFileName;
 };
 
 TEST_F(PortalHotKeyTest, OfferedOnlyWhereThePortalServesIt)
@@ -330,6 +359,7 @@ TEST_F(PortalHotKeyTest, OfferedOnlyWhereThePortalServesIt)
     EXPECT_FALSE(offered()) << "no portal on the bus";
     startPortal();
     EXPECT_TRUE(offered());
+    EXPECT_EQ(portal->calls.value(0), QStringLiteral("Register quilora")) << "told before it is asked";
 }
 
 TEST_F(PortalHotKeyTest, BindsEveryShortcutOnceWithItsPreferredTrigger)
@@ -350,6 +380,34 @@ TEST_F(PortalHotKeyTest, BindsEveryShortcutOnceWithItsPreferredTrigger)
     EXPECT_EQ(property(bound, "shortcutAddTask", "description"), QStringLiteral("Add a new todo"));
     EXPECT_EQ(portal->boundSessions.first(), service->sessionPath());
     EXPECT_TRUE(service->isAvailable());
+    EXPECT_EQ(service->fallback(), nullptr);
+}
+
+TEST_F(PortalHotKeyTest, TheApplicationIdIsRegisteredBeforeTheSessionAndTheWindowPassed)
+{
+    startPortal();
+    startService();
+    service->setParentWindow([] { return QStringLiteral("x11:4a0001f"); });
+    service->registerHotKey(QStringLiteral("shortcutAddTask"), AddTodo, [] {});
+    ASSERT_TRUE(waitForBindings(1));
+    EXPECT_EQ(portal->calls, (QStringList{"Register quilora", "CreateSession", "BindShortcuts"}));
+    EXPECT_EQ(portal->parentWindows, QStringList{"x11:4a0001f"});
+
+    // Bound again after a change: the id was told once, for the connection.
+    service->unregisterAll();
+    service->registerHotKey(QStringLiteral("shortcutAddTask"), OtherKeys, [] {});
+    ASSERT_TRUE(waitForBindings(2));
+    EXPECT_EQ(portal->calls.filter(QStringLiteral("Register")).size(), 1);
+}
+
+TEST_F(PortalHotKeyTest, AnOlderPortalWithoutTheRegistryStillBinds)
+{
+    startPortal(false);
+    startService();
+    service->registerHotKey(QStringLiteral("shortcutAddTask"), AddTodo, [] {});
+    ASSERT_TRUE(waitForBindings(1));
+    EXPECT_EQ(portal->calls, (QStringList{"CreateSession", "BindShortcuts"}));
+    EXPECT_EQ(portal->parentWindows, QStringList{QString()}) << "no window to name";
     EXPECT_EQ(service->fallback(), nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/Rtf.h"
 #include "platform/RtfCodepage.h"
 #include "platform/RtfFontName.h"
+#include "platform/RtfReader.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -318,6 +319,32 @@ TEST(RtfReader, DamagedInputGivesTheReadablePart)
 
     const RichText colors = readOrFail("{\\rtf1 {\\colortbl\\red999999999999\\green-5;}\\cf0 x}");
     EXPECT_EQ(colors, richText({{"x", F().color(255, 0, 0)}}));
+}
+
+// What is left out for lying deeper than the reader goes is said, so that a caller can tell the
+// person why a file gave less (or nothing).
+TEST(RtfReader, SaysWhenItLeftOutDeepGroups)
+{
+    const int deep = RtfReader::maxDepth + 10;
+    const struct {
+        const char *name;
+        QByteArray rtf;
+        bool warned;
+    } cases[] = {
+        {"text nested too deep", "{\\rtf1 " + QByteArray(deep, '{') + "lost" + QByteArray(deep, '}') + "}", true},
+        {"nested at the limit", "{\\rtf1 " + QByteArray(RtfReader::maxDepth - 1, '{') + "kept"
+                                    + QByteArray(RtfReader::maxDepth - 1, '}') + "}",
+         false},
+        {"flat", "{\\rtf1 flat}", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString warning;
+        const auto text = rtf::read(c.rtf, nullptr, &warning);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(!warning.isEmpty(), c.warned) << warning.toStdString();
+        EXPECT_EQ(text->isEmpty(), c.warned);
+    }
 }
 
 // --- Writing ---------------------------------------------------------------------------------

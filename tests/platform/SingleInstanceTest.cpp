@@ -3,7 +3,8 @@
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTest>
-#include <QUuid>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 #include <QThread>
 #include <future>
@@ -11,6 +12,9 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -19,10 +23,7 @@ namespace {
 using Request = SingleInstance::Request;
 using Kind = Request::Kind;
 
-QString uniqueName()
-{
-    return QStringLiteral("quilora-test-") + QUuid::createUuid().toString(QUuid::Id128);
-}
+using Delivery = SingleInstance::Delivery;
 
 TEST(SingleInstanceArgumentsTest, RequestFromArguments)
 {
@@ -90,11 +91,11 @@ class SingleInstanceTest : public ::testing::Test
 protected:
     // The second instance runs in its own thread: its hand-over blocks, while the first one
     // answers from this thread's event loop.
-    SingleInstance::Role startSecond(const Request &request)
+    Delivery sendFromAnotherThread(const Request &request, int answerTimeoutMs = 60000)
     {
-        auto second = std::async(std::launch::async, [this, request] {
-            SingleInstance instance(name);
-            return instance.start(request);
+        auto second = std::async(std::launch::async, [this, request, answerTimeoutMs] {
+            SingleInstance instance(path);
+            return instance.send(request, nullptr, 5000, answerTimeoutMs);
         });
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return second.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
@@ -106,8 +107,7 @@ protected:
     QByteArray exchangeRaw(const QByteArray &bytes)
     {
         QLocalSocket socket;
-        socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-        socket.connectToServer(name);
+        socket.connectToServer(path);
         EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QLocalSocket::ConnectedState; }));
         socket.write(bytes);
         EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }));
@@ -121,13 +121,23 @@ protected:
         return QByteArray(header, 4) + payload;
     }
 
-    QString name = uniqueName();
-    SingleInstance first{name};
+    // Timers of the instance that are running now.
+    static int runningTimers(const SingleInstance &instance)
+    {
+        int running = 0;
+        for (const QTimer *timer : instance.findChildren<QTimer *>())
+            running += timer->isActive() ? 1 : 0;
+        return running;
+    }
+
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("instance.socket"));
+    SingleInstance first{path};
 };
 
 TEST_F(SingleInstanceTest, FirstListensSecondHandsOver)
 {
-    ASSERT_EQ(first.start({}), SingleInstance::Role::Primary);
+    ASSERT_TRUE(first.listen());
     QSignalSpy spy(&first, &SingleInstance::requestReceived);
 
     const Request requests[] = {
@@ -137,31 +147,91 @@ TEST_F(SingleInstanceTest, FirstListensSecondHandsOver)
     };
     for (const Request &request : requests) {
         spy.clear();
-        EXPECT_EQ(startSecond(request), SingleInstance::Role::HandedOver);
+        EXPECT_EQ(sendFromAnotherThread(request), Delivery::Accepted);
         ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() == 1; }));
         EXPECT_EQ(spy.at(0).at(0).value<Request>(), request);
     }
 }
 
-TEST_F(SingleInstanceTest, SecondListenFailsWhileFirstRuns)
-{
-    ASSERT_TRUE(first.listen());
-    SingleInstance second(name);
-    EXPECT_FALSE(second.listen());
-}
-
-TEST_F(SingleInstanceTest, NameIsFreeAgainWhenFirstEnds)
+// The socket is the user's alone, and goes with its instance.
+TEST_F(SingleInstanceTest, SocketIsPrivateAndRemovedAtTheEnd)
 {
     {
-        SingleInstance gone(name);
-        ASSERT_TRUE(gone.listen());
+        SingleInstance instance(path);
+        ASSERT_TRUE(instance.listen());
+        struct stat status {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0);
+        EXPECT_TRUE(S_ISSOCK(status.st_mode));
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
     }
-    EXPECT_TRUE(first.listen()) << "an abstract name leaves nothing stale behind";
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// The lock holder listens: a socket left by an instance that ended (killed, say) is replaced, while
+// anything that is no socket is left alone and reported.
+TEST_F(SingleInstanceTest, StaleSocketIsReplacedOtherFilesAreNot)
+{
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(stale, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    ::close(stale); // bound, never listening: what a killed instance leaves
+
+    EXPECT_EQ(first.send({Kind::Reopen, {}}), Delivery::NoListener);
+    ASSERT_TRUE(first.listen());
+    EXPECT_EQ(sendFromAnotherThread({Kind::Reopen, {}}), Delivery::Accepted);
+
+    const QString other = dir.filePath(QStringLiteral("taken.socket"));
+    ASSERT_TRUE(QDir().mkdir(other));
+    SingleInstance blocked(other);
+    QString error;
+    EXPECT_FALSE(blocked.listen(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("not a socket"))) << error.toStdString();
+    EXPECT_TRUE(QFileInfo(other).isDir());
 }
 
 TEST_F(SingleInstanceTest, NobodyListeningMeansNoHandOver)
 {
-    EXPECT_FALSE(first.send({Kind::Reopen, {}}, 1000));
+    QString reason;
+    EXPECT_EQ(first.send({Kind::Reopen, {}}, &reason, 1000), Delivery::NoListener);
+    EXPECT_FALSE(reason.isEmpty());
+}
+
+// The socket's place: a folder of the runtime folder when that is the user's alone, else the data
+// folder; one name per data folder, however it is reached.
+TEST(SingleInstancePlaceTest, SocketPathFollowsTheRuntimeFolder)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_TRUE(QFile::link(data, dir.filePath(QStringLiteral("linked"))));
+    EXPECT_EQ(SingleInstance::socketName(data), SingleInstance::socketName(dir.filePath(QStringLiteral("linked"))));
+    EXPECT_NE(SingleInstance::socketName(data), SingleInstance::socketName(dir.path()));
+
+    const QString runtime = dir.filePath(QStringLiteral("run"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_TRUE(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString inRuntime = SingleInstance::socketPathFor(data, runtime);
+    EXPECT_EQ(inRuntime, runtime + QStringLiteral("/quilora/") + SingleInstance::socketName(data));
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(runtime + QStringLiteral("/quilora")).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+
+    const QString inData = QDir(data).filePath(SingleInstance::socketName(data));
+    EXPECT_EQ(SingleInstance::socketPathFor(data, QString()), inData) << "no runtime folder";
+    const QString open = dir.filePath(QStringLiteral("open"));
+    ASSERT_TRUE(QDir().mkpath(open));
+    ASSERT_TRUE(QFile::setPermissions(open, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    EXPECT_EQ(SingleInstance::socketPathFor(data, open), inData) << "a runtime folder others can reach";
+    const QString taken = dir.filePath(QStringLiteral("taken"));
+    ASSERT_TRUE(QDir().mkpath(taken));
+    ASSERT_TRUE(QFile::setPermissions(taken, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    ASSERT_TRUE(QFile::link(open, taken + QStringLiteral("/quilora")));
+    EXPECT_EQ(SingleInstance::socketPathFor(data, taken), inData) << "its folder replaced by a link";
 }
 
 TEST_F(SingleInstanceTest, MalformedPeersAreRefused)
@@ -185,8 +255,7 @@ TEST_F(SingleInstanceTest, MessageArrivingInPiecesIsAssembled)
     ASSERT_TRUE(first.listen());
     QSignalSpy spy(&first, &SingleInstance::requestReceived);
     QLocalSocket socket;
-    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-    socket.connectToServer(name);
+    socket.connectToServer(path);
     ASSERT_TRUE(QTest::qWaitFor([&] { return socket.state() == QLocalSocket::ConnectedState; }));
     const QByteArray bytes = framed(SingleInstance::encode({Kind::AddTask, "pieces"}));
     for (char byte : bytes) {
@@ -208,8 +277,7 @@ TEST_F(SingleInstanceTest, FloodOfIdlePeersNeitherStopsNorFillsTheInstance)
     const QByteArray halfSent = framed(QByteArray(SingleInstance::MaxMessageSize, 'x')).left(64 * 1024);
     for (int i = 0; i < 200; ++i) {
         auto socket = std::make_unique<QLocalSocket>();
-        socket->setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-        socket->connectToServer(name);
+        socket->connectToServer(path);
         if (i % 2 == 0)
             socket->write(halfSent);
         flood.push_back(std::move(socket));
@@ -219,40 +287,47 @@ TEST_F(SingleInstanceTest, FloodOfIdlePeersNeitherStopsNorFillsTheInstance)
     QCoreApplication::processEvents();
     EXPECT_LE(first.connectionCount(), SingleInstance::MaxConnections);
 
-    EXPECT_EQ(startSecond({Kind::AddTask, QStringLiteral("after the flood")}), SingleInstance::Role::HandedOver);
+    EXPECT_EQ(sendFromAnotherThread({Kind::AddTask, QStringLiteral("after the flood")}), Delivery::Accepted);
     ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() == 1; }));
     EXPECT_EQ(spy.at(0).at(0).value<Request>().argument, QStringLiteral("after the flood"));
     EXPECT_TRUE(first.isListening());
 }
 
-// When the system refuses to accept (no descriptor left), Qt closes the listener; the instance
-// listens again once descriptors are free, so a later launch still hands over.
-TEST_F(SingleInstanceTest, ListenerClosedByAFailedAcceptListensAgain)
+// Nothing runs while nobody is connected; when the system refuses to accept (no descriptor
+// left), accepting rests and is tried again a moment later, the one timer of the listener, and
+// the waiting peer then gets through.
+TEST_F(SingleInstanceTest, NoTimerWhileIdleAndAFailedAcceptIsRetried)
 {
     ASSERT_TRUE(first.listen());
-    QLocalSocket peer;
-    peer.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-    peer.connectToServer(name);
-    ASSERT_TRUE(peer.waitForConnected(5000));
+    EXPECT_EQ(runningTimers(first), 0) << "listening alone needs no timer";
+    QSignalSpy spy(&first, &SingleInstance::requestReceived);
 
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // The sender gets its descriptor first; then none is left for the instance to accept with.
+    QLocalSocket peer;
+    peer.connectToServer(path);
+    ASSERT_TRUE(peer.waitForConnected(5000));
     const int lowestFree = ::dup(0);
     ASSERT_GE(lowestFree, 0);
     ::close(lowestFree);
     rlimit exhausted = saved;
     exhausted.rlim_cur = rlim_t(lowestFree);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &exhausted), 0);
-    // The pending peer makes the server try to accept, which fails for want of a descriptor.
-    QTest::qWait(200);
-    const bool stopped = !first.isListening();
+    const bool paused = QTest::qWaitFor([&] { return first.isAcceptPaused(); }, 5000);
+    const int timersWhilePaused = runningTimers(first);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
-    ASSERT_TRUE(stopped) << "the failed accept closed the listener";
+    ASSERT_TRUE(paused) << "the failed accept paused accepting";
+    EXPECT_EQ(timersWhilePaused, 1) << "one retry is due";
+    EXPECT_TRUE(first.isListening());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isListening(); }, 20000));
-    QSignalSpy spy(&first, &SingleInstance::requestReceived);
-    EXPECT_EQ(startSecond({Kind::Reopen, {}}), SingleInstance::Role::HandedOver);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return spy.count() == 1; }));
+    peer.write(framed(SingleInstance::encode({Kind::AddTask, QStringLiteral("waited")})));
+    peer.flush();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() == 1; }, 20000));
+    EXPECT_EQ(spy.at(0).at(0).value<Request>().argument, QStringLiteral("waited"));
+    EXPECT_FALSE(first.isAcceptPaused());
+    EXPECT_EQ(sendFromAnotherThread({Kind::Reopen, {}}), Delivery::Accepted);
+    EXPECT_EQ(runningTimers(first), 0) << "no retry is due any more";
 }
 
 // The answer goes out as soon as the request is read, even when carrying it out then holds the
@@ -265,13 +340,8 @@ TEST_F(SingleInstanceTest, AnswerIsSentBeforeTheRequestIsCarriedOut)
         QThread::msleep(1500); // a long piece of work on the event loop's thread
         carriedOut = true;
     });
-    auto second = std::async(std::launch::async, [this] {
-        SingleInstance instance(name);
-        return instance.send({Kind::AddTask, QStringLiteral("slow")}, 5000, 1000);
-    });
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return second.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000));
-    EXPECT_TRUE(second.get()) << "answered within the sender's second";
+    EXPECT_EQ(sendFromAnotherThread({Kind::AddTask, QStringLiteral("slow")}, 1000), Delivery::Accepted)
+        << "answered within the sender's second";
     EXPECT_TRUE(QTest::qWaitFor([&] { return carriedOut; }));
 }
 

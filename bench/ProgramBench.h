@@ -1,34 +1,30 @@
-// What the benchmarks that run a real program share: a private X display (Xvfb, no window
-// manager), a watcher of the windows mapped on it that pings them as a window manager does, and
-// the memory of a process read from /proc.
+// What the benchmarks that run the real program share: the clock, /proc figures, the X side (map
+// notifications and window-manager pings) and the program's environment.
 #pragma once
+
+#include "UserEnvironment.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <chrono>
 #include <cstring>
 #include <optional>
 #include <poll.h>
 #include <set>
+#include <sys/stat.h>
 #include <xcb/xcb.h>
 
-namespace bench {
+namespace programbench {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
-inline double msSince(Clock::time_point start, Clock::time_point end = Clock::now())
+inline double msSince(SteadyClock::time_point start, SteadyClock::time_point end = SteadyClock::now())
 {
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-// The time on the monotonic clock, which is what the program logs its steps with.
-inline double monotonicMs(Clock::time_point time)
-{
-    return std::chrono::duration<double, std::milli>(time.time_since_epoch()).count();
-}
-
-// A field of /proc/PID/status in kB ("VmRSS:", "VmHWM:"), -1 when the process is gone.
 inline long statusFieldKb(qint64 pid, const char *field)
 {
     QFile file(QStringLiteral("/proc/%1/status").arg(pid));
@@ -40,32 +36,14 @@ inline long statusFieldKb(qint64 pid, const char *field)
     return -1;
 }
 
-// An X server of its own for one run, ended with the object.
-class PrivateDisplay
+// The database file's identity: a save replaces the file, which gives it a new inode.
+inline std::optional<ino_t> inodeOf(const QString &path)
 {
-public:
-    // The display's name (":N"), empty when Xvfb did not start.
-    QString start()
-    {
-        m_xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-        if (!m_xvfb.waitForStarted() || !m_xvfb.waitForReadyRead(20000))
-            return {};
-        return u':' + QString::fromUtf8(m_xvfb.readLine()).trimmed();
-    }
-    ~PrivateDisplay()
-    {
-        if (m_xvfb.state() == QProcess::NotRunning)
-            return;
-        m_xvfb.terminate();
-        if (!m_xvfb.waitForFinished(5000)) {
-            m_xvfb.kill();
-            m_xvfb.waitForFinished(5000);
-        }
-    }
-
-private:
-    QProcess m_xvfb;
-};
+    struct stat info{};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return info.st_ino;
+}
 
 // The X side: map notifications of top-level windows and window-manager pings.
 class XWatcher
@@ -86,9 +64,6 @@ public:
         xcb_flush(m_connection);
         return true;
     }
-    XWatcher() = default;
-    XWatcher(const XWatcher &) = delete;
-    XWatcher &operator=(const XWatcher &) = delete;
     ~XWatcher()
     {
         if (m_connection)
@@ -97,6 +72,23 @@ public:
 
     const std::set<xcb_window_t> &mapped() const { return m_mapped; }
     std::optional<xcb_window_t> firstMapped() const { return m_first; }
+
+    // Waits for the first window to be mapped and the program past handling what came before a
+    // ping sent to it then (its first exposure among those events): the first note on screen, in
+    // ms after `launched`; none when that did not happen before the deadline.
+    std::optional<double> waitForFirstNote(SteadyClock::time_point launched, double deadlineMs)
+    {
+        while (!m_first && msSince(launched) < deadlineMs)
+            handle(5);
+        if (!m_first)
+            return std::nullopt;
+        ping(*m_first);
+        while (m_waiting && msSince(launched) < deadlineMs)
+            handle(5);
+        if (m_waiting)
+            return std::nullopt;
+        return msSince(launched);
+    }
 
     // Sends a ping to the window; its answer is noted by handle().
     void ping(xcb_window_t window)
@@ -111,11 +103,19 @@ public:
         event.data.data32[2] = window;
         xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
         xcb_flush(m_connection);
-        m_pingSent = Clock::now();
+        m_pingSent = SteadyClock::now();
         m_waiting = true;
     }
+    // The keyboard to the root window (so no window of the program is active) and the pointer to a
+    // point of the screen.
+    void unfocusAll(int pointerX, int pointerY)
+    {
+        xcb_warp_pointer(m_connection, XCB_NONE, m_root, 0, 0, 0, 0, int16_t(pointerX), int16_t(pointerY));
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+    }
     bool waitingForPing() const { return m_waiting; }
-    Clock::time_point pingSent() const { return m_pingSent; }
+    SteadyClock::time_point pingSent() const { return m_pingSent; }
     // The round trip of the last answered ping.
     double lastRoundTripMs() const { return m_lastRoundTrip; }
 
@@ -130,8 +130,7 @@ public:
             switch (event->response_type & 0x7f) {
             case XCB_MAP_NOTIFY: {
                 const auto *map = reinterpret_cast<xcb_map_notify_event_t *>(event);
-                // Override-redirect windows (menus, tool tips) are no notes.
-                if (map->event == m_root && !map->override_redirect) {
+                if (map->event == m_root) {
                     m_mapped.insert(map->window);
                     if (!m_first)
                         m_first = map->window;
@@ -161,23 +160,6 @@ public:
         return answered;
     }
 
-    // Waits for the first window to be mapped and the program past handling what came before a
-    // ping sent to it then (its first exposure among those events): the first note on screen, in
-    // ms after `launched`; none when that did not happen before the deadline.
-    std::optional<double> waitForFirstNote(Clock::time_point launched, double deadlineMs)
-    {
-        while (!m_first && msSince(launched) < deadlineMs)
-            handle(5);
-        if (!m_first)
-            return std::nullopt;
-        ping(*m_first);
-        while (m_waiting && msSince(launched) < deadlineMs)
-            handle(5);
-        if (m_waiting)
-            return std::nullopt;
-        return msSince(launched);
-    }
-
 private:
     xcb_atom_t atom(const char *name)
     {
@@ -196,8 +178,44 @@ private:
     std::optional<xcb_window_t> m_first;
     uint32_t m_sequence = 0;
     bool m_waiting = false;
-    Clock::time_point m_pingSent;
+    SteadyClock::time_point m_pingSent;
     double m_lastRoundTrip = 0;
 };
 
-} // namespace bench
+// An X server of its own for one run, ended with the object.
+class PrivateDisplay
+{
+public:
+    // The display's name (":N"), empty when Xvfb did not start.
+    QString start()
+    {
+        m_xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        if (!m_xvfb.waitForStarted() || !m_xvfb.waitForReadyRead(20000))
+            return {};
+        return u':' + QString::fromUtf8(m_xvfb.readLine()).trimmed();
+    }
+    ~PrivateDisplay()
+    {
+        if (m_xvfb.state() == QProcess::NotRunning)
+            return;
+        m_xvfb.terminate();
+        if (!m_xvfb.waitForFinished(5000)) {
+            m_xvfb.kill();
+            m_xvfb.waitForFinished(5000);
+        }
+    }
+
+private:
+    QProcess m_xvfb;
+};
+
+inline QProcessEnvironment environmentFor(const QString &home, const QString &display)
+{
+    QProcessEnvironment env = userEnvironment(home);
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quilora.startup.debug=true"));
+    return env;
+}
+
+} // namespace programbench
