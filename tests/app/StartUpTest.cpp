@@ -19,6 +19,7 @@ namespace {
 struct ListSpec {
     QString title;
     bool visible = true;
+    bool floating = false;
 };
 
 class StartUpTest : public ShellTest
@@ -33,6 +34,7 @@ protected:
             const auto list = db->createNewTodoList();
             list->setTitle(spec.title);
             list->setIsVisible(spec.visible);
+            list->setIsFloating(spec.floating);
             list->addNewSubtodo(nullptr, nullptr)->setTextAsString(spec.title + QStringLiteral(" todo"));
         }
         db->setDefaultList(db->lists().at(defaultIndex));
@@ -141,6 +143,39 @@ TEST_F(StartUpTest, TheRegistryNeverLooksIncomplete)
         c.ask();
         finishStartUp();
         EXPECT_EQ(windowTitles(), (QStringList{"one", "hidden 1", "two", "hidden 2"})) << "each window once";
+    }
+}
+
+// A shown list's note asked for early is on screen at once; every list hidden before the shown
+// lists were all read keeps them hidden as it does the others, floating lists aside unless asked.
+TEST_F(StartUpTest, ShownListsReadLaterFollowHidingAllLists)
+{
+    const struct {
+        const char *name;
+        bool includingFloating;
+    } cases[] = {{"floating lists kept", false}, {"floating lists too", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        made.clear();
+        SetUp();
+        writeLists({{"one"}, {"two"}, {"three"}, {"floating", true, true}}, 0);
+        start();
+        ASSERT_EQ(madeTitles(), (QStringList{"one"}));
+        const auto *two = static_cast<FakeListWindow *>(ui->windowOfList(data->database()->lists().at(1).get()));
+        ASSERT_NE(two, nullptr);
+        EXPECT_TRUE(two->onScreen) << "made on request, shown as the start would";
+        ASSERT_EQ(madeTitles(), (QStringList{"one", "two"})) << "three and floating are made after the hiding";
+        ui->hideAllListWindows(c.includingFloating);
+        finishStartUp();
+        EXPECT_FALSE(windowTitled("one")->onScreen);
+        EXPECT_FALSE(windowTitled("two")->onScreen);
+        EXPECT_FALSE(windowTitled("three")->onScreen);
+        EXPECT_EQ(windowTitled("floating")->onScreen, !c.includingFloating);
+
+        ui->showAllListWindows();
+        for (const char *title : {"one", "two", "three", "floating"})
+            EXPECT_TRUE(windowTitled(title)->onScreen) << title;
     }
 }
 
