@@ -251,6 +251,9 @@ bool BinaryLayout::layOut(QString *error)
     // The table refuses inputs whose containers reached again would add more than the expansion
     // limit; this bounds what the 32-bit positions and 31-bit counts here can hold.
     m_refLimit = std::min(m_table.referencesSeen() + m_table.expansionLimit(), quint64(1) << 30);
+    // Each reference takes at least a byte of the output: past the conversion's limit there is no
+    // use laying out more.
+    m_refLimit = std::min(m_refLimit, conversionLimit(m_table.inputSize()));
     m_scalarOut.assign(m_table.scalarCount(), kNone);
     m_entries.reserve(m_table.objectCount());
     m_refs.reserve(std::min(m_table.referencesSeen(), m_refLimit));
@@ -689,6 +692,65 @@ QByteArray readAndWrite(const QByteArray &input, Format format, QString *error)
     return bytes;
 }
 
+// What the value written out holds below an object: its references and its containers, each
+// container counted once per place it appears (as both forms write it). Each object is counted
+// once; counts stop past `cap`.
+struct Expanded
+{
+    quint64 references = 0;
+    quint64 containers = 0;
+};
+
+Expanded expanded(const ObjectTable &table, quint64 index, std::vector<std::optional<Expanded>> &memo, quint64 cap)
+{
+    const quint64 offset = table.offsetOf(index);
+    const quint8 marker = table.bytes()[offset];
+    if (!isContainerMarker(marker))
+        return {};
+    if (memo[index])
+        return *memo[index];
+    const auto add = [cap](quint64 &total, quint64 n) { total = std::min(cap + 1, total + std::min(n, cap + 1)); };
+    Expanded total;
+    add(total.containers, 1);
+    const auto addBelow = [&](quint64 child) {
+        const Expanded below = expanded(table, child, memo, cap);
+        add(total.references, below.references);
+        add(total.containers, below.containers);
+    };
+    quint64 count = 0;
+    const quint64 body = table.bodyAt(offset, &count);
+    if ((marker & 0xF0) != kDictionary) {
+        add(total.references, count);
+        for (quint64 i = 0; i < count && total.references <= cap; ++i)
+            addBelow(table.refAt(body, i));
+    } else {
+        const ObjectTable::KeyOrder order = table.keyOrder(index, count);
+        add(total.references, 2 * order.count);
+        for (quint64 j = 0; j < order.count && total.references <= cap; ++j)
+            addBelow(table.refAt(body, count + order.at(j)));
+    }
+    memo[index] = total;
+    return total;
+}
+
+// Whether the value, written out, can stay within the limit for the input. A container reached
+// again is written out again: each of its references takes at least as many bytes as it takes to
+// number the containers, and each container a byte and its place in the offset table. Known from
+// the checked table in a walk of each object once, before anything is laid out or written.
+bool withinLimit(const ObjectTable &table, QString *error)
+{
+    const quint64 limit = conversionLimit(table.inputSize());
+    std::vector<std::optional<Expanded>> memo(table.objectCount());
+    const Expanded all = expanded(table, table.root(), memo, limit);
+    const quint64 least = all.references * quint64(bytesFor(all.containers))
+        + all.containers * (1 + quint64(bytesFor(all.containers)));
+    if (all.references <= limit && all.containers <= limit && least <= limit)
+        return true;
+    if (error)
+        *error = tooLargeReason();
+    return false;
+}
+
 // Whether the binary form laid out stays within the limit for the input; if not, the reason.
 bool fitsLimit(const BinaryLayout &layout, const QByteArray &input, QString *error)
 {
@@ -727,7 +789,7 @@ bool convert(const QByteArray &input, Format format, const Sink &sink, QString *
         return readAndWrite(input, format, sink, error);
     if (format == Format::Xml)
         table.tellApartStringsOnly();
-    if (!table.check(error))
+    if (!table.check(error) || !withinLimit(table, error))
         return false;
     if (format == Format::Xml)
         return XmlFromTable(table).writeTo(sink, error);
@@ -750,7 +812,7 @@ QByteArray convert(const QByteArray &input, Format format, QString *error)
     if (!table.fits())
         return readAndWrite(input, format, error);
     BinaryLayout layout(table);
-    if (!table.check(error) || !layout.layOut(error) || !fitsLimit(layout, input, error))
+    if (!table.check(error) || !withinLimit(table, error) || !layout.layOut(error) || !fitsLimit(layout, input, error))
         return {};
     result.reserve(qsizetype(layout.outputSize()));
     layout.writeTo(append);

@@ -261,6 +261,79 @@ TEST_F(ShellTest, AFailedSaveAtQuitAsksWhetherToQuit)
     EXPECT_EQ(alerts.size(), 2);
 }
 
+// A quit from the menu that cannot save says where the lists went instead.
+TEST_F(ShellTest, AFailedSaveAtQuitNamesTheRecoveryFile)
+{
+    writeDatabase({"one"});
+    start();
+    ASSERT_TRUE(writeFile(path(QStringLiteral("plain")), "x"));
+    data->setDataFolder(path(QStringLiteral("plain/data")));
+    QString said;
+    onAlert = [&](const alert::Request &request) { said = request.informativeText; };
+    answers = {alert::SecondButton};
+    EXPECT_TRUE(delegate->applicationShouldTerminate());
+    const auto recovery = data->recoveryFile();
+    ASSERT_TRUE(recovery);
+    EXPECT_TRUE(said.contains(*recovery)) << said.toStdString();
+    EXPECT_EQ(titlesInDatabaseFile(*recovery), QStringList{"one"});
+}
+
+// A recovery file left by a quit that could not save is offered at the next start: opened, its
+// lists replace the database's (which are kept) and it goes once they are saved; declined, it
+// stays for the next start.
+TEST_F(ShellTest, RecoveryFileIsOfferedAtStart)
+{
+    const struct {
+        const char *name;
+        int answer;
+        QStringList lists;
+        bool recoveryKept;
+    } cases[] = {
+        {"opened", alert::FirstButton, {"recovered"}, false},
+        {"not now", alert::SecondButton, {"saved"}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        alerts.clear();
+        writeDatabase({"saved"});
+        const QString recovery = path(QStringLiteral("recovery/")) + data->recoveryFileName();
+        ASSERT_TRUE(writeFile(recovery, databaseBytes({"recovered"})));
+        answers = {c.answer};
+        start();
+        EXPECT_EQ(alerts, QStringList{"Recover unsaved to-dos?"});
+        EXPECT_EQ(windowTitles(), c.lists);
+        EXPECT_EQ(QFileInfo::exists(recovery), c.recoveryKept);
+        if (!c.recoveryKept) {
+            EXPECT_EQ(titlesInDatabaseFile(databasePath()), QStringList{"recovered"});
+            EXPECT_EQ(titlesInDatabaseFile(QDir(data->dataFolder()).filePath(TodoDataController::beforeOpenFileName())),
+                      QStringList{"saved"});
+        }
+    }
+}
+
+// A signal while the start-up waits at an alert ends the start-up at once (the alert answered as
+// closed) and then the program, after the usual save; no later alert waits.
+TEST_F(ShellTest, SignalDuringAStartUpAlertEndsTheStartUp)
+{
+    writeDatabase({"one", "two"});
+    const QString handed = path(QStringLiteral("handed.qdb"));
+    ASSERT_TRUE(writeFile(handed, databaseBytes({"handed"})));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("recovery/")) + data->recoveryFileName(), databaseBytes({"recovered"})));
+    bool signalled = false;
+    answers = {alert::SecondButton}; // what the box closed without a choice answers
+    onAlert = [&](const alert::Request &) {
+        if (!std::exchange(signalled, true))
+            delegate->terminateFromSignal();
+    };
+    start(handed);
+    alert::endDismissal();
+    EXPECT_TRUE(delegate->quitRequested());
+    EXPECT_EQ(alerts, QStringList{"Are you sure?"}) << "the recovery offer never waits";
+    EXPECT_EQ(titlesInDatabaseFile(databasePath()), (QStringList{"one", "two"}));
+}
+
 TEST_F(ShellTest, QuittingWhileStartUpAsksLeavesTheDatabaseFileAlone)
 {
     writeDatabase({"one", "two"});

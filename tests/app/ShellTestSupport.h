@@ -194,6 +194,7 @@ protected:
 
         data = std::make_unique<TodoDataController>();
         data->setDataFolder(dir.filePath(QStringLiteral("data")));
+        data->setRecoveryFolders({dir.filePath(QStringLiteral("recovery"))});
         data->setTutorialPath(dir.filePath(QStringLiteral("no-tutorial.rtf")));
         ui = std::make_unique<TodoUIController>();
         ui->setWindowFactory([this](const std::shared_ptr<TodoListData> &list) {

@@ -4,6 +4,7 @@
 
 #include "model/TodoData.h"
 
+#include <cstdio>
 #include <sys/stat.h>
 
 using namespace programtest;
@@ -135,7 +136,10 @@ TEST_F(SyncFolderProgramTest, DamagedContainerIsLeftUntouchedAndBothKeepTheirTod
     if (HasFatalFailure())
         return;
     const QByteArray damaged("bplist00 damaged by a sync client");
-    ASSERT_TRUE(writeFile(container, damaged));
+    // Put in place whole, as a sync client does: a file seen half-written is another damage.
+    const QString part = container + QStringLiteral(".part");
+    ASSERT_TRUE(writeFile(part, damaged));
+    ASSERT_EQ(std::rename(QFile::encodeName(part).constData(), QFile::encodeName(container).constData()), 0);
     EXPECT_TRUE(waitForOutput(QStringLiteral("left untouched"), SyncTimeoutMs)) << qPrintable(output());
     EXPECT_TRUE(waitForOtherOutput(QStringLiteral("left untouched"), SyncTimeoutMs)) << qPrintable(otherOutput());
 

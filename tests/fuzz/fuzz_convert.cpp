@@ -22,13 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort(); // a failure without a reason
         if (quint64(converted.size()) > plist::conversionLimit(quint64(bytes.size())))
             std::abort(); // past the limit
-        // Refused as too large: only a value that can be read is, and writing it out here would
-        // cost what the refusal saves.
-        if (converted.isEmpty() && error == plist::expansionRefusal()) {
-            if (!value)
-                std::abort();
+        // A value that can be read but is refused as too large to write: writing it out here
+        // would cost what the refusal saves. (The reader refuses larger ones for the same reason.)
+        if (converted.isEmpty() && error == plist::expansionRefusal() && value)
             continue;
-        }
         const QByteArray expected = value ? plist::write(*value, format) : QByteArray();
         if (converted != expected)
             std::abort();
