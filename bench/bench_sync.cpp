@@ -4,11 +4,13 @@
 // what the program held before it), one changed todo reaching the other computer's database, and
 // the longest stretch the main thread was kept from its events during each pass.
 
+#include "model/DatabaseSnapshot.h"
 #include "model/QuiloraData.h"
 #include "model/QuiloraPatch.h"
 #include "model/TodoData.h"
 #include "model/TodoListData.h"
 #include "model/TodoPreferences.h"
+#include "platform/Plist.h"
 #include "sync/TodoSyncLocalSide.h"
 #include "sync/TodoiCloudSyncer.h"
 
@@ -20,6 +22,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSaveFile>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <QEventLoop>
 #include <QTimer>
@@ -38,6 +42,7 @@ public:
 
     std::shared_ptr<QuiloraData> database() const override { return db; }
     TodoPreferences *preferences() const override { return const_cast<TodoPreferences *>(&prefs); }
+    bool isPristine() const override { return db->lists().isEmpty(); }
     std::shared_ptr<TodoListData> createList(const QVariantMap &dictionary) override
     {
         const auto list = db->createTodoList(dictionary.value(QStringLiteral("guid")).toString());
@@ -54,7 +59,23 @@ public:
     void registerUndo(const std::shared_ptr<QuiloraPatch> &) override {}
     void beginUndoGroup() override {}
     void endUndoGroup(const QString &) override {}
-    void saveLater() override {}
+    // The database file as the program writes it: a snapshot taken here, its bytes made and
+    // written on another thread, the answer back on this one.
+    void saveDatabase(std::function<void(bool)> done) override
+    {
+        const auto snapshot = DatabaseSnapshot::take(*db);
+        QThreadPool::globalInstance()->start([snapshot, done, path = databasePath] {
+            QSaveFile file(path);
+            const bool written = file.open(QIODevice::WriteOnly) && plist::writeBinary(snapshot->dictionary(), &file)
+                                 && file.commit();
+            QMetaObject::invokeMethod(qApp, [snapshot, done, written] {
+                snapshot->handBackRtf();
+                if (done)
+                    done(written);
+            }, Qt::QueuedConnection);
+        });
+    }
+    QString databasePath;
     bool backupDatabase() override { return true; }
     bool askToUseSyncFolder(const QString &) override { return true; }
     std::optional<QString> chooseSyncFolder() override { return std::nullopt; }
@@ -184,12 +205,14 @@ int main(int argc, char **argv)
 
     std::printf("bench_sync: %d lists x %d todos, two computers, one sync folder\n", lists, generated::kTodosPerList);
     Computer a;
+    a.databasePath = dir.filePath(QStringLiteral("a/QuiloraDatabase.qdb"));
     generated::generate(*a.db, lists);
     a.prefs.setShouldSyncWithICloud(true);
     TodoiCloudSyncer driverA(a, dir.filePath(QStringLiteral("a")));
     print("first pass, the computer with the lists", timedPass(driverA, [&] { driverA.refreshToken(); }));
 
     Computer b;
+    b.databasePath = dir.filePath(QStringLiteral("b/QuiloraDatabase.qdb"));
     b.prefs.setShouldSyncWithICloud(true);
     TodoiCloudSyncer driverB(b, dir.filePath(QStringLiteral("b")));
     const PassFigures joined = timedPass(driverB, [&] { driverB.refreshToken(); });

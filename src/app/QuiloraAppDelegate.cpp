@@ -552,6 +552,8 @@ void QuiloraAppDelegate::initializeSyncing()
     // What this computer saved goes to the others with the next pass.
     connect(m_dataController, &TodoDataController::delayedSaveEnded, m_iCloudSyncer.get(),
             &TodoiCloudSyncer::startSyncing);
+    connect(m_dataController, &TodoDataController::databaseReplaced, m_iCloudSyncer.get(),
+            &TodoiCloudSyncer::databaseReplaced);
     connect(m_iCloudSyncer.get(), &TodoiCloudSyncer::statusChanged, m_uiController,
             [ui = m_uiController](const QString &note) { ui->setStatusNote(note); });
     QTimer::singleShot(0, m_iCloudSyncer.get(), &TodoiCloudSyncer::refreshToken);

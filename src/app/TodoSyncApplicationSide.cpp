@@ -38,6 +38,11 @@ TodoPreferences *TodoSyncApplicationSide::preferences() const
     return m_data ? m_data->preferences() : nullptr;
 }
 
+bool TodoSyncApplicationSide::isPristine() const
+{
+    return m_data && m_data->isPristine();
+}
+
 std::shared_ptr<TodoListData> TodoSyncApplicationSide::createList(const QVariantMap &dictionary)
 {
     return m_ui ? m_ui->newListFromDictionary(dictionary) : nullptr;
@@ -87,15 +92,20 @@ void TodoSyncApplicationSide::endUndoGroup(const QString &actionName)
     m_undo->endUndoGrouping();
 }
 
-void TodoSyncApplicationSide::saveLater()
+void TodoSyncApplicationSide::saveDatabase(std::function<void(bool written)> done)
 {
     if (m_data)
-        m_data->saveDatabaseDelayed();
+        m_data->saveDatabaseInBackground(std::move(done));
+    else if (done)
+        done(false);
 }
 
 bool TodoSyncApplicationSide::backupDatabase()
 {
-    return m_data && m_data->saveDatabase(QDir(m_data->dataFolder()).filePath(backupFileName()));
+    if (!m_data)
+        return false;
+    m_data->saveDatabaseCopyInBackground(QDir(m_data->dataFolder()).filePath(backupFileName()));
+    return true;
 }
 
 bool TodoSyncApplicationSide::askToUseSyncFolder(const QString &folder)

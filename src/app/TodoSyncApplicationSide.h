@@ -18,6 +18,7 @@ public:
 
     std::shared_ptr<QuiloraData> database() const override;
     TodoPreferences *preferences() const override;
+    bool isPristine() const override;
     std::shared_ptr<TodoListData> createList(const QVariantMap &dictionary) override;
     void deleteList(TodoListData &list, bool undo) override;
     void deleteTodo(const std::shared_ptr<TodoData> &todo, bool undo) override;
@@ -25,7 +26,7 @@ public:
     void registerUndo(const std::shared_ptr<QuiloraPatch> &patch) override;
     void beginUndoGroup() override;
     void endUndoGroup(const QString &actionName) override;
-    void saveLater() override;
+    void saveDatabase(std::function<void(bool written)> done) override;
     bool backupDatabase() override;
     bool askToUseSyncFolder(const QString &folder) override;
     std::optional<QString> chooseSyncFolder() override;

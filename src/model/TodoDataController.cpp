@@ -261,6 +261,9 @@ bool TodoDataController::writeDatabaseFile(const QString &path, QString *error)
         return !(m_unreadableDatabaseFile && isDatabasePath(path)) || moveUnreadableFileAside(reason);
     });
     snapshot->handBackRtf();
+    // What waited for the background saves superseded is in this file now, or not.
+    if (isDatabasePath(path))
+        reportWaitingSaves(written);
     return written;
 }
 
@@ -318,33 +321,76 @@ bool TodoDataController::saveDatabase(const QString &path, QString *errorOut)
     return reportSaveResult(target, written, error, errorOut);
 }
 
-void TodoDataController::saveDatabaseInBackground()
+void TodoDataController::saveDatabaseInBackground(SaveDone done)
+{
+    Scheduler::instance().cancel(this, kDelayedSaveKey);
+    postBackgroundSave(false, std::move(done));
+}
+
+void TodoDataController::postBackgroundSave(bool delayed, SaveDone done)
 {
     m_firstUnsavedChangeMs.reset();
     // Lists still in the file are read first: damage found in them keeps the file aside.
     m_database->readAllLists();
     // Moving the unreadable file aside is left to the main thread: it is rare.
     if (m_unreadableDatabaseFile) {
-        saveDatabase();
-        emit delayedSaveEnded();
+        const bool written = saveDatabase();
+        if (done)
+            done(written);
+        if (delayed)
+            emit delayedSaveEnded();
         return;
     }
-    // An older save still running is of no use any more.
+    // An older save still running is of no use any more; what waits for it waits for this one.
     for (const auto &older : std::as_const(m_backgroundSaves))
         older->cancel();
+    auto waiting = std::make_shared<std::vector<SaveDone>>();
+    if (m_waitingSaves)
+        std::move(m_waitingSaves->begin(), m_waitingSaves->end(), std::back_inserter(*waiting));
+    if (m_waitingSaves)
+        m_waitingSaves->clear();
+    if (done)
+        waiting->push_back(std::move(done));
+    m_waitingSaves = waiting;
     const auto snapshot = DatabaseSnapshot::take(*m_database);
     m_backgroundSaves.append(snapshot);
     const auto result = std::make_shared<WriteResult>();
     const QString path = databasePath();
     m_worker->post([snapshot, result, path] { result->written = writeSnapshotFile(path, *snapshot, &result->error); },
-                   [this, snapshot, result, path] {
+                   [this, snapshot, result, path, waiting, delayed] {
                        m_backgroundSaves.removeOne(snapshot);
                        if (snapshot->isCancelled())
                            return; // a newer save reports
                        snapshot->handBackRtf();
                        reportSaveResult(path, result->written, result->error);
-                       emit delayedSaveEnded();
+                       if (m_waitingSaves == waiting)
+                           m_waitingSaves.reset();
+                       for (const SaveDone &report : std::exchange(*waiting, {}))
+                           report(result->written);
+                       if (delayed)
+                           emit delayedSaveEnded();
                    });
+}
+
+void TodoDataController::saveDatabaseCopyInBackground(const QString &path)
+{
+    const auto snapshot = DatabaseSnapshot::take(*m_database);
+    const auto result = std::make_shared<WriteResult>();
+    m_worker->post([snapshot, result, path] { result->written = writeSnapshotFile(path, *snapshot, &result->error); },
+                   [snapshot, result, path] {
+                       snapshot->handBackRtf();
+                       if (!result->written)
+                           logLine(QStringLiteral("Error saving database copy %1 : %2").arg(path, result->error));
+                   });
+}
+
+void TodoDataController::reportWaitingSaves(bool written)
+{
+    const auto waiting = std::exchange(m_waitingSaves, nullptr);
+    if (!waiting)
+        return;
+    for (const SaveDone &report : std::exchange(*waiting, {}))
+        report(written);
 }
 
 TodoDataController::QuitSave TodoDataController::saveForQuit()
@@ -402,7 +448,7 @@ void TodoDataController::saveDatabaseDelayed()
         m_firstUnsavedChangeMs = now;
     const qint64 left = *m_firstUnsavedChangeMs + kLongestSaveWaitMs - now;
     const qint64 delay = std::clamp<qint64>(left, 0, kDelayedSaveMs);
-    Scheduler::instance().schedule(this, kDelayedSaveKey, delay, [this] { saveDatabaseInBackground(); },
+    Scheduler::instance().schedule(this, kDelayedSaveKey, delay, [this] { postBackgroundSave(true, {}); },
                                    delay < kDelayedSaveMs ? Scheduler::Mode::DefaultAndModal
                                                           : Scheduler::Mode::Default);
 }
@@ -426,10 +472,47 @@ void TodoDataController::markTodoChanged(TodoData &todo)
 
 // ---- Loading
 
+QString TodoDataController::tutorialTitle()
+{
+    return localized("Quilora 2 Tutorial");
+}
+
+QStringList TodoDataController::tutorialTexts() const
+{
+    QString error;
+    const auto bytes = readFileContents(m_tutorialPath, &error);
+    const auto text = bytes ? rtf::read(*bytes) : std::nullopt;
+    QStringList texts;
+    if (!text)
+        return texts;
+    for (const auto &piece : TodoImportText::piecesOf(text->text()))
+        texts.append(text->text().mid(piece.start, piece.length));
+    return texts;
+}
+
+bool TodoDataController::isPristine() const
+{
+    const auto &lists = m_database->lists();
+    if (lists.isEmpty())
+        return true;
+    if (lists.size() != 1 || lists.first()->title() != tutorialTitle())
+        return false;
+    const QStringList texts = tutorialTexts();
+    const TodoData::List todos = lists.first()->allTodos();
+    if (texts.isEmpty() || todos.size() != texts.size())
+        return false;
+    for (qsizetype i = 0; i < todos.size(); ++i) {
+        const TodoData &todo = *todos[i];
+        if (todo.parent() || todo.isCompleted() || todo.textAsString() != texts[i])
+            return false;
+    }
+    return true;
+}
+
 void TodoDataController::loadTutorial()
 {
     if (const auto list = importListFromFile(m_tutorialPath)) {
-        list->setTitle(localized("Quilora 2 Tutorial"));
+        list->setTitle(tutorialTitle());
         list->setLastUsedFrame(QRectF(50, 50, 250, 500));
         return;
     }
@@ -646,6 +729,7 @@ bool TodoDataController::replaceDatabase(const QVariantMap &dictionary, QString 
     m_database->loadFromDictionary(dictionary);
     m_databaseLoaded = true;
     Scheduler::instance().schedule(this, kBackupCheckKey, kBackupCheckIntervalMs, [this] { saveBackupIfNeeded(); });
+    emit databaseReplaced();
     return true;
 }
 

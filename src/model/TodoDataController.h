@@ -9,8 +9,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class DatabaseSnapshot;
 class QuiloraData;
@@ -91,6 +93,14 @@ public:
     // on another, so the lists never wait for the disk; a newer save supersedes an older one still
     // running, and every save made here on the main thread (at quit too) first waits for those.
     void saveDatabaseDelayed();
+    // Writes the database file now on the background thread, as the delayed save does (which it
+    // replaces), then calls `done` on the main thread with whether the file holds everything the
+    // database held at this call. No delayedSaveEnded() follows it.
+    using SaveDone = std::function<void(bool written)>;
+    void saveDatabaseInBackground(SaveDone done);
+    // Writes a copy of the database as it is now to another file, on the background thread; a
+    // failure is logged.
+    void saveDatabaseCopyInBackground(const QString &path);
     // Blocks until the saves and backups running in the background are written and reported.
     void waitForSaves();
     bool isDelayedSavePending() const;
@@ -110,6 +120,11 @@ public:
     // saying why, when the file cannot be read or the current lists cannot be kept; the current
     // database is then untouched. The database file is not written here.
     bool loadDatabaseBackup(const QString &path);
+    // Whether the database holds nothing a person made: no list, or only the tutorial list just as
+    // a first start makes it.
+    bool isPristine() const;
+    // The plain texts of the tutorial list's todos, in order.
+    QStringList tutorialTexts() const;
     // The whole-database dictionary of a database or backup file; none, with the reason, when it
     // is missing, cannot be read, is larger than the limit, is not a property list or has no
     // dictionary at its root. No alert.
@@ -197,6 +212,8 @@ public:
 signals:
     // The delayed save has run (whether or not the write succeeded): the badge is recomputed.
     void delayedSaveEnded();
+    // The database was replaced by a backup's content.
+    void databaseReplaced();
     // A daily backup, or the copy of lists a backup replaced, was written, or an old backup
     // deleted: the recent backups follow.
     void backupWritten(const QString &path);
@@ -204,7 +221,10 @@ signals:
 
 private:
     bool writeDatabaseFile(const QString &path, QString *error);
-    void saveDatabaseInBackground();
+    // A save on the worker; `delayed`: the one the delay armed, which ends with delayedSaveEnded().
+    void postBackgroundSave(bool delayed, SaveDone done);
+    // Calls the callbacks waiting for the newest save with its result.
+    void reportWaitingSaves(bool written);
     void supersedeBackgroundSaves();
     // Logs and shows a failure as saveDatabase() describes; returns `written`.
     bool reportSaveResult(const QString &target, bool written, const QString &error, QString *errorOut = nullptr);
@@ -218,6 +238,7 @@ private:
     void reportSaveFailure(const QString &error);
     void loadTutorial();
     void load(const QString &path, const QuiloraData::ReadAtOnce *readAtOnce);
+    static QString tutorialTitle();
 
     std::shared_ptr<QuiloraData> m_database;
     TodoPreferences *m_preferences = nullptr;
@@ -234,5 +255,7 @@ private:
     quint64 m_databaseGeneration = 0; // counts the clearings of the database
     bool m_backupWriting = false; // the day's backup is on the worker: not posted twice
     QList<std::shared_ptr<DatabaseSnapshot>> m_backgroundSaves; // posted, not yet reported
+    // Those waiting for the newest save posted; an older save's pass to it when it is superseded.
+    std::shared_ptr<std::vector<SaveDone>> m_waitingSaves;
     std::unique_ptr<SerialWorker> m_worker; // last: gone (its jobs done) before the rest
 };

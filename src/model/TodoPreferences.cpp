@@ -291,6 +291,18 @@ void TodoPreferences::loadFromDictionary(const QVariantMap &d)
 
 void TodoPreferences::loadDefaults() { loadFromDictionary(QVariantMap()); }
 
+QVariantMap TodoPreferences::defaultDictionary()
+{
+    TodoPreferences *const current = s_instance;
+    QVariantMap d;
+    {
+        const TodoPreferences defaults;
+        d = defaults.saveToDictionary();
+    }
+    s_instance = current;
+    return d;
+}
+
 QVariantMap TodoPreferences::saveToDictionary() const
 {
     QVariantMap d = m_otherKeys;

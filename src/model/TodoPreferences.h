@@ -36,6 +36,9 @@ public:
     // The preferences dictionary: the unknown keys, then every setting over them. Legacy keys and
     // "textColors" are never written.
     QVariantMap saveToDictionary() const;
+    // The dictionary of the defaults, what saveToDictionary() gives before anything is set.
+    // Main thread (it makes an instance, which leaves prefs() as it was).
+    static QVariantMap defaultDictionary();
 
     // The 50 known dictionary keys, in their fixed order (the legacy shortcut keys are not in it).
     static const QStringList &knownKeys();

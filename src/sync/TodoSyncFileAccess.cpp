@@ -8,38 +8,10 @@
 #include <QSaveFile>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace TodoSyncFileAccess {
-
-Lock::Lock(const QString &lockFilePath)
-{
-    const QByteArray path = QFile::encodeName(lockFilePath);
-    m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_fd < 0) {
-        qWarning("Warning! Cannot open the sync lock file %s: %s", path.constData(), strerror(errno));
-        return;
-    }
-    int result;
-    do {
-        result = ::flock(m_fd, LOCK_EX);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        qWarning("Warning! Cannot lock the sync lock file %s: %s", path.constData(), strerror(errno));
-        ::close(m_fd);
-        m_fd = -1;
-    }
-}
-
-Lock::~Lock()
-{
-    if (m_fd >= 0) {
-        ::flock(m_fd, LOCK_UN);
-        ::close(m_fd);
-    }
-}
 
 namespace {
 

@@ -8,21 +8,6 @@
 // File work of the sync folder, done by a pass's worker.
 namespace TodoSyncFileAccess {
 
-// An advisory lock (flock) on a lock file, held while it lives. Sync clients replace the
-// container file rather than write into it, so the lock lives in a file of its own beside it.
-class Lock
-{
-public:
-    explicit Lock(const QString &lockFilePath);
-    ~Lock();
-    Lock(const Lock &) = delete;
-    Lock &operator=(const Lock &) = delete;
-    bool isLocked() const { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
-};
-
 // What identifies one version of a file: a replaced file has a new inode, a rewritten one a new
 // time or size.
 struct Stamp

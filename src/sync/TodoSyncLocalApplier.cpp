@@ -1,46 +1,84 @@
 #include "TodoSyncLocalApplier.h"
 
 #include "TodoSyncLocalSide.h"
-#include "TodoSyncRepresentations.h"
 #include "model/QuiloraData.h"
 #include "model/QuiloraPatch.h"
+#include "model/TodoAttributedString.h"
 #include "model/TodoListData.h"
 #include "model/TodoPreferences.h"
 #include "platform/Plist.h"
 
-namespace R = TodoSyncRepresentations;
 using Op = TodoSyncLocalOperation;
+using Kind = SyncFields::Kind;
 
 namespace {
 
 const QString KeyListGuid = QStringLiteral("listGuid");
 const QString KeyParentGuid = QStringLiteral("parentGuid");
+const QString KeyText = QStringLiteral("text");
+const QString KeyCompleted = QStringLiteral("completed");
+const QString ActionName = QStringLiteral("Sync");
 
-QVariantMap currentRepresentation(const QuiloraData &db, const TodoPreferences *prefs, const QString &guid, Op::Kind kind)
+// Changes as the model's readers take them: a removed key is an invalid value.
+QVariantMap modelChanges(QVariantMap changes)
 {
-    switch (kind) {
-    case Op::UpdatePreferences:
-        return prefs ? R::representationOfPreferences(*prefs) : QVariantMap();
-    case Op::UpdateList:
-    case Op::DeleteList:
-        if (const auto list = db.todoListWithGuid(guid))
-            return R::representationOfTodoListData(*list);
-        return {};
-    default:
-        if (const auto todo = db.todoWithGuid(guid); todo && todo->list())
-            return R::representationOfTodoData(*todo);
-        return {};
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        if (plist::isNull(it.value()))
+            it.value() = QVariant();
+    return changes;
+}
+
+// A text that came from another computer wears the look of this todo's completion: completing a
+// todo there and rewording it here give a completed todo with the new words, struck through.
+void restyleForCompletion(TodoData &todo, const TodoPreferences *prefs)
+{
+    const bool strikes = !prefs || prefs->markCompletedTaskStrikeout();
+    RichText text = todo.text();
+    if (!strikes || text.isEmpty() || TodoAttributedString::isStrikeThrough(text) == todo.isCompleted())
+        return;
+    if (todo.isCompleted()) {
+        TodoAttributedString::addStrikeThrough(text);
+        if (!prefs || prefs->makeCompletedTaskGray())
+            TodoAttributedString::changeTextColor(text, QColor(128, 128, 128));
+    } else {
+        TodoAttributedString::removeStrikeThrough(text);
+        TodoAttributedString::changeTextColor(text, todo.defaultTextColor());
     }
+    todo.setText(text);
 }
 
 } // namespace
 
 bool TodoSyncLocalApplier::seenUnchanged(const Op &op) const
 {
-    if (op.seenHash.isEmpty())
-        return true;
     const auto db = m_side.database();
-    return db && HVSyncedObject::hashOf(currentRepresentation(*db, m_side.preferences(), op.guid, op.kind)) == op.seenHash;
+    if (!db)
+        return false;
+    switch (op.kind) {
+    case Op::CreateList:
+        return !db->todoListWithGuid(op.guid);
+    case Op::CreateTodo:
+        return !db->todoWithGuid(op.guid);
+    case Op::ReorderList:
+        return true;
+    case Op::UpdatePreferences: {
+        const TodoPreferences *prefs = m_side.preferences();
+        return prefs && SyncState::digestOf(SyncFields::syncedFields(Kind::Preferences, prefs->saveToDictionary()))
+                            == op.seenDigest;
+    }
+    case Op::UpdateList:
+    case Op::DeleteList: {
+        const auto list = db->todoListWithGuid(op.guid);
+        return list && SyncState::digestOf(SyncFields::syncedFields(Kind::List, list->saveTodictionaryWithoutTodos()))
+                           == op.seenDigest;
+    }
+    case Op::UpdateTodo:
+    case Op::DeleteTodo: {
+        const auto todo = db->todoWithGuid(op.guid);
+        return todo && todo->list() && todo->sharedStored().data() == op.seenTodo.data();
+    }
+    }
+    return false;
 }
 
 TodoSyncLocalApplier::Result TodoSyncLocalApplier::apply(const QList<Op> &operations)
@@ -52,45 +90,20 @@ TodoSyncLocalApplier::Result TodoSyncLocalApplier::apply(const QList<Op> &operat
     QSet<QString> listsTouched;
     m_side.beginUndoGroup();
     for (const Op &op : operations) {
-        if (op.kind != Op::ReorderList && !seenUnchanged(op)) {
-            result.skipped.insert(op.guid);
-            result.changedMeanwhile = true;
-            continue;
-        }
-        if (applyOne(op, listsTouched))
+        // Gone already, with a list or a parent deleted before it: nothing is left to do.
+        const bool gone = (op.kind == Op::DeleteTodo && !db->todoWithGuid(op.guid))
+                          || (op.kind == Op::DeleteList && !db->todoListWithGuid(op.guid));
+        if (gone)
             result.applied.insert(op.guid);
-        else
+        else if (!seenUnchanged(op) || !applyOne(op, listsTouched))
             result.skipped.insert(op.guid);
+        else
+            result.applied.insert(op.guid);
     }
-    m_side.endUndoGroup(QStringLiteral("Sync"));
-
-    for (const QString &guid : std::as_const(listsTouched)) {
-        if (const auto list = db->todoListWithGuid(guid)) {
+    m_side.endUndoGroup(ActionName);
+    for (const QString &guid : std::as_const(listsTouched))
+        if (const auto list = db->todoListWithGuid(guid))
             m_side.reloadList(*list);
-            result.applied.insert(guid);
-        }
-    }
-    for (const QString &guid : std::as_const(result.applied)) {
-        if (guid == R::PreferencesGuid) {
-            if (m_side.preferences())
-                result.representations.insert(guid, R::representationOfPreferences(*m_side.preferences()));
-        } else if (const auto list = db->todoListWithGuid(guid)) {
-            result.representations.insert(guid, R::representationOfTodoListData(*list));
-        } else if (const auto todo = db->todoWithGuid(guid); todo && todo->list()) {
-            result.representations.insert(guid, R::representationOfTodoData(*todo));
-        }
-    }
-    m_side.saveLater();
-    return result;
-}
-
-TodoSyncLocalApplier::Result TodoSyncLocalApplier::applyAndRecord(const QList<Op> &operations, HVSyncer &syncer)
-{
-    const Result result = apply(operations);
-    for (const QString &guid : result.skipped)
-        syncer.restoreRecordedPair(guid);
-    for (auto it = result.representations.cbegin(); it != result.representations.cend(); ++it)
-        syncer.replaceRecordedRepresentation(it.key(), true, it.value());
     return result;
 }
 
@@ -99,22 +112,22 @@ bool TodoSyncLocalApplier::applyOne(const Op &op, QSet<QString> &listsTouched)
     const auto db = m_side.database();
     switch (op.kind) {
     case Op::CreateList: {
-        if (db->todoListWithGuid(op.guid))
-            return false;
         const auto list = m_side.createList(op.data);
         if (!list)
             return false;
         const auto patch = QuiloraPatch::patchForTodoListAddition(*list);
         patch->setOperation(QuiloraPatch::ListAddition);
-        patch->setTitle(QStringLiteral("Sync"));
+        patch->setTitle(ActionName);
         m_side.registerUndo(patch);
         return true;
     }
     case Op::CreateTodo: {
         const auto list = db->todoListWithGuid(op.data.value(KeyListGuid).toString());
-        if (!list || db->objectWithGUID(op.guid).todo || db->objectWithGUID(op.guid).list)
+        if (!list || db->objectWithGUID(op.guid).list)
             return false;
-        list->saveCurrentState();
+        // The list's order before the first todo made in it, for undo.
+        if (!listsTouched.contains(list->guid()))
+            list->saveCurrentState();
         const auto todo = db->createTodo(op.guid);
         todo->loadFromDictionary(op.data);
         todo->setList(list);
@@ -123,7 +136,7 @@ bool TodoSyncLocalApplier::applyOne(const Op &op, QSet<QString> &listsTouched)
         list->mutableRootTodos().append(todo);
         const auto patch = QuiloraPatch::patchForTodoAddition(*todo);
         patch->setOperation(QuiloraPatch::TodoAddition);
-        patch->setTitle(QStringLiteral("Sync"));
+        patch->setTitle(ActionName);
         m_side.registerUndo(patch);
         todo->saveCurrentState();
         listsTouched.insert(list->guid());
@@ -133,11 +146,7 @@ bool TodoSyncLocalApplier::applyOne(const Op &op, QSet<QString> &listsTouched)
         const auto list = db->todoListWithGuid(op.guid);
         if (!list)
             return false;
-        QVariantMap changes = R::storedValues(op.data);
-        changes.remove(QStringLiteral("todoGUIDs")); // the order follows in its own operation
-        for (auto it = changes.begin(); it != changes.end(); ++it)
-            if (plist::isNull(it.value()))
-                it.value() = QVariant();
+        const QVariantMap changes = modelChanges(op.data);
         if (!changes.isEmpty() && !list->implementChanges(changes))
             qWarning("HVSyncer warning — syncer:updateLocalObject: was not successful");
         listsTouched.insert(list->guid());
@@ -150,8 +159,7 @@ bool TodoSyncLocalApplier::applyOne(const Op &op, QSet<QString> &listsTouched)
             return false;
         todo->saveCurrentState();
         const auto patch = QuiloraPatch::patchForTodoModification(*todo, QuiloraPatch::TodoChanges);
-        QVariantMap changes = op.data;
-        changes.remove(QStringLiteral("rawText"));
+        QVariantMap changes = modelChanges(op.data);
         const QVariant newList = changes.take(KeyListGuid);
         if (newList.typeId() == QMetaType::QString && newList.toString() != list->guid()) {
             const auto target = db->todoListWithGuid(newList.toString());
@@ -163,16 +171,15 @@ bool TodoSyncLocalApplier::applyOne(const Op &op, QSet<QString> &listsTouched)
             target->changeListForTodos({todo}, nullptr, nullptr);
             listsTouched.insert(target->guid());
         }
-        patch->setTitle(QStringLiteral("Sync"));
+        patch->setTitle(ActionName);
         m_side.registerUndo(patch);
-        for (auto it = changes.begin(); it != changes.end(); ++it)
-            if (plist::isNull(it.value()))
-                it.value() = QVariant();
         if (!changes.isEmpty() && !todo->implementChanges(changes))
             qWarning("HVSyncer warning — syncer:updateLocalObject: was not successful");
-        if (changes.contains(KeyParentGuid))
-            listsTouched.insert(list->guid());
-        listsTouched.insert(todo->list() ? todo->list()->guid() : list->guid());
+        if (changes.contains(KeyText) || changes.contains(KeyCompleted))
+            restyleForCompletion(*todo, m_side.preferences());
+        listsTouched.insert(list->guid());
+        if (const auto now = todo->list())
+            listsTouched.insert(now->guid());
         return true;
     }
     case Op::UpdatePreferences: {
@@ -181,8 +188,6 @@ bool TodoSyncLocalApplier::applyOne(const Op &op, QSet<QString> &listsTouched)
             return false;
         QVariantMap d = prefs->saveToDictionary();
         for (auto it = op.data.cbegin(); it != op.data.cend(); ++it) {
-            if (it.key() == QLatin1String("guid"))
-                continue;
             if (!it.value().isValid() || plist::isNull(it.value()))
                 d.remove(it.key());
             else
@@ -215,8 +220,11 @@ bool TodoSyncLocalApplier::applyOne(const Op &op, QSet<QString> &listsTouched)
         if (list->allTodosGUIDs() != op.order) {
             const auto patch = QuiloraPatch::patchForTodosReordering(list->allTodos());
             patch->setOperation(QuiloraPatch::TodoReordering);
-            patch->setTitle(QStringLiteral("Sync"));
+            patch->setTitle(ActionName);
             m_side.registerUndo(patch);
+            list->changeTodoOrderTo(op.order);
+        } else if (listsTouched.contains(list->guid())) {
+            // Todos made here stand at the top of their list until the tree is built again.
             list->changeTodoOrderTo(op.order);
         }
         listsTouched.insert(list->guid());

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,6 +22,8 @@ public:
 
     virtual std::shared_ptr<QuiloraData> database() const = 0;
     virtual TodoPreferences *preferences() const = 0;
+    // Whether the database holds nothing a person made (no list, or the tutorial as it came).
+    virtual bool isPristine() const = 0;
     // A list with its window from a list dictionary (which holds no todos).
     virtual std::shared_ptr<TodoListData> createList(const QVariantMap &dictionary) = 0;
     virtual void deleteList(TodoListData &list, bool undo) = 0;
@@ -31,9 +34,11 @@ public:
     // Everything registered between the two calls is one undo step.
     virtual void beginUndoGroup() = 0;
     virtual void endUndoGroup(const QString &actionName) = 0;
-    // The database is saved through the normal delayed save.
-    virtual void saveLater() = 0;
-    // Keeps a copy of the database as it is now; false when it could not be written.
+    // Writes the database file now without holding up the main thread, and then calls `done` on
+    // the main thread with whether the file holds what the database held at the call.
+    virtual void saveDatabase(std::function<void(bool written)> done) = 0;
+    // Keeps a copy of the database as it is now (written in the background); false when none
+    // can be made.
     virtual bool backupDatabase() = 0;
 
     // The one-time question whether to sync through the folder found; true for yes.

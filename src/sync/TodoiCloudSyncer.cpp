@@ -4,12 +4,13 @@
 #include "TodoSyncLocalSide.h"
 #include "model/QuiloraData.h"
 #include "model/TodoPreferences.h"
-#include "platform/Plist.h"
+#include "platform/Clock.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QUuid>
+#include <algorithm>
 
 namespace FA = TodoSyncFileAccess;
 
@@ -17,15 +18,14 @@ namespace {
 
 // A burst of file events (a sync client writing, renaming, touching) gives one look.
 constexpr int ChangeSettleMs = 300;
-
-// An account name is a line of text: anything larger is not one of ours.
-constexpr qint64 MarkerSizeLimit = 4096;
+// An account name or a computer id is a line of text: anything larger is not one of ours.
+constexpr qint64 SmallFileLimit = 4096;
 
 QString markerOf(const QString &folder)
 {
     const QString path = QDir(folder).filePath(TodoiCloudSyncer::AccountMarkerFileName);
     QByteArray bytes;
-    switch (FA::readFile(path, bytes, nullptr, nullptr, MarkerSizeLimit)) {
+    switch (FA::readFile(path, bytes, nullptr, nullptr, SmallFileLimit)) {
     case FA::ReadResult::Read:
         if (!bytes.trimmed().isEmpty())
             return QString::fromUtf8(bytes.trimmed());
@@ -43,7 +43,33 @@ QString markerOf(const QString &folder)
     return name;
 }
 
+bool isComputerId(QStringView text)
+{
+    return text.size() == 36 && !QUuid::fromString(text).isNull();
+}
+
 } // namespace
+
+// What a pass found and did, handed from the worker to the main thread and back.
+struct TodoiCloudSyncer::PassOutcome
+{
+    QString folder;
+    bool ran = false; // the merge ran
+    Problem problem = Problem::None;
+    QString detail;
+    SyncMerge::Result merge;
+    QHash<QString, FA::Stamp> read;      // files merged: the versions read
+    QStringList vanished;                // files merged before that are gone
+    QHash<QString, FA::Stamp> ownCopies; // conflict copies of this computer's file merged
+    bool writeOwn = false;               // this computer's file is behind the state
+    bool skipped = false;                // the database did not take every decision
+    bool databaseSaved = false;
+    bool ownWritten = false;
+    std::optional<FA::Stamp> ownStamp;
+    bool recordWritten = false;
+    QByteArray bytes; // the state as this computer's file and the record
+    qint64 nowMs = 0;
+};
 
 TodoiCloudSyncer::TodoiCloudSyncer(TodoSyncLocalSide &side, const QString &dataFolder, QObject *parent)
     : QObject(parent)
@@ -53,25 +79,32 @@ TodoiCloudSyncer::TodoiCloudSyncer(TodoSyncLocalSide &side, const QString &dataF
     m_worker.setMaxThreadCount(1);
     m_changeTimer.setSingleShot(true);
     m_changeTimer.setInterval(ChangeSettleMs);
-    connect(&m_changeTimer, &QTimer::timeout, this, &TodoiCloudSyncer::containerMayHaveChanged);
+    connect(&m_changeTimer, &QTimer::timeout, this, &TodoiCloudSyncer::folderMayHaveChanged);
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { m_changeTimer.start(); });
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_changeTimer.start(); });
     m_retryTimer.setInterval(RetryIntervalMs);
     connect(&m_retryTimer, &QTimer::timeout, this, &TodoiCloudSyncer::retry);
-}
-
-void TodoiCloudSyncer::retry()
-{
-    if (m_folder.isEmpty() || !QFileInfo(m_folder).isDir() || m_watcher.directories().isEmpty()) {
-        refreshToken();
-        return;
-    }
-    startSyncing();
+    m_computer = loadComputerId();
 }
 
 TodoiCloudSyncer::~TodoiCloudSyncer()
 {
     m_worker.waitForDone();
+}
+
+QString TodoiCloudSyncer::loadComputerId()
+{
+    const QString path = QDir(m_dataFolder).filePath(ComputerIdFileName);
+    QByteArray bytes;
+    if (FA::readFile(path, bytes, nullptr, nullptr, SmallFileLimit) == FA::ReadResult::Read) {
+        const QString id = QString::fromUtf8(bytes.trimmed()).toUpper();
+        if (isComputerId(id))
+            return id;
+    }
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    if (!FA::writeFileAtomically(path, id.toUtf8() + '\n'))
+        qWarning("Warning! The computer id of sync could not be kept in %s", qUtf8Printable(path));
+    return id;
 }
 
 QString TodoiCloudSyncer::configuredSyncFolder()
@@ -82,14 +115,49 @@ QString TodoiCloudSyncer::configuredSyncFolder()
     return TodoPreferences::getDefaultsValueForKey(SyncFolderKey).toString();
 }
 
-QString TodoiCloudSyncer::databasePath() const
+QString TodoiCloudSyncer::ownFilePath() const
 {
-    return m_folder.isEmpty() ? QString() : QDir(m_folder).filePath(ContainerFileName);
+    return m_folder.isEmpty() ? QString() : QDir(m_folder).filePath(FilePrefix + m_computer + FileSuffix);
 }
 
 QString TodoiCloudSyncer::iCloudSyncInfoPath() const
 {
     return QDir(m_dataFolder).filePath(StatusFileName);
+}
+
+std::optional<TodoiCloudSyncer::FolderFile> TodoiCloudSyncer::folderFileOf(const QString &fileName)
+{
+    if (!fileName.startsWith(FilePrefix.chopped(1)) || !fileName.endsWith(FileSuffix))
+        return std::nullopt;
+    const QStringView stem = QStringView(fileName).chopped(FileSuffix.size());
+    const auto isConflictMark = [](QStringView rest) {
+        return rest.contains(QLatin1String("sync-conflict"), Qt::CaseInsensitive)
+               || rest.contains(QLatin1String("conflicted copy"), Qt::CaseInsensitive)
+               || rest.contains(QLatin1String("_conflict-"), Qt::CaseInsensitive)
+               || rest.contains(QLatin1String("(conflict"), Qt::CaseInsensitive);
+    };
+    const QString shared = ContainerFileName.chopped(FileSuffix.size());
+    if (stem == shared)
+        return FolderFile{};
+    if (!stem.startsWith(FilePrefix)) {
+        // "QuiloraDatabase (conflicted copy ...)": a copy of the older shared file.
+        if (isConflictMark(stem.mid(shared.size())))
+            return FolderFile{QString(), true};
+        return std::nullopt;
+    }
+    const QStringView rest = stem.mid(FilePrefix.size());
+    if (rest.size() >= 36 && isComputerId(rest.left(36))) {
+        const QStringView mark = rest.mid(36);
+        if (mark.isEmpty())
+            return FolderFile{rest.left(36).toString().toUpper(), false};
+        if (isConflictMark(mark))
+            return FolderFile{rest.left(36).toString().toUpper(), true};
+        return std::nullopt;
+    }
+    // "QuiloraDatabase.sync-conflict-...": a copy of the older shared file.
+    if (isConflictMark(rest))
+        return FolderFile{QString(), true};
+    return std::nullopt;
 }
 
 bool TodoiCloudSyncer::folderIsThere()
@@ -137,32 +205,55 @@ void TodoiCloudSyncer::setProblem(Problem problem, const QString &detail)
     emit statusChanged(m_statusNote);
 }
 
+void TodoiCloudSyncer::retry()
+{
+    if (m_folder.isEmpty() || !QFileInfo(m_folder).isDir() || m_watcher.directories().isEmpty()) {
+        refreshToken();
+        return;
+    }
+    startSyncing();
+}
+
 void TodoiCloudSyncer::refreshToken()
 {
-    // The record belongs to the running pass until it ends.
+    // The state belongs to the running pass until it ends.
     if (m_syncing.load()) {
         m_refreshPending = true;
         return;
     }
     const QString folder = configuredSyncFolder();
     const QString stored = TodoPreferences::getDefaultsValueForKey(TokenKey).toString();
+    const QString before = m_folder;
     m_folder = folder.isEmpty() ? QString() : QFileInfo(folder).absoluteFilePath();
+    if (m_folder != before) {
+        // Another folder: its files are all new, and this computer's file is to be written there.
+        m_seen.clear();
+        m_ownWritten.reset();
+        m_ownChecked = false;
+        m_announced = false;
+    }
     if (m_folder.isEmpty()) {
         // No folder set: not signed in, which is no news for the log.
         TodoPreferences::setDefaultsValue(QVariant(), TokenKey);
         setProblem(Problem::None);
         return;
     }
-    if (!folderIsThere())
+    if (!folderIsThere()) {
+        armWatcher();
         return;
+    }
     const QString marker = markerOf(m_folder);
     const QString token = QFileInfo(m_folder).canonicalFilePath() + QLatin1Char('\n') + marker;
     if (!stored.isEmpty() && stored != token) {
-        resetiCloudSyncInfo();
+        // Another account: the state of what this computer knows stays; nothing is inferred from
+        // what the new folder lacks, so it deletes nothing.
         qInfo("iCloudUserDidChange called");
+        m_seen.clear();
+        m_ownWritten.reset();
+        m_ownChecked = false;
     }
     TodoPreferences::setDefaultsValue(token, TokenKey);
-    obtainContainer();
+    armWatcher();
     askAboutiCloud();
     startSyncing();
 }
@@ -177,11 +268,6 @@ void TodoiCloudSyncer::askAboutiCloud()
         prefs->setShouldSyncWithICloud(yes);
 }
 
-void TodoiCloudSyncer::obtainContainer()
-{
-    armWatcher();
-}
-
 void TodoiCloudSyncer::armWatcher()
 {
     if (!m_watcher.directories().isEmpty())
@@ -191,23 +277,47 @@ void TodoiCloudSyncer::armWatcher()
     if (m_folder.isEmpty() || !QFileInfo(m_folder).isDir())
         return;
     m_watcher.addPath(m_folder);
-    if (QFileInfo::exists(databasePath()))
-        m_watcher.addPath(databasePath());
+    // Clients that write into a file in place change no directory entry.
+    const QDir dir(m_folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
+        if (folderFileOf(name))
+            m_watcher.addPath(dir.filePath(name));
 }
 
-void TodoiCloudSyncer::containerMayHaveChanged()
+void TodoiCloudSyncer::folderMayHaveChanged()
 {
     if (!folderIsThere()) {
         armWatcher();
         return;
     }
-    // A replaced file is no longer watched: watch the new one.
-    if (QFileInfo::exists(databasePath()) && !m_watcher.files().contains(databasePath()))
-        m_watcher.addPath(databasePath());
-    const auto stamp = FA::stampOf(databasePath());
-    if (stamp && m_ownStamp && *stamp == *m_ownStamp)
-        return; // our own write, or nothing new
-    if (!stamp && !m_ownStamp)
+    const QDir dir(m_folder);
+    bool changed = false;
+    QSet<QString> present;
+    for (const QString &name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const auto file = folderFileOf(name);
+        if (!file)
+            continue;
+        const QString path = dir.filePath(name);
+        const auto stamp = FA::stampOf(path);
+        if (file->computer == m_computer && !file->conflictCopy) {
+            // This computer's own write, or another's hand on its file.
+            if (!stamp || !m_ownWritten || *stamp != *m_ownWritten)
+                changed = true;
+            continue;
+        }
+        present.insert(path);
+        const auto seen = m_seen.constFind(path);
+        if (!stamp || seen == m_seen.cend() || *seen != *stamp)
+            changed = true;
+        if (!m_watcher.files().contains(path) && QFileInfo(path).isFile())
+            m_watcher.addPath(path);
+    }
+    if (!changed) {
+        for (auto it = m_seen.cbegin(); it != m_seen.cend(); ++it)
+            if (!present.contains(it.key()))
+                changed = true; // gone: forgotten with the next pass
+    }
+    if (!changed)
         return;
     if (m_syncing.load()) {
         m_rerun = true;
@@ -242,20 +352,18 @@ void TodoiCloudSyncer::toggleSyncing(bool on)
         startSyncing();
 }
 
-void TodoiCloudSyncer::resetiCloudSyncInfo()
+void TodoiCloudSyncer::databaseReplaced()
 {
-    m_delegate.syncer().reset();
-    saveiCloudSyncInfo();
-}
-
-bool TodoiCloudSyncer::saveiCloudSyncInfo()
-{
-    QString error;
-    if (!FA::writeFileAtomically(iCloudSyncInfoPath(), m_delegate.syncer().saveStatus(), &error)) {
-        qWarning("Warning! Failed to write notes iCloud sync status to file %s!", qUtf8Printable(iCloudSyncInfoPath()));
-        return false;
+    if (m_syncing.load()) {
+        // Taken up when the running pass ends: the state is the pass's until then.
+        m_replacePending = true;
+        return;
     }
-    return true;
+    m_replacePending = false;
+    m_state = SyncState();
+    m_recordLoaded = true;
+    m_recordWanted = true;
+    m_seen.clear();
 }
 
 void TodoiCloudSyncer::startSyncing()
@@ -277,134 +385,282 @@ void TodoiCloudSyncer::startSyncing()
     }
     m_rerun = false;
     ++m_passes;
-    // The local side is described here, on the main thread; the worker sees plain values only.
-    auto local = TodoSyncRepresentations::localObjects(*db, prefs);
+    // The local side is taken here, on the main thread; the worker sees plain values only.
+    auto local = std::make_shared<SyncLocalSnapshot>(SyncLocalSnapshot::take(*db, prefs, m_side.isPristine()));
+    const qint64 now = Clock::current().now().toMSecsSinceEpoch();
     QPointer<TodoiCloudSyncer> self(this);
-    m_worker.start([this, self, local = std::move(local), folder = m_folder] {
-        const PassOutcome outcome = runPass(local, folder);
+    m_worker.start([this, self, local, folder = m_folder, first = !m_ownChecked, now] {
+        const auto outcome = runMerge(*local, folder, first, now);
         QMetaObject::invokeMethod(this, [self, outcome] {
             if (self)
-                self->finishPass(outcome);
+                self->applyOutcome(outcome);
         }, Qt::QueuedConnection);
     });
 }
 
-TodoiCloudSyncer::PassOutcome TodoiCloudSyncer::runPass(const QList<TodoSyncRepresentations::LocalObject> &local,
-                                                        const QString &folder)
+void TodoiCloudSyncer::loadRecord()
 {
-    PassOutcome outcome;
-    const QString container = QDir(folder).filePath(ContainerFileName);
-    if (!QFileInfo(folder).isDir())
-        return outcome;
-    FA::Lock lock(QDir(folder).filePath(LockFileName));
-    if (!lock.isLocked())
-        return outcome;
-
-    // The stamp kept is that of the version this pass read or wrote, never one taken later: a
-    // file another writer put there meanwhile must look new to the next check.
+    m_recordLoaded = true;
+    m_state = SyncState();
     QByteArray bytes;
-    QVariantMap loaded;
-    std::optional<FA::Stamp> seen;
-    QString reason;
-    switch (FA::readFile(container, bytes, &seen, &reason)) {
-    case FA::ReadResult::Missing:
-        outcome.containerMissing = true;
-        break;
-    case FA::ReadResult::Unreadable:
-        // Another computer's data may still be recovered from it: never overwritten.
-        outcome.stamp = seen ? seen : FA::stampOf(container);
-        outcome.unreadable = true;
-        outcome.detail = QStringLiteral("%1 (%2)").arg(container, reason);
+    QString error;
+    const FA::ReadResult read = FA::readFile(iCloudSyncInfoPath(), bytes, nullptr, &error);
+    if (read == FA::ReadResult::Missing)
+        return;
+    SyncFile::Reader reader;
+    if (read != FA::ReadResult::Read || !reader.open(bytes, &error) || !SyncFile::loadState(reader, m_state, m_clock)) {
+        qInfo("Sync: no record of an earlier pass (%s); this computer's lists join the folder's, and nothing is "
+              "deleted for what either side lacks",
+              qUtf8Printable(read == FA::ReadResult::Read ? QStringLiteral("another form") : error));
+        return;
+    }
+    SyncFile::loadState(reader, m_state, m_clock);
+}
+
+std::shared_ptr<TodoiCloudSyncer::PassOutcome> TodoiCloudSyncer::runMerge(const SyncLocalSnapshot &local,
+                                                                            const QString &folder, bool firstPass,
+                                                                            qint64 nowMs)
+{
+    auto outcome = std::make_shared<PassOutcome>();
+    outcome->folder = folder;
+    outcome->nowMs = nowMs;
+    if (!QFileInfo(folder).isDir()) {
+        outcome->problem = Problem::FolderMissing;
+        outcome->detail = folder;
         return outcome;
-    case FA::ReadResult::Read: {
-        QString error;
-        const auto value = plist::read(bytes, &error);
-        if (!value || value->typeId() != QMetaType::QVariantMap) {
-            // Another computer's data may still be recovered from it: never overwrite it.
-            outcome.stamp = seen;
-            outcome.unreadable = true;
-            outcome.detail = QStringLiteral("%1 (%2)").arg(container, error);
-            return outcome;
-        }
-        loaded = value->toMap();
-        break;
     }
+    if (!m_recordLoaded)
+        loadRecord();
+
+    // The other computers' files that changed since they were merged, and every conflict copy.
+    const QDir dir(folder);
+    const QString ownName = FilePrefix + m_computer + FileSuffix;
+    std::vector<std::unique_ptr<SyncFile::Reader>> readers;
+    QList<SyncFile::Reader *> peers;
+    QStringList unreadable;
+    QSet<QString> present;
+    for (const QString &name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const auto file = folderFileOf(name);
+        if (!file || name == ownName)
+            continue;
+        const QString path = dir.filePath(name);
+        present.insert(path);
+        const auto stamp = FA::stampOf(path);
+        const auto seen = m_seen.constFind(path);
+        if (stamp && seen != m_seen.cend() && *seen == *stamp)
+            continue;
+        QByteArray bytes;
+        std::optional<FA::Stamp> version;
+        QString error;
+        if (FA::readFile(path, bytes, &version, &error) != FA::ReadResult::Read) {
+            unreadable.append(QStringLiteral("%1 (%2)").arg(path, error));
+            continue;
+        }
+        auto reader = std::make_unique<SyncFile::Reader>();
+        if (!reader->open(bytes, &error)) {
+            unreadable.append(QStringLiteral("%1 (%2)").arg(path, error));
+            continue;
+        }
+        if (reader->damaged() > 0)
+            qWarning("Sync: %s is damaged; %d damaged parts were passed over", qUtf8Printable(path), reader->damaged());
+        peers.append(reader.get());
+        readers.push_back(std::move(reader));
+        if (version) {
+            outcome->read.insert(path, *version);
+            if (file->computer == m_computer && file->conflictCopy)
+                outcome->ownCopies.insert(path, *version);
+        }
+    }
+    for (auto it = m_seen.cbegin(); it != m_seen.cend(); ++it)
+        if (!present.contains(it.key()))
+            outcome->vanished.append(it.key());
+    if (!unreadable.isEmpty()) {
+        outcome->problem = Problem::FileUnreadable;
+        outcome->detail = unreadable.join(QStringLiteral("; "));
     }
 
-    // Without the container nothing may count as deleted on its side: the record is not used.
-    QByteArray status;
-    if (outcome.containerMissing || FA::readFile(iCloudSyncInfoPath(), status) != FA::ReadResult::Read
-        || !m_delegate.syncer().loadStatus(status))
-        m_delegate.syncer().reset();
-
-    m_delegate.syncWithLoadedDB(local, loaded);
-    const QByteArray written = plist::writeBinary(m_delegate.currentlySyncedRemoteDB());
-    outcome.stamp = seen;
-    if (outcome.containerMissing || written != bytes) {
-        QString error;
-        if (!FA::writeFileAtomically(container, written, &error, &outcome.stamp)) {
-            outcome.stamp = FA::stampOf(container);
-            outcome.notWritable = true;
-            outcome.detail = QStringLiteral("%1 (%2)").arg(folder, error);
-            return outcome;
+    // This computer's file: missing, changed by another hand, or (first in a run) not the record.
+    const QString ownPath = dir.filePath(ownName);
+    const auto ownStamp = FA::stampOf(ownPath);
+    bool ownStale = m_ownBehind || !ownStamp || (m_ownWritten && *ownStamp != *m_ownWritten);
+    if (!ownStale && firstPass && !m_ownWritten) {
+        QByteArray bytes;
+        SyncFile::Reader own;
+        ownStale = FA::readFile(ownPath, bytes) != FA::ReadResult::Read || !own.open(bytes) || !own.hasState()
+                   || own.computer() != m_computer || m_state.isEmpty();
+        if (!ownStale) {
+            QByteArray recordBytes;
+            SyncFile::Reader record;
+            ownStale = FA::readFile(iCloudSyncInfoPath(), recordBytes) != FA::ReadResult::Read
+                       || !record.open(recordBytes) || record.writtenMs() != own.writtenMs();
         }
-        outcome.written = true;
     }
-    outcome.operations = m_delegate.localOperations();
-    outcome.ok = true;
+
+    SyncMerge::Input input;
+    input.local = &local;
+    input.peers = peers;
+    input.computer = m_computer;
+    input.nowMs = nowMs;
+    input.fetchRecorded = [this](const QSet<Guid> &wanted, const SyncFile::Reader::Take &take) {
+        QByteArray bytes;
+        SyncFile::Reader record;
+        if (FA::readFile(iCloudSyncInfoPath(), bytes) != FA::ReadResult::Read || !record.open(bytes))
+            return;
+        record.visit([&](const SyncFile::Reader::Entry &entry) { return wanted.contains(entry.guid); }, take);
+    };
+    outcome->merge = SyncMerge::run(m_state, m_clock, input);
+    outcome->ran = true;
+    outcome->writeOwn = ownStale || outcome->merge.stateChanged;
     return outcome;
 }
 
-void TodoiCloudSyncer::finishPass(const PassOutcome &outcome)
+void TodoiCloudSyncer::applyOutcome(const std::shared_ptr<PassOutcome> &outcome)
 {
-    m_ownStamp = outcome.stamp;
-    if (outcome.written)
-        ++m_writes;
-    if (QFileInfo::exists(databasePath()) && !m_watcher.files().contains(databasePath()))
-        m_watcher.addPath(databasePath());
-    if (!outcome.ok) {
-        if (!QFileInfo(m_folder).isDir())
+    if (!outcome->ran) {
+        if (outcome->problem == Problem::FolderMissing)
             folderIsThere();
-        else if (outcome.notWritable)
-            setProblem(Problem::FolderNotWritable, outcome.detail);
-        else if (outcome.unreadable)
-            setProblem(Problem::FileUnreadable, outcome.detail);
+        else
+            setProblem(outcome->problem, outcome->detail);
         endPass();
         return;
     }
-    setProblem(Problem::None);
-    HVSyncer &syncer = m_delegate.syncer();
-    if (!outcome.operations.isEmpty()) {
+    const SyncMerge::Result &merge = outcome->merge;
+    if (!merge.operations.isEmpty()) {
         if (!m_backupTaken)
             m_backupTaken = m_side.backupDatabase();
         if (!m_backupTaken) {
-            qWarning("Warning! No backup of the database could be made; the synced changes are not applied");
-            for (const auto &op : outcome.operations)
-                syncer.restoreRecordedPair(op.guid);
+            qWarning("Warning! No copy of the database could be kept; what the other computers changed is not applied");
+            for (const TodoSyncLocalOperation &op : merge.operations)
+                merge.undo(m_state, op.guid);
+            outcome->skipped = true;
         } else {
-            TodoSyncLocalApplier applier(m_side);
-            const auto result = applier.applyAndRecord(outcome.operations, syncer);
-            if (result.changedMeanwhile)
-                m_rerun = true;
+            const auto applied = TodoSyncLocalApplier(m_side).apply(merge.operations);
+            for (const QString &guid : applied.skipped)
+                merge.undo(m_state, guid);
+            outcome->skipped = !applied.skipped.isEmpty();
         }
     }
-    const QByteArray status = syncer.saveStatus();
-    const QString path = iCloudSyncInfoPath();
+    for (const QString &note : merge.notes)
+        qInfo("Sync: two computers changed a text at once: %s", qUtf8Printable(note));
+    if (merge.remoteChanges > 0)
+        qInfo("Sync: %d changes from other computers, %d from this one", merge.remoteChanges, merge.localChanges);
+    if (outcome->skipped) {
+        // What was left out is settled from the files again by the next pass.
+        m_seen.clear();
+        outcome->read.clear();
+        outcome->ownCopies.clear();
+    }
+
+    const bool write = outcome->writeOwn || merge.stateChanged || m_recordWanted || !outcome->ownCopies.isEmpty();
+    if (!write) {
+        finishPass(outcome);
+        return;
+    }
+    // This computer's file is written while the database is saved; the record, which may only
+    // describe what the database file holds, once both are done.
     QPointer<TodoiCloudSyncer> self(this);
-    m_worker.start([this, self, status, path] {
-        if (!FA::writeFileAtomically(path, status))
-            qWarning("Warning! Failed to write notes iCloud sync status to file %s!", qUtf8Printable(path));
-        QMetaObject::invokeMethod(this, [self] {
-            if (self)
-                self->endPass();
-        }, Qt::QueuedConnection);
+    auto waiting = std::make_shared<int>(2);
+    const auto stepDone = [this, self, outcome, waiting] {
+        if (!self || --*waiting > 0)
+            return;
+        m_worker.start([this, self, outcome] {
+            writeRecord(*outcome);
+            QMetaObject::invokeMethod(this, [self, outcome] {
+                if (self)
+                    self->finishPass(outcome);
+            }, Qt::QueuedConnection);
+        });
+    };
+    m_worker.start([this, self, outcome, stepDone] {
+        writeOwnFile(*outcome);
+        QMetaObject::invokeMethod(this, stepDone, Qt::QueuedConnection);
     });
+    m_side.saveDatabase([outcome, stepDone](bool saved) {
+        outcome->databaseSaved = saved;
+        stepDone();
+    });
+}
+
+void TodoiCloudSyncer::writeOwnFile(PassOutcome &outcome)
+{
+    // Todos whose fields are still only in the record (left alone by every pass so far).
+    if (std::any_of(m_state.objects.cbegin(), m_state.objects.cend(),
+                    [](const SyncObject &o) { return o.kind == SyncFields::Kind::Todo && !o.todo; })) {
+        QByteArray bytes;
+        SyncFile::Reader record;
+        if (FA::readFile(iCloudSyncInfoPath(), bytes) == FA::ReadResult::Read && record.open(bytes))
+            SyncFile::fillMissingTodos(m_state, record);
+    }
+    m_state.refreshOrders();
+    outcome.bytes = SyncFile::encode(m_state, m_computer, outcome.nowMs);
+    if (outcome.bytes.isEmpty()) {
+        qWarning("Warning! The sync record lacks todos of its own; this computer's file is not written");
+        return;
+    }
+    QString error;
+    const QString ownPath = QDir(outcome.folder).filePath(FilePrefix + m_computer + FileSuffix);
+    if (FA::writeFileAtomically(ownPath, outcome.bytes, &error, &outcome.ownStamp)) {
+        outcome.ownWritten = true;
+        // Their content is in the file now.
+        for (auto it = outcome.ownCopies.cbegin(); it != outcome.ownCopies.cend(); ++it)
+            if (FA::stampOf(it.key()) == *it)
+                QFile::remove(it.key());
+    } else {
+        outcome.problem = Problem::FolderNotWritable;
+        outcome.detail = QStringLiteral("%1 (%2)").arg(outcome.folder, error);
+    }
+}
+
+void TodoiCloudSyncer::writeRecord(PassOutcome &outcome)
+{
+    if (!outcome.databaseSaved || outcome.bytes.isEmpty())
+        return;
+    QString error;
+    if (FA::writeFileAtomically(iCloudSyncInfoPath(), outcome.bytes, &error))
+        outcome.recordWritten = true;
+    else
+        qWarning("Warning! Failed to write notes iCloud sync status to file %s! %s",
+                 qUtf8Printable(iCloudSyncInfoPath()), qUtf8Printable(error));
+}
+
+void TodoiCloudSyncer::finishPass(const std::shared_ptr<PassOutcome> &outcome)
+{
+    if (outcome->ownWritten) {
+        m_ownWritten = outcome->ownStamp;
+        m_ownChecked = true;
+        m_ownBehind = false;
+        ++m_writes;
+    } else if (outcome->writeOwn || outcome->merge.stateChanged) {
+        m_ownBehind = true;
+    } else if (!outcome->writeOwn && !outcome->merge.stateChanged) {
+        m_ownChecked = true;
+        if (!m_ownWritten)
+            m_ownWritten = FA::stampOf(ownFilePath());
+    }
+    if (outcome->recordWritten)
+        m_recordWanted = false;
+    else if (outcome->merge.stateChanged)
+        m_recordWanted = true;
+    for (auto it = outcome->read.cbegin(); it != outcome->read.cend(); ++it)
+        m_seen.insert(it.key(), *it);
+    for (const QString &gone : outcome->vanished)
+        m_seen.remove(gone);
+    for (auto it = outcome->ownCopies.cbegin(); it != outcome->ownCopies.cend(); ++it)
+        m_seen.remove(it.key());
+    if (outcome->folder == m_folder)
+        setProblem(outcome->problem, outcome->detail);
+    armWatcher();
+    endPass();
 }
 
 void TodoiCloudSyncer::endPass()
 {
     m_syncing = false;
     emit passFinished();
+    if (m_replacePending) {
+        databaseReplaced();
+        m_rerun = true;
+    }
     if (m_refreshPending) {
         m_refreshPending = false;
         m_rerun = false;

@@ -569,6 +569,13 @@ protected:
         m_otherOutput += QString::fromUtf8(m_other.readAll());
         return m_otherOutput;
     }
+    // Ends the program at once (SIGKILL): nothing of it runs after, no save, no quit.
+    void killProgram()
+    {
+        m_program.kill();
+        m_program.waitForFinished(EventTimeoutMs);
+        m_output += QString::fromUtf8(m_program.readAll());
+    }
     int terminateProgram(int timeoutMs = StartTimeoutMs)
     {
         m_program.terminate(); // SIGTERM

@@ -782,3 +782,100 @@ TEST_F(TodoDataControllerTest, ReadingInStepsMakesTheBackupOnceEveryListIsRead)
     controller.waitForSaves();
     EXPECT_EQ(backupNames().size(), 1);
 }
+
+namespace {
+
+// A save asked for (by a sync pass) reports once the file holds everything the database held
+// when it was asked, also when a later save takes its place; it is no delayed save.
+TEST_F(TodoDataControllerTest, AskedSaveReportsWhenTheFileHoldsItsState)
+{
+    int delayedSaves = 0;
+    QObject::connect(&controller, &TodoDataController::delayedSaveEnded, [&] { ++delayedSaves; });
+    QList<bool> reports;
+    addList("First", 2000);
+    controller.saveDatabaseInBackground([&](bool written) {
+        reports.append(written);
+        // By now the file holds what the database held when the save was asked for.
+        EXPECT_TRUE(storedTitles(databasePath()).contains(QStringLiteral("First")));
+    });
+    addList("Second");
+    controller.saveDatabaseInBackground([&](bool written) { reports.append(written); });
+    controller.waitForSaves();
+    EXPECT_EQ(reports, (QList<bool>{true, true}));
+    EXPECT_EQ(joined(storedTitles(databasePath())), joined(QStringList{"First", "Second"}));
+    EXPECT_EQ(delayedSaves, 0);
+    // A pending delayed save is replaced by the one asked for.
+    controller.markListChanged(*db().lists().first());
+    controller.saveDatabaseInBackground([&](bool written) { reports.append(written); });
+    EXPECT_FALSE(controller.isDelayedSavePending());
+    controller.waitForSaves();
+    EXPECT_EQ(reports.size(), 3);
+
+    // A save at quit that takes the place of one asked for answers for it.
+    addList("Third", 2000);
+    controller.saveDatabaseInBackground([&](bool written) { reports.append(written); });
+    ASSERT_TRUE(controller.saveSynchronously());
+    controller.waitForSaves();
+    EXPECT_EQ(reports.size(), 4);
+    EXPECT_TRUE(reports.last());
+}
+
+TEST_F(TodoDataControllerTest, AskedSaveThatFailsSaysSo)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not hold for root";
+    addList("First");
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    QList<bool> reports;
+    controller.saveDatabaseInBackground([&](bool written) { reports.append(written); });
+    controller.waitForSaves();
+    EXPECT_EQ(reports, QList<bool>{false});
+}
+
+TEST_F(TodoDataControllerTest, OnlyAnEmptyDatabaseOrTheTutorialAsItCameIsPristine)
+{
+    EXPECT_TRUE(controller.isPristine()); // nothing at all
+    controller.loadDatabase();            // the tutorial of a first start
+    ASSERT_FALSE(controller.tutorialTexts().isEmpty());
+    EXPECT_TRUE(controller.isPristine());
+    const auto tutorial = db().lists().first();
+    tutorial->rootTodos().first()->setIsCompleted(true);
+    EXPECT_FALSE(controller.isPristine());
+    tutorial->rootTodos().first()->setIsCompleted(false);
+    EXPECT_TRUE(controller.isPristine());
+    tutorial->rootTodos().last()->setTextAsString(QStringLiteral("my own words"));
+    EXPECT_FALSE(controller.isPristine());
+    ASSERT_TRUE(controller.saveDatabase());
+    controller.clearDatabase();
+    controller.loadDatabase(); // the changed tutorial as it was saved
+    EXPECT_FALSE(controller.isPristine());
+    QFile::remove(databasePath());
+    controller.loadDatabase();
+    EXPECT_TRUE(controller.isPristine());
+    addList("Mine");
+    EXPECT_FALSE(controller.isPristine());
+}
+
+TEST_F(TodoDataControllerTest, OpeningABackupSaysTheDatabaseWasReplaced)
+{
+    int replaced = 0;
+    QObject::connect(&controller, &TodoDataController::databaseReplaced, [&] { ++replaced; });
+    writeDatabaseFile({"Backed up"});
+    ASSERT_TRUE(QFile::copy(databasePath(), path("backup.qdb")));
+    EXPECT_TRUE(controller.loadDatabaseBackup(path("backup.qdb")));
+    EXPECT_EQ(replaced, 1);
+    EXPECT_FALSE(controller.loadDatabaseBackup(path("missing.qdb")));
+    EXPECT_EQ(replaced, 1);
+}
+
+TEST(TodoPreferencesDefaultsTest, TheDefaultsLeaveTheProcessPreferencesAlone)
+{
+    TodoPreferences preferences;
+    preferences.setTaskExportAddNumbers(true);
+    const QVariantMap defaults = TodoPreferences::defaultDictionary();
+    EXPECT_EQ(TodoPreferences::prefs(), &preferences);
+    EXPECT_EQ(defaults.value(QStringLiteral("taskExportAddNumbers")).toBool(), false);
+    EXPECT_TRUE(preferences.taskExportAddNumbers());
+}
+
+} // namespace

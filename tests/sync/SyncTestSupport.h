@@ -2,34 +2,43 @@
 
 #include "model/QuiloraData.h"
 #include "model/QuiloraPatch.h"
+#include "model/TodoData.h"
 #include "model/TodoListData.h"
 #include "model/TodoPreferences.h"
+#include "platform/Plist.h"
+#include "sync/SyncFile.h"
+#include "sync/SyncLocalSnapshot.h"
+#include "sync/SyncMerge.h"
 #include "sync/TodoSyncLocalApplier.h"
 #include "sync/TodoSyncLocalSide.h"
-#include "sync/TodoSyncRepresentations.h"
-#include "sync/TodoSyncerDelegate.h"
+#include "sync/TodoiCloudSyncer.h"
 
+#include <QDateTime>
+#include <QMap>
 #include <QStringList>
 #include <memory>
 
 namespace synctest {
 
-// One computer: a database without windows, its preferences and its sync engine with its record.
+// One computer's database without windows, its preferences and what it asks and saves.
 class Machine : public TodoSyncLocalSide
 {
 public:
     std::shared_ptr<QuiloraData> db = std::make_shared<QuiloraData>();
     TodoPreferences prefs;
-    TodoSyncerDelegate delegate;
+    bool pristine = false;
     int undoGroups = 0;
     int patches = 0;
     int backups = 0;
     int saves = 0;
+    bool saveSucceeds = true;
     bool answerQuestion = true;
     std::optional<QString> chosenFolder;
+    QByteArray savedDatabase; // the database file as the last save left it
 
     std::shared_ptr<QuiloraData> database() const override { return db; }
     TodoPreferences *preferences() const override { return const_cast<TodoPreferences *>(&prefs); }
+    bool isPristine() const override { return pristine; }
     std::shared_ptr<TodoListData> createList(const QVariantMap &dictionary) override
     {
         const auto list = db->createTodoList(dictionary.value(QStringLiteral("guid")).toString());
@@ -53,24 +62,26 @@ public:
     void registerUndo(const std::shared_ptr<QuiloraPatch> &) override { ++patches; }
     void beginUndoGroup() override {}
     void endUndoGroup(const QString &) override { ++undoGroups; }
-    void saveLater() override { ++saves; }
+    void saveDatabase(std::function<void(bool)> done) override
+    {
+        ++saves;
+        if (saveSucceeds) {
+            QVariantMap d = db->saveToDictionary();
+            d.insert(QStringLiteral("preferences"), prefs.saveToDictionary());
+            savedDatabase = plist::writeBinary(d);
+        }
+        if (done)
+            done(saveSucceeds);
+    }
     bool backupDatabase() override { ++backups; return true; }
     bool askToUseSyncFolder(const QString &) override { return answerQuestion; }
     std::optional<QString> chooseSyncFolder() override { return chosenFolder; }
-
-    // One pass against the container's dictionary, which it replaces.
-    TodoSyncLocalApplier::Result sync(QVariantMap &container)
-    {
-        delegate.syncWithLoadedDB(TodoSyncRepresentations::localObjects(*db, &prefs), container);
-        container = delegate.currentlySyncedRemoteDB();
-        TodoSyncLocalApplier applier(*this);
-        return applier.applyAndRecord(delegate.localOperations(), delegate.syncer());
-    }
 
     std::shared_ptr<TodoListData> addList(const QString &title, const QStringList &todos)
     {
         const auto list = db->createNewTodoList();
         list->setTitle(title);
+        list->setLastUsedFrame(QRectF(120, 80, 250, 400));
         std::shared_ptr<TodoData> last;
         for (const QString &text : todos) {
             last = list->addNewSubtodo(nullptr, last);
@@ -78,6 +89,14 @@ public:
         }
         return list;
     }
+    std::shared_ptr<TodoData> todo(const QString &text) const
+    {
+        for (const auto &todo : db->todos())
+            if (todo->textAsString() == text)
+                return todo;
+        return nullptr;
+    }
+    // "List/text" of every todo, list by list in pre-order.
     QStringList texts() const
     {
         QStringList result;
@@ -85,6 +104,100 @@ public:
             for (const auto &todo : list->allTodos())
                 result.append(list->title() + QLatin1Char('/') + todo->textAsString());
         return result;
+    }
+    // The same, sorted: the order of lists differs between computers.
+    QStringList sortedTexts() const
+    {
+        QStringList result = texts();
+        result.sort();
+        return result;
+    }
+};
+
+// A computer whose passes go through a sync folder held in memory (file name -> bytes), the way
+// the driver runs them: its database, its state and clock, its id, and its wall clock.
+class Computer : public Machine
+{
+public:
+    explicit Computer(const QString &computerId, qint64 startMs = QDateTime(QDate(2025, 6, 2), QTime(9, 0), Qt::UTC).toMSecsSinceEpoch())
+        : id(computerId)
+        , nowMs(startMs)
+    {
+    }
+    QString id;
+    qint64 nowMs;
+    SyncState state;
+    SyncClock clock;
+    QByteArray record; // the record beside the database, as the last pass left it
+
+    QString fileName() const { return TodoiCloudSyncer::FilePrefix + id + TodoiCloudSyncer::FileSuffix; }
+
+    // One pass: every other file of the folder is read, the merge applied here, and this
+    // computer's file written after its database is saved (the record only when the save worked).
+    SyncMerge::Result pass(QMap<QString, QByteArray> &folder, const QStringList &skip = {})
+    {
+        nowMs += 1000;
+        const SyncLocalSnapshot local = SyncLocalSnapshot::take(*db, &prefs, pristine);
+        std::vector<std::unique_ptr<SyncFile::Reader>> readers;
+        QList<SyncFile::Reader *> peers;
+        for (auto it = folder.cbegin(); it != folder.cend(); ++it) {
+            if (it.key() == fileName() || skip.contains(it.key()))
+                continue;
+            auto reader = std::make_unique<SyncFile::Reader>();
+            if (!reader->open(it.value()))
+                continue;
+            peers.append(reader.get());
+            readers.push_back(std::move(reader));
+        }
+        SyncMerge::Input input;
+        input.local = &local;
+        input.peers = peers;
+        input.computer = id;
+        input.nowMs = nowMs;
+        input.fetchRecorded = [this](const QSet<Guid> &wanted, const SyncFile::Reader::Take &take) {
+            SyncFile::Reader reader;
+            if (reader.open(record))
+                reader.visit([&](const SyncFile::Reader::Entry &e) { return wanted.contains(e.guid); }, take);
+        };
+        SyncMerge::Result result = SyncMerge::run(state, clock, input);
+        const auto applied = TodoSyncLocalApplier(*this).apply(result.operations);
+        for (const QString &guid : applied.skipped)
+            result.undo(state, guid);
+        // Written only when something changed, or when the file is not there.
+        if (!result.stateChanged && folder.contains(fileName()))
+            return result;
+        SyncFile::Reader recorded;
+        if (recorded.open(record))
+            SyncFile::fillMissingTodos(state, recorded);
+        state.refreshOrders();
+        const QByteArray bytes = SyncFile::encode(state, id, nowMs);
+        folder.insert(fileName(), bytes);
+        bool saved = false;
+        saveDatabase([&saved](bool ok) { saved = ok; });
+        if (saved)
+            record = bytes;
+        return result;
+    }
+
+    // The program starts again: the database as last saved, the state from the record.
+    void restart()
+    {
+        db = std::make_shared<QuiloraData>();
+        const auto value = plist::read(savedDatabase);
+        if (value) {
+            // Reading a database sets the process's preferences: those are another computer's here.
+            TodoPreferences *process = TodoPreferences::prefs();
+            const QVariantMap kept = process ? process->saveToDictionary() : QVariantMap();
+            db->loadFromDictionary(value->toMap());
+            if (process)
+                process->loadFromDictionary(kept);
+            prefs.loadFromDictionary(value->toMap().value(QStringLiteral("preferences")).toMap());
+        }
+        state = SyncState();
+        clock = SyncClock();
+        SyncFile::Reader reader;
+        if (reader.open(record))
+            SyncFile::loadState(reader, state, clock);
     }
 };
 

@@ -1,12 +1,10 @@
 #include "SyncTestSupport.h"
 
-#include "model/TodoData.h"
-#include "platform/Plist.h"
 #include "platform/FileContents.h"
-#include "sync/TodoiCloudSyncer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,11 +12,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+using synctest::Computer;
 using synctest::Machine;
 
 namespace {
 
 constexpr int PassTimeoutMs = 20000;
+const QString OtherId = QStringLiteral("0FF1CE00-0000-4000-8000-0000000000FF");
 
 QByteArray readAll(const QString &path)
 {
@@ -46,10 +46,15 @@ protected:
         QDir().mkpath(folder());
         machine.addList(QStringLiteral("Home"), {QStringLiteral("milk")});
     }
-    void TearDown() override { TodoPreferences::setUserDefaultsFilePath(QString()); }
+    void TearDown() override
+    {
+        m_driver.reset();
+        TodoPreferences::setUserDefaultsFilePath(QString());
+    }
 
     QString folder() const { return dir.filePath(QStringLiteral("sync")); }
-    QString container() const { return QDir(folder()).filePath(TodoiCloudSyncer::ContainerFileName); }
+    QString ownFile() { return driver().ownFilePath(); }
+    QString otherFile() const { return QDir(folder()).filePath(TodoiCloudSyncer::FilePrefix + OtherId + TodoiCloudSyncer::FileSuffix); }
     // The settings a second computer or a test sets to sync at start without a dialog.
     void configure(bool asked = true)
     {
@@ -71,37 +76,114 @@ protected:
         action();
         return spy.wait(PassTimeoutMs) || spy.count() > 0;
     }
+    // Another computer's passes through the real folder.
+    void passOf(Computer &other)
+    {
+        QMap<QString, QByteArray> files;
+        for (const QString &name : QDir(folder()).entryList(QDir::Files | QDir::Hidden))
+            if (TodoiCloudSyncer::folderFileOf(name))
+                files.insert(name, readAll(QDir(folder()).filePath(name)));
+        other.pass(files);
+        writeAll(QDir(folder()).filePath(other.fileName()), files.value(other.fileName()));
+    }
 
     QTemporaryDir dir;
     Machine machine;
     std::unique_ptr<TodoiCloudSyncer> m_driver;
 };
 
-TEST_F(SyncFolderDriver, MissingContainerIsCreatedOnceAndNotRewrittenWhenNothingChanged)
+TEST_F(SyncFolderDriver, ThisComputersFileIsWrittenOnceAndNotRewrittenWhenNothingChanged)
 {
     configure();
     ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
-    const auto content = plist::read(readAll(container()));
-    ASSERT_TRUE(content.has_value());
-    EXPECT_EQ(content->toMap().value(QStringLiteral("window_count")).toInt(), 1);
-    EXPECT_EQ(driver().containerWrites(), 1);
-    EXPECT_TRUE(QFile::exists(driver().iCloudSyncInfoPath()));
+    SyncFile::Reader own;
+    ASSERT_TRUE(own.open(readAll(ownFile())));
+    EXPECT_EQ(own.computer(), driver().computerId());
+    int todos = 0;
+    own.visit([&](const SyncFile::Reader::Entry &entry) { return entry.kind == SyncFields::Kind::Todo; },
+              [&](const SyncFile::Reader::Entry &, const QVariantMap &fields) {
+                  ++todos;
+                  EXPECT_EQ(SyncFields::plainTextOf(fields.value(QStringLiteral("text"))), QStringLiteral("milk"));
+              });
+    EXPECT_EQ(own.lists().size(), 1);
+    EXPECT_EQ(todos, 1);
+    EXPECT_EQ(driver().folderWrites(), 1);
+    EXPECT_EQ(readAll(driver().iCloudSyncInfoPath()), readAll(ownFile()));
+    const auto stamp = TodoSyncFileAccess::stampOf(driver().iCloudSyncInfoPath());
 
     ASSERT_TRUE(passAfter([&] { driver().startSyncing(); }));
-    EXPECT_EQ(driver().containerWrites(), 1);
+    EXPECT_EQ(driver().folderWrites(), 1);
     EXPECT_EQ(driver().passCount(), 2);
+    EXPECT_EQ(TodoSyncFileAccess::stampOf(driver().iCloudSyncInfoPath()), stamp);
 }
 
-TEST_F(SyncFolderDriver, DamagedContainerIsLeftUntouchedAndShown)
+// The messages logged while it lives.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        s_lines = &m_lines;
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+            s_lines->append(message);
+        });
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    QStringList lines() const { return m_lines; }
+
+private:
+    static inline QStringList *s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+TEST_F(SyncFolderDriver, TheLogSaysWhenSyncingStartsAndStopsAndNothingPerPass)
+{
+    LogCapture log;
+    configure();
+    ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
+    for (int i = 0; i < 3; ++i) {
+        machine.db->todos().first()->setTextAsString(QStringLiteral("milk %1").arg(i));
+        ASSERT_TRUE(passAfter([&] { driver().startSyncing(); }));
+    }
+    driver().toggleSyncing(false);
+    EXPECT_EQ(log.lines(), QStringList({QStringLiteral("Syncing through the sync folder %1").arg(QFileInfo(folder()).absoluteFilePath()),
+                                        QStringLiteral("Syncing stopped")}));
+}
+
+TEST_F(SyncFolderDriver, NoFolderSetIsNoNewsForTheLog)
+{
+    LogCapture log;
+    machine.prefs.setShouldSyncWithICloud(true);
+    driver().refreshToken();
+    driver().startSyncing();
+    EXPECT_EQ(driver().passCount(), 0);
+    EXPECT_TRUE(log.lines().isEmpty()) << qPrintable(log.lines().join(QLatin1Char('\n')));
+}
+
+TEST_F(SyncFolderDriver, TheComputerIdIsKeptInTheDataFolder)
+{
+    const QString id = driver().computerId();
+    EXPECT_EQ(id.size(), 36);
+    m_driver.reset();
+    EXPECT_EQ(driver().computerId(), id);
+}
+
+TEST_F(SyncFolderDriver, AnotherComputersDamagedFileIsLeftUntouchedAndShown)
 {
     configure();
     const QByteArray damaged("bplist00\x01\x02 this is not a property list");
-    writeAll(container(), damaged);
+    writeAll(otherFile(), damaged);
     ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
-    EXPECT_EQ(readAll(container()), damaged);
+    EXPECT_EQ(readAll(otherFile()), damaged);
     EXPECT_EQ(machine.texts(), QStringList{"Home/milk"});
-    EXPECT_EQ(driver().containerWrites(), 0);
-    EXPECT_TRUE(driver().statusNote().contains(container())) << qPrintable(driver().statusNote());
+    EXPECT_TRUE(driver().statusNote().contains(otherFile())) << qPrintable(driver().statusNote());
+    // This computer's own file is written all the same.
+    EXPECT_TRUE(QFile::exists(ownFile()));
 }
 
 // Files a sync folder may hold that are no database: each is refused without being read whole
@@ -119,13 +201,12 @@ class HostileContainer : public SyncFolderDriver, public ::testing::WithParamInt
 TEST_P(HostileContainer, IsRefusedAndLeftAsItIs)
 {
     configure();
-    ASSERT_TRUE(GetParam().make(container()));
-    const QFileInfo before(container());
+    ASSERT_TRUE(GetParam().make(otherFile()));
+    const QFileInfo before(otherFile());
     ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
     EXPECT_EQ(machine.texts(), QStringList{"Home/milk"});
-    EXPECT_EQ(driver().containerWrites(), 0);
     EXPECT_FALSE(driver().statusNote().isEmpty());
-    const QFileInfo after(container());
+    const QFileInfo after(otherFile());
     EXPECT_EQ(after.isSymLink(), before.isSymLink());
     EXPECT_EQ(after.size(), before.size());
 }
@@ -167,7 +248,7 @@ TEST_F(SyncFolderDriver, TheQuestionIsAskedOnceAndNoSaysNo)
     driver().refreshToken();
     EXPECT_FALSE(machine.prefs.shouldSyncWithICloud());
     EXPECT_TRUE(TodoPreferences::getDefaultsBoolForKey(TodoiCloudSyncer::AskedKey, false));
-    EXPECT_FALSE(QFile::exists(container()));
+    EXPECT_FALSE(QFile::exists(ownFile()));
     EXPECT_EQ(driver().passCount(), 0);
 
     machine.answerQuestion = true; // not asked again
@@ -181,33 +262,88 @@ TEST_F(SyncFolderDriver, YesStartsSyncing)
     machine.prefs.setShouldSyncWithICloud(false);
     ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
     EXPECT_TRUE(machine.prefs.shouldSyncWithICloud());
-    EXPECT_TRUE(QFile::exists(container()));
+    EXPECT_TRUE(QFile::exists(ownFile()));
 }
 
-TEST_F(SyncFolderDriver, ChangedIdentityStartsFromAnEmptyRecordAndDeletesNothing)
+TEST_F(SyncFolderDriver, AnotherAccountsFolderAddsItsListsAndDeletesNothing)
 {
     configure();
     ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
-    // Another account's folder: the container no longer holds the list.
-    Machine other;
+    // Another account's folder: nothing in it has this computer's list.
+    ASSERT_TRUE(QDir(folder()).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    Computer other(OtherId);
     other.addList(QStringLiteral("Elsewhere"), {QStringLiteral("x")});
-    writeAll(container(), plist::writeBinary(other.db->saveToDictionary()));
+    passOf(other);
     writeAll(QDir(folder()).filePath(TodoiCloudSyncer::AccountMarkerFileName), "ANOTHER-ACCOUNT\n");
     ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
-    EXPECT_EQ(machine.texts(), (QStringList{"Home/milk", "Elsewhere/x"}));
+    EXPECT_EQ(machine.sortedTexts(), (QStringList{"Elsewhere/x", "Home/milk"}));
+    EXPECT_TRUE(QFile::exists(ownFile()));
 }
 
-TEST_F(SyncFolderDriver, ChangeByAnotherComputerIsNoticedAndApplied)
+TEST_F(SyncFolderDriver, AChangeByAnotherComputerIsNoticedAndApplied)
 {
     configure();
     ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
-    Machine other;
-    QVariantMap content = plist::read(readAll(container()))->toMap();
-    other.sync(content);
+    Computer other(OtherId);
+    passOf(other);
+    ASSERT_EQ(other.texts(), QStringList{"Home/milk"});
     other.db->lists().first()->addNewSubtodo(nullptr, nullptr)->setTextAsString(QStringLiteral("eggs"));
-    other.sync(content);
-    ASSERT_TRUE(passAfter([&] { writeAll(container(), plist::writeBinary(content)); }));
+    passOf(other);
     EXPECT_TRUE(QTest::qWaitFor([&] { return machine.texts().contains(QStringLiteral("Home/eggs")); }, PassTimeoutMs));
+}
+
+TEST_F(SyncFolderDriver, TheRecordIsWrittenOnlyOnceTheDatabaseIsSaved)
+{
+    configure();
+    ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
+    const QByteArray record = readAll(driver().iCloudSyncInfoPath());
+    Computer other(OtherId);
+    passOf(other);
+    other.db->lists().first()->addNewSubtodo(nullptr, nullptr)->setTextAsString(QStringLiteral("eggs"));
+    passOf(other);
+    machine.saveSucceeds = false;
+    ASSERT_TRUE(passAfter([&] { driver().startSyncing(); }));
+    EXPECT_TRUE(machine.texts().contains(QStringLiteral("Home/eggs")));
+    EXPECT_EQ(readAll(driver().iCloudSyncInfoPath()), record);
+    // Saved at last: the record follows.
+    machine.saveSucceeds = true;
+    ASSERT_TRUE(passAfter([&] { driver().startSyncing(); }));
+    EXPECT_NE(readAll(driver().iCloudSyncInfoPath()), record);
+    EXPECT_EQ(readAll(driver().iCloudSyncInfoPath()), readAll(ownFile()));
+}
+
+TEST_F(SyncFolderDriver, ConflictCopiesOfThisComputersFileAreMergedThenRemoved)
+{
+    configure();
+    ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
+    // A copy of this computer's data folder elsewhere wrote a file of the same name.
+    Computer twin(driver().computerId());
+    twin.addList(QStringLiteral("Twin"), {QStringLiteral("only there")});
+    QMap<QString, QByteArray> files;
+    twin.pass(files);
+    const QString copy = QDir(folder()).filePath(TodoiCloudSyncer::FilePrefix + driver().computerId()
+                                                 + QStringLiteral(" (conflicted copy 2025-06-02 091500)") + TodoiCloudSyncer::FileSuffix);
+    writeAll(copy, files.value(twin.fileName()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return machine.texts().contains(QStringLiteral("Twin/only there")); }, PassTimeoutMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(copy); }, PassTimeoutMs));
+}
+
+TEST_F(SyncFolderDriver, ThisComputersFileRolledBackIsWrittenAgain)
+{
+    configure();
+    ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
+    const QByteArray first = readAll(ownFile());
+    machine.db->lists().first()->addNewSubtodo(nullptr, nullptr)->setTextAsString(QStringLiteral("eggs"));
+    ASSERT_TRUE(passAfter([&] { driver().startSyncing(); }));
+    const QByteArray second = readAll(ownFile());
+    ASSERT_NE(first, second);
+    writeAll(ownFile(), first); // the sync client puts an older version back
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readAll(ownFile()) != first && !driver().isSyncing(); }, PassTimeoutMs));
+    EXPECT_EQ(readAll(ownFile()), readAll(driver().iCloudSyncInfoPath()));
+    Computer other(OtherId);
+    passOf(other);
+    EXPECT_TRUE(other.texts().contains(QStringLiteral("Home/eggs")));
 }
 
 TEST_F(SyncFolderDriver, MissingFolderIsShownOnceWithoutAnAlertAndSyncingResumesWhenItIsBack)
@@ -228,7 +364,27 @@ TEST_F(SyncFolderDriver, MissingFolderIsShownOnceWithoutAnAlertAndSyncingResumes
     ASSERT_TRUE(passAfter([&] { driver().retry(); }));
     EXPECT_TRUE(driver().statusNote().isEmpty());
     EXPECT_EQ(notes.count(), 2);
-    EXPECT_TRUE(QFile::exists(container()));
+    EXPECT_TRUE(QFile::exists(ownFile()));
+}
+
+TEST_F(SyncFolderDriver, AFileThatCannotBeWrittenIsShownAndTriedAgain)
+{
+    configure();
+    ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
+    // Something not a file sits where this computer's file goes: it cannot be replaced.
+    ASSERT_TRUE(QFile::remove(ownFile()));
+    ASSERT_TRUE(QDir().mkpath(ownFile()));
+    machine.db->lists().first()->addNewSubtodo(nullptr, nullptr)->setTextAsString(QStringLiteral("eggs"));
+    ASSERT_TRUE(passAfter([&] { driver().startSyncing(); }));
+    EXPECT_TRUE(driver().statusNote().contains(folder())) << qPrintable(driver().statusNote());
+    // The database was saved all the same.
+    EXPECT_GE(machine.saves, 2);
+    ASSERT_TRUE(QDir(ownFile()).removeRecursively());
+    ASSERT_TRUE(passAfter([&] { driver().retry(); }));
+    EXPECT_TRUE(driver().statusNote().isEmpty()) << qPrintable(driver().statusNote());
+    Computer other(OtherId);
+    passOf(other);
+    EXPECT_TRUE(other.texts().contains(QStringLiteral("Home/eggs")));
 }
 
 TEST_F(SyncFolderDriver, SwitchingOnWithoutAFolderAsksForOne)
@@ -237,7 +393,7 @@ TEST_F(SyncFolderDriver, SwitchingOnWithoutAFolderAsksForOne)
     machine.prefs.setShouldSyncWithICloud(true);
     ASSERT_TRUE(passAfter([&] { driver().toggleSyncing(true); }));
     EXPECT_EQ(TodoiCloudSyncer::configuredSyncFolder(), folder());
-    EXPECT_TRUE(QFile::exists(container()));
+    EXPECT_TRUE(QFile::exists(ownFile()));
 }
 
 TEST_F(SyncFolderDriver, CancellingTheFolderDialogSwitchesSyncingOff)
@@ -248,10 +404,6 @@ TEST_F(SyncFolderDriver, CancellingTheFolderDialogSwitchesSyncingOff)
     EXPECT_EQ(driver().passCount(), 0);
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(SyncFolderDriver, IdentityCheckDuringAPassWaitsForItsEnd)
 {
     configure();
@@ -260,10 +412,72 @@ TEST_F(SyncFolderDriver, IdentityCheckDuringAPassWaitsForItsEnd)
     driver().startSyncing();
     ASSERT_TRUE(driver().isSyncing());
     writeAll(QDir(folder()).filePath(TodoiCloudSyncer::AccountMarkerFileName), "ANOTHER-ACCOUNT\n");
-    driver().refreshToken(); // the record is the running pass's: the reset comes after it
+    driver().refreshToken(); // the state is the running pass's: the check comes after it
     EXPECT_TRUE(QTest::qWaitFor([&] { return spy.count() >= 2; }, PassTimeoutMs));
     EXPECT_EQ(driver().passCount(), 3);
     EXPECT_EQ(machine.texts(), QStringList{"Home/milk"});
 }
+
+TEST_F(SyncFolderDriver, ABackupOpenedWhileSyncingDeletesNothingElsewhere)
+{
+    configure();
+    ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
+    Computer other(OtherId);
+    passOf(other);
+    // The database is replaced by an empty one (a backup of before the list was made).
+    machine.db->deleteTodoList(*machine.db->lists().first());
+    driver().databaseReplaced();
+    ASSERT_TRUE(passAfter([&] { driver().startSyncing(); }));
+    EXPECT_EQ(machine.texts(), QStringList{"Home/milk"});
+    passOf(other);
+    EXPECT_EQ(other.texts(), QStringList{"Home/milk"});
+}
+
+// ---- The files of a sync folder
+
+struct FolderFileCase
+{
+    const char *name;
+    const char *fileName;
+    bool isOurs;
+    const char *computer;
+    bool conflictCopy;
+};
+
+class FolderFileNames : public ::testing::TestWithParam<FolderFileCase>
+{
+};
+
+TEST_P(FolderFileNames, AreToldApart)
+{
+    const FolderFileCase &c = GetParam();
+    const auto file = TodoiCloudSyncer::folderFileOf(QString::fromUtf8(c.fileName));
+    ASSERT_EQ(file.has_value(), c.isOurs);
+    if (!file)
+        return;
+    EXPECT_EQ(file->computer, QString::fromUtf8(c.computer));
+    EXPECT_EQ(file->conflictCopy, c.conflictCopy);
+}
+
+#define ID "0FF1CE00-0000-4000-8000-0000000000FF"
+INSTANTIATE_TEST_SUITE_P(
+    Names, FolderFileNames,
+    ::testing::Values(
+        FolderFileCase{"AComputersFile", "QuiloraDatabase." ID ".qdb", true, ID, false},
+        FolderFileCase{"LowerCaseId", "QuiloraDatabase.0ff1ce00-0000-4000-8000-0000000000ff.qdb", true, ID, false},
+        FolderFileCase{"SyncthingCopy", "QuiloraDatabase." ID ".sync-conflict-20250602-091500-ABCDEFG.qdb", true, ID, true},
+        FolderFileCase{"NextcloudCopy", "QuiloraDatabase." ID " (conflicted copy 2025-06-02 091500).qdb", true, ID, true},
+        FolderFileCase{"DropboxCopy", "QuiloraDatabase." ID " (Jane's conflicted copy 2025-06-02).qdb", true, ID, true},
+        FolderFileCase{"OwnCloudCopy", "QuiloraDatabase." ID "_conflict-20250602-091500.qdb", true, ID, true},
+        FolderFileCase{"OlderSharedFile", "QuiloraDatabase.qdb", true, "", false},
+        FolderFileCase{"OlderSharedFileCopy", "QuiloraDatabase.sync-conflict-20250602-091500-ABCDEFG.qdb", true, "", true},
+        FolderFileCase{"OlderSharedFileNextcloudCopy", "QuiloraDatabase (conflicted copy 2025-06-02 091500).qdb", true, "", true},
+        FolderFileCase{"TemporaryFileOfAWrite", "QuiloraDatabase." ID ".qdb.AbCdEf", false, "", false},
+        FolderFileCase{"SyncthingTemporary", ".syncthing.QuiloraDatabase." ID ".qdb.tmp", false, "", false},
+        FolderFileCase{"AccountMarker", ".quilora-sync-account", false, "", false},
+        FolderFileCase{"NotAnId", "QuiloraDatabase.notes.qdb", false, "", false},
+        FolderFileCase{"Backup", "QuiloraDatabase_2025_06_02.qdb", false, "", false}),
+    [](const ::testing::TestParamInfo<FolderFileCase> &info) { return std::string(info.param.name); });
+#undef ID
 
 } // namespace

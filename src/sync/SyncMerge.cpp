@@ -1,0 +1,772 @@
+#include "SyncMerge.h"
+
+#include "platform/RichText.h"
+#include "platform/Rtf.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+
+namespace {
+
+using Kind = SyncFields::Kind;
+using Op = TodoSyncLocalOperation;
+
+const QString ListGuidKey = QStringLiteral("listGuid");
+const QString ParentGuidKey = QStringLiteral("parentGuid");
+const QString CommentsKey = QStringLiteral("comments");
+const QString TitleKey = QStringLiteral("title");
+const QString GuidKey = QStringLiteral("guid");
+
+// One side's description of an object: this computer's database, or a file of another.
+struct Version
+{
+    Kind kind = Kind::Todo;
+    QVariantMap fields;
+    SyncStamps stamps;
+    QString computer;
+    TodoData::StoredPtr block; // this computer's todo
+    quint64 digest = 0;        // of this computer's todo
+};
+
+// Settled for one object: its fields and stamps, and whether it lives.
+struct Merged
+{
+    Kind kind = Kind::Todo;
+    QVariantMap fields;
+    SyncStamps stamps;
+    bool alive = true;
+    std::optional<SyncTombstone> tombstone;
+    const Version *local = nullptr;
+    const Version *whole = nullptr; // the one version everything was taken from, if so
+};
+
+struct LocalTodo
+{
+    TodoData::StoredPtr block;
+    Guid list;
+    Guid parent;
+};
+
+QVariant orderValue(const QList<Guid> &order)
+{
+    QVariantList value;
+    value.reserve(order.size());
+    for (const Guid &guid : order)
+        value.append(guid.toString());
+    return value;
+}
+
+// A stamp lower than any an object can hold: whatever a version holds replaces it.
+const SyncStamp &nothing()
+{
+    static const SyncStamp stamp{-1, QString()};
+    return stamp;
+}
+
+const std::optional<SyncTombstone> &latest(const std::optional<SyncTombstone> &a, const std::optional<SyncTombstone> &b)
+{
+    if (!a)
+        return b;
+    if (!b)
+        return a;
+    return b->seen > a->seen ? b : a;
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Quilora", text);
+}
+
+// The comments with a line that keeps a text that lost to one written at the same time.
+QVariant commentsWithNote(const QVariant &comments, const QString &note)
+{
+    RichText text;
+    if (comments.typeId() == QMetaType::QByteArray)
+        text = rtf::read(comments.toByteArray()).value_or(RichText());
+    else if (comments.typeId() == QMetaType::QString)
+        text = RichText(comments.toString());
+    if (text.text().contains(note))
+        return comments;
+    if (!text.isEmpty())
+        text.append(QStringLiteral("\n"));
+    text.append(note);
+    return rtf::write(text);
+}
+
+QVariantMap changedKeys(Kind kind, const QVariantMap &from, const QVariantMap &to, bool skipOrder)
+{
+    QVariantMap changes;
+    for (int g = 0; g < SyncFields::groupCount(kind); ++g) {
+        if (SyncFields::sameGroupValue(kind, g, from, to))
+            continue;
+        for (const QString &key : SyncFields::keysOfGroup(kind, g)) {
+            if (skipOrder && key == SyncFields::OrderKey)
+                continue;
+            changes.insert(key, to.contains(key) ? to.value(key) : QVariant());
+        }
+    }
+    return changes;
+}
+
+} // namespace
+
+void SyncMerge::Result::undo(SyncState &state, const QString &guidText) const
+{
+    const Guid guid(guidText);
+    if (const auto now = state.objects.constFind(guid); now != state.objects.cend())
+        state.forgetOrder(now->kind == Kind::List ? guid : now->list);
+    if (const auto previous = previousObjects.constFind(guid); previous != previousObjects.cend()) {
+        if (*previous)
+            state.forgetOrder((*previous)->kind == Kind::List ? guid : (*previous)->list);
+        if (*previous)
+            state.objects.insert(guid, **previous);
+        else
+            state.objects.remove(guid);
+    }
+    if (const auto previous = previousTombstones.constFind(guid); previous != previousTombstones.cend()) {
+        if (*previous)
+            state.tombstones.insert(guid, **previous);
+        else
+            state.tombstones.remove(guid);
+    }
+}
+
+SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input &in)
+{
+    Result result;
+    const SyncLocalSnapshot &local = *in.local;
+    const bool joining = state.isEmpty();
+    const Guid preferencesGuid(SyncFields::PreferencesGuid);
+    // Every change this computer made since the last pass carries one stamp, later than all it saw.
+    const SyncStamp passStamp = clock.next(in.computer, in.nowMs);
+    const SyncStamp heldBefore{SyncStamp::kHeldBefore, in.computer};
+
+    // ---- The local database: its lists by GUID; its todos are looked at in place, and indexed
+    // by GUID only where a pass needs them (a large database is passed over, not copied).
+    QHash<Guid, qsizetype> localLists;
+    for (size_t i = 0; i < local.lists.size(); ++i)
+        localLists.insert(local.lists[i].guid, qsizetype(i));
+    const auto sameOrder = [&local](qsizetype listIndex, const QList<Guid> &order) {
+        const auto &todos = local.lists[size_t(listIndex)].todos;
+        if (qsizetype(todos.size()) != order.size())
+            return false;
+        for (size_t i = 0; i < todos.size(); ++i)
+            if (todos[i]->guid != order[qsizetype(i)])
+                return false;
+        return true;
+    };
+    const auto orderOf = [&local](qsizetype listIndex) {
+        QList<Guid> order;
+        for (const TodoData::StoredPtr &block : local.lists[size_t(listIndex)].todos)
+            order.append(block->guid);
+        return order;
+    };
+    QHash<Guid, LocalTodo> localTodos; // filled with what the pass needs
+    const auto indexLocalTodos = [&](const std::function<bool(const Guid &)> &wanted) {
+        for (const SyncLocalSnapshot::List &list : local.lists)
+            for (const TodoData::StoredPtr &block : list.todos)
+                if (wanted(block->guid))
+                    localTodos.insert(block->guid, {block, list.guid, block->parentGuid});
+    };
+
+    // ---- Todos changed here: whatever is not the very block the state holds, nor the same fields
+    struct Changed
+    {
+        Guid guid;
+        quint64 digest;
+        TodoData::StoredPtr block;
+    };
+    std::vector<Changed> changedTodos;
+    QSet<Guid> needRecorded;
+    qsizetype recordedHere = 0;
+    for (const SyncLocalSnapshot::List &list : local.lists) {
+        for (const TodoData::StoredPtr &block : list.todos) {
+            const auto recorded = state.objects.find(block->guid);
+            const bool isRecorded = recorded != state.objects.end() && recorded->kind == Kind::Todo;
+            if (isRecorded)
+                ++recordedHere;
+            if (isRecorded && recorded->todo.data() == block.data())
+                continue;
+            const quint64 digest = SyncState::todoDigest(*block);
+            if (isRecorded && recorded->digest == digest) {
+                // The same fields in a block of the todo's own: kept, so that the next pass knows it.
+                recorded->todo = block;
+                recorded->list = list.guid;
+                recorded->parent = block->parentGuid;
+                continue;
+            }
+            if (isRecorded && !recorded->todo)
+                needRecorded.insert(block->guid);
+            changedTodos.push_back({block->guid, digest, block});
+        }
+    }
+    qsizetype recordedTodos = 0;
+    for (const SyncObject &object : std::as_const(state.objects))
+        if (object.kind == Kind::Todo)
+            ++recordedTodos;
+    // Fewer of the recorded todos here than recorded: some were deleted here.
+    const bool deletedHere = recordedHere < recordedTodos;
+
+    // ---- What the other computers' files hold that the state does not know
+    QHash<Guid, QList<Version>> remote;
+    QHash<Guid, SyncTombstone> remoteTombstones;
+    bool peersHaveContent = false;
+    for (SyncFile::Reader *peer : in.peers) {
+        const QHash<Guid, SyncTombstone> &tombstones = peer->tombstones();
+        for (auto it = tombstones.cbegin(); it != tombstones.cend(); ++it) {
+            clock.observe(it->deleted.ms);
+            const auto known = state.tombstones.constFind(it.key());
+            if (known != state.tombstones.cend() && it->seen <= known->seen)
+                continue;
+            const auto taken = remoteTombstones.constFind(it.key());
+            if (taken == remoteTombstones.cend() || it->seen > taken->seen)
+                remoteTombstones.insert(it.key(), *it);
+        }
+        const QString computer = peer->computer();
+        peer->visit(
+            [&](const SyncFile::Reader::Entry &entry) {
+                if (entry.kind != Kind::Preferences)
+                    peersHaveContent = true;
+                const auto recorded = state.objects.constFind(entry.guid);
+                if (recorded != state.objects.cend()) {
+                    if (recorded->kind != entry.kind)
+                        return false;
+                    if (entry.stamps.notAfter(recorded->stamps, SyncFields::stampGroupCount(entry.kind)))
+                        return false;
+                }
+                const auto deleted = state.tombstones.constFind(entry.guid);
+                if (deleted != state.tombstones.cend() && !(entry.stamps.latest() > deleted->seen))
+                    return false;
+                return true;
+            },
+            [&](const SyncFile::Reader::Entry &entry, const QVariantMap &fields) {
+                clock.observe(entry.stamps.latest().ms);
+                remote[entry.guid].append({entry.kind, fields, entry.stamps, computer, {}});
+                const auto recorded = state.objects.constFind(entry.guid);
+                if (recorded != state.objects.cend() && recorded->kind == Kind::Todo && !recorded->todo)
+                    needRecorded.insert(entry.guid);
+            });
+    }
+    const bool dropLocal = joining && local.pristine && peersHaveContent;
+    // What this pass decides on its own (keeping what a later change holds, a kept text) comes
+    // after everything the files said.
+    const SyncStamp lateStamp = clock.next(in.computer, in.nowMs);
+
+    // ---- Recorded fields not at hand, from the record
+    if (!needRecorded.isEmpty() && in.fetchRecorded) {
+        in.fetchRecorded(needRecorded, [&](const SyncFile::Reader::Entry &entry, const QVariantMap &fields) {
+            const auto recorded = state.objects.find(entry.guid);
+            if (recorded != state.objects.end() && recorded->kind == Kind::Todo && !recorded->todo)
+                recorded->todo = SyncState::todoBlock(fields, entry.guid, recorded->list);
+        });
+    }
+
+    // ---- This computer's versions of what changed here
+    QHash<Guid, Version> localVersions;
+    if (!dropLocal) {
+        for (const Changed &changed : changedTodos) {
+            const TodoData::StoredPtr &block = changed.block;
+            Version version{Kind::Todo, TodoData::recordOf(*block), {}, in.computer, block, changed.digest};
+            const auto recorded = state.objects.constFind(changed.guid);
+            if (recorded != state.objects.cend() && recorded->todo) {
+                const QVariantMap before = TodoData::recordOf(*recorded->todo);
+                version.stamps = recorded->stamps;
+                bool any = false;
+                for (int g = 0; g < SyncFields::groupCount(Kind::Todo); ++g) {
+                    if (!SyncFields::sameGroupValue(Kind::Todo, g, version.fields, before)) {
+                        version.stamps.set(g, passStamp);
+                        any = true;
+                    }
+                }
+                if (!any) {
+                    // Nothing that travels differs (a text restyled alike, say): the block is kept.
+                    SyncObject &object = state.objects[changed.guid];
+                    object.todo = block;
+                    object.digest = changed.digest;
+                    continue;
+                }
+            } else if (recorded != state.objects.cend()) {
+                qWarning("Sync: the recorded fields of todo %s could not be read; its own count as changed",
+                         qUtf8Printable(changed.guid.toString()));
+                version.stamps = SyncStamps(passStamp);
+            } else {
+                version.stamps = SyncStamps(joining ? heldBefore : passStamp);
+            }
+            localVersions.insert(changed.guid, std::move(version));
+        }
+
+        // The order each recorded list shows, to compare with this computer's.
+        state.refreshOrders();
+        for (size_t listIndex = 0; listIndex < local.lists.size(); ++listIndex) {
+            const SyncLocalSnapshot::List &list = local.lists[listIndex];
+            const auto recorded = state.objects.constFind(list.guid);
+            Version version{Kind::List, list.fields, {}, in.computer, {}};
+            if (recorded != state.objects.cend() && recorded->kind == Kind::List) {
+                const int orderGroup = SyncFields::groupOf(Kind::List, SyncFields::OrderKey);
+                version.stamps = recorded->stamps;
+                bool any = false;
+                for (int g = 0; g < SyncFields::groupCount(Kind::List); ++g) {
+                    const bool same = g == orderGroup ? (recorded->order && sameOrder(qsizetype(listIndex), *recorded->order))
+                                                      : SyncFields::sameGroupValue(Kind::List, g, list.fields, recorded->fields);
+                    if (!same) {
+                        version.stamps.set(g, passStamp);
+                        any = true;
+                    }
+                }
+                if (!any)
+                    continue;
+                version.fields.insert(SyncFields::OrderKey, orderValue(orderOf(qsizetype(listIndex))));
+            } else {
+                version.fields.insert(SyncFields::OrderKey, orderValue(orderOf(qsizetype(listIndex))));
+                version.stamps = SyncStamps(joining ? heldBefore : passStamp);
+            }
+            localVersions.insert(list.guid, std::move(version));
+        }
+    }
+    {
+        Version version{Kind::Preferences, local.preferences, {}, in.computer, {}};
+        const auto recorded = state.objects.constFind(preferencesGuid);
+        bool any = false;
+        if (recorded != state.objects.cend()) {
+            version.stamps = recorded->stamps;
+            for (int g = 0; g < SyncFields::groupCount(Kind::Preferences); ++g) {
+                if (!SyncFields::sameGroupValue(Kind::Preferences, g, version.fields, recorded->fields)) {
+                    version.stamps.set(g, passStamp);
+                    any = true;
+                }
+            }
+        } else {
+            // Preferences never set here never win over those set elsewhere.
+            version.stamps = SyncStamps(heldBefore);
+            for (int g = 0; g < SyncFields::groupCount(Kind::Preferences); ++g)
+                if (SyncFields::sameGroupValue(Kind::Preferences, g, version.fields, local.defaultPreferences))
+                    version.stamps.set(g, SyncStamp{SyncStamp::kDefault, in.computer});
+            any = true;
+        }
+        if (any && !local.preferences.isEmpty())
+            localVersions.insert(preferencesGuid, std::move(version));
+    }
+
+    // ---- Deleted here since the last pass
+    QHash<Guid, SyncTombstone> localTombstones;
+    QSet<Guid> present;
+    if (deletedHere) {
+        present.reserve(recordedTodos);
+        for (const SyncLocalSnapshot::List &list : local.lists)
+            for (const TodoData::StoredPtr &block : list.todos)
+                present.insert(block->guid);
+    }
+    for (auto it = state.objects.cbegin(); it != state.objects.cend(); ++it) {
+        const bool gone = (it->kind == Kind::Todo && deletedHere && !present.contains(it.key()))
+                          || (it->kind == Kind::List && !localLists.contains(it.key()));
+        if (gone)
+            localTombstones.insert(it.key(), {it->kind, it->stamps.latest(), passStamp});
+    }
+    present.clear();
+
+    // ---- Each object that changed anywhere, settled group by group
+    QSet<Guid> touched;
+    for (auto it = localVersions.cbegin(); it != localVersions.cend(); ++it)
+        touched.insert(it.key());
+    for (auto it = remote.cbegin(); it != remote.cend(); ++it)
+        touched.insert(it.key());
+    for (auto it = remoteTombstones.cbegin(); it != remoteTombstones.cend(); ++it)
+        touched.insert(it.key());
+    for (auto it = localTombstones.cbegin(); it != localTombstones.cend(); ++it)
+        touched.insert(it.key());
+
+    QHash<Guid, Merged> merged;
+    for (const Guid &guid : std::as_const(touched)) {
+        const auto recordedIt = state.objects.constFind(guid);
+        const SyncObject *recorded = recordedIt != state.objects.cend() ? &*recordedIt : nullptr;
+        std::vector<const Version *> versions;
+        const auto localVersion = localVersions.constFind(guid);
+        if (localVersion != localVersions.cend())
+            versions.push_back(&*localVersion);
+        const auto remoteVersions = remote.constFind(guid);
+        if (remoteVersions != remote.cend())
+            for (const Version &v : *remoteVersions)
+                versions.push_back(&v);
+
+        std::optional<SyncTombstone> tombstone;
+        if (const auto t = state.tombstones.constFind(guid); t != state.tombstones.cend())
+            tombstone = *t;
+        if (const auto t = remoteTombstones.constFind(guid); t != remoteTombstones.cend())
+            tombstone = latest(tombstone, std::optional<SyncTombstone>(*t));
+        if (const auto t = localTombstones.constFind(guid); t != localTombstones.cend())
+            tombstone = latest(tombstone, std::optional<SyncTombstone>(*t));
+
+        const bool hasBase = recorded && (recorded->kind != Kind::Todo || recorded->todo);
+        Merged m;
+        m.kind = recorded ? recorded->kind : (!versions.empty() ? versions.front()->kind : tombstone->kind);
+        m.local = localVersion != localVersions.cend() ? &*localVersion : nullptr;
+        if (!hasBase && versions.empty()) {
+            // Known only as deleted.
+            m.alive = false;
+            m.tombstone = tombstone;
+            if (recorded)
+                m.stamps = recorded->stamps;
+            merged.insert(guid, std::move(m));
+            continue;
+        }
+        // One version that is the latest in every group: it is the merge, as it is.
+        if (versions.size() == 1
+            && (!hasBase || recorded->stamps.notAfter(versions.front()->stamps, SyncFields::stampGroupCount(m.kind)))) {
+            m.whole = versions.front();
+            m.fields = m.whole->fields;
+            m.stamps = m.whole->stamps;
+            m.tombstone = tombstone;
+            m.alive = !SyncState::isDeletedBy(m.stamps, tombstone ? &*tombstone : nullptr);
+            merged.insert(guid, std::move(m));
+            continue;
+        }
+        const QVariantMap base = hasBase ? recorded->fieldMap() : QVariantMap();
+        m.fields = base;
+        m.stamps = hasBase ? recorded->stamps : SyncStamps(nothing());
+        for (int g = 0; g < SyncFields::groupCount(m.kind); ++g) {
+            const Version *best = nullptr;
+            SyncStamp bestStamp = m.stamps.at(g);
+            for (const Version *v : versions) {
+                if (v->stamps.at(g) > bestStamp) {
+                    best = v;
+                    bestStamp = v->stamps.at(g);
+                }
+            }
+            if (!best)
+                continue;
+            for (const QString &key : SyncFields::keysOfGroup(m.kind, g)) {
+                const auto value = best->fields.constFind(key);
+                if (value != best->fields.cend())
+                    m.fields.insert(key, *value);
+                else
+                    m.fields.remove(key);
+            }
+            m.stamps.set(g, bestStamp);
+
+            if (!SyncFields::isTextGroup(m.kind, g))
+                continue;
+            // Another text written at the same time is kept beside the one that won.
+            QStringList kept;
+            for (const Version *v : versions) {
+                if (v == best || SyncFields::sameGroupValue(m.kind, g, v->fields, best->fields))
+                    continue;
+                if (hasBase && (!(v->stamps.at(g) > recorded->stamps.at(g))
+                                || SyncFields::sameGroupValue(m.kind, g, v->fields, base)))
+                    continue;
+                const QString &key = SyncFields::keysOfGroup(m.kind, g).first();
+                const QString words = SyncFields::plainTextOf(v->fields.value(key)).trimmed();
+                if (!words.isEmpty() && !kept.contains(words))
+                    kept.append(words);
+            }
+            for (const QString &words : std::as_const(kept)) {
+                if (m.kind == Kind::Todo) {
+                    const QString note = g == SyncFields::todoTextGroup()
+                                             ? tr("Also written at the same time on another computer: %1").arg(words)
+                                             : tr("Comments also written at the same time on another computer: %1").arg(words);
+                    m.fields.insert(CommentsKey, commentsWithNote(m.fields.value(CommentsKey), note));
+                    m.stamps.set(SyncFields::todoCommentsGroup(), std::max(lateStamp, m.stamps.at(SyncFields::todoCommentsGroup())));
+                }
+                result.notes.append(QStringLiteral("%1 \"%2\" kept \"%3\" beside it")
+                                        .arg(m.kind == Kind::Todo ? QStringLiteral("todo") : QStringLiteral("list title"),
+                                             SyncFields::plainTextOf(m.fields.value(SyncFields::keysOfGroup(m.kind, g).first())),
+                                             words));
+            }
+        }
+        if (m.kind == Kind::Todo)
+            m.fields.insert(GuidKey, guid.toString()); // the record names its todo
+        const int kept = SyncFields::keptGroup(m.kind);
+        SyncStamp keptStamp = m.stamps.at(kept);
+        for (const Version *v : versions)
+            keptStamp = std::max(keptStamp, v->stamps.at(kept));
+        m.stamps.set(kept, keptStamp);
+        m.tombstone = tombstone;
+        m.alive = !SyncState::isDeletedBy(m.stamps, tombstone ? &*tombstone : nullptr);
+        merged.insert(guid, std::move(m));
+    }
+
+    // ---- What a living todo hangs in lives too: its list, its parent. Kept that way, it carries
+    // a stamp later than its deletion, so that every computer keeps it as well.
+    const auto isAlive = [&](const Guid &guid) {
+        const auto m = merged.constFind(guid);
+        return m != merged.cend() ? m->alive : state.objects.contains(guid);
+    };
+    const auto positionOf = [&](const Guid &guid) -> std::pair<Guid, Guid> {
+        const auto m = merged.constFind(guid);
+        if (m != merged.cend())
+            return {Guid(m->fields.value(ListGuidKey).toString()), Guid(m->fields.value(ParentGuidKey).toString())};
+        const auto o = state.objects.constFind(guid);
+        return o != state.objects.cend() ? std::pair<Guid, Guid>{o->list, o->parent} : std::pair<Guid, Guid>{};
+    };
+    const auto keep = [&](Merged &m) {
+        m.alive = true;
+        m.stamps.set(SyncFields::keptGroup(m.kind), lateStamp);
+    };
+    QSet<Guid> unknown; // holders to keep whose fields are not at hand
+    const auto keepHolders = [&] {
+        unknown.clear();
+        QList<Guid> work;
+        for (auto it = merged.cbegin(); it != merged.cend(); ++it)
+            if (it->alive && it->kind == Kind::Todo)
+                work.append(it.key());
+        while (!work.isEmpty()) {
+            const Guid guid = work.takeLast();
+            const auto [list, parent] = positionOf(guid);
+            if (!list.isEmpty() && !isAlive(list)) {
+                auto m = merged.find(list);
+                if (m != merged.end() && !m->fields.isEmpty() && m->kind == Kind::List)
+                    keep(*m);
+                else
+                    unknown.insert(list);
+            }
+            if (!parent.isEmpty() && !isAlive(parent)) {
+                auto m = merged.find(parent);
+                if (m != merged.end() && !m->fields.isEmpty() && m->kind == Kind::Todo) {
+                    keep(*m);
+                    work.append(parent);
+                } else {
+                    unknown.insert(parent);
+                }
+            }
+        }
+    };
+    keepHolders();
+    if (!unknown.isEmpty()) {
+        // Deleted here, so no longer in the state: their fields are in the files or the record.
+        const SyncFile::Reader::Take take = [&](const SyncFile::Reader::Entry &entry, const QVariantMap &fields) {
+            Merged &m = merged[entry.guid];
+            if (!m.fields.isEmpty() && !(entry.stamps.latest() > m.stamps.latest()))
+                return;
+            m.kind = entry.kind;
+            m.fields = fields;
+            m.stamps = entry.stamps;
+            m.alive = false;
+            if (const auto t = state.tombstones.constFind(entry.guid); t != state.tombstones.cend())
+                m.tombstone = latest(m.tombstone, std::optional<SyncTombstone>(*t));
+        };
+        for (SyncFile::Reader *peer : in.peers)
+            peer->visit([&](const SyncFile::Reader::Entry &entry) { return unknown.contains(entry.guid); }, take);
+        if (in.fetchRecorded)
+            in.fetchRecorded(unknown, take);
+        keepHolders();
+        for (const Guid &guid : std::as_const(unknown)) {
+            const auto m = merged.constFind(guid);
+            if (m != merged.cend() && m->kind == Kind::Todo)
+                continue;
+            // Nothing is known of the list any more: one is made for what it held.
+            Merged made;
+            made.kind = Kind::List;
+            made.fields.insert(TitleKey, tr("Recovered To-dos"));
+            made.stamps = SyncStamps(lateStamp);
+            merged.insert(guid, std::move(made));
+        }
+        // A todo whose parent is known nowhere goes to the top of its list.
+        for (auto it = merged.begin(); it != merged.end(); ++it) {
+            if (!it->alive || it->kind != Kind::Todo)
+                continue;
+            const Guid parent(it->fields.value(ParentGuidKey).toString());
+            if (!parent.isEmpty() && !isAlive(parent)) {
+                it->fields.insert(ParentGuidKey, QString());
+                it->stamps.set(SyncFields::todoPositionGroup(), lateStamp);
+            }
+        }
+    }
+
+    // ---- The state becomes the merge
+    for (auto it = merged.cbegin(); it != merged.cend(); ++it) {
+        const Guid &guid = it.key();
+        const Merged &m = *it;
+        const auto before = state.objects.constFind(guid);
+        std::optional<SyncObject> previous;
+        if (before != state.objects.cend())
+            previous = *before;
+        std::optional<SyncTombstone> previousTombstone;
+        if (const auto t = state.tombstones.constFind(guid); t != state.tombstones.cend())
+            previousTombstone = *t;
+        result.previousObjects.insert(guid, previous);
+        result.previousTombstones.insert(guid, previousTombstone);
+        // The lists whose todos or order this changes show them anew.
+        if (m.kind == Kind::List)
+            state.forgetOrder(guid);
+        else if (m.kind == Kind::Todo) {
+            if (previous)
+                state.forgetOrder(previous->list);
+            state.forgetOrder(Guid(m.fields.value(ListGuidKey).toString()));
+        }
+
+        if (m.alive) {
+            SyncObject object;
+            object.kind = m.kind;
+            object.stamps = m.stamps;
+            if (m.kind == Kind::Todo) {
+                object.list = Guid(m.fields.value(ListGuidKey).toString());
+                object.parent = Guid(m.fields.value(ParentGuidKey).toString());
+                const bool asHere = m.local && m.local->block
+                                    && (m.whole == m.local
+                                        || changedKeys(Kind::Todo, m.local->fields, m.fields, false).isEmpty());
+                if (asHere) {
+                    object.todo = m.local->block;
+                    object.digest = m.local->digest;
+                } else {
+                    object.todo = SyncState::todoBlock(m.fields, guid, object.list);
+                    object.digest = SyncState::todoDigest(*object.todo);
+                }
+            } else {
+                object.fields = m.fields;
+                object.digest = SyncState::digestOf(m.fields);
+            }
+            const bool same = previous && previous->stamps == object.stamps && previous->digest == object.digest
+                              && !previousTombstone;
+            if (!same)
+                result.stateChanged = true;
+            state.objects.insert(guid, std::move(object));
+            state.tombstones.remove(guid);
+        } else {
+            state.objects.remove(guid);
+            if (m.tombstone)
+                state.tombstones.insert(guid, *m.tombstone);
+            if (previous || previousTombstone != m.tombstone)
+                result.stateChanged = true;
+        }
+    }
+    const qint64 expired = in.nowMs - SyncState::kTombstoneLifetimeMs;
+    for (auto it = state.tombstones.begin(); it != state.tombstones.end();) {
+        if (it->deleted.ms > SyncStamp::kHeldBefore && it->deleted.ms < expired) {
+            if (!result.previousTombstones.contains(it.key())) {
+                result.previousTombstones.insert(it.key(), *it);
+                if (!result.previousObjects.contains(it.key()))
+                    result.previousObjects.insert(it.key(), std::nullopt);
+            }
+            it = state.tombstones.erase(it);
+            result.stateChanged = true;
+        } else {
+            ++it;
+        }
+    }
+    // The lists in the order they were, then new ones as this computer has them, then the rest.
+    QList<Guid> lists;
+    QSet<Guid> placed;
+    const auto place = [&](const Guid &guid) {
+        const auto o = state.objects.constFind(guid);
+        if (o != state.objects.cend() && o->kind == Kind::List && !placed.contains(guid)) {
+            placed.insert(guid);
+            lists.append(guid);
+        }
+    };
+    for (const Guid &guid : std::as_const(state.lists))
+        place(guid);
+    for (const SyncLocalSnapshot::List &list : local.lists)
+        place(list.guid);
+    for (SyncFile::Reader *peer : in.peers)
+        for (const Guid &guid : peer->lists())
+            place(guid);
+    for (auto it = state.objects.cbegin(); it != state.objects.cend(); ++it)
+        place(it.key());
+    if (lists != state.lists)
+        result.stateChanged = true;
+    state.lists = lists;
+
+    // ---- What the local database must do to hold it
+    indexLocalTodos([&merged](const Guid &guid) { return merged.contains(guid); });
+    QList<Op> listCreations, creations, updates, deletions, reorders;
+    QSet<Guid> listsToOrder;
+    QSet<Guid> createdLists;
+    QList<Guid> createdTodos;
+    for (auto it = merged.cbegin(); it != merged.cend(); ++it) {
+        const Guid &guid = it.key();
+        const Merged &m = *it;
+        const bool isLocalChange = m.local != nullptr;
+        const bool fromElsewhere = remote.contains(guid) || remoteTombstones.contains(guid);
+        if (isLocalChange || localTombstones.contains(guid))
+            ++result.localChanges;
+        if (fromElsewhere)
+            ++result.remoteChanges;
+        if (m.kind == Kind::Todo) {
+            const auto here = localTodos.constFind(guid);
+            const auto object = state.objects.constFind(guid);
+            if (here != localTodos.cend())
+                listsToOrder.insert(here->list);
+            if (object == state.objects.cend()) {
+                if (here != localTodos.cend())
+                    deletions.append(Op{Op::DeleteTodo, guid.toString(), {}, {}, here->block, 0, true});
+                continue;
+            }
+            listsToOrder.insert(object->list);
+            if (here == localTodos.cend()) {
+                createdTodos.append(guid);
+                continue;
+            }
+            const QVariantMap mine = m.local ? m.local->fields : TodoData::recordOf(*here->block);
+            const QVariantMap changes = changedKeys(Kind::Todo, mine, m.fields, false);
+            if (!changes.isEmpty())
+                updates.append(Op{Op::UpdateTodo, guid.toString(), changes, {}, here->block, 0, true});
+        } else if (m.kind == Kind::List) {
+            const auto here = localLists.constFind(guid);
+            if (!state.objects.contains(guid)) {
+                if (here != localLists.cend()) {
+                    const QVariantMap mine = local.lists[size_t(*here)].fields;
+                    deletions.append(Op{Op::DeleteList, guid.toString(), {}, {}, {}, SyncState::digestOf(mine), true});
+                }
+                continue;
+            }
+            listsToOrder.insert(guid);
+            if (here == localLists.cend()) {
+                createdLists.insert(guid);
+                continue;
+            }
+            const QVariantMap mine = local.lists[size_t(*here)].fields;
+            const QVariantMap changes = changedKeys(Kind::List, mine, m.fields, true);
+            if (!changes.isEmpty())
+                updates.append(Op{Op::UpdateList, guid.toString(), changes, {}, {}, SyncState::digestOf(mine), true});
+        } else if (m.alive) {
+            const QVariantMap changes = changedKeys(Kind::Preferences, local.preferences, m.fields, false);
+            if (!changes.isEmpty())
+                updates.append(Op{Op::UpdatePreferences, guid.toString(), changes, {}, {},
+                                  SyncState::digestOf(local.preferences), true});
+        }
+    }
+    if (dropLocal) {
+        // Only the tutorial, or nothing: the folder's lists take its place, and it goes nowhere.
+        for (const SyncLocalSnapshot::List &list : local.lists)
+            if (!state.objects.contains(list.guid))
+                deletions.append(Op{Op::DeleteList, list.guid.toString(), {}, {}, {}, SyncState::digestOf(list.fields), true});
+    }
+    if (!listsToOrder.isEmpty()) {
+        state.refreshOrders();
+        const auto recordOfTodo = [&](const Guid &guid) {
+            const auto m = merged.constFind(guid);
+            if (m != merged.cend() && m->kind == Kind::Todo && !m->fields.isEmpty())
+                return m->fields;
+            return state.objects.value(guid).fieldMap();
+        };
+        for (const Guid &list : std::as_const(listsToOrder)) {
+            const auto object = state.objects.constFind(list);
+            if (object == state.objects.cend() || object->kind != Kind::List)
+                continue;
+            const QList<Guid> &order = *object->order;
+            if (createdLists.contains(list)) {
+                // A new list comes whole, with its todos in their order, as a database holds it.
+                QVariantMap d = object->fields;
+                d.remove(SyncFields::OrderKey);
+                d.insert(QStringLiteral("guid"), list.toString());
+                d.insert(QStringLiteral("task_count"), qint64(order.size()));
+                for (qsizetype i = 0; i < order.size(); ++i)
+                    d.insert(QStringLiteral("task_") + QString::number(i), recordOfTodo(order[i]));
+                listCreations.append(Op{Op::CreateList, list.toString(), d, {}, {}, 0, false});
+                continue;
+            }
+            if (const auto at = localLists.constFind(list); at != localLists.cend() && sameOrder(*at, order))
+                continue;
+            Op op{Op::ReorderList, list.toString(), {}, {}, {}, 0, false};
+            op.order.reserve(order.size());
+            for (const Guid &guid : order)
+                op.order.append(guid.toString());
+            reorders.append(op);
+        }
+        for (const Guid &guid : std::as_const(createdTodos))
+            if (!createdLists.contains(state.objects.constFind(guid)->list))
+                creations.append(Op{Op::CreateTodo, guid.toString(), recordOfTodo(guid), {}, {}, 0, false});
+    }
+    result.operations = listCreations + creations + updates + deletions + reorders;
+    state.refreshOrders();
+    return result;
+}

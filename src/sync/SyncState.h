@@ -1,0 +1,77 @@
+#pragma once
+
+#include "SyncFields.h"
+#include "SyncStamp.h"
+#include "model/TodoData.h"
+#include "platform/Guid.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QVariantMap>
+
+// One object as the merge last settled it: its stamps, a digest of its fields, and its fields,
+// for a todo as the block of stored fields the model uses (shared with the todo itself while the
+// two are the same, so that the state of a large database costs little beside it).
+struct SyncObject
+{
+    SyncFields::Kind kind = SyncFields::Kind::Todo;
+    SyncStamps stamps;
+    quint64 digest = 0;
+    TodoData::StoredPtr todo; // a todo's fields; none while they are still only in the record file
+    QVariantMap fields;       // a list's or the preferences' fields
+    Guid list;                // a todo's list and parent, kept apart from its fields
+    Guid parent;
+    // A list's todos in the order it shows them, once worked out (see SyncState::refreshOrders).
+    std::shared_ptr<const QList<Guid>> order;
+
+    // The fields as one dictionary (a todo's record), the same form for every kind.
+    QVariantMap fieldMap() const;
+};
+
+// A deleted object: when and where it was deleted, and the latest stamp of the object the
+// deleting computer knew. A change stamped later than that was made without knowing of the
+// deletion, and keeps the object.
+struct SyncTombstone
+{
+    SyncFields::Kind kind = SyncFields::Kind::Todo;
+    SyncStamp seen;
+    SyncStamp deleted;
+    bool operator==(const SyncTombstone &) const = default;
+};
+
+// What a computer knows of everything synced: every object with its stamps, and the deletions.
+// It is this computer's file in the sync folder, and the record of the last pass beside the
+// database.
+class SyncState
+{
+public:
+    // Tombstones are dropped once this old: a computer away from the folder for longer may bring
+    // back what was deleted meanwhile.
+    static constexpr qint64 kTombstoneLifetimeMs = qint64(90) * 24 * 3600 * 1000;
+
+    QHash<Guid, SyncObject> objects;
+    QHash<Guid, SyncTombstone> tombstones;
+    QList<Guid> lists; // the lists in the order they are written
+
+    bool isEmpty() const { return objects.isEmpty() && tombstones.isEmpty(); }
+    // Whether the object is deleted for good: a tombstone later than everything it holds.
+    static bool isDeletedBy(const SyncStamps &stamps, const SyncTombstone *tombstone);
+
+    // The todos of a list in the order the list shows them: its own order of its todos, those it
+    // does not name after them (by GUID), each under its parent, as pre-order.
+    QList<Guid> todosOfList(const Guid &list) const;
+    // Works out the order of every list that does not hold it (one look at every todo), and
+    // forgets that of the lists named, whose todos changed.
+    void refreshOrders();
+    void forgetOrder(const Guid &list);
+    // The same from an order and the todos of the list with their parents.
+    static QList<Guid> effectiveOrder(const QStringList &order, const QList<std::pair<Guid, Guid>> &todosWithParents);
+
+    // A digest of an object's fields (a list's settings with its order, the preferences).
+    static quint64 digestOf(const QVariantMap &fields);
+    // The digest of a todo's stored fields: the same for two blocks that give the same record,
+    // made without making the record's dictionary (a pass takes it of every todo it has not seen).
+    static quint64 todoDigest(const TodoData::Stored &stored);
+    // A todo's block of stored fields made from its record, in a list.
+    static TodoData::StoredPtr todoBlock(const QVariantMap &record, const Guid &guid, const Guid &list);
+};

@@ -1,0 +1,577 @@
+// The merge of computers that share a sync folder, each writing only its own file: what every
+// pair of edits on two and on three computers comes to, deletions by tombstone only, clocks that
+// disagree, conflict copies and older files, and what a new computer brings.
+
+#include "SyncTestSupport.h"
+
+#include "model/TodoAttributedString.h"
+#include "platform/Rtf.h"
+
+#include <QFont>
+#include <gtest/gtest.h>
+
+using synctest::Computer;
+
+namespace {
+
+const QString IdA = QStringLiteral("AAAAAAAA-0000-4000-8000-00000000000A");
+const QString IdB = QStringLiteral("BBBBBBBB-0000-4000-8000-00000000000B");
+const QString IdC = QStringLiteral("CCCCCCCC-0000-4000-8000-00000000000C");
+
+QString commentsOf(const Computer &c, const QString &guid)
+{
+    const auto todo = c.db->todoWithGuid(guid);
+    return todo ? todo->comments().text() : QString();
+}
+
+// Computers that have synced one list, "Home" with "milk" and "bread".
+class Synced : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        a.addList(QStringLiteral("Home"), {QStringLiteral("milk"), QStringLiteral("bread")});
+        a.pass(folder);
+        b.pass(folder);
+        c.pass(folder);
+        a.pass(folder);
+        milk = a.todo(QStringLiteral("milk"))->guid();
+    }
+    // Every computer passes until nothing changes any more.
+    void settle(std::initializer_list<Computer *> computers)
+    {
+        for (int round = 0; round < 3; ++round)
+            for (Computer *computer : computers)
+                computer->pass(folder);
+    }
+
+    Computer a{IdA}, b{IdB}, c{IdC};
+    QMap<QString, QByteArray> folder;
+    QString milk;
+};
+
+// ---- Every pair of edits, made at once on two computers (a third one away meanwhile)
+
+enum class Edit { Unchanged, Change, Delete, Add };
+
+struct PairCase
+{
+    const char *name;
+    Edit onA;
+    Edit onB;
+    bool third; // a third computer, away while the two edit, then back
+};
+
+void edit(Computer &computer, Edit what, const QString &milk, const QString &who)
+{
+    switch (what) {
+    case Edit::Unchanged:
+        break;
+    case Edit::Change:
+        computer.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from ") + who);
+        break;
+    case Edit::Delete: {
+        const auto todo = computer.db->todoWithGuid(milk);
+        todo->list()->deleteTodo(*todo);
+        break;
+    }
+    case Edit::Add:
+        computer.db->lists().first()->addNewSubtodo(nullptr, nullptr)->setTextAsString(QStringLiteral("new on ") + who);
+        break;
+    }
+}
+
+class EditPairs : public Synced, public ::testing::WithParamInterface<PairCase>
+{
+};
+
+TEST_P(EditPairs, EndTheSameEverywhereWithNothingLostOrDoubled)
+{
+    const PairCase &p = GetParam();
+    const QByteArray thirdBefore = folder.value(c.fileName());
+    edit(a, p.onA, milk, QStringLiteral("A"));
+    edit(b, p.onB, milk, QStringLiteral("B"));
+    if (p.third)
+        settle({&a, &b}); // the third computer's file is the older one meanwhile
+    settle({&a, &b, &c});
+    if (p.third) {
+        EXPECT_NE(folder.value(c.fileName()), thirdBefore);
+    }
+
+    // A change keeps the todo, whoever deleted it; a deletion alone removes it everywhere.
+    const bool changed = p.onA == Edit::Change || p.onB == Edit::Change;
+    const bool deleted = p.onA == Edit::Delete || p.onB == Edit::Delete;
+    QStringList expected{QStringLiteral("Home/bread")};
+    if (changed || !deleted) {
+        QString text = QStringLiteral("milk");
+        if (p.onA == Edit::Change && p.onB == Edit::Change)
+            text = a.db->todoWithGuid(milk) ? a.db->todoWithGuid(milk)->textAsString() : QStringLiteral("lost");
+        else if (p.onA == Edit::Change)
+            text = QStringLiteral("milk from A");
+        else if (p.onB == Edit::Change)
+            text = QStringLiteral("milk from B");
+        expected.append(QStringLiteral("Home/") + text);
+    }
+    if (p.onA == Edit::Add)
+        expected.append(QStringLiteral("Home/new on A"));
+    if (p.onB == Edit::Add)
+        expected.append(QStringLiteral("Home/new on B"));
+    expected.sort();
+    for (Computer *computer : {&a, &b, &c})
+        EXPECT_EQ(computer->sortedTexts(), expected) << qPrintable(computer->id);
+
+    if (p.onA == Edit::Change && p.onB == Edit::Change) {
+        // The words that lost are kept in the comments, on every computer alike.
+        const QString kept = a.db->todoWithGuid(milk)->textAsString() == QLatin1String("milk from A")
+                                 ? QStringLiteral("milk from B") : QStringLiteral("milk from A");
+        for (Computer *computer : {&a, &b, &c})
+            EXPECT_TRUE(commentsOf(*computer, milk).contains(kept)) << qPrintable(commentsOf(*computer, milk));
+    }
+    // Settled: another round changes no state anywhere.
+    for (Computer *computer : {&a, &b, &c})
+        EXPECT_FALSE(computer->pass(folder).stateChanged) << qPrintable(computer->id);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Computers, EditPairs,
+    ::testing::Values(PairCase{"UnchangedUnchanged", Edit::Unchanged, Edit::Unchanged, false},
+                      PairCase{"ChangeUnchanged", Edit::Change, Edit::Unchanged, false},
+                      PairCase{"ChangeChange", Edit::Change, Edit::Change, false},
+                      PairCase{"ChangeDelete", Edit::Change, Edit::Delete, false},
+                      PairCase{"ChangeAdd", Edit::Change, Edit::Add, false},
+                      PairCase{"DeleteUnchanged", Edit::Delete, Edit::Unchanged, false},
+                      PairCase{"DeleteChange", Edit::Delete, Edit::Change, false},
+                      PairCase{"DeleteDelete", Edit::Delete, Edit::Delete, false},
+                      PairCase{"DeleteAdd", Edit::Delete, Edit::Add, false},
+                      PairCase{"AddUnchanged", Edit::Add, Edit::Unchanged, false},
+                      PairCase{"AddAdd", Edit::Add, Edit::Add, false},
+                      PairCase{"UnchangedDelete", Edit::Unchanged, Edit::Delete, false},
+                      PairCase{"ThirdAwayChangeChange", Edit::Change, Edit::Change, true},
+                      PairCase{"ThirdAwayChangeDelete", Edit::Change, Edit::Delete, true},
+                      PairCase{"ThirdAwayDeleteUnchanged", Edit::Delete, Edit::Unchanged, true},
+                      PairCase{"ThirdAwayDeleteDelete", Edit::Delete, Edit::Delete, true},
+                      PairCase{"ThirdAwayAddAdd", Edit::Add, Edit::Add, true},
+                      PairCase{"ThirdAwayDeleteAdd", Edit::Delete, Edit::Add, true}),
+    [](const ::testing::TestParamInfo<PairCase> &info) { return std::string(info.param.name); });
+
+// ---- Older files, copies and what a file lacks
+
+TEST_F(Synced, AnOlderFileDeletesAndRevertsNothing)
+{
+    const QByteArray older = folder.value(b.fileName());
+    b.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("oat milk"));
+    b.db->lists().first()->addNewSubtodo(nullptr, nullptr)->setTextAsString(QStringLiteral("eggs"));
+    settle({&a, &b});
+    // The sync client rolls the other computer's file back (a restored backup, a conflict winner).
+    folder.insert(b.fileName(), older);
+    const auto result = a.pass(folder);
+    EXPECT_TRUE(result.operations.isEmpty());
+    EXPECT_EQ(a.sortedTexts(), (QStringList{"Home/bread", "Home/eggs", "Home/oat milk"}));
+    // A file without the lists at all deletes nothing either.
+    Computer empty(QStringLiteral("DDDDDDDD-0000-4000-8000-00000000000D"));
+    folder.insert(b.fileName(), SyncFile::encode(SyncState(), IdB, a.nowMs));
+    EXPECT_TRUE(a.pass(folder).operations.isEmpty());
+    EXPECT_EQ(a.sortedTexts(), (QStringList{"Home/bread", "Home/eggs", "Home/oat milk"}));
+}
+
+TEST_F(Synced, ConflictCopiesOfAFileAreMergedToo)
+{
+    // Two computers with one id (a copied data folder): the sync client keeps one file and the
+    // other as a conflict copy.
+    Computer twin(IdB);
+    twin.pass(folder);
+    twin.db->lists().first()->addNewSubtodo(nullptr, nullptr)->setTextAsString(QStringLiteral("only on the twin"));
+    b.db->lists().first()->addNewSubtodo(nullptr, nullptr)->setTextAsString(QStringLiteral("only on B"));
+    twin.pass(folder);
+    const QByteArray twinFile = folder.value(b.fileName());
+    b.pass(folder);
+    const QString copy = TodoiCloudSyncer::FilePrefix + IdB + QStringLiteral(".sync-conflict-20250602-091500-ABCDEFG.qdb");
+    folder.insert(copy, twinFile);
+    a.pass(folder);
+    EXPECT_TRUE(a.todo(QStringLiteral("only on the twin")));
+    EXPECT_TRUE(a.todo(QStringLiteral("only on B")));
+    // The computer whose file it copies takes it in as well.
+    b.pass(folder);
+    EXPECT_TRUE(b.todo(QStringLiteral("only on the twin")));
+}
+
+TEST_F(Synced, TheOlderSharedFileIsReadAndLosesToEveryComputer)
+{
+    // The one file all computers wrote before each had its own, with a list nobody else has and
+    // an older word for a todo everyone has.
+    Computer old(QStringLiteral("EEEEEEEE-0000-4000-8000-00000000000E"));
+    old.addList(QStringLiteral("Old"), {QStringLiteral("from the shared file")});
+    QVariantMap shared = old.db->saveToDictionary();
+    QVariantMap home = a.db->lists().first()->saveToDictionary();
+    QVariantMap first = home.value(QStringLiteral("task_0")).toMap();
+    first.insert(QStringLiteral("text"), rtf::write(RichText(QStringLiteral("old milk"))));
+    home.insert(QStringLiteral("task_0"), first);
+    shared.insert(QStringLiteral("window_1"), home);
+    shared.insert(QStringLiteral("window_count"), 2);
+    folder.insert(TodoiCloudSyncer::ContainerFileName, plist::writeBinary(shared));
+    settle({&a, &b});
+    for (Computer *computer : {&a, &b})
+        EXPECT_EQ(computer->sortedTexts(), (QStringList{"Home/bread", "Home/milk", "Old/from the shared file"}));
+}
+
+TEST_F(Synced, TheFolderMissingFromAPassDeletesNothing)
+{
+    // A pass that reads no other file: nothing counts as deleted for it.
+    folder.clear();
+    EXPECT_TRUE(a.pass(folder).operations.isEmpty());
+    EXPECT_EQ(a.sortedTexts(), (QStringList{"Home/bread", "Home/milk"}));
+}
+
+// ---- Deletions
+
+TEST_F(Synced, ADeletedListComesBackWithATodoChangedElsewhereAtTheSameTime)
+{
+    const auto list = a.db->lists().first();
+    a.db->deleteTodoList(*list);
+    b.todo(QStringLiteral("bread"))->setIsCompleted(true);
+    settle({&a, &b});
+    for (Computer *computer : {&a, &b}) {
+        EXPECT_EQ(computer->sortedTexts(), (QStringList{"Home/bread"})) << qPrintable(computer->id);
+        EXPECT_TRUE(computer->todo(QStringLiteral("bread"))->isCompleted());
+    }
+}
+
+TEST_F(Synced, ADeletedParentComesBackWithASubTodoChangedElsewhere)
+{
+    const auto list = b.db->lists().first();
+    const auto sub = list->addNewSubtodo(b.db->todoWithGuid(milk), nullptr);
+    sub->setTextAsString(QStringLiteral("lactose free"));
+    settle({&a, &b});
+    ASSERT_TRUE(a.todo(QStringLiteral("lactose free")));
+    const auto parent = a.db->todoWithGuid(milk);
+    parent->list()->deleteTodo(*parent);
+    b.todo(QStringLiteral("lactose free"))->setTextAsString(QStringLiteral("lactose free, 2 l"));
+    settle({&a, &b});
+    for (Computer *computer : {&a, &b}) {
+        const auto kept = computer->todo(QStringLiteral("lactose free, 2 l"));
+        ASSERT_TRUE(kept) << qPrintable(computer->id);
+        ASSERT_TRUE(kept->parent());
+        EXPECT_EQ(kept->parent()->guid(), milk);
+    }
+}
+
+TEST_F(Synced, TombstonesAreKeptNinetyDays)
+{
+    const auto todo = a.db->todoWithGuid(milk);
+    todo->list()->deleteTodo(*todo);
+    settle({&a, &b});
+    EXPECT_TRUE(a.state.tombstones.contains(Guid(milk)));
+    a.nowMs += qint64(89) * 24 * 3600 * 1000;
+    a.pass(folder);
+    EXPECT_TRUE(a.state.tombstones.contains(Guid(milk)));
+    a.nowMs += qint64(2) * 24 * 3600 * 1000;
+    EXPECT_TRUE(a.pass(folder).stateChanged);
+    EXPECT_FALSE(a.state.tombstones.contains(Guid(milk)));
+}
+
+// ---- Clocks
+
+TEST_F(Synced, AnEditMadeAfterSeeingAnotherWinsHoweverFarItsClockLags)
+{
+    a.nowMs -= 3600 * 1000; // an hour behind
+    b.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk, said B"));
+    b.pass(folder);
+    a.pass(folder);
+    ASSERT_EQ(a.db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk, said B"));
+    a.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk, said A after B"));
+    settle({&a, &b});
+    for (Computer *computer : {&a, &b})
+        EXPECT_EQ(computer->db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk, said A after B"));
+    EXPECT_FALSE(commentsOf(a, milk).contains(QLatin1String("said B")));
+}
+
+TEST_F(Synced, EditsAtOnceWithAClockFarAheadEndTheSameEverywhere)
+{
+    b.nowMs += qint64(400) * 24 * 3600 * 1000; // a year ahead
+    a.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from A"));
+    b.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from B"));
+    settle({&a, &b});
+    EXPECT_EQ(a.db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk from B"));
+    EXPECT_EQ(b.db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk from B"));
+    EXPECT_TRUE(commentsOf(a, milk).contains(QLatin1String("milk from A")));
+    // From then on the lagging computer's edits still come after what it saw.
+    a.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk again from A"));
+    settle({&a, &b});
+    EXPECT_EQ(b.db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk again from A"));
+}
+
+TEST(SyncClockTest, NeverGivesATimeAtOrBeforeOneGivenOrSeen)
+{
+    SyncClock clock;
+    const SyncStamp first = clock.next(IdA, 1000);
+    EXPECT_EQ(first.ms, 1000);
+    EXPECT_EQ(clock.next(IdA, 1000).ms, 1001);
+    EXPECT_EQ(clock.next(IdA, 500).ms, 1002); // the wall clock went back
+    clock.observe(5000);
+    EXPECT_EQ(clock.next(IdA, 2000).ms, 5001);
+    EXPECT_EQ(clock.next(IdA, 9000).ms, 9000);
+    // A tie of times goes to the computer id, the same way everywhere.
+    EXPECT_LT((SyncStamp{7, IdA}), (SyncStamp{7, IdB}));
+    EXPECT_LT((SyncStamp{6, IdB}), (SyncStamp{7, IdA}));
+}
+
+// ---- Texts and completion
+
+TEST_F(Synced, ARewordingAndACompletionAtOnceBothSurvive)
+{
+    a.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("oat milk"));
+    // Completing restyles the text: struck through and grey, the same words.
+    const auto done = b.db->todoWithGuid(milk);
+    RichText struck = done->text();
+    TodoAttributedString::addStrikeThrough(struck);
+    TodoAttributedString::changeTextColor(struck, QColor(128, 128, 128));
+    done->setText(struck);
+    done->setIsCompleted(true);
+    settle({&a, &b});
+    for (Computer *computer : {&a, &b}) {
+        const auto todo = computer->db->todoWithGuid(milk);
+        EXPECT_EQ(todo->textAsString(), QStringLiteral("oat milk")) << qPrintable(computer->id);
+        EXPECT_TRUE(todo->isCompleted());
+        EXPECT_TRUE(TodoAttributedString::isStrikeThrough(todo->text()));
+        EXPECT_TRUE(todo->comments().text().isEmpty()) << qPrintable(todo->comments().text());
+    }
+}
+
+TEST_F(Synced, ChangesOfDifferentFieldsAtOnceMergeByField)
+{
+    a.db->todoWithGuid(milk)->setPriority(10);
+    b.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("whole milk"));
+    b.db->todoWithGuid(milk)->setIsCollapsed(true);
+    settle({&a, &b});
+    for (Computer *computer : {&a, &b}) {
+        const auto todo = computer->db->todoWithGuid(milk);
+        EXPECT_EQ(todo->priority(), 10);
+        EXPECT_EQ(todo->textAsString(), QStringLiteral("whole milk"));
+        EXPECT_TRUE(todo->isCollapsed());
+    }
+}
+
+// ---- Lists
+
+TEST_F(Synced, AListAddedAndDeletedTravels)
+{
+    a.addList(QStringLiteral("Work"), {QStringLiteral("report")});
+    settle({&a, &b});
+    ASSERT_TRUE(b.texts().contains(QStringLiteral("Work/report")));
+    b.db->deleteTodoList(*b.db->lists().last());
+    settle({&a, &b});
+    EXPECT_FALSE(a.texts().contains(QStringLiteral("Work/report")));
+    EXPECT_EQ(a.db->lists().size(), 1);
+}
+
+TEST_F(Synced, ATodoMovedToAnotherListTravelsWithoutCopies)
+{
+    a.addList(QStringLiteral("Work"), {});
+    settle({&a, &b});
+    const auto home = b.db->lists().first();
+    const auto work = b.db->lists().last();
+    work->changeListForTodos({home->rootTodos().first()}, nullptr, nullptr);
+    settle({&a, &b});
+    EXPECT_EQ(a.texts(), (QStringList{"Home/bread", "Work/milk"}));
+    EXPECT_EQ(b.texts(), (QStringList{"Home/bread", "Work/milk"}));
+}
+
+TEST_F(Synced, AddsOnBothKeepTheirPlacesUnderTheirParents)
+{
+    const auto listB = b.db->lists().first();
+    const auto eggs = listB->addNewSubtodo(nullptr, listB->rootTodos().first());
+    eggs->setTextAsString(QStringLiteral("eggs"));
+    listB->addNewSubtodo(eggs, nullptr)->setTextAsString(QStringLiteral("brown"));
+    a.db->lists().first()->addNewSubtodo(nullptr, a.todo(QStringLiteral("bread")))->setTextAsString(QStringLiteral("jam"));
+    settle({&a, &b});
+    EXPECT_EQ(a.texts(), b.texts());
+    EXPECT_EQ(a.texts().size(), 5);
+    ASSERT_TRUE(a.todo(QStringLiteral("brown"))->parent());
+    EXPECT_EQ(a.todo(QStringLiteral("brown"))->parent()->textAsString(), QStringLiteral("eggs"));
+}
+
+TEST_F(Synced, TheSyncFormLeavesOutScreensVisibilityAndBackgroundImage)
+{
+    const auto home = a.db->lists().first();
+    home->setIsVisible(false);
+    home->setLastUsedScreen(QStringLiteral("HDMI-1"));
+    home->setKnownScreenFrames(QVariantMap{{QStringLiteral("HDMI-1"), QVariantMap{{QStringLiteral("x"), 1}}}});
+    home->setBackgroundImage(QStringLiteral("/home/a/paper.png"));
+    const auto result = a.pass(folder);
+    EXPECT_FALSE(result.stateChanged);
+    b.pass(folder);
+    const auto there = b.db->lists().first();
+    EXPECT_TRUE(there->isVisible());
+    EXPECT_NE(there->lastUsedScreen(), QStringLiteral("HDMI-1"));
+    EXPECT_TRUE(there->knownScreenFrames().isEmpty());
+    EXPECT_FALSE(there->backgroundImage().has_value());
+    // What the sync form holds travels.
+    home->setTitle(QStringLiteral("At home"));
+    home->setIsTranslucent(true);
+    settle({&a, &b});
+    EXPECT_EQ(there->title(), QStringLiteral("At home"));
+    EXPECT_TRUE(there->isTranslucent());
+}
+
+TEST_F(Synced, AListWithItsOwnFontTravelsAndSettles)
+{
+    a.addList(QStringLiteral("Fancy"), {QStringLiteral("x")})->setCustomFont(QFont(QStringLiteral("Liberation Serif"), 15));
+    settle({&a, &b});
+    ASSERT_EQ(b.db->lists().size(), 2);
+    const auto font = b.db->lists().last()->customFont();
+    ASSERT_TRUE(font.has_value());
+    EXPECT_EQ(font->family(), QStringLiteral("Liberation Serif"));
+    a.db->lists().last()->setCustomFont(QFont(QStringLiteral("Liberation Sans"), 12));
+    settle({&a, &b});
+    ASSERT_TRUE(b.db->lists().last()->customFont().has_value());
+    EXPECT_EQ(b.db->lists().last()->customFont()->family(), QStringLiteral("Liberation Sans"));
+}
+
+// ---- Passes
+
+TEST_F(Synced, AQuietPassChangesAndWritesNothing)
+{
+    settle({&a, &b, &c});
+    const QMap<QString, QByteArray> before = folder;
+    const int patchesA = a.patches, patchesB = b.patches;
+    for (Computer *computer : {&a, &b, &c}) {
+        const auto result = computer->pass(folder);
+        EXPECT_FALSE(result.stateChanged);
+        EXPECT_TRUE(result.operations.isEmpty());
+    }
+    EXPECT_EQ(a.patches, patchesA);
+    EXPECT_EQ(b.patches, patchesB);
+    EXPECT_EQ(folder, before);
+}
+
+TEST_F(Synced, EveryPassThatChangesThisComputerIsOneUndoStep)
+{
+    const int groups = a.undoGroups;
+    b.addList(QStringLiteral("Work"), {QStringLiteral("one"), QStringLiteral("two")});
+    b.todo(QStringLiteral("milk"))->setTextAsString(QStringLiteral("changed"));
+    b.pass(folder);
+    a.pass(folder);
+    EXPECT_EQ(a.undoGroups, groups + 1);
+}
+
+TEST_F(Synced, ATodoReceivedJustBeforeACrashIsDeletedNowhere)
+{
+    b.db->lists().first()->addNewSubtodo(nullptr, nullptr)->setTextAsString(QStringLiteral("just arrived"));
+    b.pass(folder);
+    // The pass brings it; the database cannot be saved, so the record stays behind it.
+    a.saveSucceeds = false;
+    a.pass(folder);
+    ASSERT_TRUE(a.todo(QStringLiteral("just arrived")));
+    a.saveSucceeds = true;
+    a.restart();
+    EXPECT_FALSE(a.todo(QStringLiteral("just arrived")));
+    settle({&a, &b});
+    for (Computer *computer : {&a, &b})
+        EXPECT_TRUE(computer->todo(QStringLiteral("just arrived"))) << qPrintable(computer->id);
+}
+
+TEST_F(Synced, ARestartReadsTheRecordAndGoesOnWhereItStopped)
+{
+    a.restart();
+    EXPECT_FALSE(a.pass(folder).stateChanged);
+    a.todo(QStringLiteral("bread"))->setIsCompleted(true);
+    const auto todo = a.db->todoWithGuid(milk);
+    todo->list()->deleteTodo(*todo);
+    a.pass(folder);
+    a.restart();
+    b.pass(folder);
+    EXPECT_EQ(b.sortedTexts(), (QStringList{"Home/bread"}));
+    EXPECT_TRUE(b.todo(QStringLiteral("bread"))->isCompleted());
+}
+
+TEST_F(Synced, OccurrencesMadeOnTwoComputersAtOnceAreOneTodo)
+{
+    const auto weekly = a.todo(QStringLiteral("bread"));
+    weekly->setIsRepeating(true);
+    settle({&a, &b});
+    const QDateTime due(QDate(2025, 6, 9), QTime(8, 0), Qt::UTC);
+    ASSERT_TRUE(a.db->createRepeatingCopy(*a.todo(QStringLiteral("bread")), due));
+    const auto onB = b.db->todoWithGuid(weekly->guid());
+    ASSERT_TRUE(onB);
+    ASSERT_TRUE(b.db->createRepeatingCopy(*onB, due));
+    settle({&a, &b});
+    EXPECT_EQ(a.db->todos().size(), 3);
+    EXPECT_EQ(b.db->todos().size(), 3);
+    EXPECT_EQ(a.sortedTexts(), b.sortedTexts());
+}
+
+// ---- A computer that joins
+
+TEST(SyncJoinTest, ANewComputerWithOnlyTheTutorialTakesTheFolderAndPushesNothing)
+{
+    QMap<QString, QByteArray> folder;
+    Computer a(IdA), b(IdB);
+    a.addList(QStringLiteral("Home"), {QStringLiteral("milk")});
+    a.prefs.setTaskExportAddNumbers(true);
+    a.pass(folder);
+    a.pass(folder);
+
+    b.addList(QStringLiteral("Quilora 2 Tutorial"), {QStringLiteral("Welcome")});
+    b.pristine = true;
+    b.pass(folder);
+    a.pass(folder);
+    EXPECT_EQ(b.texts(), QStringList{"Home/milk"});
+    EXPECT_EQ(a.texts(), QStringList{"Home/milk"});
+    EXPECT_TRUE(b.prefs.taskExportAddNumbers());
+    EXPECT_TRUE(a.prefs.taskExportAddNumbers());
+}
+
+TEST(SyncJoinTest, ANewComputerNeverOverwritesPreferencesSetElsewhereWithItsDefaults)
+{
+    QMap<QString, QByteArray> folder;
+    Computer a(IdA), b(IdB);
+    a.addList(QStringLiteral("Home"), {QStringLiteral("milk")});
+    a.pass(folder);
+    a.prefs.setTaskExportAddNumbers(true);
+    a.pass(folder);
+
+    // A computer with lists of its own joins: they travel, its untouched preferences do not.
+    b.addList(QStringLiteral("Office"), {QStringLiteral("stapler")});
+    b.prefs.setPrintWithCheckboxes(false);
+    b.pass(folder);
+    a.pass(folder);
+    b.pass(folder);
+    for (Computer *computer : {&a, &b}) {
+        EXPECT_EQ(computer->sortedTexts(), (QStringList{"Home/milk", "Office/stapler"})) << qPrintable(computer->id);
+        EXPECT_TRUE(computer->prefs.taskExportAddNumbers());
+    }
+    // What the joining computer did set is the newer value where the other never set it.
+    EXPECT_FALSE(a.prefs.printWithCheckboxes());
+}
+
+TEST(SyncJoinTest, TheFirstComputerOfAnEmptyFolderKeepsItsTutorial)
+{
+    QMap<QString, QByteArray> folder;
+    Computer a(IdA);
+    a.addList(QStringLiteral("Quilora 2 Tutorial"), {QStringLiteral("Welcome")});
+    a.pristine = true;
+    a.pass(folder);
+    EXPECT_EQ(a.texts(), QStringList{"Quilora 2 Tutorial/Welcome"});
+    Computer b(IdB);
+    b.pass(folder);
+    EXPECT_EQ(b.texts(), QStringList{"Quilora 2 Tutorial/Welcome"});
+}
+
+// ---- The state's order of a list's todos
+
+TEST(SyncOrderTest, TodosTheOrderLeavesOutFollowByGuidUnderTheirParents)
+{
+    const Guid p(QStringLiteral("00000000-0000-4000-8000-000000000001"));
+    const Guid q(QStringLiteral("00000000-0000-4000-8000-000000000002"));
+    const Guid x(QStringLiteral("00000000-0000-4000-8000-000000000003"));
+    const Guid y(QStringLiteral("00000000-0000-4000-8000-000000000004"));
+    const QList<std::pair<Guid, Guid>> members{{y, Guid()}, {x, p}, {q, Guid()}, {p, Guid()}};
+    // Named: q, p. Left out: x (under p) and y, by GUID.
+    EXPECT_EQ(SyncState::effectiveOrder({q.toString(), p.toString(), QStringLiteral("gone")}, members),
+              (QList<Guid>{q, p, x, y}));
+    // A cycle is broken at its first member in the order, as a list does.
+    const QList<std::pair<Guid, Guid>> cycle{{p, q}, {q, p}};
+    EXPECT_EQ(SyncState::effectiveOrder({q.toString(), p.toString()}, cycle), (QList<Guid>{q, p}));
+}
+
+} // namespace
