@@ -14,7 +14,7 @@ endif
 
 DEB_PACKAGES := build-essential cmake ninja-build qt6-base-dev qt6-multimedia-dev qt6-svg-dev \
   qt6-qpa-plugins libgl-dev libgtest-dev libxcb1-dev libxcb-keysyms1-dev xvfb xauth \
-  fonts-liberation fonts-urw-base35 x11-utils imagemagick xdotool trayer python3 dbus-daemon poppler-utils \
+  fonts-liberation fonts-urw-base35 x11-utils imagemagick xdotool trayer openbox python3 dbus-daemon poppler-utils \
   libenchant-2-dev hunspell-en-us at-spi2-core qt6-translations-l10n appstream desktop-file-utils shared-mime-info
 FUZZ_PACKAGES := clang-14 libfuzzer-14-dev libclang-rt-14-dev
 

@@ -230,12 +230,23 @@ void MainInterface::buildMainMenu()
     addSeparator(edit);
     addCommand(t, edit, "Copy All To-dos", QUILORA_COMMAND(copyAllTodosMenuItemSelected),
                keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)));
-    addCommand(t, edit, "Paste To-dos", QUILORA_COMMAND(pasteTodosMenuItemSelected),
-               keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)));
+    {
+        // The usual paste key when no text field has the keyboard (a field takes it first).
+        ItemOptions paste;
+        paste.keys = {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)};
+        addCommand(t, edit, "Paste To-dos", QUILORA_COMMAND(pasteTodosMenuItemSelected), paste);
+    }
 
     QMenu *format = addSubmenu(main, "Format");
     m_menus.mainMenuFormatFont = format;
     addCommand(t, format, "Show Fonts", QUILORA_COMMAND(orderFrontFontPanel), keyed(QKeySequence(Qt::CTRL | Qt::Key_T)));
+    addSeparator(format);
+    addCommand(t, format, "Bold", QUILORA_COMMAND(boldFontMenuItemSelected),
+               keyed(QKeySequence(Qt::CTRL | Qt::Key_B), TagBold, true));
+    addCommand(t, format, "Italic", QUILORA_COMMAND(italicFontMenuItemSelected),
+               keyed(QKeySequence(Qt::CTRL | Qt::Key_I), TagItalic, true));
+    addCommand(t, format, "Underline", QUILORA_COMMAND(underlineFontMenuItemSelected),
+               keyed(QKeySequence(Qt::CTRL | Qt::Key_U), TagUnderline, true));
     addCommand(t, format, "Strikethrough", QUILORA_COMMAND(strikeoutFontMenuItemSelected),
                keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X), TagStrikeThrough, true));
 
@@ -248,7 +259,7 @@ void MainInterface::buildMainMenu()
     addCommand(t, todo, "Completed", QUILORA_COMMAND(completedTaskMenuItemSelected), tagged(TagCompleted, true));
     addCommand(t, todo, "Urgent", QUILORA_COMMAND(urgentTaskMenuItemSelected), tagged(TagUrgent, true));
     addCommand(t, todo, "Options...", QUILORA_COMMAND(todoOptionsMenuItemSelected),
-               keyed(QKeySequence(Qt::CTRL | Qt::Key_I), TagTodoOptions));
+               keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), TagTodoOptions));
     addSeparator(todo);
     addCommand(t, todo, "Move Up", QUILORA_COMMAND(moveUpTaskMenuItemSelected),
                keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Up)));

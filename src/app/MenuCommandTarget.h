@@ -72,6 +72,9 @@ public:
     virtual void urgentTaskMenuItemSelected(QAction *sender);
     virtual void todoOptionsMenuItemSelected(QAction *sender);
     virtual void strikeoutFontMenuItemSelected(QAction *sender);
+    virtual void boldFontMenuItemSelected(QAction *sender);
+    virtual void italicFontMenuItemSelected(QAction *sender);
+    virtual void underlineFontMenuItemSelected(QAction *sender);
 
     // Colours
     virtual void textColorWindowMenuItemSelected(QAction *sender);

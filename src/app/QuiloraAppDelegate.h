@@ -2,6 +2,7 @@
 
 #include "MenuCommandTarget.h"
 #include "TodoUIController.h"
+#include "model/TodoAttributedString.h"
 #include "model/TodoDataController.h"
 #include "platform/HotKeyService.h"
 #include "platform/LoginItem.h"
@@ -197,6 +198,11 @@ public:
     void copyAllTodosMenuItemSelected(QAction *sender) override;
     void windowBackgroundImageSelected(QAction *sender) override;
     void strikeoutFontMenuItemSelected(QAction *sender) override;
+    void boldFontMenuItemSelected(QAction *sender) override;
+    void italicFontMenuItemSelected(QAction *sender) override;
+    void underlineFontMenuItemSelected(QAction *sender) override;
+    // In the edited text (its selection or typing format), else over the selected todos' texts.
+    void switchFontStyle(TodoAttributedString::FontStyle style);
     void textColorWindowMenuItemSelected(QAction *sender) override;
     void textColorSelected(QAction *sender) override;
     void showColorPanelForCurrentListBackgroundSelection(QAction *sender) override;

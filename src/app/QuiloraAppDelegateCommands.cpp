@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPointer>
 #include <algorithm>
 
 namespace {
@@ -35,6 +36,19 @@ bool confirmWithWarning(const QString &name, const QString &message, const QStri
     const QString info = infoFormat.arg(QuiloraAppDelegate::tr("Cancel"));
     return HVWarnings::showWarning(HVWarnings::optionsWithMessage(message, info, name, true, true, false))
         == alert::FirstButton;
+}
+
+// The warning for a command on the current list: the list window current when it was asked, when
+// the answer lets the command go on and that window is still there. The warning is a window of its
+// own, so while it is up the note has lost the keyboard and is no longer the current one.
+TodoListWindow *currentWindowAfterWarning(TodoUIController *ui, const QString &name, const QString &message,
+                                          const QString &infoFormat)
+{
+    TodoListWindow *window = ui ? ui->currentWindow() : nullptr;
+    const QPointer<QObject> alive = window ? window->object() : nullptr;
+    if (!confirmWithWarning(name, message, infoFormat))
+        return nullptr;
+    return (window && alive && ui->isRegistered(window)) ? window : nullptr;
 }
 
 } // namespace
@@ -99,11 +113,10 @@ void QuiloraAppDelegate::removeWindowMenuItemSelected(QAction *)
 
 void QuiloraAppDelegate::removeWindow()
 {
-    if (!confirmWithWarning(QStringLiteral("deleteListWarning"), tr("Warning: the list will be removed"),
-                            tr("You can undo removal by pressing '%1' button, Ctrl+Z or selecting 'Undo' from the Edit menu")))
-        return;
-    if (m_uiController && m_uiController->currentWindow())
-        m_uiController->userDeleteTodoList(m_uiController->currentWindow());
+    if (TodoListWindow *window = currentWindowAfterWarning(
+            m_uiController, QStringLiteral("deleteListWarning"), tr("Warning: the list will be removed"),
+            tr("You can undo removal by pressing '%1' button, Ctrl+Z or selecting 'Undo' from the Edit menu")))
+        m_uiController->userDeleteTodoList(window);
 }
 
 void QuiloraAppDelegate::sortAutomaticallyMenuItemSelected(QAction *)
@@ -159,12 +172,15 @@ void QuiloraAppDelegate::pasteTodosMenuItemSelected(QAction *)
     if (!m_uiController)
         return;
     TodoListWindow *window = m_uiController->currentWindow();
+    // At the selection, as a new todo goes: after the first selected row, under its parent.
+    const TodoData::List selected = selectedTodos(m_uiController);
+    const auto after = selected.isEmpty() ? nullptr : selected.first();
     if (!window)
         window = m_uiController->defaultListWindow();
     const QClipboard *clipboard = QGuiApplication::clipboard();
     const QMimeData *data = clipboard ? clipboard->mimeData() : nullptr;
     if (window && data)
-        m_uiController->userPasteTasks(*data, window, nullptr, nullptr);
+        m_uiController->userPasteTasks(*data, window, after, after ? after->parent() : nullptr);
 }
 
 // ---- Todos
@@ -192,10 +208,9 @@ void QuiloraAppDelegate::removeCompletedTasksInCurrentWindowMenuItemSelected(QAc
 
 void QuiloraAppDelegate::removeCompletedTasksInCurrentWindow()
 {
-    if (!confirmWithWarning(QStringLiteral("removeCompletedWarning"), tr("Warning: all completed tasks will be removed"),
-                            tr("You can undo removal by pressing the '%1' button, Ctrl+Z or selecting 'Undo' from the Edit menu")))
-        return;
-    TodoListWindow *window = m_uiController ? m_uiController->currentWindow() : nullptr;
+    TodoListWindow *window = currentWindowAfterWarning(
+        m_uiController, QStringLiteral("removeCompletedWarning"), tr("Warning: all completed tasks will be removed"),
+        tr("You can undo removal by pressing the '%1' button, Ctrl+Z or selecting 'Undo' from the Edit menu"));
     const auto list = window ? window->data() : nullptr;
     if (!list)
         return;

@@ -6,6 +6,7 @@
 #include "MainInterface.h"
 #include "QuiloraVersion.h"
 #include "TodoMenuValidation.h"
+#include "TodoPasteConversion.h"
 #include "TodoUIController.h"
 #include "listwindow/TodoItemRow.h"
 #include "listwindow/TodoItemTextView.h"
@@ -207,6 +208,16 @@ void QuiloraAppDelegate::menuNeedsUpdate(QMenu *menu)
     } else if (menu == m_mainMenuFormatFont) {
         const TodoItemTextView *editor = editingTextView(window);
         setChecked(tag(MainInterface::TagStrikeThrough), editor && editor->isStrikeThrough());
+        // The styles of the edited text, else of the first selected todo.
+        using TodoAttributedString::FontStyle;
+        const TodoData::List selected = editor ? TodoData::List() : selectionOf(window);
+        const std::pair<int, FontStyle> styles[] = {{MainInterface::TagBold, FontStyle::Bold},
+                                                    {MainInterface::TagItalic, FontStyle::Italic},
+                                                    {MainInterface::TagUnderline, FontStyle::Underline}};
+        for (const auto &[styleTag, style] : styles)
+            setChecked(tag(styleTag), editor ? editor->hasFontStyle(style)
+                                             : !selected.isEmpty()
+                                                   && TodoAttributedString::hasFontStyle(selected.first()->text(), style));
     } else if (menu == m_mainMenuTodo) {
         if (!list) {
             setAllItems(menu, false);
@@ -315,7 +326,7 @@ bool QuiloraAppDelegate::validateMenuItem(QAction *item)
         state.windowHasRows = window->rowCount() > 0;
         state.editingText = editingTextView(window) != nullptr;
         const QMimeData *data = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->mimeData() : nullptr;
-        state.pasteboardHasText = data && (data->hasFormat(QStringLiteral("text/rtf")) || data->hasText());
+        state.pasteboardHasText = data && TodoPasteConversion::offersContent(*data);
     }
     QObject *owner = item->parent();
     const TodoMenuValidation::Menu kind = owner == m_mainMenuList.data() ? TodoMenuValidation::Menu::List
@@ -513,6 +524,30 @@ void QuiloraAppDelegate::strikeoutFontMenuItemSelected(QAction *)
 {
     if (TodoItemTextView *editor = editingTextView(m_uiController ? m_uiController->currentWindow() : nullptr))
         editor->switchStrikeThrough();
+}
+
+void QuiloraAppDelegate::boldFontMenuItemSelected(QAction *)
+{
+    switchFontStyle(TodoAttributedString::FontStyle::Bold);
+}
+
+void QuiloraAppDelegate::italicFontMenuItemSelected(QAction *)
+{
+    switchFontStyle(TodoAttributedString::FontStyle::Italic);
+}
+
+void QuiloraAppDelegate::underlineFontMenuItemSelected(QAction *)
+{
+    switchFontStyle(TodoAttributedString::FontStyle::Underline);
+}
+
+void QuiloraAppDelegate::switchFontStyle(TodoAttributedString::FontStyle style)
+{
+    TodoListWindow *window = m_uiController ? m_uiController->currentWindow() : nullptr;
+    if (TodoItemTextView *editor = editingTextView(window))
+        editor->switchFontStyle(style);
+    else if (m_uiController)
+        m_uiController->userSwitchFontStyle(selectionOf(window), style);
 }
 
 // ---- Colour panel

@@ -23,6 +23,8 @@ Result validate(const QString &command, Menu menu, const State &s)
         return enabled(s.hasCurrentWindow && s.windowHasRows);
     if (is("strikeoutFontMenuItemSelected"))
         return enabled(s.hasCurrentWindow && s.editingText);
+    if (is("boldFontMenuItemSelected") || is("italicFontMenuItemSelected") || is("underlineFontMenuItemSelected"))
+        return enabled(s.hasCurrentWindow && (s.editingText || s.hasSelectedRow));
 
     switch (menu) {
     case Menu::List:

@@ -12,6 +12,7 @@ const QString TodoPasteConversion::UriListType = QStringLiteral("text/uri-list")
 const QString TodoPasteConversion::VCardType = QStringLiteral("text/vcard");
 const QString TodoPasteConversion::RtfType = QStringLiteral("text/rtf");
 const QString TodoPasteConversion::PlainTextType = QStringLiteral("text/plain");
+const QString TodoPasteConversion::Utf8PlainTextType = QStringLiteral("text/plain;charset=utf-8");
 
 namespace {
 
@@ -286,6 +287,14 @@ RichText TodoPasteConversion::fromPlainText(const QByteArray &utf8)
     return RichText(QString::fromUtf8(utf8));
 }
 
+bool TodoPasteConversion::offersContent(const QMimeData &data)
+{
+    for (const QString &type : {MozUrlType, UriListType, VCardType, RtfType, PlainTextType, Utf8PlainTextType})
+        if (data.hasFormat(type))
+            return true;
+    return data.hasText();
+}
+
 std::optional<RichText> TodoPasteConversion::richTextFromMimeData(const QMimeData &data, Source *source)
 {
     const auto found = [source](Source which, RichText text) {
@@ -309,6 +318,8 @@ std::optional<RichText> TodoPasteConversion::richTextFromMimeData(const QMimeDat
             return found(Source::Rtf, std::move(*text));
     if (data.hasFormat(PlainTextType))
         return found(Source::PlainText, fromPlainText(data.data(PlainTextType)));
+    if (data.hasFormat(Utf8PlainTextType))
+        return found(Source::PlainText, fromPlainText(data.data(Utf8PlainTextType)));
     if (data.hasText())
         return found(Source::PlainText, RichText(data.text()));
     return std::nullopt;

@@ -25,9 +25,13 @@ public:
     static const QString VCardType;    // "text/vcard"
     static const QString RtfType;      // "text/rtf"
     static const QString PlainTextType; // "text/plain"
+    static const QString Utf8PlainTextType; // "text/plain;charset=utf-8", what some programs offer alone
 
     enum class Source { None, UrlWithTitle, Url, ContactCard, Rtf, PlainText };
 
+    // Whether the data offers one of the types above (the paste command is enabled by it); todos
+    // dragged from a list window alone, or an image, offer none.
+    static bool offersContent(const QMimeData &data);
     // The text of the first readable type, and which type it came from; none when no type serves.
     static std::optional<RichText> richTextFromMimeData(const QMimeData &data, Source *source = nullptr);
 

@@ -3,6 +3,7 @@
 #include "listwindow/TodoListWindow.h"
 #include "listwindow/TodoWindowController.h"
 #include "model/ColorToIntAdditions.h"
+#include "model/TodoAttributedString.h"
 #include "model/TodoDataController.h"
 #include "model/TodoModelDelegate.h"
 #include "platform/LauncherEntry.h"
@@ -294,6 +295,9 @@ public:
     void setupPriorityForTodos(bool urgent, const TodoData::List &todos, bool undo);
     // The todos' own text colour; kColorNotSet gives them the list's colour again.
     void userChangeTodosColor(const TodoData::List &todos, ColorInt color);
+    // Bold, italic or underline over the whole texts of the todos: on for all of them unless the
+    // first one's text starts with it, then off for all. One undo step when a text changed.
+    void userSwitchFontStyle(const TodoData::List &todos, TodoAttributedString::FontStyle style);
     // Flips one todo's completion with its text styling and reminder rules.
     void changeCompletionForTodo(TodoData &todo) override;
     // The completion marks of parents, upward from the todos (alreadyParent: from the todos

@@ -13,8 +13,10 @@
 #include "model/TodoCustomAdditions.h"
 #include "model/TodoData.h"
 #include "model/TodoListData.h"
+#include "model/TodoImportText.h"
 #include "model/TodoPreferences.h"
 #include "platform/Clock.h"
+#include "platform/Plist.h"
 
 #include <QCoreApplication>
 #include <QMimeData>
@@ -224,26 +226,52 @@ std::shared_ptr<TodoData> TodoUIController::userPasteTasks(const QMimeData &data
     TodoPasteConversion::applyListStyle(*text, prefs ? prefs->userDefinedDefaultFont() : std::nullopt,
                                         list->fontColor());
 
+    // Several lines (or paragraphs) become one todo each, cut as an imported file is; a text
+    // without any becomes one todo as it is.
+    QList<RichText> texts;
+    for (const TodoImportText::Piece &piece : TodoImportText::piecesOf(text->text()))
+        texts.append(text->mid(piece.start, piece.length));
+    if (texts.size() < 2)
+        texts = {*text};
+
     // The list's state before the insertion, so that undoing names no todo it then deletes.
     list->saveCurrentState();
-    const auto todo = insertNewTodo(window, after, parent);
-    todo->setText(*text);
-    const TodoData::List ancestors = TodoListData::allParentsOfTodos({todo});
+    TodoData::List added;
+    std::shared_ptr<TodoData> previous = after;
+    for (const RichText &piece : std::as_const(texts)) {
+        const auto todo = insertNewTodo(window, previous, parent);
+        if (!todo)
+            break;
+        todo->setText(piece);
+        added.append(todo);
+        previous = todo;
+    }
+    if (added.isEmpty())
+        return nullptr;
+    const TodoData::List ancestors = TodoListData::allParentsOfTodos({added.first()});
     saveStates(ancestors);
-    const TodoData::List flipped = updateAutoCompletedTodos({todo}, false);
+    const TodoData::List flipped = updateAutoCompletedTodos({added.first()}, false);
 
-    const auto patch = QuiloraPatch::patchForTodoAddition(*todo);
+    const auto patch = QuiloraPatch::patchForTodoAddition(*added.first());
+    for (const auto &todo : std::as_const(added))
+        patch->addedTodos().insert(todo->guid(), plist::null());
     addLastStates(*patch, flipped);
     patch->setTitle(actionTitle("To-do Addition"));
     registerUndoWithPatch(patch);
-    markTodoChanged(*todo);
+    for (const auto &todo : std::as_const(added))
+        markTodoChanged(*todo);
     markListChanged(*list);
 
     window->reloadTodoData();
-    focusTodoInWindow(window, todo);
+    if (added.size() == 1) {
+        focusTodoInWindow(window, added.first());
+    } else if (auto *rows = dynamic_cast<TodoWindowRows *>(window)) {
+        // Many new todos are selected, so that the keys act on them all; none is edited.
+        rows->selectTodos(added);
+    }
     window->activateWindow(true);
     setupBadgeNumber();
-    return todo;
+    return added.first();
 }
 
 // ---- Deleting
@@ -490,6 +518,39 @@ void TodoUIController::setupPriorityForTodos(bool urgent, const TodoData::List &
     if (list)
         markListChanged(*list);
     setupBadgeNumber();
+}
+
+void TodoUIController::userSwitchFontStyle(const TodoData::List &todos, TodoAttributedString::FontStyle style)
+{
+    const TodoData::List given = uniqueTodos(todos);
+    if (given.isEmpty())
+        return;
+    const bool on = !TodoAttributedString::hasFontStyle(given.first()->text(), style);
+    const auto patch = QuiloraPatch::patch();
+    patch->setOperation(QuiloraPatch::TodoChanges);
+    using TodoAttributedString::FontStyle;
+    patch->setTitle(actionTitle(style == FontStyle::Bold     ? "Bold"
+                                : style == FontStyle::Italic ? "Italic"
+                                                             : "Underline"));
+    QSet<TodoListWindow *> windows;
+    for (const auto &todo : given) {
+        RichText text = todo->text();
+        TodoAttributedString::setFontStyle(text, style, on);
+        if (text == todo->text())
+            continue;
+        patch->modifiedTodos().insert(todo->guid(), todo->saveToDictionary());
+        todo->setText(text);
+        refreshRow(*todo);
+        markTodoChanged(*todo);
+        if (const auto list = todo->list())
+            if (TodoListWindow *window = windowOfList(list.get()))
+                windows.insert(window);
+    }
+    // A bold text may take more room: the rows below move.
+    for (TodoListWindow *window : std::as_const(windows))
+        window->layoutItems();
+    if (!patch->modifiedTodos().isEmpty())
+        registerUndoWithPatch(patch);
 }
 
 void TodoUIController::userChangeTodosColor(const TodoData::List &todos, ColorInt color)

@@ -31,6 +31,9 @@ struct Session {
     QPointer<QObject> sourceWindow;
     QStringList rootGuids; // the roots of the dragged selection
     bool deleteDrag = false;
+    // How far right of its row's text start the drag was taken up (negative left of it): the
+    // dragged text starts that far left of the pointer wherever it goes.
+    double grabOffset = 0;
     Outcome outcome = Outcome::None;
 };
 

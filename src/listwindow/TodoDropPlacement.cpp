@@ -1,5 +1,7 @@
 #include "TodoDropPlacement.h"
 
+#include "TodoItemGeometry.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,12 +16,17 @@ qsizetype insertionIndex(const QList<double> &rowMiddles, double y)
     return rowMiddles.size();
 }
 
-qsizetype chooseParent(const QList<int> &candidateLevels, double x)
+double childThreshold(int level)
+{
+    return (TodoItemGeometry::textLeftOffset(level) + TodoItemGeometry::textLeftOffset(level + 1)) / 2;
+}
+
+qsizetype chooseParent(const QList<int> &candidateLevels, double textX)
 {
     qsizetype choice = -1;
     for (qsizetype i = 0; i < candidateLevels.size(); ++i) {
         const int level = candidateLevels.at(i);
-        if (level < 0 || choice < 0 || x >= 20.0 * level + 20)
+        if (level < 0 || choice < 0 || textX >= childThreshold(level))
             choice = i;
     }
     return choice;

@@ -20,10 +20,15 @@ constexpr double kTopLevelMarkerX = 14;
 // the pointer; the row count when there is none.
 qsizetype insertionIndex(const QList<double> &rowMiddles, double y);
 
-// The candidates' nesting levels, outermost first, -1 for the top level: the top level is always
-// taken, a row when nothing is taken yet or when x >= 20 x its level + 20; the last taken wins.
-// The index of the choice, -1 for none.
-qsizetype chooseParent(const QList<int> &candidateLevels, double x);
+// The candidates' nesting levels, outermost first, -1 for the top level, and where the dropped
+// text would start (x in the rows' coordinates): the top level is always taken, a row when nothing
+// is taken yet or when that x has passed the middle between the row's own text and its children's
+// (nearer to where a sub-todo's text starts than to where the row's does); the last taken wins.
+// So a row dragged straight up or down keeps its level, and moving it right by a level's indent
+// makes it a sub-todo. The index of the choice, -1 for none.
+qsizetype chooseParent(const QList<int> &candidateLevels, double textX);
+// How far right of a row's own text start its dragged text must come to become its sub-todo.
+double childThreshold(int level);
 
 // The marker: centred on the top edge of the first row (dropping before it; `edgeY` that edge), or
 // on the bottom edge of the row the drop follows; from the parent's text offset to the right edge;

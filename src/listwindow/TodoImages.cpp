@@ -2,6 +2,9 @@
 
 #include <QHash>
 #include <QImageReader>
+#include <QPainter>
+#include <QPixmap>
+#include <cmath>
 
 namespace TodoImages {
 namespace {
@@ -43,6 +46,25 @@ QIcon image(const QString &name)
 QSizeF imageSize(const QString &name)
 {
     return entry(name).size;
+}
+
+void draw(QPainter &painter, const QString &name, const QRectF &rect)
+{
+    const QIcon icon = image(name);
+    if (icon.isNull() || rect.isEmpty())
+        return;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap pixmap = icon.pixmap(QSize(int(std::ceil(rect.width())), int(std::ceil(rect.height()))), ratio);
+    const QSizeF size = pixmap.deviceIndependentSize();
+    if (size.isEmpty())
+        return;
+    // Drawn at its device-independent size (no source rectangle, which some paint devices count in
+    // device pixels and others in points), scaled onto the rectangle.
+    painter.save();
+    painter.translate(rect.topLeft());
+    painter.scale(rect.width() / size.width(), rect.height() / size.height());
+    painter.drawPixmap(QPointF(0, 0), pixmap);
+    painter.restore();
 }
 
 QIcon switchImage(const QString &normal, const QString &alternate)

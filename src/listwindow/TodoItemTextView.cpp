@@ -170,6 +170,18 @@ void TodoItemTextView::switchStrikeThrough()
     setTextCursor(cursor);
 }
 
+bool TodoItemTextView::hasFontStyle(TodoAttributedString::FontStyle style) const
+{
+    return TodoTextEditing::hasFontStyle(textCursor(), style);
+}
+
+void TodoItemTextView::switchFontStyle(TodoAttributedString::FontStyle style)
+{
+    QTextCursor cursor = textCursor();
+    TodoTextEditing::switchFontStyle(cursor, style);
+    setTextCursor(cursor);
+}
+
 void TodoItemTextView::setSpellChecker(std::shared_ptr<SpellChecker> checker)
 {
     m_spellChecker = std::move(checker);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TodoItemTextKeyMap.h"
+#include "model/TodoAttributedString.h"
 #include "platform/SpellChecker.h"
 
 #include <QPointer>
@@ -49,6 +50,9 @@ public:
     // The strike-through of the selection or, without one, of the typing format.
     bool isStrikeThrough() const;
     void switchStrikeThrough();
+    // Bold, italic or underline of the selection or, without one, of the typing format.
+    bool hasFontStyle(TodoAttributedString::FontStyle style) const;
+    void switchFontStyle(TodoAttributedString::FontStyle style);
 
     // The dictionary the editor checks with; none leaves the words unmarked. Unless one is set,
     // the desktop language's dictionary is looked up when first needed.

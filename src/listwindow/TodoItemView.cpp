@@ -76,16 +76,6 @@ QString plainTextOf(const QTextDocument &document)
     return text;
 }
 
-void drawImage(QPainter &painter, const QString &name, const QRectF &rect)
-{
-    const QIcon icon = TodoImages::image(name);
-    if (icon.isNull() || rect.isEmpty())
-        return;
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QPixmap pixmap = icon.pixmap(QSize(int(std::ceil(rect.width())), int(std::ceil(rect.height()))), ratio);
-    painter.drawPixmap(rect, pixmap, QRectF(QPointF(0, 0), pixmap.deviceIndependentSize()));
-}
-
 } // namespace
 
 TodoItemView::TodoItemView(const std::shared_ptr<TodoData> &todo, double width, TodoItemViewHost *host,
@@ -811,7 +801,7 @@ void TodoItemView::paint(QPainter &painter) const
         painter.drawLine(QPointF(1, y), QPointF(w - 1, y));
     }
 
-    drawImage(painter, checkBoxImage(), yDown(m_frames.checkBox));
+    TodoImages::draw(painter, checkBoxImage(), yDown(m_frames.checkBox));
 
     const TodoItemViewHost *window = owningWindow();
     if (!(window && window->isEditingRow(this))) {
@@ -825,7 +815,7 @@ void TodoItemView::paint(QPainter &painter) const
     }
 
     if (m_frames.disclosureShown)
-        drawImage(painter, disclosureImage(), yDown(m_frames.disclosure));
+        TodoImages::draw(painter, disclosureImage(), yDown(m_frames.disclosure));
 
     painter.setFont(badgeFont());
     auto drawText = [&](const QString &text, const QRectF &rect, const QColor &color) {
@@ -834,21 +824,21 @@ void TodoItemView::paint(QPainter &painter) const
     };
     if (m_dueShown && m_frames.dueText) {
         drawText(m_dueText, *m_frames.dueText, m_dueTextColor);
-        drawImage(painter, m_dueIcon, yDown(*m_frames.dueIcon));
+        TodoImages::draw(painter, m_dueIcon, yDown(*m_frames.dueIcon));
     }
     if (m_reminderIconShown && m_frames.reminderIcon) {
         if (m_reminderTextShown && m_frames.reminderText)
             drawText(m_reminderText, *m_frames.reminderText, m_reminderTextColor);
-        drawImage(painter, m_reminderImage, yDown(*m_frames.reminderIcon));
+        TodoImages::draw(painter, m_reminderImage, yDown(*m_frames.reminderIcon));
     }
     if (m_commentsShown && m_frames.note)
-        drawImage(painter, m_noteImage, yDown(*m_frames.note));
+        TodoImages::draw(painter, m_noteImage, yDown(*m_frames.note));
     if (m_repeatShown && m_frames.repeatIcon)
-        drawImage(painter, m_repeatImage, yDown(*m_frames.repeatIcon));
+        TodoImages::draw(painter, m_repeatImage, yDown(*m_frames.repeatIcon));
     if (m_settingsButton && !m_settingsButton->isHidden()) {
         painter.save();
         painter.setOpacity(m_settingsButton->alphaValue());
-        drawImage(painter, m_optionsImage, yDown(m_frames.options));
+        TodoImages::draw(painter, m_optionsImage, yDown(m_frames.options));
         painter.restore();
     }
 

@@ -43,6 +43,9 @@ TodoItemsArea::TodoItemsArea(TodoWindow *window)
     , m_documentView(new TodoItemsView(window))
 {
     setFrameShape(QFrame::NoFrame);
+    // A click on a row leaves the keys with the window's own key handling (arrows move the
+    // selection there); the area would take them and scroll.
+    setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The rows keep their full width: the scroller of a later version lies over their edge.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -280,6 +280,7 @@ void TodoItemsView::startDrag(TodoItemView *row, Qt::KeyboardModifiers modifiers
     TodoDragData::Session session;
     session.sourceWindow = m_window;
     session.deleteDrag = modifiers & Qt::ShiftModifier;
+    session.grabOffset = rowPoint(row, m_pressPosition).x() - row->textLeftOffset();
     for (const auto &root : m_window->selectedParentTodos())
         session.rootGuids.append(root->guid());
     const TodoData::List dragged = TodoListData::todosWithSubtodos(m_window->selectedTodos());
@@ -493,7 +494,11 @@ Qt::DropAction TodoItemsView::updateDropPlace(const QPoint &point, const QMimeDa
         levels.append(row ? row->childLevel() : -1);
         candidateRows.append(row);
     }
-    const qsizetype choice = TodoDropPlacement::chooseParent(levels, point.x());
+    // Where the dropped text would start: todos dragged from a row keep the place the pointer took
+    // them by; content from elsewhere starts at the pointer.
+    const TodoDragData::Session *session = TodoDragData::activeSession();
+    const double textX = point.x() - (session ? session->grabOffset : 0.0);
+    const qsizetype choice = TodoDropPlacement::chooseParent(levels, textX);
     TodoItemView *parent = choice >= 0 ? candidateRows.at(choice) : nullptr;
     setDropParent(parent);
     m_dropHasPlace = choice >= 0 && !(candidates.at(choice) && !parent);

@@ -1,6 +1,7 @@
 #include "TodoTextEditing.h"
 
 #include "TodoTextDecorations.h"
+#include "TodoTextDocument.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
@@ -121,6 +122,32 @@ void switchStrikeThrough(QTextCursor &cursor)
         format.setFontStrikeOut(!cursor.charFormat().fontStrikeOut());
         cursor.mergeCharFormat(format); // the typing format, without a selection
     }
+}
+
+bool hasFontStyle(const QTextCursor &cursor, TodoAttributedString::FontStyle style)
+{
+    const QTextCharFormat format =
+        cursor.hasSelection() ? formatAt(*cursor.document(), cursor.selectionStart()) : cursor.charFormat();
+    return TodoAttributedString::hasFontStyle(TodoTextDocument::richTextFormat(format), style);
+}
+
+void switchFontStyle(QTextCursor &cursor, TodoAttributedString::FontStyle style)
+{
+    using TodoAttributedString::FontStyle;
+    const bool on = !hasFontStyle(cursor, style);
+    QTextCharFormat format;
+    switch (style) {
+    case FontStyle::Bold:
+        format.setFontWeight(on ? QFont::Bold : QFont::Normal);
+        break;
+    case FontStyle::Italic:
+        format.setFontItalic(on);
+        break;
+    case FontStyle::Underline:
+        format.setFontUnderline(on);
+        break;
+    }
+    cursor.mergeCharFormat(format); // without a selection: the typing format
 }
 
 void toggleStrikeThroughOfLine(QTextDocument &document, int index)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/TodoAttributedString.h"
+
 #include <QColor>
 #include <QFont>
 #include <optional>
@@ -26,6 +28,11 @@ void removeStrikeThrough(QTextDocument &document);
 void switchStrikeThrough(QTextCursor &cursor);
 // Whether the selection's first character, or without a selection the typing format, is struck.
 bool isStrikeThrough(const QTextCursor &cursor);
+// Bold, italic and underline as strike-through above: the selection's first character, or the
+// typing format without a selection, decides; switching sets the style over the selection (or
+// in the typing format) unless it is there, and removes it otherwise.
+bool hasFontStyle(const QTextCursor &cursor, TodoAttributedString::FontStyle style);
+void switchFontStyle(QTextCursor &cursor, TodoAttributedString::FontStyle style);
 // Strikes out the line that holds the character, or restores it when that character is struck.
 void toggleStrikeThroughOfLine(QTextDocument &document, int index);
 

@@ -30,6 +30,7 @@
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -40,12 +41,17 @@
 #include <QDropEvent>
 #include <QScreen>
 #include <QShortcut>
+#include <QToolButton>
 #include <QScrollBar>
 #include <QScopedValueRollback>
 #include <QSet>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
+
+// Moves and resizes of the frame (the rule quilora.frame.debug shows them).
+Q_LOGGING_CATEGORY(lcFrame, "quilora.frame", QtWarningMsg)
 
 TodoWindow::TodoWindow(const std::shared_ptr<TodoListData> &list)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
@@ -107,6 +113,11 @@ TodoWindow::TodoWindow(const std::shared_ptr<TodoListData> &list)
         connect(shortcut, &QShortcut::activated, this,
                 [this, command] { TodoWindowController::current().windowCommand(this, command); });
     }
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WindowShortcut);
+    connect(find, &QShortcut::activated, this, &TodoWindow::focusSearchField);
+    // The rows have the keys when the window becomes active, not the first field of the window.
+    setFocus(Qt::OtherFocusReason);
     // The editor and the text fields would otherwise claim some of these keys (Ctrl+E moves to
     // the end of the line in a text field on X11).
     m_editor->installEventFilter(this);
@@ -683,10 +694,28 @@ void TodoWindow::placeResizeStrips()
     // A rolled-up list, even one unrolled for the moment, is not resized.
     const bool shown = list && !list->isRolledUp();
     const auto areas = TodoWindowGeometry::resizeAreas(QSizeF(width(), height()), true);
+    // The bars' buttons near the edges stay clickable, but for the outer band every edge keeps:
+    // the corners' squares leave them out inside that band.
+    const int band = int(TodoWindowGeometry::kResizeEdgeWidth);
+    const QRegion outerBand = QRegion(rect()) - QRegion(rect().adjusted(band, band, -band, -band));
+    QRegion buttons;
+    for (const QWidget *button : {static_cast<QWidget *>(m_topPanel->closeButton()),
+                                  static_cast<QWidget *>(m_topPanel->settingsButtonWidget()),
+                                  static_cast<QWidget *>(m_bottomPanel->buttonAddItem()),
+                                  static_cast<QWidget *>(m_bottomPanel->buttonSettings())})
+        if (button && button->parentWidget() && button->parentWidget()->isVisibleTo(this))
+            buttons += QRect(button->mapTo(this, QPoint(0, 0)), button->size());
+    buttons -= outerBand;
     for (qsizetype i = 0; i < m_resizeStrips.size() && i < areas.size(); ++i) {
         QWidget *strip = m_resizeStrips[i];
-        strip->setGeometry(yDown(areas[i].rect));
-        strip->setVisible(shown);
+        const QRect place = yDown(areas[i].rect);
+        strip->setGeometry(place);
+        const QRegion left = QRegion(strip->rect()) - buttons.translated(-place.topLeft());
+        if (left == QRegion(strip->rect()))
+            strip->clearMask();
+        else
+            strip->setMask(left);
+        strip->setVisible(shown && !left.isEmpty());
         strip->raise();
     }
 }
@@ -953,13 +982,19 @@ void TodoWindow::resizeEvent(QResizeEvent *)
     m_frame->setGeometry(rect());
     placeResizeStrips();
     applyShape();
-    // A size given from outside (the window system) is laid out like any other frame.
+    // A size given from outside (the window system) is laid out like any other frame; one that a
+    // window manager's resize gave is held to the minimum size and recorded.
     if (!m_settingFrame && !m_delayLayout) {
         m_settingFrame = true;
-        const QRectF laid = layoutItemsForFrame(frameYUp());
-        if (laid.size() != frameYUp().size())
+        const QRectF given = frameYUp();
+        const QRectF requested =
+            m_systemResizing ? TodoWindowGeometry::atLeast(given, QSizeF(minimumFrameSize())) : given;
+        const QRectF laid = layoutItemsForFrame(requested);
+        if (laid.size() != given.size() || (m_systemResizing && laid != given))
             setGeometry(FlippedGeometry::current().toYDown(laid).toRect());
         m_settingFrame = false;
+        if (m_systemResizing)
+            saveScreenAndFrame();
     }
 }
 
@@ -994,6 +1029,8 @@ void TodoWindow::windowDidResignKey()
         controller.setCurrentWindow(nullptr);
     m_topPanel->endTitleEditing(true);
     m_editor->endEditing();
+    // Nothing keeps the keys: the rows have them when the window is active again.
+    setFocus(Qt::OtherFocusReason);
     setupOpacity();
     redrawBackground();
     if (const auto *row = qobject_cast<const TodoItemView *>(controller.currentTodoItem());
@@ -1026,6 +1063,22 @@ std::optional<TodoWindowController::WindowCommand> TodoWindow::keyEquivalentFor(
 
 bool TodoWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_watchedHandle) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            becomeKeyAtPress();
+            break;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            if (passKeyToActiveWindow(event))
+                return true;
+            break;
+        default:
+            break;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::ShortcutOverride) {
         const auto *key = static_cast<QKeyEvent *>(event);
         // Left unclaimed, the window's shortcut takes the key.
@@ -1298,6 +1351,28 @@ void TodoWindow::focusTodo(const std::shared_ptr<TodoData> &todo)
     focusTask(row);
 }
 
+void TodoWindow::selectTodos(const TodoData::List &todos)
+{
+    m_editor->endEditing();
+    TodoItemView *last = nullptr;
+    QSet<const TodoData *> wanted;
+    for (const auto &todo : todos)
+        wanted.insert(todo.get());
+    for (TodoItemView *row : std::as_const(m_todoViews)) {
+        const auto todo = row->data();
+        const bool on = todo && wanted.contains(todo.get());
+        if (row->selected() != on)
+            row->setSelected(on);
+        if (on)
+            last = row;
+    }
+    m_firstKeyShiftSelectedIndex = NotFound;
+    m_lastShiftSelectedIndex = NotFound;
+    m_lastSelectedIndex = last ? indexOfRow(last) : NotFound;
+    if (last)
+        scrollToItem(m_lastSelectedIndex);
+}
+
 void TodoWindow::commitEditedText()
 {
     if (TodoItemView *row = m_editor->row())
@@ -1352,6 +1427,15 @@ void TodoWindow::mousePressEvent(QMouseEvent *event)
     const TodoWindowGeometry::Edges edges = (list && list->isRolledUp())
         ? TodoWindowGeometry::NoEdge
         : TodoWindowGeometry::edgesAt(QSizeF(width(), height()), local);
+    m_systemResizing = false;
+    // A window manager resizes with its own feedback; without one the window resizes itself.
+    if (edges != TodoWindowGeometry::NoEdge && windowHandle()
+        && windowHandle()->startSystemResize(TodoWindowGeometry::qtEdges(edges))) {
+        qCDebug(lcFrame, "resize handed to the window manager");
+        m_systemResizing = true;
+        m_drag.reset();
+        return;
+    }
     m_drag.emplace(edges, globalYUp(event->globalPosition()), frameYUp());
     m_resizing = edges != TodoWindowGeometry::NoEdge;
     if (m_resizing)
@@ -1403,7 +1487,7 @@ void TodoWindow::mouseReleaseEvent(QMouseEvent *event)
 
 void TodoWindow::moveEvent(QMoveEvent *)
 {
-    if (m_movedByUser && !m_drag) {
+    if ((m_movedByUser || m_systemResizing) && !m_drag) {
         saveScreenAndFrame();
         m_movedByUser = false;
     }
@@ -1414,9 +1498,37 @@ void TodoWindow::showEvent(QShowEvent *event)
     // Without a compositor the transparent corners would show black.
     m_shaped = !Compositing::isActive();
     applyShape();
+    // Presses and keys are looked at before any part of the window gets them (the native window
+    // is made anew when the window's flags change).
+    if (QWindow *handle = windowHandle(); handle && handle != m_watchedHandle) {
+        m_watchedHandle = handle;
+        handle->installEventFilter(this);
+    }
     // Before the window is mapped: the window manager places it on its workspaces as it maps it.
     setupShowOnAllSpaces();
     QWidget::showEvent(event);
+}
+
+void TodoWindow::becomeKeyAtPress()
+{
+    if (isActiveWindow())
+        return;
+    // The window system moves the keyboard here only after it hears from the program, and keys
+    // typed meanwhile still go to the note that had it: the clicked note is the active one at
+    // once, and those keys are passed on to it (passKeyToActiveWindow).
+    QWidget::activateWindow();
+    QApplication::setActiveWindow(this);
+}
+
+bool TodoWindow::passKeyToActiveWindow(QEvent *event)
+{
+    if (isActiveWindow())
+        return false;
+    auto *active = qobject_cast<TodoWindow *>(QApplication::activeWindow());
+    if (!active || active == this || !active->m_watchedHandle)
+        return false;
+    QCoreApplication::sendEvent(active->m_watchedHandle, event);
+    return true;
 }
 
 void TodoWindow::closeEvent(QCloseEvent *event)
@@ -1509,6 +1621,23 @@ void TodoWindow::searchTextEdited(const QString &text)
         list->searchTodosForQueryString(text);
 }
 
+void TodoWindow::cancelSearch()
+{
+    TodoSearchField *field = m_bottomPanel->searchField();
+    field->clear();
+    searchTextEdited(QString());
+    setFocus(Qt::OtherFocusReason);
+}
+
+void TodoWindow::focusSearchField()
+{
+    unrollForGood();
+    TodoSearchField *field = m_bottomPanel->searchField();
+    m_editor->endEditing();
+    field->setFocus(Qt::ShortcutFocusReason);
+    field->selectAll();
+}
+
 void TodoWindow::changeFont(const QFont &font)
 {
     TodoWindowController::current().userChangeFont(font, this);
@@ -1547,12 +1676,7 @@ void TodoWindow::keyDown(QKeyEvent *event)
         return;
     }
     // Any key unrolls a rolled-up list for good.
-    if (list->isRolledUp()) {
-        list->setIsRolledUp(false);
-        m_temporaryDerolled = false;
-        setupRolledUp();
-        TodoModelDelegate::current().markListChanged(*list);
-    }
+    unrollForGood();
     TodoWindowController &controller = TodoWindowController::current();
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     const bool command = modifiers & (Qt::ControlModifier | Qt::MetaModifier);
@@ -1612,6 +1736,17 @@ void TodoWindow::keyDown(QKeyEvent *event)
         return;
     }
     startEditingWithKey(event);
+}
+
+void TodoWindow::unrollForGood()
+{
+    const auto list = data();
+    if (!list || !list->isRolledUp())
+        return;
+    list->setIsRolledUp(false);
+    m_temporaryDerolled = false;
+    setupRolledUp();
+    TodoModelDelegate::current().markListChanged(*list);
 }
 
 void TodoWindow::moveSelection(bool down)

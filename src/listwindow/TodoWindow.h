@@ -29,6 +29,7 @@ class TodoListData;
 class TodoWindowBottomPanel;
 class TodoWindowFrame;
 class TodoWindowTopPanel;
+class QWindow;
 
 // The window of one list: a frameless, transparent window whose chrome its frame paints, with a
 // title bar, a bottom bar and the rows of the todos the list shows between them. It keeps its
@@ -98,6 +99,7 @@ public:
     TodoData::List selectedParentTodos() const override;
     void focusTodo(const std::shared_ptr<TodoData> &todo) override;
     void commitEditedText() override;
+    void selectTodos(const TodoData::List &todos) override;
 
     // ---- TodoSearchView
     bool shouldBeepIfNothingFound() const override { return m_shouldBeepIfNothingFound; }
@@ -165,6 +167,10 @@ public:
     // ---- Search and fonts
     // The search field's text as the user typed it.
     void searchTextEdited(const QString &text);
+    // Escape in the search field: the search ends and the rows have the keys again.
+    void cancelSearch();
+    // The find key: the search field takes the keys, its text selected.
+    void focusSearchField();
     // A font picked for the list (the font panel's change).
     void changeFont(const QFont &font);
     // ---- Parts and appearance
@@ -233,6 +239,12 @@ private:
     void extendSelection(bool down);
     void collapseOrExpand(bool collapse, Qt::KeyboardModifiers modifiers);
     void startEditingWithKey(QKeyEvent *event);
+    // A rolled-up list unrolled for good (a key reached it).
+    void unrollForGood();
+    // A press makes the window active at once; keys that reach another note before the window
+    // system follows go to it (true when the event was passed on).
+    void becomeKeyAtPress();
+    bool passKeyToActiveWindow(QEvent *event);
     // Where the resize strips go, their cursors and the window's shape without a compositor.
     void placeResizeStrips();
     // Ends the search: a closed window forgets its query.
@@ -278,6 +290,7 @@ private:
     bool m_resizing = false;
     bool m_noSnapping = false;
     bool m_movedByUser = false;
+    bool m_systemResizing = false; // a window manager resizes the window (since the last press)
     bool m_relayoutPosted = false;
     bool m_layingOutRows = false;
     // The row at the top of the view during a layout, kept there when rows above it changed.
@@ -287,6 +300,7 @@ private:
         bool shifted = false;
     } m_scrollAnchor;
     bool m_shaped = false; // no compositor: the window is cut to its chrome
+    QPointer<QWindow> m_watchedHandle; // the native window whose presses and keys the window sees
     QList<QWidget *> m_resizeStrips; // one per resize area, in the areas' order
     // The press-drag-release of the frame under way.
     std::optional<TodoWindowGeometry::FrameDrag> m_drag;

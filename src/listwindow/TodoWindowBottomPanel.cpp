@@ -20,6 +20,8 @@ TodoSearchField::TodoSearchField(QWidget *parent)
 {
     setFrame(false);
     setAttribute(Qt::WA_MacShowFocusRect, false);
+    // Out of the focus chain: activating the window must not put the caret here.
+    setFocusPolicy(Qt::ClickFocus);
     QFont font(QStringLiteral("Helvetica Neue"));
     font.setWeight(QFont::Light);
     font.setPixelSize(12);
@@ -54,6 +56,16 @@ void TodoSearchField::setLightAppearance(bool light)
     m_magnifier->setIcon(QIcon(pixmap));
 }
 
+void TodoSearchField::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        Q_EMIT cancelled();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
 // ---- TodoWindowBottomPanel
 
 TodoWindowBottomPanel::TodoWindowBottomPanel(TodoWindow *window)
@@ -72,6 +84,7 @@ TodoWindowBottomPanel::TodoWindowBottomPanel(TodoWindow *window)
     m_searchField->resize(0, 17);
     // The search runs as the user types; text set by the program does not search.
     connect(m_searchField, &QLineEdit::textEdited, window, &TodoWindow::searchTextEdited);
+    connect(m_searchField, &TodoSearchField::cancelled, window, &TodoWindow::cancelSearch);
     setAllIcons();
     layout();
 }

@@ -9,7 +9,8 @@ class TodoWindow;
 
 // The bar's search field: frameless, with a magnifier and a placeholder tinted for the list's
 // background. It remembers the query before the last change, so that the window can tell a
-// longer query from a shorter one.
+// longer query from a shorter one. It takes the keys only when clicked or asked to (the window's
+// find key): a note that becomes active gives them to its rows. Escape gives them back.
 class TodoSearchField : public QLineEdit
 {
     Q_OBJECT
@@ -22,6 +23,13 @@ public:
     void setLightAppearance(bool light);
     // The placeholder's and the magnifier's colour on a dark list and on a light one.
     static QColor placeholderColor(bool light);
+
+Q_SIGNALS:
+    // Escape: the search is to end and the rows to have the keys again.
+    void cancelled();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QString m_previousStringValue;

@@ -9,6 +9,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QGuiApplication>
 #include <cmath>
 
 namespace {
@@ -65,7 +66,8 @@ QRectF TodoWindowFrame::imageSourceRect(const QSizeF &image, const QSizeF &body)
 QCursor TodoWindowFrame::cornerCursor(bool nwse)
 {
     const QIcon icon = TodoImages::image(nwse ? QStringLiteral("resize_nwse") : QStringLiteral("resize_nesw"));
-    return QCursor(icon.pixmap(QSize(16, 16)), 8, 8);
+    // Rendered for the screen's scale; the hot spot stays in device-independent pixels.
+    return QCursor(icon.pixmap(QSize(16, 16), qGuiApp ? qGuiApp->devicePixelRatio() : 1.0), 8, 8);
 }
 
 QRegion TodoWindowFrame::shape(const QSize &size)

@@ -1,5 +1,6 @@
 #include "TodoWindowGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace TodoWindowGeometry {
@@ -30,6 +31,27 @@ Edges edgesAt(const QSizeF &size, const QPointF &local)
             return area.edges;
     }
     return NoEdge;
+}
+
+Qt::Edges qtEdges(Edges edges)
+{
+    Qt::Edges result;
+    if (edges & LeftEdge)
+        result |= Qt::LeftEdge;
+    if (edges & RightEdge)
+        result |= Qt::RightEdge;
+    if (edges & BottomEdge)
+        result |= Qt::BottomEdge;
+    if (edges & TopEdge)
+        result |= Qt::TopEdge;
+    return result;
+}
+
+QRectF atLeast(const QRectF &frame, const QSizeF &minimum)
+{
+    const double w = std::max(frame.width(), minimum.width());
+    const double h = std::max(frame.height(), minimum.height());
+    return {frame.x(), frame.y() + frame.height() - h, w, h};
 }
 
 FrameDrag::FrameDrag(Edges edges, const QPointF &startPoint, const QRectF &startFrame)

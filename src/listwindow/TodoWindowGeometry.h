@@ -4,6 +4,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
+#include <Qt>
 #include <optional>
 
 // The geometry of moving and resizing a list window by its frame, as plain numbers. Local
@@ -11,8 +12,11 @@
 // points are in the global y-up space.
 namespace TodoWindowGeometry {
 
-inline constexpr double kResizeEdgeWidth = 4.0;
-inline constexpr double kResizeCornerSize = 9.0;
+// The edge bands and corner squares a press resizes in: the chrome is cut 2 points in from the
+// window's edge (without a compositor nothing shows or takes presses outside it), so these leave
+// a band of 6 points inside the note on every edge, and of 12 in each corner.
+inline constexpr double kResizeEdgeWidth = 8.0;
+inline constexpr double kResizeCornerSize = 14.0;
 
 // The edges a press moves: none for a move of the whole window.
 enum Edge : int { NoEdge = 0, LeftEdge = 1, RightEdge = 2, BottomEdge = 4, TopEdge = 8 };
@@ -29,6 +33,12 @@ struct ResizeArea {
 QList<ResizeArea> resizeAreas(const QSizeF &size, bool forCursor);
 // The edges a press at a local point moves; NoEdge for a move.
 Edges edgesAt(const QSizeF &size, const QPointF &local);
+
+// The same edges as Qt names them (a window manager's resize takes them).
+Qt::Edges qtEdges(Edges edges);
+// A frame given by the window system, grown to the minimum size where it is smaller; the top-left
+// corner stays (y up: the top edge).
+QRectF atLeast(const QRectF &frame, const QSizeF &minimum);
 
 struct ScreenFrames {
     QRectF frame;

@@ -23,4 +23,6 @@ public:
     virtual void focusTodo(const std::shared_ptr<TodoData> &todo) = 0;
     // Writes the text being typed in the window's editor into its todo, without ending the edit.
     virtual void commitEditedText() = 0;
+    // Selects the rows of the todos (and no other), the last one scrolled into view.
+    virtual void selectTodos(const TodoData::List &todos) { Q_UNUSED(todos); }
 };

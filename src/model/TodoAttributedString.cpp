@@ -38,4 +38,42 @@ void changeFontTo(RichText &text, const std::optional<QFont> &font)
     });
 }
 
+bool hasFontStyle(const RichTextFormat &format, FontStyle style)
+{
+    switch (style) {
+    case FontStyle::Bold:
+        return format.bold;
+    case FontStyle::Italic:
+        return format.italic;
+    case FontStyle::Underline:
+        return format.underline;
+    }
+    return false;
+}
+
+void setFontStyle(RichTextFormat &format, FontStyle style, bool on)
+{
+    switch (style) {
+    case FontStyle::Bold:
+        format.bold = on;
+        break;
+    case FontStyle::Italic:
+        format.italic = on;
+        break;
+    case FontStyle::Underline:
+        format.underline = on;
+        break;
+    }
+}
+
+bool hasFontStyle(const RichText &text, FontStyle style)
+{
+    return !text.isEmpty() && hasFontStyle(text.formatAt(0), style);
+}
+
+void setFontStyle(RichText &text, FontStyle style, bool on)
+{
+    text.modifyFormat(0, -1, [style, on](RichTextFormat &f) { setFontStyle(f, style, on); });
+}
+
 } // namespace TodoAttributedString

@@ -15,4 +15,13 @@ void removeStrikeThrough(RichText &text);
 void changeTextColor(RichText &text, const QColor &color);
 void changeFontTo(RichText &text, const std::optional<QFont> &font); // none changes nothing
 
+// The font styles the Format menu switches.
+enum class FontStyle { Bold, Italic, Underline };
+bool hasFontStyle(const RichTextFormat &format, FontStyle style);
+void setFontStyle(RichTextFormat &format, FontStyle style, bool on);
+// Whether the first character has the style; false for an empty text.
+bool hasFontStyle(const RichText &text, FontStyle style);
+// The style on or off over the whole text.
+void setFontStyle(RichText &text, FontStyle style, bool on);
+
 } // namespace TodoAttributedString

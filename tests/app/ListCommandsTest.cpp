@@ -286,6 +286,29 @@ TEST_F(MenuCommandsTest, RemovingTheListAsksUnlessSwitchedOff)
     EXPECT_EQ(undo()->undoActionName(), QStringLiteral("To-do List Deletion"));
 }
 
+TEST_F(MenuCommandsTest, TheAnswersOfTheWarningsDecideWhileTheNoteIsNoLongerCurrent)
+{
+    // The warning takes the keyboard from the note, which then is no longer the current one.
+    onAlert = [this](const alert::Request &) { ui->setCurrentWindow(nullptr); };
+
+    answers = {alert::FirstButton + 1}; // Cancel
+    delegate->removeWindowMenuItemSelected(nullptr);
+    EXPECT_EQ(windowTitles(), (QStringList{"Home", "Work", "Errands"})) << "Cancel keeps the list";
+
+    ui->setCurrentWindow(window("Home"));
+    answers = {alert::FirstButton}; // OK
+    delegate->removeCompletedTasksInCurrentWindow();
+    EXPECT_EQ(todo("Old task")->list(), nullptr) << "OK removes the completed todos";
+
+    ui->setCurrentWindow(window("Home"));
+    answers = {alert::FirstButton};
+    delegate->removeWindowMenuItemSelected(nullptr);
+    EXPECT_EQ(windowTitles(), (QStringList{"Work", "Errands"})) << "OK removes the list";
+    EXPECT_EQ(undo()->undoActionName(), QStringLiteral("To-do List Deletion"));
+    undo()->undo();
+    EXPECT_EQ(windowTitles().size(), 3) << "one undo step brings it back";
+}
+
 TEST_F(MenuCommandsTest, TheRemovalWarningsNameThisDesktopsKeysAndMenus)
 {
     QStringList informativeTexts;

@@ -94,6 +94,72 @@ TEST_F(CommandTest, PastingTakesTheDefaultFontAndTheListColourAndUndoesAsOneStep
     EXPECT_EQ(digest(), before);
 }
 
+TEST_F(CommandTest, PastedLinesBecomeATodoEachInOneUndoStep)
+{
+    buildFixture();
+    const QByteArray before = digest();
+    QMimeData data;
+    data.setText(QStringLiteral("Pears\nPlums\n\nFigs\n"));
+    const auto first = ui->userPasteTasks(data, window("Home"), todo("Milk"), todo("Groceries"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->textAsString(), QStringLiteral("Pears"));
+    QStringList children;
+    for (const auto &child : todo("Groceries")->subtodos())
+        children.append(child->textAsString());
+    EXPECT_EQ(children, (QStringList{"Milk", "Pears", "Plums", "Figs", "Bread"}))
+        << "one per line, empty lines left out, after the row under its parent";
+    EXPECT_EQ(window("Home")->focused, nullptr) << "several are selected, none edited";
+    EXPECT_EQ(undo()->undoActionName(), QStringLiteral("To-do Addition"));
+    undo()->undo();
+    EXPECT_EQ(digest(), before) << "one step takes them all back";
+
+    // Paragraphs when the text has blank lines between them; one line stays one todo.
+    QMimeData paragraphs;
+    paragraphs.setText(QStringLiteral("Call Ann\nabout Friday\n\nBook a table\n\nPay"));
+    ui->userPasteTasks(paragraphs, window("Work"), nullptr, nullptr);
+    QStringList top;
+    for (const auto &t : list("Work")->rootTodos())
+        top.append(t->textAsString());
+    EXPECT_EQ(top.mid(0, 3), (QStringList{"Call Ann\nabout Friday", "Book a table", "Pay"}));
+    QMimeData one;
+    one.setText(QStringLiteral("Just this"));
+    EXPECT_EQ(ui->userPasteTasks(one, window("Work"), nullptr, nullptr)->textAsString(), QStringLiteral("Just this"));
+}
+
+// ---- Font styles
+
+TEST_F(CommandTest, FontStylesSwitchWholeTodosByTheFirstAsOneStep)
+{
+    buildFixture();
+    using TodoAttributedString::FontStyle;
+    RichText partly = todo("Milk")->text();
+    partly.modifyFormat(0, 2, [](RichTextFormat &f) { f.bold = true; });
+    todo("Milk")->setText(partly);
+
+    // "Email" comes first and is not bold: both become bold, whole.
+    ui->userSwitchFontStyle({todo("Email"), todo("Milk")}, FontStyle::Bold);
+    for (const char *text : {"Email", "Milk"}) {
+        const RichText styled = todo(text)->text();
+        EXPECT_TRUE(styled.formatAt(0).bold && styled.formatAt(styled.length() - 1).bold) << text;
+    }
+    EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Bold"));
+    undo()->undo();
+    EXPECT_FALSE(todo("Email")->text().formatAt(0).bold) << "one step takes both back";
+    EXPECT_EQ(todo("Milk")->text(), partly);
+
+    // "Milk" first, which starts bold: off for all.
+    ui->userSwitchFontStyle({todo("Milk"), todo("Email")}, FontStyle::Bold);
+    EXPECT_FALSE(todo("Milk")->text().formatAt(0).bold);
+    EXPECT_FALSE(todo("Email")->text().formatAt(0).bold);
+
+    ui->userSwitchFontStyle({todo("Email")}, FontStyle::Underline);
+    EXPECT_TRUE(todo("Email")->text().formatAt(0).underline);
+    EXPECT_FALSE(todo("Email")->text().formatAt(0).italic);
+    EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Underline"));
+    ui->userSwitchFontStyle({}, FontStyle::Italic);
+    EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Underline")) << "nothing to style records nothing";
+}
+
 // ---- Deleting
 
 struct FocusCase {

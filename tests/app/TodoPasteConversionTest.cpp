@@ -119,12 +119,47 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"words", ""}}},
         PasteCase{"PlainTextUtf8", {{"text/plain", "Gr\xC3\xBC\xC3\x9F" "e\nzwei"}}, Source::PlainText,
                   {{QStringLiteral("Gr\u00fc\u00dfe\nzwei"), ""}}},
+        PasteCase{"PlainTextWithCharsetAlone", {{"text/plain;charset=utf-8", "Gr\xC3\xBC\xC3\x9F" "e"}},
+                  Source::PlainText, {{QStringLiteral("Gr\u00fc\u00dfe"), ""}}},
         PasteCase{"CardBeforeRtf", {{"text/rtf", Rtf}, {"text/vcard", card("EMAIL:a@b.c\r\n")}}, Source::ContactCard,
                   {{"a@b.c", "mailto:a@b.c"}}},
         PasteCase{"NothingUsable", {{"image/png", "\x89PNG"}}, Source::None, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- What the list adds
+
+struct OfferCase {
+    const char *name;
+    QList<std::pair<QString, QByteArray>> formats;
+    bool offered;
+};
+
+class PasteOfferTest : public ::testing::TestWithParam<OfferCase>
+{
+};
+
+// What the paste command is enabled by: the clipboard types of this desktop's programs.
+TEST_P(PasteOfferTest, ThePasteIsOfferedForContentItMakesTodosOf)
+{
+    QMimeData data;
+    for (const auto &[type, bytes] : GetParam().formats)
+        data.setData(type, bytes);
+    EXPECT_EQ(TodoPasteConversion::offersContent(data), GetParam().offered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clipboards, PasteOfferTest,
+    ::testing::Values(OfferCase{"PlainText", {{"text/plain", "Milk"}}, true},
+                      OfferCase{"PlainTextWithCharset", {{"text/plain;charset=utf-8", "Milk"}}, true},
+                      OfferCase{"Rtf", {{"text/rtf", "{\\rtf1 Milk}"}}, true},
+                      OfferCase{"UriList", {{"text/uri-list", "file:///home/me/list.txt\r\n"}}, true},
+                      OfferCase{"UrlWithTitle", {{"text/x-moz-url", "https://example.org/\nExample"}}, true},
+                      OfferCase{"ContactCard", {{"text/vcard", card("EMAIL:a@example.org\r\n")}}, true},
+                      OfferCase{"TodosOfAListWindowAlone", {{"HalvornTaskItems2", "bplist00"}}, false},
+                      OfferCase{"TodosWithTheirText", {{"HalvornTaskItems2", "bplist00"}, {"text/plain", "Milk"}}, true},
+                      OfferCase{"AnImageAlone", {{"image/png", "\x89PNG"}}, false},
+                      OfferCase{"Nothing", {}, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PasteListStyleTest, DefaultFontAndListColour)
 {

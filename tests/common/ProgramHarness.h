@@ -71,6 +71,37 @@ inline QByteArray databaseBytes(const QStringList &titles, int defaultIndex = 0)
     return plist::writeBinary(db->saveToDictionary());
 }
 
+// A note of a database made for a test: its title, its frame (y up from the screen's bottom) and
+// the texts of its top-level todos.
+struct TestNote {
+    QString title;
+    QRectF frame;
+    QStringList todos;
+};
+
+// The bytes of a database file holding the notes in order, the first the default list, with the
+// given preferences (the others take their defaults).
+inline QByteArray notesDatabaseBytes(const QList<TestNote> &notes, const QVariantMap &preferences = {})
+{
+    auto db = std::make_shared<QuiloraData>();
+    for (const TestNote &note : notes) {
+        const auto list = db->createNewTodoList();
+        list->setTitle(note.title);
+        list->setLastUsedFrame(note.frame);
+        std::shared_ptr<TodoData> after;
+        for (const QString &text : note.todos) {
+            after = list->addNewSubtodo(nullptr, after);
+            after->setTextAsString(text);
+        }
+    }
+    if (!db->lists().isEmpty())
+        db->setDefaultList(db->lists().first());
+    QVariantMap dictionary = db->saveToDictionary();
+    if (!preferences.isEmpty())
+        dictionary.insert(QStringLiteral("preferences"), preferences);
+    return plist::writeBinary(dictionary);
+}
+
 // Whether a todo of the database has this text.
 inline bool hasTodo(const QuiloraData &db, const QString &text)
 {
@@ -89,6 +120,25 @@ inline std::shared_ptr<QuiloraData> readDatabase(const QString &path)
     auto db = std::make_shared<QuiloraData>();
     db->loadFromDictionary(value->toMap());
     return db;
+}
+
+// The saved list of a title; none when there is none.
+inline std::shared_ptr<TodoListData> listTitled(const QuiloraData &db, const QString &title)
+{
+    for (const auto &list : db.lists())
+        if (list->title() == title)
+            return list;
+    return nullptr;
+}
+
+// The texts of a saved list's todos in order (every todo, sub-todos after their parents).
+inline QStringList todoTexts(const QuiloraData &db, const QString &title)
+{
+    QStringList texts;
+    if (const auto list = listTitled(db, title))
+        for (const auto &todo : list->allTodos())
+            texts.append(todo->textAsString());
+    return texts;
 }
 
 // The list titles of a database file, in order; none when it cannot be read.
@@ -256,7 +306,7 @@ protected:
     }
     void TearDown() override
     {
-        for (QProcess *process : {&m_other, &m_program, &m_trayHost}) {
+        for (QProcess *process : {&m_other, &m_program, &m_trayHost, &m_windowManager}) {
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
                 process->waitForFinished(5000);
@@ -296,6 +346,26 @@ protected:
             && QTest::qWaitFor([&] { return !windowIds(QStringLiteral("^panel$")).isEmpty(); }, EventTimeoutMs);
     }
 
+    // Starts openbox on the display as its window manager; true once it has taken the screen
+    // (the root window names it). False when openbox is not installed or did not come up.
+    bool startWindowManager()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+            return false;
+        m_windowManager.setProcessEnvironment(env);
+        m_windowManager.setProcessChannelMode(QProcess::MergedChannels);
+        m_windowManager.start(QStringLiteral("openbox"), {"--sm-disable"});
+        if (!m_windowManager.waitForStarted())
+            return false;
+        const auto managed = [&] {
+            QProcess xprop;
+            xprop.setProcessEnvironment(env);
+            xprop.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
+            return xprop.waitForFinished(EventTimeoutMs)
+                && QString::fromUtf8(xprop.readAllStandardOutput()).contains(QLatin1String("window id"));
+        };
+        return QTest::qWaitFor(managed, EventTimeoutMs);
+    }
     // A session bus with at-spi2-core's accessibility bus on it, which the program started after
     // this serves its accessible objects on (as it does for a screen reader); false, with the
     // reason, when at-spi2-core or dbus-daemon is missing.
@@ -512,6 +582,13 @@ protected:
         return m_output;
     }
     bool programRunning() const { return m_program.state() != QProcess::NotRunning; }
+    // Stops the program where it is (SIGSTOP) or lets it go on (SIGCONT): what a busy machine
+    // does to it, made certain. Input sent meanwhile waits for it in the X server's order.
+    void holdProgram(bool held)
+    {
+        if (const qint64 pid = m_program.processId(); pid > 0)
+            ::kill(pid_t(pid), held ? SIGSTOP : SIGCONT);
+    }
 
     // Another launch of the program with arguments; its exit code (-1 when it did not end).
     int launch(const QStringList &arguments)
@@ -603,6 +680,19 @@ protected:
     {
         mouseMove(at);
         xdotool({"click", "--repeat", QString::number(count), "--delay", "80", QString::number(button)});
+    }
+    // A click at a point and keys right after it, all sent while the program is held (as a busy
+    // machine would have it): the program reads the keys before it could ask the window system
+    // for the keyboard.
+    void clickThenKeys(QPoint at, const QStringList &keys)
+    {
+        mouseMove(at);
+        holdProgram(true);
+        QStringList arguments{"click", "1"};
+        for (const QString &k : keys)
+            arguments << "key" << k;
+        xdotool(arguments);
+        holdProgram(false);
     }
     // Press at one point, move in steps, release at another: a drag as a hand makes it.
     void drag(QPoint from, QPoint to, int steps = 10, const QString &modifiers = {})
@@ -765,6 +855,7 @@ private:
     QProcess m_program;
     QProcess m_xvfb;
     QProcess m_trayHost;
+    QProcess m_windowManager;
     QProcess m_sessionBus;
     QProcess m_accessibilityLauncher;
     std::unique_ptr<QDBusConnection> m_accessibilityBus;

@@ -133,6 +133,32 @@ TEST_F(DragDropProgramTest, TodoDraggedAboveTheFirstRowComesFirst)
     EXPECT_EQ(terminateProgram(), 0);
 }
 
+TEST_F(DragDropProgramTest, ARowDraggedStraightDownKeepsItsLevelAndMovedRightNests)
+{
+    const QRect home = startWith({{QStringLiteral("Home"), {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}}},
+                                 QStringLiteral("Home"));
+    ASSERT_TRUE(home.isValid() && rows.count() == 3);
+    // Taken by its text 30 pixels in, "Gamma" goes up between "Alpha" and "Beta", straight up.
+    const QPoint grip(home.left() + 2 + 38 + 30, rows.middle(2));
+    const int belowAlpha = (rows.middle(0) + rows.middle(1)) / 2;
+    drag(grip, QPoint(grip.x(), belowAlpha), 12);
+    const auto moved = waitForDatabase([](const QuiloraData &db) {
+        return texts(db, QStringLiteral("Home"), true) == QStringList({"Alpha", "Gamma", "Beta"});
+    });
+    ASSERT_TRUE(moved) << "the order saved: " << qPrintable(texts(*savedDatabase(), QStringLiteral("Home"), true).join(u", "));
+    EXPECT_EQ(texts(*moved, QStringLiteral("Home")), QStringList({"Alpha", "Gamma", "Beta"})) << "all still at the top level";
+
+    // "Beta", now last, goes up to the same place moved 20 pixels right: a sub-todo of "Alpha".
+    const QPoint betaGrip(grip.x(), rows.middle(2));
+    drag(betaGrip, QPoint(betaGrip.x() + 20, belowAlpha), 12);
+    const auto nested = waitForDatabase([](const QuiloraData &db) {
+        return texts(db, QStringLiteral("Home")) == QStringList({"Alpha", "Gamma"});
+    });
+    ASSERT_TRUE(nested) << "the order saved: " << qPrintable(texts(*savedDatabase(), QStringLiteral("Home"), true).join(u", "));
+    EXPECT_EQ(texts(*nested, QStringLiteral("Home"), true), QStringList({"Alpha", "Beta", "Gamma"})) << "Beta under Alpha";
+    EXPECT_EQ(terminateProgram(), 0);
+}
+
 TEST_F(DragDropProgramTest, ShiftDragOutOfTheNoteDeletesAndTheUndoKeyBringsBack)
 {
     const QRect home = startWith({{QStringLiteral("Home"), {QStringLiteral("Paint the door"), QStringLiteral("Fix the tap")}}},

@@ -64,7 +64,7 @@ TEST_F(PanelsProgramTest, OptionsPanelSetsADueDateThatIsSaved)
     QDir().mkpath(shotPath(""));
     click(work.topLeft() + QPoint(80, 36));
     screenshot(shotPath("options-row-clicked.png"));
-    key(QStringLiteral("ctrl+i"));
+    key(QStringLiteral("ctrl+shift+o"));
     const QRect panel = waitForWindowGeometry(QStringLiteral("^To-do Options$"));
     ASSERT_TRUE(panel.isValid());
     QDir().mkpath(shotPath(""));

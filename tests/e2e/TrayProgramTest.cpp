@@ -76,10 +76,10 @@ TEST_F(TrayProgramTest, TrayMenuBringsBackAClosedListAndKeysReachEveryList)
     key(QStringLiteral("shift+alt+s"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return visibleWindowNames("^(Home|Work)$").size() == 2; }, 15000));
 
-    // Clicked into, a note takes the menus' key equivalents: the hide-list key hides that note.
+    // Clicked into, a note takes the menus' key equivalents: the hide-list key hides that note,
+    // also when it comes before the program could ask the window system for the keyboard.
     const QRect work = waitForWindowGeometry(QStringLiteral("^Work$"));
-    click(work.center());
-    key(QStringLiteral("ctrl+w"));
+    clickThenKeys(work.center(), {"ctrl+w"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return visibleWindowNames("^Work$").isEmpty(); }, 15000));
     EXPECT_EQ(visibleWindowNames("^Home$").size(), 1);
 

@@ -48,13 +48,28 @@ TEST_P(DropParentTest, TheFurtherRightTheDeeper)
     EXPECT_EQ(chooseParent(GetParam().levels, GetParam().x), GetParam().expected);
 }
 
+// Where rows draw their text (38 at the top level, 51, 59, 67 below): the text of a dropped row
+// becomes a sub-todo's once it is nearer to the sub-todos' column than to its parent's.
 INSTANTIATE_TEST_SUITE_P(
     Candidates, DropParentTest,
-    ::testing::Values(ParentCase{"TopLevelAt39", {-1, 1, 2}, 39, 0}, ParentCase{"FirstRowAt40", {-1, 1, 2}, 40, 1},
-                      ParentCase{"FirstRowAt59", {-1, 1, 2}, 59, 1}, ParentCase{"SecondRowAt60", {-1, 1, 2}, 60, 2},
+    ::testing::Values(ParentCase{"StraightDownAtTheTopLevelKeepsIt", {-1, 0}, 38, 0},
+                      ParentCase{"AFewPointsRightKeepTheTopLevel", {-1, 0}, 44, 0},
+                      ParentCase{"HalfwayToTheSubtodosNests", {-1, 0}, 44.5, 1},
+                      ParentCase{"AtTheSubtodosTextNests", {-1, 0}, 51, 1},
+                      ParentCase{"StraightDownAtLevelOneStaysThere", {-1, 0, 1}, 51, 1},
+                      ParentCase{"LeftOfLevelOneGoesUp", {-1, 0, 1}, 44, 0},
+                      ParentCase{"HalfwayToLevelTwo", {-1, 0, 1}, 55, 2},
+                      ParentCase{"FarRightTakesTheDeepest", {-1, 0, 1, 2}, 120, 3},
                       ParentCase{"ARowIsTakenWhenNothingIs", {2, 3}, 0, 0},
                       ParentCase{"DeeperWhenFarRight", {2, 3}, 80, 1}, ParentCase{"NoCandidates", {}, 100, -1}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DropParentThresholdTest, MidwayBetweenARowsTextAndItsSubtodos)
+{
+    EXPECT_DOUBLE_EQ(childThreshold(0), 44.5);
+    EXPECT_DOUBLE_EQ(childThreshold(1), 55);
+    EXPECT_DOUBLE_EQ(childThreshold(2), 63);
+}
 
 TEST(DropMarkerTest, CentredOnTheEdgeFromTheParentsTextToTheRight)
 {

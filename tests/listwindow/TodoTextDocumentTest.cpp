@@ -58,6 +58,54 @@ TEST(TodoTextDocumentTest, TypingTakesTheFormatBeforeTheCaret)
     EXPECT_TRUE(edited.formatAt(8).bold);
 }
 
+struct FontStyleCase {
+    const char *name;
+    TodoAttributedString::FontStyle style;
+    bool (*has)(const RichTextFormat &);
+};
+
+class FontStyleEditing : public ::testing::TestWithParam<FontStyleCase>
+{
+};
+
+TEST_P(FontStyleEditing, TheSelectionOrTheTypingFormatSwitches)
+{
+    const FontStyleCase &c = GetParam();
+    QTextDocument document;
+    TodoTextDocument::setRichText(document, RichText(QStringLiteral("alpha beta")));
+    QTextCursor cursor(&document);
+    cursor.setPosition(6);
+    cursor.setPosition(10, QTextCursor::KeepAnchor); // "beta"
+    EXPECT_FALSE(TodoTextEditing::hasFontStyle(cursor, c.style));
+    TodoTextEditing::switchFontStyle(cursor, c.style);
+    EXPECT_TRUE(TodoTextEditing::hasFontStyle(cursor, c.style));
+    RichText edited = TodoTextDocument::richText(document);
+    EXPECT_FALSE(c.has(edited.formatAt(5)));
+    EXPECT_TRUE(c.has(edited.formatAt(6)) && c.has(edited.formatAt(9))) << "the selection took the style";
+
+    // Without a selection, the typing format: what is typed next has the style, then not.
+    cursor.setPosition(5); // after "alpha"
+    TodoTextEditing::switchFontStyle(cursor, c.style);
+    EXPECT_TRUE(TodoTextEditing::hasFontStyle(cursor, c.style));
+    cursor.insertText(QStringLiteral("X"));
+    edited = TodoTextDocument::richText(document);
+    EXPECT_TRUE(c.has(edited.formatAt(5))) << "typed with the style";
+    EXPECT_FALSE(c.has(edited.formatAt(0)));
+
+    cursor.setPosition(7);
+    cursor.setPosition(11, QTextCursor::KeepAnchor); // "beta", styled
+    TodoTextEditing::switchFontStyle(cursor, c.style);
+    EXPECT_FALSE(c.has(TodoTextDocument::richText(document).formatAt(8))) << "a styled selection loses it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, FontStyleEditing,
+    ::testing::Values(FontStyleCase{"Bold", TodoAttributedString::FontStyle::Bold, [](const RichTextFormat &f) { return f.bold; }},
+                      FontStyleCase{"Italic", TodoAttributedString::FontStyle::Italic, [](const RichTextFormat &f) { return f.italic; }},
+                      FontStyleCase{"Underline", TodoAttributedString::FontStyle::Underline,
+                                    [](const RichTextFormat &f) { return f.underline; }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 struct DashCase {
     const char *name;
     QString text;

@@ -23,31 +23,45 @@ TEST_P(ResizeAreaHitTest, APressChoosesTheEdgesThatFollowThePointer)
     EXPECT_EQ(edgesAt(QSizeF(200, 100), GetParam().at), GetParam().edges);
 }
 
+// The note is cut 2 points in from the window's edge: every band leaves 6 points inside it.
 INSTANTIATE_TEST_SUITE_P(
     Areas, ResizeAreaHitTest,
     ::testing::Values(HitCase{"Left", {2, 50}, LeftEdge}, HitCase{"Right", {198, 50}, RightEdge},
                       HitCase{"Top", {100, 97}, TopEdge}, HitCase{"Bottom", {100, 2}, BottomEdge},
+                      HitCase{"LeftSixInsideTheNote", {7.5, 50}, LeftEdge},
+                      HitCase{"RightSixInsideTheNote", {192.5, 50}, RightEdge},
+                      HitCase{"TopSixInsideTheNote", {100, 92.5}, TopEdge},
+                      HitCase{"RightOfTheLeftBand", {8.5, 50}, NoEdge},
                       // The press area reaches a point higher than the cursor's at the bottom.
-                      HitCase{"BottomAtFourAndAHalf", {100, 4.5}, BottomEdge},
-                      HitCase{"AboveTheBottomArea", {100, 5.5}, NoEdge},
+                      HitCase{"BottomAtEightAndAHalf", {100, 8.5}, BottomEdge},
+                      HitCase{"AboveTheBottomArea", {100, 9.5}, NoEdge},
                       HitCase{"TopLeft", {2, 97}, LeftEdge | TopEdge},
+                      HitCase{"TopLeftTwelveIn", {13, 87}, LeftEdge | TopEdge},
                       HitCase{"TopRight", {197, 97}, RightEdge | TopEdge},
-                      HitCase{"BottomLeftReachesTen", {6, 9.5}, LeftEdge | BottomEdge},
+                      HitCase{"BottomLeftReachesFifteen", {10, 14.5}, LeftEdge | BottomEdge},
                       HitCase{"BottomRight", {197, 2}, RightEdge | BottomEdge},
                       // Left is tested before the bottom-left corner: both hold this point.
-                      HitCase{"LeftWinsOverTheCornerBelowIt", {2, 9.2}, LeftEdge},
+                      HitCase{"LeftWinsOverTheCornerBelowIt", {2, 14.2}, LeftEdge},
                       HitCase{"Inside", {100, 50}, NoEdge}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(ResizeAreas, TheCursorShowsOnlyInTheLowestFourPoints)
+TEST(ResizeAreas, TheCursorShowsOnePointLessHighAtTheBottom)
 {
     const auto press = resizeAreas(QSizeF(200, 100), false);
     const auto cursor = resizeAreas(QSizeF(200, 100), true);
     ASSERT_EQ(press.size(), 8);
-    EXPECT_EQ(cursor[2].rect, QRectF(9, 0, 182, 4));
-    EXPECT_EQ(press[2].rect, QRectF(9, 0, 182, 5));
-    EXPECT_EQ(cursor[0].rect, QRectF(0, 9, 4, 82));
-    EXPECT_EQ(press[7].rect, QRectF(191, 0, 9, 10));
+    EXPECT_EQ(cursor[2].rect, QRectF(14, 0, 172, 8));
+    EXPECT_EQ(press[2].rect, QRectF(14, 0, 172, 9));
+    EXPECT_EQ(cursor[0].rect, QRectF(0, 14, 8, 72));
+    EXPECT_EQ(press[7].rect, QRectF(186, 0, 14, 15));
+}
+
+TEST(ResizeAreas, AWindowManagersFrameIsHeldToTheMinimumWithItsTopLeftKept)
+{
+    EXPECT_EQ(atLeast(QRectF(10, 500, 150, 80), QSizeF(200, 115)), QRectF(10, 465, 200, 115));
+    EXPECT_EQ(atLeast(QRectF(10, 500, 300, 200), QSizeF(200, 115)), QRectF(10, 500, 300, 200));
+    EXPECT_EQ(qtEdges(LeftEdge | TopEdge), Qt::LeftEdge | Qt::TopEdge);
+    EXPECT_EQ(qtEdges(RightEdge | BottomEdge), Qt::RightEdge | Qt::BottomEdge);
 }
 
 struct DragCase {

@@ -355,6 +355,25 @@ TEST_F(ListWindowTest, SearchingAsTheUserTypes)
     EXPECT_FALSE(f.list->isSearching());
 }
 
+TEST_F(ListWindowTest, TheSearchFieldTakesTheKeysOnlyWhenAskedAndEscapeGivesThemBack)
+{
+    open(QStringLiteral("Milk Bread Oatmilk"));
+    TodoSearchField *field = window->bottomPanel()->searchField();
+    EXPECT_EQ(window->focusWidget(), window.get()) << "the rows have the keys from the start";
+    EXPECT_FALSE(field->focusPolicy() & Qt::TabFocus) << "activating the window does not pick the field";
+    EXPECT_EQ(window->todoArea()->focusPolicy(), Qt::NoFocus) << "a click on a row leaves the keys with the window";
+
+    window->focusSearchField();
+    EXPECT_EQ(window->focusWidget(), field);
+    QTest::keyClicks(field, QStringLiteral("milk"));
+    EXPECT_TRUE(f.list->isSearching());
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_FALSE(f.list->isSearching()) << "Escape ended the search";
+    EXPECT_EQ(window->focusWidget(), window.get()) << "and gave the keys back to the rows";
+    EXPECT_EQ(window->rowCount(), 3);
+}
+
 TEST(TodoWindowScroller, KeepsTheRightmostSixPointsAndDrawsAKnob)
 {
     EXPECT_EQ(TodoWindowScroller::frameFor(QRectF(0, 0, 20, 100)), QRectF(14, 0, 6, 100));

@@ -3,6 +3,10 @@
 // ended, so that a test can wait for those events instead of sleeping.
 //
 // text_drag_source TEXT X Y: the window "Text drag source" at (X, Y) on the screen.
+// text_drag_source --clipboard TYPE FILE: owns the clipboard with the file's bytes as the MIME type
+// and tells "owned" (the clipboard of X lives as long as its owner).
+#include <QClipboard>
+#include <QFile>
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
@@ -51,6 +55,17 @@ private:
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--clipboard") {
+        QFile file(QString::fromLocal8Bit(argv[3]));
+        if (!file.open(QIODevice::ReadOnly))
+            return 2;
+        auto *data = new QMimeData;
+        data->setData(QString::fromLatin1(argv[2]), file.readAll());
+        QGuiApplication::clipboard()->setMimeData(data);
+        std::printf("owned\n");
+        std::fflush(stdout);
+        return app.exec();
+    }
     if (argc < 4) {
         std::fprintf(stderr, "usage: text_drag_source TEXT X Y\n");
         return 2;
