@@ -5,6 +5,7 @@
 #include "UserEnvironment.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <chrono>
@@ -71,6 +72,23 @@ public:
 
     const std::set<xcb_window_t> &mapped() const { return m_mapped; }
     std::optional<xcb_window_t> firstMapped() const { return m_first; }
+
+    // Waits for the first window to be mapped and the program past handling what came before a
+    // ping sent to it then (its first exposure among those events): the first note on screen, in
+    // ms after `launched`; none when that did not happen before the deadline.
+    std::optional<double> waitForFirstNote(SteadyClock::time_point launched, double deadlineMs)
+    {
+        while (!m_first && msSince(launched) < deadlineMs)
+            handle(5);
+        if (!m_first)
+            return std::nullopt;
+        ping(*m_first);
+        while (m_waiting && msSince(launched) < deadlineMs)
+            handle(5);
+        if (m_waiting)
+            return std::nullopt;
+        return msSince(launched);
+    }
 
     // Sends a ping to the window; its answer is noted by handle().
     void ping(xcb_window_t window)
@@ -162,6 +180,33 @@ private:
     bool m_waiting = false;
     SteadyClock::time_point m_pingSent;
     double m_lastRoundTrip = 0;
+};
+
+// An X server of its own for one run, ended with the object.
+class PrivateDisplay
+{
+public:
+    // The display's name (":N"), empty when Xvfb did not start.
+    QString start()
+    {
+        m_xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        if (!m_xvfb.waitForStarted() || !m_xvfb.waitForReadyRead(20000))
+            return {};
+        return u':' + QString::fromUtf8(m_xvfb.readLine()).trimmed();
+    }
+    ~PrivateDisplay()
+    {
+        if (m_xvfb.state() == QProcess::NotRunning)
+            return;
+        m_xvfb.terminate();
+        if (!m_xvfb.waitForFinished(5000)) {
+            m_xvfb.kill();
+            m_xvfb.waitForFinished(5000);
+        }
+    }
+
+private:
+    QProcess m_xvfb;
 };
 
 inline QProcessEnvironment environmentFor(const QString &home, const QString &display)

@@ -18,7 +18,8 @@
 // The program logs its own steps (the logging rule quilora.startup.debug) with the monotonic
 // clock's time, which places them on this benchmark's time line: how long the start took before
 // and after the database was loaded, and what the end spent on the last save.
-// "--program PATH" measures another build of the program (a before-run in the same minute).
+// "--program PATH" measures another build of the program (a before-run in the same minute);
+// "--home DIR" only writes the home with its database into DIR, for running the program by hand.
 
 #include "model/QuiloraData.h"
 #include "model/TodoData.h"
@@ -117,6 +118,13 @@ int main(int argc, char **argv)
         program = arguments.at(at + 1);
         arguments.remove(at, 2);
     }
+    // "--home DIR": the home is made there and kept (for perf, heaptrack: HOME=DIR/home ...), and the
+    // benchmark ends once it is written.
+    QString keptHome;
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--home")); at > 0 && at + 1 < arguments.size()) {
+        keptHome = arguments.at(at + 1);
+        arguments.remove(at, 2);
+    }
     const QString shape = arguments.value(1);
     const bool heavy = shape == QStringLiteral("word") || shape == QStringLiteral("chain");
     const int lists = heavy ? 1 : arguments.size() > 1 ? qBound(1, arguments.at(1).toInt(), 1000) : 100;
@@ -126,7 +134,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    QTemporaryDir dir;
+    QTemporaryDir temporary;
+    const QDir dir(keptHome.isEmpty() ? temporary.path() : keptHome);
     const QString home = dir.filePath(QStringLiteral("home"));
     const QString databasePath = home + QStringLiteral("/data/Quilora/QuiloraDatabase.qdb");
     {
@@ -168,14 +177,17 @@ int main(int argc, char **argv)
     // Today's backup is taken: the start measured is an ordinary one, not the first of the day.
     TodoPreferences::setUserDefaultsFilePath(home + QStringLiteral("/config/Quilora/Quilora.plist"));
     TodoPreferences::setDefaultsValue(QDateTime::currentDateTimeUtc(), QStringLiteral("LastBackupTime"));
+    if (!keptHome.isEmpty()) {
+        std::printf("  home written in %s\n", qPrintable(home));
+        return 0;
+    }
 
-    QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-    if (!xvfb.waitForStarted() || !xvfb.waitForReadyRead(20000)) {
+    PrivateDisplay xvfb;
+    const QString display = xvfb.start();
+    if (display.isEmpty()) {
         std::fprintf(stderr, "bench_startup: Xvfb did not start\n");
         return 1;
     }
-    const QString display = u':' + QString::fromUtf8(xvfb.readLine()).trimmed();
     XWatcher x;
     if (!x.connect(display)) {
         std::fprintf(stderr, "bench_startup: cannot connect to %s\n", qPrintable(display));
@@ -266,8 +278,6 @@ int main(int argc, char **argv)
     quilora.terminate();
     const bool ended = quilora.waitForFinished(60000);
     const double endMs = msSince(terminated);
-    xvfb.terminate();
-    xvfb.waitForFinished(5000);
     const QHash<QString, double> steps = loggedSteps(dir.filePath(QStringLiteral("quilora.log")));
     // A step's time after launching (after SIGTERM for the end's steps); negative when not logged.
     const auto stepAt = [&steps](const char *name, Clock::time_point from) {
@@ -280,11 +290,12 @@ int main(int argc, char **argv)
     if (const double loadedMs = stepAt("database loaded", launched); loadedMs >= 0)
         std::printf("  the program's steps: main() %.0f ms after launch, database loaded at %.0f ms, its windows made "
                     "at %.0f ms, start-up ended at %.0f ms, first paint handled at %.0f ms, reminders scheduled "
-                    "at %.0f ms, hidden lists' windows made at %.0f ms\n"
+                    "at %.0f ms, shown lists read at %.0f ms, every list read at %.0f ms\n"
                     "  first visible note %.0f ms after the database was loaded\n",
                     stepAt("main", launched), loadedMs, stepAt("windows made", launched),
                     stepAt("started", launched), stepAt("first paint", launched),
-                    stepAt("reminders scheduled", launched), stepAt("hidden lists' windows made", launched),
+                    stepAt("reminders scheduled", launched), stepAt("shown lists read", launched),
+                    stepAt("lists read", launched),
                     firstNoteMs - loadedMs);
     std::printf("  resident memory after start: %.0f MB (peak %.0f MB)\n", double(rssKb) / 1024, double(peakKb) / 1024);
     if (savedDuringStart)

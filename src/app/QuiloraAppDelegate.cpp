@@ -248,9 +248,8 @@ void QuiloraAppDelegate::applicationDidFinishLaunching()
     // The reminder schedule and the windows of hidden lists come once the first note is painted.
     if (m_uiController) {
         QList<QWidget *> shown;
-        QList<TodoListWindow *> windows = m_uiController->visibleListWindows();
-        windows.append(m_uiController->defaultListWindow());
-        for (TodoListWindow *window : std::as_const(windows))
+        // The windows made so far: the first note's, and the default list's.
+        for (TodoListWindow *window : m_uiController->madeListWindows())
             if (auto *widget = window ? qobject_cast<QWidget *>(window->object()) : nullptr)
                 shown.append(widget);
         const QPointer<TodoUIController> ui(m_uiController);
@@ -284,8 +283,10 @@ void QuiloraAppDelegate::applicationDidBecomeActive()
 {
     if (!m_uiController)
         return;
-    for (TodoListWindow *window : m_uiController->visibleListWindows())
-        window->layoutItems();
+    // Windows still to be made lay themselves out when made.
+    for (TodoListWindow *window : m_uiController->madeListWindows())
+        if (const auto list = window->data(); list && list->isVisible())
+            window->layoutItems();
 }
 
 bool QuiloraAppDelegate::applicationShouldHandleReopen()

@@ -14,6 +14,7 @@
 #include "model/TodoListData.h"
 #include "model/TodoPreferences.h"
 #include "platform/Alert.h"
+#include "platform/LargeMemory.h"
 #include "platform/RichText.h"
 #include "platform/ScreenInfo.h"
 #include "platform/UndoManager.h"
@@ -48,9 +49,9 @@ TodoUIController::TodoUIController(QObject *parent)
     m_windowFactory = [](const std::shared_ptr<TodoListData> &list) {
         return std::unique_ptr<TodoListWindow>(new TodoWindow(list));
     };
-    m_windowMaker = new QTimer(this);
-    m_windowMaker->setInterval(0);
-    connect(m_windowMaker, &QTimer::timeout, this, &TodoUIController::makeNextLeftWindow);
+    m_listReader = new QTimer(this);
+    m_listReader->setInterval(0);
+    connect(m_listReader, &QTimer::timeout, this, &TodoUIController::readNextListAtStart);
 }
 
 TodoUIController::~TodoUIController()
@@ -358,7 +359,8 @@ void TodoUIController::clearListWindows()
 void TodoUIController::discardListWindows()
 {
     m_listsWithoutWindow.clear();
-    m_windowMaker->stop();
+    m_listReader->stop();
+    m_showingInSteps = false;
     setCurrentTodoItem(nullptr);
     m_currentWindow = nullptr;
     m_lastCurrentWindow = nullptr;
@@ -494,12 +496,22 @@ void TodoUIController::hideAllListWindows(bool includingFloating)
         window->closeWindow();
     }
     m_listsHidden = true;
+    m_floatingListsHidden = includingFloating;
+}
+
+bool TodoUIController::isShownWhenMade(const TodoListData &list) const
+{
+    // As hideAllListWindows left the others: a floating list stays unless it was hidden too.
+    return list.isVisible() && (!m_listsHidden || (list.isFloating() && !m_floatingListsHidden));
 }
 
 void TodoUIController::showVisibleListWindows()
 {
-    for (TodoListWindow *window : visibleListWindows())
-        window->show();
+    // At start the notes still to be read come after the first one (finishStartUp).
+    const QList<TodoListWindow *> windows = m_showingInSteps ? madeListWindows() : visibleListWindows();
+    for (TodoListWindow *window : windows)
+        if (const auto list = window->data(); list && list->isVisible())
+            window->show();
 }
 
 void TodoUIController::showAllListWindows()
@@ -720,7 +732,24 @@ TodoUIController::LoadResult TodoUIController::load(const QString &path, bool fo
     };
 
     if (path.isEmpty()) {
-        dc->loadDatabase();
+        if (starting) {
+            // The first note's list is read now (and the default list, whose window the start
+            // brings forward), the rest once that note is on screen.
+            const TodoPreferences *prefs = preferences();
+            const bool hideAfterStart = prefs && prefs->hideAfterStart();
+            dc->loadDatabaseInSteps([hideAfterStart](const QuiloraData &db, const TodoListData &list) {
+                if (db.defaultList().get() == &list)
+                    return true;
+                if (hideAfterStart)
+                    return false;
+                const auto &lists = db.lists();
+                const auto firstShown = std::find_if(lists.cbegin(), lists.cend(),
+                                                     [](const auto &each) { return each->isVisible(); });
+                return firstShown != lists.cend() && firstShown->get() == &list;
+            });
+        } else {
+            dc->loadDatabase();
+        }
         logStartUpStep("database loaded");
         discardListWindows();
         if (UndoManager *undo = appDelegate ? appDelegate->undoManager() : nullptr)
@@ -817,6 +846,12 @@ void TodoUIController::putDatabaseIntoWindows(HiddenListWindows hidden)
     const auto lists = db->lists();
     const auto defaultList = db->defaultList();
     for (const auto &list : lists) {
+        // A list still in the file is depth-limited and sorted when read; its window comes then.
+        if (list->todosToRead()) {
+            m_listsWithoutWindow.push_back(list);
+            m_showingInSteps = m_showingInSteps || list->isVisible();
+            continue;
+        }
         db->limitParentsInListIfNeeded(*list);
         db->autoSortTodosInList(*list);
         // The default list's window is brought forward at start, hidden or not.
@@ -831,19 +866,59 @@ void TodoUIController::putDatabaseIntoWindows(HiddenListWindows hidden)
 
 void TodoUIController::finishStartUp()
 {
+    const auto db = database();
+    if (m_showingInSteps || (db && db->hasListsToRead())) {
+        m_listReader->start();
+        return;
+    }
     if (std::exchange(m_scheduleAfterStart, false)) {
         updateUpcomingEvents();
         logStartUpStep("reminders scheduled");
     }
-    if (!m_listsWithoutWindow.empty())
-        m_windowMaker->start();
+}
+
+bool TodoUIController::isFinishingStartUp() const
+{
+    return m_listReader->isActive();
+}
+
+void TodoUIController::readNextListAtStart()
+{
+    const auto db = database();
+    // The notes on screen first: each list read, given its window and shown, one per turn.
+    while (db && m_showingInSteps) {
+        const auto next = std::find_if(m_listsWithoutWindow.cbegin(), m_listsWithoutWindow.cend(), [](const auto &left) {
+            const auto list = left.lock();
+            return list && list->isVisible();
+        });
+        if (next == m_listsWithoutWindow.cend()) {
+            m_showingInSteps = false;
+            logStartUpStep("shown lists read");
+            break;
+        }
+        const auto list = next->lock();
+        db->readTodosOf(*list);
+        makeLeftWindow(list); // shows it
+        return;
+    }
+    if (db && db->readNextList())
+        return;
+    m_listReader->stop();
+    logStartUpStep("lists read");
+    // What needs every todo.
+    if (std::exchange(m_scheduleAfterStart, false)) {
+        updateUpcomingEvents();
+        logStartUpStep("reminders scheduled");
+    }
+    if (std::exchange(m_badgeAfterStart, false))
+        setupBadgeNumber();
+    // What reading the file needed on the way is not kept from the rest of the system.
+    largememory::returnFreeMemory();
 }
 
 TodoListWindow *TodoUIController::makeLeftWindow(const std::shared_ptr<TodoListData> &list)
 {
     std::erase_if(m_listsWithoutWindow, [&list](const auto &left) { return left.lock() == list; });
-    if (m_listsWithoutWindow.empty())
-        m_windowMaker->stop();
     if (!list || !m_windowFactory)
         return nullptr;
     std::unique_ptr<TodoListWindow> made = m_windowFactory(list);
@@ -858,14 +933,25 @@ TodoListWindow *TodoUIController::makeLeftWindow(const std::shared_ptr<TodoListD
             break;
         ++index;
     }
-    return registerNewWindow(std::move(made), position < 0 ? -1 : index);
+    TodoListWindow *window = registerNewWindow(std::move(made), position < 0 ? -1 : index);
+    // At start a shown list's note comes on screen with its window, whoever asked for it first.
+    if (window && m_showingInSteps && isShownWhenMade(*list))
+        window->show();
+    return window;
 }
 
 void TodoUIController::makeLeftWindows() const
 {
     auto *self = const_cast<TodoUIController *>(this);
-    while (!m_listsWithoutWindow.empty())
-        self->makeNextLeftWindow();
+    while (!m_listsWithoutWindow.empty()) {
+        const auto list = m_listsWithoutWindow.front().lock();
+        // A list gone from the database meanwhile gets no window.
+        const auto db = database();
+        if (!list || !db || !db->lists().contains(list))
+            self->m_listsWithoutWindow.erase(self->m_listsWithoutWindow.begin());
+        else
+            self->makeLeftWindow(list);
+    }
 }
 
 void TodoUIController::makeLeftWindowsOfVisibleLists()
@@ -878,23 +964,6 @@ void TodoUIController::makeLeftWindowsOfVisibleLists()
         makeLeftWindow(list);
 }
 
-void TodoUIController::makeNextLeftWindow()
-{
-    if (m_listsWithoutWindow.empty()) {
-        m_windowMaker->stop();
-        return;
-    }
-    const auto list = m_listsWithoutWindow.front().lock();
-    // A list gone from the database meanwhile gets no window.
-    const auto db = database();
-    if (!list || !db || !db->lists().contains(list)) {
-        m_listsWithoutWindow.erase(m_listsWithoutWindow.begin());
-        return;
-    }
-    makeLeftWindow(list);
-    if (m_listsWithoutWindow.empty())
-        logStartUpStep("hidden lists' windows made");
-}
 
 std::shared_ptr<TodoListData> TodoUIController::newListFromDictionary(const QVariantMap &dictionary)
 {

@@ -72,10 +72,11 @@ public:
     void setActivation(Activation activation);
 
     // ---- Registry
-    // One window per list, in the database's order. At start the windows of hidden lists are
-    // made after the first note is on screen (finishStartUp); until then whatever asks the
-    // registry for its windows, or for a hidden list's window, gets the missing ones made at
-    // once, so the registry never looks incomplete.
+    // One window per list, in the database's order. At start only the first note's list gets its
+    // window before the first paint; the other visible lists get theirs after it, one per turn of
+    // the event loop (finishStartUp), and hidden lists when first needed: whatever asks the
+    // registry for its windows, or for a list's window, gets the missing ones made at once, so
+    // the registry never looks incomplete.
     QList<TodoListWindow *> listWindows() const override;
     TodoListWindow *listWindow(qsizetype index) const; // none when out of range
     qsizetype listWindowCount() const;
@@ -176,10 +177,13 @@ public:
     std::shared_ptr<TodoListData> newListFromDictionary(const QVariantMap &dictionary);
 
     // ---- The end of the start
-    // The start's load shows the visible lists and leaves the rest for this, called once the
-    // first note is on screen: the reminder schedule is built, then the windows of the hidden
-    // lists are made, one per turn of the event loop. Nothing is left to do after any other load.
+    // The start's load reads and shows the first note's list and leaves the rest for this, called
+    // once that note is on screen: the other visible lists are read and shown, then the hidden
+    // lists read, one list per turn of the event loop; with every list read, the reminder schedule
+    // is built and the badge counted. Nothing is left to do after any other load.
     void finishStartUp();
+    // Whether the start still reads lists or shows their notes.
+    bool isFinishingStartUp() const;
     // Whether windows of hidden lists are still to be made.
     bool hasListWindowsToMake() const { return !m_listsWithoutWindow.empty(); }
 
@@ -412,23 +416,29 @@ private:
     void makeLeftWindows() const;
     // Makes the windows of the lists left without one that have become visible.
     void makeLeftWindowsOfVisibleLists();
-    void makeNextLeftWindow();
+    // One step of finishStartUp.
+    void readNextListAtStart();
     // Registers the window at the index (at the end for -1) and sets it up like a new one.
     TodoListWindow *registerNewWindow(std::unique_ptr<TodoListWindow> made, qsizetype index);
     void showVisibleListWindows();
+    // Whether a list's window made now goes on screen (the lists hidden or not).
+    bool isShownWhenMade(const TodoListData &list) const;
     std::shared_ptr<QuiloraData> database() const;
     TodoListWindow *windowForObject(const QObject *object) const;
 
     std::vector<std::unique_ptr<TodoListWindow>> m_listWindows;
     // Hidden lists whose windows are still to be made, in the database's order.
     std::vector<std::weak_ptr<TodoListData>> m_listsWithoutWindow;
-    QTimer *m_windowMaker = nullptr; // makes one of them per turn of the event loop
+    QTimer *m_listReader = nullptr; // the start's steps, one per turn of the event loop
+    bool m_showingInSteps = false; // at start: visible lists are left to read and show
     bool m_scheduleAfterStart = false; // the start's load left the reminder schedule for later
+    bool m_badgeAfterStart = false; // so did it the badge
     QPointer<TodoDataController> m_dataController;
     WindowFactory m_windowFactory;
     Activation m_activation;
     int m_newListWindowsCreated = 0;
     bool m_listsHidden = false;
+    bool m_floatingListsHidden = false; // the last hiding of every list took the floating ones too
     TodoListWindow *m_currentWindow = nullptr;     // only ever a registered window
     TodoListWindow *m_lastCurrentWindow = nullptr; // only ever a registered window
     QPointer<QObject> m_currentTodoItem;

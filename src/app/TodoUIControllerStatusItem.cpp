@@ -149,6 +149,11 @@ void TodoUIController::statusItemDoubleClick(TodoStatusItemClicks::DoubleAction 
 
 void TodoUIController::setupBadgeNumber()
 {
+    // At start the count waits for the lists still in the file (finishStartUp counts then).
+    if (const auto db = database(); db && db->hasListsToRead()) {
+        m_badgeAfterStart = true;
+        return;
+    }
     const TodoPreferences *prefs = preferences();
     TodoBadge::Settings settings;
     if (prefs) {

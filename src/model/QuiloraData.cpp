@@ -81,6 +81,8 @@ std::optional<qint64> scanInteger(QStringView text)
 
 std::shared_ptr<TodoData> QuiloraData::createTodo(const QString &text)
 {
+    // A GUID the file still holds is its todo's: the file's todos are registered first.
+    readAllLists();
     const Guid guid(text);
     auto todo = std::make_shared<TodoData>();
     todo->setDatabase(weak_from_this());
@@ -108,11 +110,13 @@ std::shared_ptr<TodoData> QuiloraData::createNewTodo()
 
 std::shared_ptr<TodoData> QuiloraData::todoWithGuid(const QString &guid) const
 {
+    readAllLists();
     return m_todosHash.value(Guid(guid));
 }
 
 std::shared_ptr<TodoData> QuiloraData::todoWithGuid(const Guid &guid) const
 {
+    readAllLists();
     return m_todosHash.value(guid);
 }
 
@@ -244,7 +248,64 @@ bool QuiloraData::loadFromDeferredReader(plist::DeferredReader &reader)
     return !reader.failed();
 }
 
-void QuiloraData::load(plist::DeferredReader &reader)
+bool QuiloraData::loadInSteps(std::unique_ptr<plist::DeferredReader> &reader, const ReadAtOnce &readAtOnce,
+                              const AllRead &allRead)
+{
+    load(*reader, &readAtOnce);
+    const bool read = !reader->failed();
+    if (!m_listsToRead.empty()) {
+        m_reader = std::move(reader);
+        m_allRead = allRead;
+    }
+    return read;
+}
+
+void QuiloraData::readTodosOf(const TodoListData &list) const
+{
+    if (m_readingList)
+        return;
+    const auto found = std::find_if(m_listsToRead.cbegin(), m_listsToRead.cend(),
+                                    [&list](const ListToRead &left) { return left.list.lock().get() == &list; });
+    if (found != m_listsToRead.cend())
+        const_cast<QuiloraData *>(this)->readListAt(size_t(found - m_listsToRead.cbegin()));
+}
+
+bool QuiloraData::readNextList() const
+{
+    if (m_readingList || m_listsToRead.empty())
+        return false;
+    const_cast<QuiloraData *>(this)->readListAt(0);
+    return true;
+}
+
+void QuiloraData::readAllLists() const
+{
+    while (readNextList()) {
+    }
+}
+
+void QuiloraData::readListAt(size_t index)
+{
+    ListToRead left = std::move(m_listsToRead[index]);
+    m_listsToRead.erase(m_listsToRead.begin() + qsizetype(index));
+    if (const auto list = left.list.lock(); list && list->m_todosToRead) {
+        m_readingList = true;
+        list->loadTodosFromRecords(left.entry);
+        // As the start does with every list before its window is made.
+        limitParentsInListIfNeeded(*list);
+        autoSortTodosInList(*list);
+        m_readingList = false;
+    }
+    if (!m_listsToRead.empty())
+        return;
+    // The file is let go first: whoever is told may well read another.
+    const auto reader = std::move(m_reader);
+    const AllRead allRead = std::exchange(m_allRead, {});
+    if (allRead && reader)
+        allRead(*reader);
+}
+
+void QuiloraData::load(plist::DeferredReader &reader, const ReadAtOnce *readAtOnce)
 {
     deleteAllQuilora();
 
@@ -254,7 +315,7 @@ void QuiloraData::load(plist::DeferredReader &reader)
     const QVariantMap &d = reader.entries();
     const int count = TCD::intForKey(d, Key::windowCount, 0);
     for (const auto &[number, key] : numberedEntryKeys(d, Key::windowPrefix, count)) {
-        const auto entry = reader.dictionaryWithRecordsAt(key, TodoListData::todoKeyPrefix());
+        auto entry = reader.dictionaryWithRecordsAt(key, TodoListData::todoKeyPrefix());
         if (!entry)
             continue;
         QString guid = TCD::stringForKey(entry->values(), Key::guid, QStringLiteral(""));
@@ -265,18 +326,43 @@ void QuiloraData::load(plist::DeferredReader &reader)
                      .arg(guid, TCD::stringForKey(entry->values(), QStringLiteral("title"), QStringLiteral("")), fresh));
             guid = fresh;
         }
-        createTodoList(guid)->loadFromRecords(*entry);
+        const auto list = createTodoList(guid);
+        if (!readAtOnce) {
+            list->loadFromRecords(*entry);
+        } else {
+            list->loadSettingsFromRecords(*entry);
+            m_listsToRead.push_back({list, std::move(*entry)});
+        }
     }
 
     m_defaultList = todoListWithGuid(TCD::stringForKey(d, Key::defaultWindow, QStringLiteral("")));
     if (!defaultList() && !m_lists.isEmpty())
         m_defaultList = m_lists.first();
+
+    // The lists chosen are read now, in database order; the others when their time comes.
+    if (readAtOnce) {
+        for (size_t i = 0; i < m_listsToRead.size();) {
+            const auto list = m_listsToRead[i].list.lock();
+            if (!list || !(*readAtOnce)(*this, *list)) {
+                ++i;
+                continue;
+            }
+            ListToRead now = std::move(m_listsToRead[i]);
+            m_listsToRead.erase(m_listsToRead.begin() + qsizetype(i));
+            m_readingList = true;
+            list->loadTodosFromRecords(now.entry);
+            m_readingList = false;
+        }
+    }
 }
 
 // ---- Lists and todos
 
 void QuiloraData::deleteAllQuilora()
 {
+    // Lists still in the file are read before they go: damage in them is the file's all the same,
+    // and whoever waits for the last of them is told.
+    readAllLists();
     // As deleteTodoList for each list, with one pass over each registry rather than a look-up of
     // every todo's GUID: a large database is cleared before another is loaded.
     QSet<const TodoData *> todosInLists;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TodoListData;
 
@@ -146,8 +147,42 @@ public:
     // loaded until then stays, for the caller to clear.
     bool loadFromDeferredReader(plist::DeferredReader &reader);
 
+    // ---- Reading a file in steps (the start: the notes on screen first)
+    // Which lists have their todos read at once: asked for each list once every list is there with
+    // its settings and the default list is known.
+    using ReadAtOnce = std::function<bool(const QuiloraData &, const TodoListData &)>;
+    // What is told once the last list left to read has been read: the reader, whose damage
+    // counts for the whole file. It may come in the middle of any call that needed those todos.
+    using AllRead = std::function<void(const plist::DeferredReader &)>;
+    // As loadFromDeferredReader, except that the todos of the lists `readAtOnce` does not choose are
+    // left in the file: every list is there with its settings, and a list's todos are read,
+    // depth-limited and sorted as the start does, the first time anyone asks for them (its tree,
+    // its records, or any todo by GUID: the registry never misses one). When lists are left, the
+    // database takes the reader (the open file) and tells `allRead` once the last was read;
+    // otherwise the reader stays with the caller and nobody is told.
+    bool loadInSteps(std::unique_ptr<plist::DeferredReader> &reader, const ReadAtOnce &readAtOnce,
+                     const AllRead &allRead);
+    bool hasListsToRead() const { return !m_listsToRead.empty(); }
+    // Reads the todos of the list when they are still to be read.
+    void readTodosOf(const TodoListData &list) const;
+    // Reads the next list still to be read, in database order; false when none was left.
+    bool readNextList() const;
+    void readAllLists() const;
+
 private:
-    void load(plist::DeferredReader &reader);
+    void load(plist::DeferredReader &reader, const ReadAtOnce *readAtOnce = nullptr);
+    void readListAt(size_t index);
+
+    struct ListToRead
+    {
+        std::weak_ptr<TodoListData> list;
+        plist::DictionaryWithRecords entry;
+    };
+    // Reading the file is no change of the database's content, so the readers above are const.
+    mutable std::vector<ListToRead> m_listsToRead;
+    mutable std::unique_ptr<plist::DeferredReader> m_reader; // the open file, while lists are left
+    mutable AllRead m_allRead;
+    mutable bool m_readingList = false; // no reading of others in the middle of one
 
     QHash<Guid, std::shared_ptr<TodoData>> m_todosHash;
     QHash<QString, std::shared_ptr<TodoListData>> m_listsHash;

@@ -213,6 +213,7 @@ bool TodoDataController::isDatabasePath(const QString &path) const
 void TodoDataController::clearDatabase()
 {
     m_database->deleteAllQuilora();
+    ++m_databaseGeneration;
     m_preferences->loadDefaults();
 }
 
@@ -329,6 +330,8 @@ void TodoDataController::saveDatabaseInBackground(SaveDone done)
 void TodoDataController::postBackgroundSave(bool delayed, SaveDone done)
 {
     m_firstUnsavedChangeMs.reset();
+    // Lists still in the file are read first: damage found in them keeps the file aside.
+    m_database->readAllLists();
     // Moving the unreadable file aside is left to the main thread: it is rare.
     if (m_unreadableDatabaseFile) {
         const bool written = saveDatabase();
@@ -522,6 +525,16 @@ void TodoDataController::loadTutorial()
 
 void TodoDataController::loadDatabase(const QString &path)
 {
+    load(path, nullptr);
+}
+
+void TodoDataController::loadDatabaseInSteps(const QuiloraData::ReadAtOnce &readAtOnce)
+{
+    load(QString(), &readAtOnce);
+}
+
+void TodoDataController::load(const QString &path, const QuiloraData::ReadAtOnce *readAtOnce)
+{
     // Saves of the database being replaced land first.
     waitForSaves();
     clearDatabase();
@@ -538,29 +551,69 @@ void TodoDataController::loadDatabase(const QString &path)
         }
     }
     QString error;
-    plist::DeferredReader reader;
+    auto reader = std::make_unique<plist::DeferredReader>();
     // A damaged record costs only itself: the rest of the lists and todos are the user's.
-    reader.setTolerant(true);
-    if (openDatabaseFile(source, reader, &error)) {
-        const bool whole = m_database->loadFromDeferredReader(reader) && reader.damageCount() == 0;
-        if (whole) {
+    reader->setTolerant(true);
+    if (openDatabaseFile(source, *reader, &error)) {
+        // Judged once the whole file was read, which a start in steps leaves for later.
+        const QPointer<TodoDataController> self(this);
+        const auto judge = [self, source, databaseFile](const plist::DeferredReader &read, bool later) {
+            if (!self)
+                return;
+            logLine(QStringLiteral("Warning! The database file %1 is damaged; %2 damaged values were left out: %3")
+                        .arg(source)
+                        .arg(read.damageCount())
+                        .arg(read.damage().join(QStringLiteral("; "))));
+            // What was left out may still be repairable from the file: it is kept aside as well.
+            if (databaseFile) {
+                self->setUnreadableDatabaseFile(true);
+                const qsizetype count = read.damageCount();
+                const QStringList damage = read.damage();
+                // Found while reading the last lists, maybe in the middle of a command: told after it.
+                if (later)
+                    QMetaObject::invokeMethod(self, [self, count, damage] {
+                        if (self)
+                            self->reportLeftOut(count, damage);
+                    }, Qt::QueuedConnection);
+                else
+                    self->reportLeftOut(count, damage);
+            }
+        };
+        bool read = false;
+        if (readAtOnce) {
+            read = m_database->loadInSteps(reader, *readAtOnce, [self, judge](const plist::DeferredReader &whole) {
+                if (!whole.failed() && whole.damageCount() == 0) {
+                    // Not in the middle of whatever needed the last lists: a backup takes a snapshot.
+                    // Lists replaced meanwhile (a backup opened) are not the ones this was about.
+                    if (self)
+                        QMetaObject::invokeMethod(
+                            self,
+                            [self, generation = self->m_databaseGeneration] {
+                                if (self && self->m_databaseGeneration == generation)
+                                    self->saveBackupIfNeeded();
+                            },
+                            Qt::QueuedConnection);
+                } else {
+                    judge(whole, true);
+                }
+                if (self && std::exchange(self->m_removalCheckAfterReading, false))
+                    self->requestRemovalCheck(0);
+            });
+            if (!reader)
+                return; // lists are left to read
+        } else {
+            read = m_database->loadFromDeferredReader(*reader);
+        }
+        if (read && reader->damageCount() == 0) {
             saveBackupIfNeeded();
             return;
         }
         if (!m_database->lists().isEmpty()) {
-            logLine(QStringLiteral("Warning! The database file %1 is damaged; %2 damaged values were left out: %3")
-                        .arg(source)
-                        .arg(reader.damageCount())
-                        .arg(reader.damage().join(QStringLiteral("; "))));
-            // What was left out may still be repairable from the file: it is kept aside as well.
-            if (databaseFile) {
-                setUnreadableDatabaseFile(true);
-                reportLeftOut(reader.damageCount(), reader.damage());
-            }
+            judge(*reader, false);
             return;
         }
         // Nothing of it could be read: as when the file cannot be read at all.
-        error = reader.error();
+        error = reader->error();
         clearDatabase();
     }
     logLine(QStringLiteral("Fatal error : cannot read database contents. Database path: %1").arg(source));
@@ -856,6 +909,11 @@ void TodoDataController::checkTodosToRemove()
     Scheduler::instance().cancel(this, kRemovalCheckKey);
     if (!m_preferences->removeCompletedTasks())
         return;
+    // At start, lists still in the file: the check comes once they are read.
+    if (m_database->hasListsToRead()) {
+        m_removalCheckAfterReading = true;
+        return;
+    }
     // Bounded and in 64 bits whatever the preferences record held: a negative or overflowing
     // delay would otherwise put every completed todo past its time at once.
     const qint64 delayMs = std::clamp<qint64>(m_preferences->removeCompletedTasksDelay(), 0,

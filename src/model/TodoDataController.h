@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuiloraData.h"
 #include "TodoData.h"
 
 #include <QDate>
@@ -111,6 +112,10 @@ public:
     // database file, the tutorial becomes the only list and the file is written at once. A database
     // file that cannot be read shows an alert and leaves the database empty; the file stays on disk.
     void loadDatabase(const QString &path = QString());
+    // The same for the database file at start, with the todos of the lists `readAtOnce` does not
+    // choose read later (QuiloraData::loadInSteps): the lists on screen come first. The file's
+    // damage is judged, and the day's backup made, once the last list was read.
+    void loadDatabaseInSteps(const QuiloraData::ReadAtOnce &readAtOnce);
     // Replaces the database with a backup's content (see replaceDatabase()). False, with an alert
     // saying why, when the file cannot be read or the current lists cannot be kept; the current
     // database is then untouched. The database file is not written here.
@@ -232,6 +237,7 @@ private:
     bool isDatabasePath(const QString &path) const;
     void reportSaveFailure(const QString &error);
     void loadTutorial();
+    void load(const QString &path, const QuiloraData::ReadAtOnce *readAtOnce);
     static QString tutorialTitle();
 
     std::shared_ptr<QuiloraData> m_database;
@@ -245,6 +251,8 @@ private:
     QString m_recoveryFileWrittenHere;
     QStringList m_recoveryFolders;
     bool m_saveFailureShown = false;
+    bool m_removalCheckAfterReading = false; // asked for while lists were still in the file
+    quint64 m_databaseGeneration = 0; // counts the clearings of the database
     bool m_backupWriting = false; // the day's backup is on the worker: not posted twice
     QList<std::shared_ptr<DatabaseSnapshot>> m_backgroundSaves; // posted, not yet reported
     // Those waiting for the newest save posted; an older save's pass to it when it is superseded.

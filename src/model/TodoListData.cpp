@@ -142,6 +142,7 @@ TodoListData::TodoListData()
 
 std::shared_ptr<TodoListData> TodoListData::copy() const
 {
+    readTodosIfNeeded();
     auto c = std::make_shared<TodoListData>();
     c->m_isVisible = m_isVisible;
     c->m_isFloating = m_isFloating;
@@ -249,6 +250,7 @@ plist::DeferredDictionary TodoListData::saveToDeferredDictionary() const
 
 std::shared_ptr<const TodoListData::Stored> TodoListData::stored() const
 {
+    readTodosIfNeeded();
     auto s = std::make_shared<Stored>();
     writeSettings(s->settings, true);
     s->title = m_title;
@@ -363,9 +365,29 @@ bool TodoListData::loadFromDictionary(const QVariantMap &d)
 
 bool TodoListData::loadFromRecords(const plist::DictionaryWithRecords &d)
 {
-    const QVariantMap &settings = d.values();
-    readSettings(settings);
+    readSettings(d.values());
+    loadTodosFromRecords(d);
+    return true;
+}
+
+void TodoListData::loadSettingsFromRecords(const plist::DictionaryWithRecords &d)
+{
+    readSettings(d.values());
     deleteAllTodos();
+    m_todosToRead = true;
+}
+
+void TodoListData::readTodos() const
+{
+    if (const auto db = database())
+        db->readTodosOf(*this);
+}
+
+void TodoListData::loadTodosFromRecords(const plist::DictionaryWithRecords &d)
+{
+    m_todosToRead = false;
+    deleteAllTodos();
+    const QVariantMap &settings = d.values();
 
     // The todos are the records numbered below the count, in number order. A number has one key
     // (its plain decimal form), so each record has a place of its own: where the count is not far
@@ -421,7 +443,6 @@ bool TodoListData::loadFromRecords(const plist::DictionaryWithRecords &d)
     for (const qsizetype i : others)
         d.readRecord(i, &record);
     buildTree(kept, renamed);
-    return true;
 }
 
 bool TodoListData::loadFromPatchDictionary(const QVariantMap &d)
@@ -571,6 +592,7 @@ QStringList TodoListData::neighboursOfTodo(const TodoData &todo)
 
 TodoListData::TodoList TodoListData::allTodos() const
 {
+    readTodosIfNeeded();
     TodoList result;
     QSet<const TodoData *> passed;
     // An explicit stack: pre-order without recursion, and a todo reached twice is listed once.
@@ -603,6 +625,7 @@ void TodoListData::appendChildTodos(const TodoData &todo, TodoList &array) const
 
 void TodoListData::deleteTodo(TodoData &todo)
 {
+    readTodosIfNeeded();
     if (todo.list().get() != this)
         return;
     const auto keepAlive = todo.shared_from_this();
@@ -627,6 +650,7 @@ void TodoListData::deleteTodo(TodoData &todo)
 
 void TodoListData::deleteAllTodos()
 {
+    readTodosIfNeeded();
     const TodoList roots = m_rootTodos;
     for (auto it = roots.crbegin(); it != roots.crend(); ++it)
         deleteTodo(**it);
@@ -635,6 +659,7 @@ void TodoListData::deleteAllTodos()
 
 void TodoListData::setupChildTodos(const TodoList &todos)
 {
+    readTodosIfNeeded();
     buildTree(todos, {});
 }
 
@@ -753,6 +778,7 @@ void TodoListData::buildTree(const TodoList &todos, const QHash<QString, std::sh
 
 TodoListData::TodoList TodoListData::visibleTodos() const
 {
+    readTodosIfNeeded();
     TodoList result;
     for (const auto &todo : m_rootTodos) {
         if (QuiloraData::isTodoVisibleUnderVisibleParent(*todo)) {
@@ -872,6 +898,7 @@ bool TodoListData::shouldMarkTodosUrgent(const TodoList &todos)
 std::shared_ptr<TodoData> TodoListData::addNewSubtodo(const std::shared_ptr<TodoData> &parentIn,
                                                       const std::shared_ptr<TodoData> &anchorIn)
 {
+    readTodosIfNeeded();
     std::shared_ptr<TodoData> parent = parentIn;
     if (parent && parent->list().get() != this) {
         // A sub-todo hung on another list's todo would belong to neither list's tree properly.
@@ -991,6 +1018,7 @@ void TodoListData::changeTodoOrderTo(const QStringList &guids)
 void TodoListData::changeParentOfTodos(const TodoList &todosIn, const std::shared_ptr<TodoData> &parent,
                                        const std::shared_ptr<TodoData> &anchor)
 {
+    readTodosIfNeeded();
     if (parent && parent->list().get() != this) {
         warn(QStringLiteral("Warning! Attempt to set parent %1 from another list.").arg(parent->guid()));
         return;
@@ -1027,6 +1055,7 @@ void TodoListData::changeParentOfTodos(const TodoList &todosIn, const std::share
 void TodoListData::changeListForTodos(const TodoList &todosIn, const std::shared_ptr<TodoData> &parent,
                                       const std::shared_ptr<TodoData> &anchor)
 {
+    readTodosIfNeeded();
     const TodoList todos = withoutRepetitions(todosIn);
     TodoList collected;
     for (const auto &todo : todos) {
@@ -1047,6 +1076,7 @@ void TodoListData::changeListForTodos(const TodoList &todosIn, const std::shared
 TodoListData::TodoList TodoListData::copyTodos(const TodoList &todosIn, const std::shared_ptr<TodoData> &parent,
                                                const std::shared_ptr<TodoData> &anchor)
 {
+    readTodosIfNeeded();
     const TodoList todos = withoutRepetitions(todosIn);
     const auto db = database();
     QHash<const TodoData *, std::shared_ptr<TodoData>> copyOf;

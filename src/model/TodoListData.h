@@ -70,8 +70,16 @@ public:
 
     // The top-level todos in display order. The mutable form is for the tree operations, which
     // keep the todos' list and parent links in step.
-    const TodoList &rootTodos() const { return m_rootTodos; }
-    TodoList &mutableRootTodos() { return m_rootTodos; }
+    const TodoList &rootTodos() const
+    {
+        readTodosIfNeeded();
+        return m_rootTodos;
+    }
+    TodoList &mutableRootTodos()
+    {
+        readTodosIfNeeded();
+        return m_rootTodos;
+    }
 
     // ---- Appearance; kColorNotSet means the default colour
     ColorInt backgroundColor() const { return m_backgroundColor; }
@@ -149,6 +157,12 @@ public:
     // dictionaries under keys that start with todoKeyPrefix()).
     bool loadFromRecords(const plist::DictionaryWithRecords &dictionary);
     static const QString &todoKeyPrefix();
+    // The two halves of loadFromRecords, for a database read in steps (QuiloraData): the settings,
+    // with the todos left to read, and later the todos. While its todos are still to be read, the
+    // list has the database read them the first time anyone asks for them (its tree, its records).
+    void loadSettingsFromRecords(const plist::DictionaryWithRecords &dictionary);
+    void loadTodosFromRecords(const plist::DictionaryWithRecords &dictionary);
+    bool todosToRead() const { return m_todosToRead; }
     // Reads the undo-snapshot form: settings only; the list is left without todos for undo replay.
     bool loadFromPatchDictionary(const QVariantMap &dictionary);
 
@@ -243,6 +257,13 @@ public:
     void endSearching();
 
 private:
+    friend class QuiloraData; // clears the flag of todos to read when it reads them
+    void readTodosIfNeeded() const
+    {
+        if (m_todosToRead)
+            readTodos();
+    }
+    void readTodos() const;
     // setupChildTodos, with the todos of a load that were given new GUIDs because their own was
     // taken: a parent GUID whose registered holder is not in this list resolves to them.
     void buildTree(const TodoList &todos, const QHash<QString, std::shared_ptr<TodoData>> &renamed);
@@ -257,6 +278,7 @@ private:
     bool m_hideCompleted = false;
     bool m_showRepeating = false;
     bool m_isSearching = false;
+    bool m_todosToRead = false;
     std::weak_ptr<QuiloraData> m_database;
     TodoList m_rootTodos;
     ColorInt m_backgroundColor = kColorNotSet;

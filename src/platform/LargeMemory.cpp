@@ -111,6 +111,13 @@ void endHeapGrowth()
 #endif
 }
 
+void returnFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 FileContents::~FileContents()
 {
     clear();

@@ -71,4 +71,8 @@ private:
 void prepareHeapGrowth(size_t bytes);
 void endHeapGrowth();
 
+// Gives the free memory of the heap back to the system, once work that needed much more memory
+// for a while than it keeps (reading a large database) is over.
+void returnFreeMemory();
+
 } // namespace largememory

@@ -1,5 +1,6 @@
-// The start shows the visible lists first; the windows of hidden lists and the reminder schedule
-// come once the first note is painted, and nothing can tell the registry was incomplete meanwhile.
+// The start reads and shows the first note's list first; the other shown lists, the hidden lists
+// and the reminder schedule come once that note is painted, hidden lists' windows when they are
+// needed, and nothing can tell the registry or the database was incomplete meanwhile.
 #include "ShellTestSupport.h"
 
 #include "app/AfterFirstPaint.h"
@@ -18,6 +19,7 @@ namespace {
 struct ListSpec {
     QString title;
     bool visible = true;
+    bool floating = false;
 };
 
 class StartUpTest : public ShellTest
@@ -32,6 +34,7 @@ protected:
             const auto list = db->createNewTodoList();
             list->setTitle(spec.title);
             list->setIsVisible(spec.visible);
+            list->setIsFloating(spec.floating);
             list->addNewSubtodo(nullptr, nullptr)->setTextAsString(spec.title + QStringLiteral(" todo"));
         }
         db->setDefaultList(db->lists().at(defaultIndex));
@@ -55,10 +58,11 @@ protected:
     void finishStartUp()
     {
         const QDeadlineTimer deadline(30000);
-        while ((!delegate->startUpFinished() || ui->hasListWindowsToMake()) && !deadline.hasExpired())
+        while ((!delegate->startUpFinished() || ui->isFinishingStartUp()) && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         ASSERT_TRUE(delegate->startUpFinished());
-        ASSERT_FALSE(ui->hasListWindowsToMake());
+        ASSERT_FALSE(ui->isFinishingStartUp());
+        ASSERT_FALSE(data->database()->hasListsToRead());
     }
 
     bool reminderScheduled() const
@@ -70,18 +74,29 @@ protected:
     }
 };
 
-TEST_F(StartUpTest, HiddenListsGetTheirWindowsOnceTheStartHasEnded)
+TEST_F(StartUpTest, TheFirstNoteComesFirstAndTheRestOnceItIsPainted)
 {
     writeLists({{"one"}, {"hidden 1", false}, {"two"}, {"hidden 2", false}}, 0);
     start();
-    EXPECT_EQ(madeTitles(), (QStringList{"one", "two"})) << "only the visible lists' windows before the first paint";
+    EXPECT_EQ(madeTitles(), (QStringList{"one"})) << "only the first note's window before the first paint";
+    QStringList toRead;
+    for (const auto &list : data->database()->lists())
+        if (list->todosToRead())
+            toRead.append(list->title());
+    EXPECT_EQ(toRead, (QStringList{"hidden 1", "two", "hidden 2"}));
     EXPECT_TRUE(ui->hasListWindowsToMake());
-    EXPECT_FALSE(reminderScheduled()) << "the schedule comes after the first paint";
-    EXPECT_TRUE(fake(0)->onScreen);
+    EXPECT_FALSE(reminderScheduled()) << "the schedule comes once every list is read";
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(made.first()->onScreen); // asking the registry for a window would make them all
 
     finishStartUp();
-    EXPECT_EQ(madeTitles(), (QStringList{"one", "two", "hidden 1", "hidden 2"}));
+    EXPECT_EQ(madeTitles(), (QStringList{"one", "two"})) << "hidden lists' windows wait until needed";
+    EXPECT_TRUE(made.last()->onScreen);
     EXPECT_TRUE(reminderScheduled());
+    const int counted = ui->badgeNumber();
+    EXPECT_GT(counted, 0) << "counted once every list is read";
+    ui->setupBadgeNumber();
+    EXPECT_EQ(ui->badgeNumber(), counted);
     EXPECT_EQ(windowTitles(), (QStringList{"one", "hidden 1", "two", "hidden 2"})) << "the database's order";
     EXPECT_FALSE(windowTitled("hidden 1")->onScreen);
     EXPECT_FALSE(windowTitled("hidden 2")->onScreen);
@@ -113,7 +128,8 @@ TEST_F(StartUpTest, TheRegistryNeverLooksIncomplete)
              TodoListWindow *window = ui->windowOfList(list.get());
              ASSERT_NE(window, nullptr);
              EXPECT_EQ(window->data(), list);
-             EXPECT_EQ(ui->madeListWindows().indexOf(window), 2) << "made at its place";
+             EXPECT_EQ(ui->madeListWindows().indexOf(window), ui->madeListWindows().size() - 1)
+                 << "made at its place, after the windows of the lists before it";
          }},
     };
     for (const auto &c : cases) {
@@ -127,6 +143,39 @@ TEST_F(StartUpTest, TheRegistryNeverLooksIncomplete)
         c.ask();
         finishStartUp();
         EXPECT_EQ(windowTitles(), (QStringList{"one", "hidden 1", "two", "hidden 2"})) << "each window once";
+    }
+}
+
+// A shown list's note asked for early is on screen at once; every list hidden before the shown
+// lists were all read keeps them hidden as it does the others, floating lists aside unless asked.
+TEST_F(StartUpTest, ShownListsReadLaterFollowHidingAllLists)
+{
+    const struct {
+        const char *name;
+        bool includingFloating;
+    } cases[] = {{"floating lists kept", false}, {"floating lists too", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        made.clear();
+        SetUp();
+        writeLists({{"one"}, {"two"}, {"three"}, {"floating", true, true}}, 0);
+        start();
+        ASSERT_EQ(madeTitles(), (QStringList{"one"}));
+        const auto *two = static_cast<FakeListWindow *>(ui->windowOfList(data->database()->lists().at(1).get()));
+        ASSERT_NE(two, nullptr);
+        EXPECT_TRUE(two->onScreen) << "made on request, shown as the start would";
+        ASSERT_EQ(madeTitles(), (QStringList{"one", "two"})) << "three and floating are made after the hiding";
+        ui->hideAllListWindows(c.includingFloating);
+        finishStartUp();
+        EXPECT_FALSE(windowTitled("one")->onScreen);
+        EXPECT_FALSE(windowTitled("two")->onScreen);
+        EXPECT_FALSE(windowTitled("three")->onScreen);
+        EXPECT_EQ(windowTitled("floating")->onScreen, !c.includingFloating);
+
+        ui->showAllListWindows();
+        for (const char *title : {"one", "two", "three", "floating"})
+            EXPECT_TRUE(windowTitled(title)->onScreen) << title;
     }
 }
 
@@ -151,7 +200,7 @@ TEST_F(StartUpTest, AListDeletedOrReplacedBeforeItsWindowWasMadeGetsNone)
     // Taken out of the database without the interface (as no command does): no window either.
     data->deleteTodoList(*data->database()->lists().at(2));
     finishStartUp();
-    EXPECT_EQ(madeTitles(), (QStringList{"one", "hidden 2"}));
+    EXPECT_EQ(madeTitles(), (QStringList{"one"}));
     EXPECT_EQ(windowTitles(), (QStringList{"one", "hidden 2"}));
 
     // A database loaded from a file replaces the lists: the windows left to make go with them.

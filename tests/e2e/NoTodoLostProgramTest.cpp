@@ -1,5 +1,6 @@
 // No todo lost by a command, a quit, a hand-over or another user: the real program, its saved
 // files read back.
+#include "GeneratedDatabase.h"
 #include "ProgramHarness.h"
 
 #include "model/TodoDataController.h"
@@ -89,6 +90,41 @@ TEST_F(NoTodoLostProgramTest, OpenedBackupKeepsTheListsItReplaces)
         EXPECT_EQ(*titlesOf(readDatabase(daily)), QStringList{"Mine"}) << qPrintable(daily);
     EXPECT_EQ(modeOf(beforeOpenPath()), 0600u);
     EXPECT_EQ(terminateProgram(), 0);
+}
+
+// A quit right after the start, with the hidden lists perhaps still being read, saves every todo
+// of every list, and a second start shows the same.
+TEST_F(NoTodoLostProgramTest, QuitRightAfterTheStartSavesEveryListsTodos)
+{
+    auto written = std::make_shared<QuiloraData>();
+    generated::generate(*written, 12, 2);
+    QDir().mkpath(dataFolder());
+    writeDatabase(plist::writeBinary(written->saveToDeferredDictionary()));
+    startProgram();
+    EXPECT_EQ(terminateProgram(), 0) << qPrintable(output());
+
+    const auto saved = savedDatabase();
+    ASSERT_TRUE(saved) << qPrintable(output());
+    ASSERT_EQ(saved->lists().size(), written->lists().size());
+    for (qsizetype i = 0; i < written->lists().size(); ++i) {
+        const auto &before = written->lists().at(i);
+        const auto &after = saved->lists().at(i);
+        SCOPED_TRACE(before->title().toStdString());
+        EXPECT_EQ(after->title(), before->title());
+        EXPECT_EQ(after->isVisible(), before->isVisible());
+        QStringList beforeGuids = before->allTodosGUIDs();
+        QStringList afterGuids = after->allTodosGUIDs();
+        beforeGuids.sort();
+        afterGuids.sort();
+        ASSERT_EQ(afterGuids.size(), beforeGuids.size());
+        ASSERT_TRUE(afterGuids == beforeGuids) << "the same todos";
+        // Nesting deeper than the preferences allow is lifted at start: only the texts are compared.
+        for (const auto &todo : before->allTodos()) {
+            const auto kept = saved->todoWithGuid(todo->guid());
+            ASSERT_TRUE(kept);
+            EXPECT_EQ(kept->textAsString(), todo->textAsString());
+        }
+    }
 }
 
 // A file opened with the program at its start replaces a database it never read: the database

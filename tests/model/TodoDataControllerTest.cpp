@@ -8,6 +8,7 @@
 #include "platform/Plist.h"
 #include "platform/Rtf.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -729,6 +730,58 @@ TEST_F(TodoDataControllerTest, SaveAtQuitAsksWhenItFails)
 }
 
 } // namespace
+
+// A start that reads the lists on screen first judges the file once the rest is read: damage in a
+// list read later is logged then, and the file is still kept aside before the first save.
+TEST_F(TodoDataControllerTest, DamageInAListReadLaterKeepsTheFileAside)
+{
+    for (const char *title : {"A", "B", "C"})
+        addList(title);
+    const QByteArray guid = db().lists().at(2)->rootTodos().at(1)->guid().toLatin1();
+    ASSERT_TRUE(controller.saveDatabase());
+    controller.clearDatabase();
+    QByteArray bytes = readBytes(databasePath());
+    const qsizetype at = bytes.indexOf(QByteArray("\x5F\x10") + char(guid.size()) + guid);
+    ASSERT_GT(at, 0);
+    bytes[at] = char(0xF0); // no such object type
+    ASSERT_TRUE(writeBytes(databasePath(), bytes));
+
+    LogCapture log;
+    controller.loadDatabaseInSteps([](const QuiloraData &, const TodoListData &list) { return list.title() == "A"; });
+    EXPECT_EQ(joined(listTitles(db())), joined(QStringList{"A", "B", "C"}));
+    EXPECT_TRUE(db().hasListsToRead());
+    EXPECT_EQ(log.count("is damaged"), 0) << "C is not read yet";
+    EXPECT_FALSE(controller.hasUnreadableDatabaseFile());
+
+    // The save reads what is left first, and so finds the damage before it writes.
+    ASSERT_TRUE(controller.saveDatabase());
+    EXPECT_FALSE(db().hasListsToRead());
+    EXPECT_EQ(log.count("Warning! The database file " + databasePath() + " is damaged"), 1);
+    const QStringList aside = namesWithPrefix("QuiloraDatabase.unreadable-");
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readBytes(path(aside.first())), bytes);
+    EXPECT_EQ(joined(storedTitles(databasePath())), joined(QStringList{"A", "B", "C"}));
+}
+
+// Without damage the day's backup follows the reading of the last list, on the next turn of the
+// event loop; a removal check asked for meanwhile waits for it too.
+TEST_F(TodoDataControllerTest, ReadingInStepsMakesTheBackupOnceEveryListIsRead)
+{
+    writeDatabaseFile({"A", "B"});
+    controller.loadDatabaseInSteps([](const QuiloraData &, const TodoListData &list) { return list.title() == "A"; });
+    controller.preferences()->setRemoveCompletedTasks(true);
+    controller.checkTodosToRemove();
+    EXPECT_FALSE(controller.isRemovalCheckPending());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(backupNames().isEmpty()) << "B is still in the file";
+    EXPECT_TRUE(db().hasListsToRead()) << "neither the check nor the backup read it";
+
+    db().readAllLists();
+    EXPECT_TRUE(controller.isRemovalCheckPending());
+    QCoreApplication::processEvents();
+    controller.waitForSaves();
+    EXPECT_EQ(backupNames().size(), 1);
+}
 
 namespace {
 
