@@ -193,7 +193,9 @@ TEST_F(DragDropProgramTest, TextDraggedInFromAnotherClientBecomesATodo)
 
     const auto saved = waitForDatabase(
         [](const QuiloraData &db) { return texts(db, QStringLiteral("Home")).contains(QStringLiteral("Call the plumber")); });
-    ASSERT_TRUE(saved) << "the text became a todo of the note, saved";
+    ASSERT_TRUE(saved) << "the text became a todo of the note, saved; the note holds: "
+                       << (savedDatabase() ? qPrintable(texts(*savedDatabase(), QStringLiteral("Home"), true).join(u", ")) : "nothing saved")
+                       << "\n" << qPrintable(output());
     EXPECT_EQ(texts(*saved, QStringLiteral("Home")), (QStringList{QStringLiteral("Paint the door"), QStringLiteral("Call the plumber")}));
     EXPECT_EQ(terminateProgram(), 0);
 }
