@@ -9,10 +9,12 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <poll.h>
 #include <set>
+#include <utility>
 #include <sys/stat.h>
 #include <xcb/xcb.h>
 
@@ -217,5 +219,45 @@ inline QProcessEnvironment environmentFor(const QString &home, const QString &di
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quilora.startup.debug=true"));
     return env;
 }
+
+// The program started with its output in a log file; a failure ends it and shows the log's end.
+class LoggedRun
+{
+public:
+    LoggedRun(const char *bench, QString logPath)
+        : m_bench(bench)
+        , m_logPath(std::move(logPath))
+    {
+    }
+
+    bool start(const QString &program, const QProcessEnvironment &env)
+    {
+        process.setProcessEnvironment(env);
+        process.setStandardOutputFile(m_logPath);
+        process.setStandardErrorFile(m_logPath, QIODevice::Append);
+        process.start(program, {});
+        if (process.waitForStarted())
+            return true;
+        std::fprintf(stderr, "%s: the program did not start\n", m_bench);
+        return false;
+    }
+
+    int fail(const char *what)
+    {
+        std::fprintf(stderr, "%s: %s\n", m_bench, what);
+        process.kill();
+        process.waitForFinished();
+        QFile log(m_logPath);
+        if (log.open(QIODevice::ReadOnly))
+            std::fprintf(stderr, "%s\n", log.readAll().right(2000).constData());
+        return 1;
+    }
+
+    QProcess process;
+
+private:
+    const char *m_bench;
+    QString m_logPath;
+};
 
 } // namespace programbench

@@ -113,27 +113,14 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    QProcess quilora;
-    quilora.setProcessEnvironment(environmentFor(home, display));
-    quilora.setStandardOutputFile(dir.filePath(QStringLiteral("quilora.log")));
-    quilora.setStandardErrorFile(dir.filePath(QStringLiteral("quilora.log")), QIODevice::Append);
+    LoggedRun run("bench_idle", dir.filePath(QStringLiteral("quilora.log")));
+    QProcess &quilora = run.process;
     const auto inodeAtStart = inodeOf(databasePath);
     const auto launched = Clock::now();
-    quilora.start(program, {});
-    if (!quilora.waitForStarted()) {
-        std::fprintf(stderr, "bench_idle: the program did not start\n");
+    if (!run.start(program, environmentFor(home, display)))
         return 1;
-    }
     const qint64 pid = quilora.processId();
-    const auto fail = [&](const char *what) {
-        std::fprintf(stderr, "bench_idle: %s\n", what);
-        quilora.kill();
-        quilora.waitForFinished();
-        QFile log(dir.filePath(QStringLiteral("quilora.log")));
-        if (log.open(QIODevice::ReadOnly))
-            std::fprintf(stderr, "%s\n", log.readAll().right(2000).constData());
-        return 1;
-    };
+    const auto fail = [&run](const char *what) { return run.fail(what); };
 
     // 1. Every note on screen, and the delayed save the start arms done.
     while ((x.mapped().size() < size_t(kNotes) || inodeOf(databasePath) == inodeAtStart) && msSince(launched) < 120000)

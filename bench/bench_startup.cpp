@@ -195,27 +195,14 @@ int main(int argc, char **argv)
     }
     const QProcessEnvironment env = environmentFor(home, display);
 
-    QProcess quilora;
-    quilora.setProcessEnvironment(env);
-    quilora.setStandardOutputFile(dir.filePath(QStringLiteral("quilora.log")));
-    quilora.setStandardErrorFile(dir.filePath(QStringLiteral("quilora.log")), QIODevice::Append);
+    LoggedRun run("bench_startup", dir.filePath(QStringLiteral("quilora.log")));
+    QProcess &quilora = run.process;
     const auto inodeAtStart = inodeOf(databasePath);
     const auto launched = Clock::now();
-    quilora.start(program, {});
-    if (!quilora.waitForStarted()) {
-        std::fprintf(stderr, "bench_startup: the program did not start\n");
+    if (!run.start(program, env))
         return 1;
-    }
     const qint64 pid = quilora.processId();
-    const auto fail = [&](const char *what) {
-        std::fprintf(stderr, "bench_startup: %s\n", what);
-        quilora.kill();
-        quilora.waitForFinished();
-        QFile log(dir.filePath(QStringLiteral("quilora.log")));
-        if (log.open(QIODevice::ReadOnly))
-            std::fprintf(stderr, "%s\n", log.readAll().right(2000).constData());
-        return 1;
-    };
+    const auto fail = [&run](const char *what) { return run.fail(what); };
 
     // 1. The first note on screen.
     while (!x.firstMapped() && msSince(launched) < 120000)
