@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QSocketNotifier>
 #include <QThread>
+#include <optional>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -87,15 +88,21 @@ int main(int argc, char *argv[])
                                                    "not take the request (%2).")
                 .arg(QDir::toNativeSeparators(dataFolder), reason));
     };
-    QString reason;
-    switch (instance.send(request, &reason)) {
-    case SingleInstance::Delivery::Accepted:
-        return 0;
-    case SingleInstance::Delivery::Refused:
-        return notTaken(reason);
-    case SingleInstance::Delivery::NoListener:
-        break;
-    }
+    // The exit code when a running instance answered the request; none when nothing listens.
+    const auto handOver = [&]() -> std::optional<int> {
+        QString reason;
+        switch (instance.send(request, &reason)) {
+        case SingleInstance::Delivery::Accepted:
+            return 0;
+        case SingleInstance::Delivery::Refused:
+            return notTaken(reason);
+        case SingleInstance::Delivery::NoListener:
+            break;
+        }
+        return std::nullopt;
+    };
+    if (const auto answered = handOver())
+        return *answered;
     // Whatever the socket says (another machine sharing the folder, a process that stopped
     // listening), the database has one writer: the holder of this lock, for the whole run. Only
     // the holder listens, so a hand-over never goes to a launch that is about to refuse to run.
@@ -109,14 +116,8 @@ int main(int argc, char *argv[])
         // The holder may have taken the lock a moment ago and be about to listen.
         QDeadlineTimer deadline(HolderListensWithinMs);
         while (!deadline.hasExpired()) {
-            switch (instance.send(request, &reason)) {
-            case SingleInstance::Delivery::Accepted:
-                return 0;
-            case SingleInstance::Delivery::Refused:
-                return notTaken(reason);
-            case SingleInstance::Delivery::NoListener:
-                break;
-            }
+            if (const auto answered = handOver())
+                return *answered;
             QThread::msleep(HolderPollMs);
         }
         return refuseToRun(QCoreApplication::translate(
