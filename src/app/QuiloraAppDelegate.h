@@ -1,7 +1,6 @@
 #pragma once
 
 #include "MenuRefresher.h"
-#include "TodoUIController.h"
 #include "model/TodoAttributedString.h"
 #include "model/TodoDataController.h"
 #include "platform/HotKeyService.h"
@@ -36,6 +35,8 @@ class RichText;
 class TodoPreferencesWindow;
 class TodoSyncApplicationSide;
 class TodoiCloudSyncer;
+class TodoData;
+class TodoUIController;
 struct MainMenus;
 
 // The application delegate: starts the application in a fixed order, reacts while it runs
@@ -54,7 +55,7 @@ public:
     static QuiloraAppDelegate *appDelegate();
 
     // ---- Outlets (owned elsewhere)
-    TodoUIController *UIController() const { return m_uiController; }
+    TodoUIController *UIController() const;
     void setUIController(TodoUIController *controller);
     TodoDataController *dataController() const { return m_dataController; }
     void setDataController(TodoDataController *controller);
