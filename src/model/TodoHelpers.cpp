@@ -16,12 +16,6 @@ QString newGuidString()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-bool isValidGuid(const QString &guid)
-{
-    Q_UNUSED(guid)
-    return true;
-}
-
 QString strikeOutLinkValue()
 {
     return QCoreApplication::translate("Quilora", "Click to strike out the line");

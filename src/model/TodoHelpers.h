@@ -8,7 +8,6 @@
 
 // Small shared helpers of the model.
 QString newGuidString();             // upper-case 8-4-4-4-12, no braces
-bool isValidGuid(const QString &guid); // every string, the empty one included
 QString strikeOutLinkValue();        // tr("Click to strike out the line")
 bool hasRetinaScreen();
 QByteArray propertyListDigest(const QVariant &value); // MD5 of the binary property list

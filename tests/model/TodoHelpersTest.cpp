@@ -22,9 +22,6 @@ TEST(TodoHelpersTest, GuidForm)
                 << qPrintable(guid);
     }
     EXPECT_NE(newGuidString(), guid);
-    EXPECT_TRUE(isValidGuid(guid));
-    EXPECT_TRUE(isValidGuid(QString()));
-    EXPECT_TRUE(isValidGuid(QStringLiteral("not a guid")));
 }
 
 class DigestTest : public ::testing::Test
