@@ -40,15 +40,15 @@ void TodoUIController::showHideDockIcon()
 void TodoUIController::showDockIcon()
 {
     m_listWindowsInTaskbar = true;
-    for (const auto &window : m_listWindows)
-        applyTaskbarPresence(window.get());
+    for (TodoListWindow *window : m_registry.windows())
+        applyTaskbarPresence(window);
 }
 
 void TodoUIController::hideDockIcon()
 {
     m_listWindowsInTaskbar = false;
-    for (const auto &window : m_listWindows)
-        applyTaskbarPresence(window.get());
+    for (TodoListWindow *window : m_registry.windows())
+        applyTaskbarPresence(window);
 }
 
 void TodoUIController::applyTaskbarPresence(TodoListWindow *window) const
