@@ -7,6 +7,7 @@
 #include "TodoMoveCommands.h"
 #include "TodoReminderScheduler.h"
 #include "TodoStatusItemView.h"
+#include "TrayAndTaskbar.h"
 #include "UndoReplay.h"
 #include "listwindow/TodoItemRow.h"
 #include "listwindow/TodoWindow.h"
@@ -48,6 +49,7 @@ const TodoPreferences *preferences()
 
 TodoUIController::TodoUIController(QObject *parent)
     : QObject(parent)
+    , m_tray(std::make_unique<TrayAndTaskbar>(*this))
     , m_reminders(std::make_unique<TodoReminderScheduler>(*this))
     , m_todoCommands(std::make_unique<TodoCommands>(*this))
     , m_moveCommands(std::make_unique<TodoMoveCommands>(*this))
@@ -227,7 +229,7 @@ TodoListWindow *TodoUIController::registerNewWindow(std::unique_ptr<TodoListWind
     TodoListWindow *window = m_registry.insert(std::move(made), index);
     if (!window)
         return nullptr;
-    applyTaskbarPresence(window);
+    m_tray->applyTaskbarPresence(window);
     sortTodosInListWindow(window);
     if (window->rowCount() > 0)
         window->scrollToItem(0);

@@ -7,7 +7,6 @@
 #include "model/TodoAttributedString.h"
 #include "model/TodoDataController.h"
 #include "model/TodoModelDelegate.h"
-#include "platform/LauncherEntry.h"
 #include "TodoStatusItemClicks.h"
 
 #include <QColor>
@@ -33,6 +32,7 @@ class TodoListSettingsWindow;
 class TodoReminderScheduler;
 class TodoListData;
 class TodoStatusItemView;
+class TrayAndTaskbar;
 class UndoManager; // for the undoable commands block below
 class ListCommands;
 class TodoCommands;
@@ -229,17 +229,17 @@ public:
     // ---- Dock icon, status item and badge (TodoUIControllerStatusItem.cpp)
     // Decides once whether the lists have taskbar entries (the Dock icon setting) and applies it.
     void setupDockIcon();
-    bool hasDockIcon() const { return m_hasDockIcon; }
+    bool hasDockIcon() const;
     // Follows the Dock icon setting: the lists show in the taskbar and window switcher or not.
     void showHideDockIcon();
     void showDockIcon();
     void hideDockIcon();
     // Whether the list windows currently have taskbar entries.
-    bool listWindowsInTaskbar() const { return m_listWindowsInTaskbar; }
+    bool listWindowsInTaskbar() const;
     // Creates, removes or redraws the tray icon. Without a Dock icon at start-up it is never
     // removed, so the lists always stay reachable.
     void setupStatusItem();
-    TodoStatusItemView *statusItemView() const { return m_statusItem.get(); }
+    TodoStatusItemView *statusItemView() const;
     // Whether a tray icon is on screen: one was made and the desktop runs a tray.
     bool isTrayIconShown() const;
     // A line the tray icon's tool tip shows (what keeps syncing from working); empty for none.
@@ -248,7 +248,7 @@ public:
     void setupBadge() { setupBadgeNumber(); }
     // Recounts the open todos and shows the count on the tray icon and the taskbar entry.
     void setupBadgeNumber() override;
-    int badgeNumber() const { return m_badgeNumber; }
+    int badgeNumber() const;
     // Runs the status item's left-click and double-click actions.
     void statusItemLeftClick(TodoStatusItemClicks::LeftAction action);
     void statusItemDoubleClick(TodoStatusItemClicks::DoubleAction action);
@@ -419,15 +419,7 @@ private:
     TodoListWindow *m_lastCurrentWindow = nullptr; // only ever a registered window
     QPointer<QObject> m_currentTodoItem;
 
-    // Dock icon, status item and badge.
-    void applyTaskbarPresence(TodoListWindow *window) const;
-    bool m_hasDockIcon = true;
-    bool m_listWindowsInTaskbar = true;
-    std::unique_ptr<TodoStatusItemView> m_statusItem;
-    QString m_statusNote;
-    bool m_reportedNoTray = false;
-    int m_badgeNumber = -1;
-    LauncherEntry m_launcherEntry;
+    std::unique_ptr<TrayAndTaskbar> m_tray;
     QPointer<TodoItemSettingsWindow> m_todoOptionsPanel;
     QPointer<TodoListSettingsWindow> m_listSettingsPanel;
     mutable std::function<void()> m_optionPanelsMaker;
