@@ -58,17 +58,23 @@ void TodoUIController::clearCurrentTodoIfAmong(const TodoData::List &todos)
         setCurrentTodoItem(nullptr);
 }
 
-std::shared_ptr<TodoData> TodoUIController::userAddNewTodoAfterItem(TodoListWindow *window, const std::shared_ptr<TodoData> &after, const std::shared_ptr<TodoData> &parent)
+std::shared_ptr<TodoData> TodoUIController::userAddNewTodoAfterItem(TodoListWindow *window,
+                                                                    const std::shared_ptr<TodoData> &after,
+                                                                    const std::shared_ptr<TodoData> &parent)
 {
     return m_todoCommands->userAddNewTodoAfterItem(window, after, parent);
 }
 
-std::shared_ptr<TodoData> TodoUIController::userAddNewTodoBeforeItem(TodoListWindow *window, const std::shared_ptr<TodoData> &before, const std::shared_ptr<TodoData> &parent)
+std::shared_ptr<TodoData> TodoUIController::userAddNewTodoBeforeItem(TodoListWindow *window,
+                                                                     const std::shared_ptr<TodoData> &before,
+                                                                     const std::shared_ptr<TodoData> &parent)
 {
     return m_todoCommands->userAddNewTodoBeforeItem(window, before, parent);
 }
 
-std::shared_ptr<TodoData> TodoUIController::userPasteTasks(const QMimeData &data, TodoListWindow *window, const std::shared_ptr<TodoData> &after, const std::shared_ptr<TodoData> &parent)
+std::shared_ptr<TodoData> TodoUIController::userPasteTasks(const QMimeData &data, TodoListWindow *window,
+                                                           const std::shared_ptr<TodoData> &after,
+                                                           const std::shared_ptr<TodoData> &parent)
 {
     return m_todoCommands->userPasteTasks(data, window, after, parent);
 }
@@ -143,17 +149,20 @@ TodoData::List TodoUIController::updateAutoCompletedTodos(const TodoData::List &
     return m_todoCommands->updateAutoCompletedTodos(todos, alreadyParent);
 }
 
-bool TodoUIController::canTodoBeParentForTodos(const std::shared_ptr<TodoData> &candidate, const TodoData::List &dragged) const
+bool TodoUIController::canTodoBeParentForTodos(const std::shared_ptr<TodoData> &candidate,
+                                               const TodoData::List &dragged) const
 {
     return m_moveCommands->canTodoBeParentForTodos(candidate, dragged);
 }
 
-TodoData::List TodoUIController::possibleParentsForTodos(const TodoData::List &dragged, const std::shared_ptr<TodoData> &after) const
+TodoData::List TodoUIController::possibleParentsForTodos(const TodoData::List &dragged,
+                                                         const std::shared_ptr<TodoData> &after) const
 {
     return m_moveCommands->possibleParentsForTodos(dragged, after);
 }
 
-void TodoUIController::moveTodos(const TodoData::List &todos, const std::shared_ptr<TodoData> &after, const std::shared_ptr<TodoData> &newParent, bool undo)
+void TodoUIController::moveTodos(const TodoData::List &todos, const std::shared_ptr<TodoData> &after,
+                                 const std::shared_ptr<TodoData> &newParent, bool undo)
 {
     m_moveCommands->moveTodos(todos, after, newParent, undo);
 }
@@ -163,12 +172,16 @@ std::shared_ptr<TodoData> TodoUIController::commonParentForTodos(const TodoData:
     return m_moveCommands->commonParentForTodos(todos);
 }
 
-std::shared_ptr<TodoData> TodoUIController::anchorUnderParent(const std::shared_ptr<TodoData> &after, const std::shared_ptr<TodoData> &newParent, const TodoListData &list)
+std::shared_ptr<TodoData> TodoUIController::anchorUnderParent(const std::shared_ptr<TodoData> &after,
+                                                              const std::shared_ptr<TodoData> &newParent,
+                                                              const TodoListData &list)
 {
     return TodoMoveCommands::anchorUnderParent(after, newParent, list);
 }
 
-void TodoUIController::userDropTodos(const TodoData::List &todos, TodoListWindow *window, const std::shared_ptr<TodoData> &after, const std::shared_ptr<TodoData> &parent, bool copy)
+void TodoUIController::userDropTodos(const TodoData::List &todos, TodoListWindow *window,
+                                     const std::shared_ptr<TodoData> &after,
+                                     const std::shared_ptr<TodoData> &parent, bool copy)
 {
     m_moveCommands->userDropTodos(todos, window, after, parent, copy);
 }
