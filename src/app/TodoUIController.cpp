@@ -1,9 +1,14 @@
 #include "TodoUIController.h"
 
+#include "ListCommands.h"
 #include "QuiloraAppDelegate.h"
 #include "StartUpLog.h"
+#include "TodoCommands.h"
+#include "TodoMoveCommands.h"
 #include "TodoReminderScheduler.h"
 #include "TodoStatusItemView.h"
+#include "TrayAndTaskbar.h"
+#include "UndoReplay.h"
 #include "listwindow/TodoItemRow.h"
 #include "listwindow/TodoWindow.h"
 #include "model/QuiloraData.h"
@@ -47,7 +52,12 @@ const TodoPreferences *preferences()
 
 TodoUIController::TodoUIController(QObject *parent)
     : QObject(parent)
+    , m_tray(std::make_unique<TrayAndTaskbar>(*this))
     , m_reminders(std::make_unique<TodoReminderScheduler>(*this))
+    , m_todoCommands(std::make_unique<TodoCommands>(*this))
+    , m_moveCommands(std::make_unique<TodoMoveCommands>(*this))
+    , m_listCommands(std::make_unique<ListCommands>(*this))
+    , m_undoReplay(std::make_unique<UndoReplay>(*this))
 {
     m_windowFactory = [](const std::shared_ptr<TodoListData> &list) {
         return std::unique_ptr<TodoListWindow>(new TodoWindow(list));
@@ -66,7 +76,7 @@ TodoUIController::~TodoUIController()
     // Windows go before the lists they point to may go.
     m_currentWindow = nullptr;
     m_lastCurrentWindow = nullptr;
-    m_listWindows.clear();
+    m_registry.clear();
 }
 
 TodoUIController *TodoUIController::UIController()
@@ -100,15 +110,14 @@ QList<TodoListWindow *> TodoUIController::listWindows() const
 
 TodoListWindow *TodoUIController::listWindow(qsizetype index) const
 {
-    if (index < 0 || index >= listWindowCount())
-        return nullptr;
-    return m_listWindows[size_t(index)].get();
+    makeLeftWindows();
+    return m_registry.at(index);
 }
 
 qsizetype TodoUIController::listWindowCount() const
 {
     makeLeftWindows();
-    return qsizetype(m_listWindows.size());
+    return m_registry.size();
 }
 
 qsizetype TodoUIController::indexOfListWindow(const TodoListWindow *window) const
@@ -117,34 +126,26 @@ qsizetype TodoUIController::indexOfListWindow(const TodoListWindow *window) cons
         return -1;
     // An index counts the windows before it, made or not.
     makeLeftWindows();
-    for (size_t i = 0; i < m_listWindows.size(); ++i)
-        if (m_listWindows[i].get() == window)
-            return qsizetype(i);
-    return -1;
+    return m_registry.indexOf(window);
 }
 
 bool TodoUIController::isRegistered(const TodoListWindow *window) const
 {
-    return window && std::any_of(m_listWindows.cbegin(), m_listWindows.cend(),
-                                 [window](const auto &registered) { return registered.get() == window; });
+    return m_registry.contains(window);
 }
 
 QList<TodoListWindow *> TodoUIController::madeListWindows() const
 {
-    QList<TodoListWindow *> windows;
-    windows.reserve(qsizetype(m_listWindows.size()));
-    for (const auto &window : m_listWindows)
-        windows.append(window.get());
-    return windows;
+    return m_registry.windows();
 }
 
 QList<TodoListWindow *> TodoUIController::visibleListWindows() const
 {
     const_cast<TodoUIController *>(this)->makeLeftWindowsOfVisibleLists();
     QList<TodoListWindow *> windows;
-    for (const auto &window : m_listWindows)
+    for (TodoListWindow *window : m_registry.windows())
         if (const auto list = window->data(); list && list->isVisible())
-            windows.append(window.get());
+            windows.append(window);
     return windows;
 }
 
@@ -152,43 +153,22 @@ TodoListWindow *TodoUIController::windowOfList(const TodoListData *list) const
 {
     if (!list)
         return nullptr;
-    if (TodoListWindow *window = windowForObject(list->guiObject()))
+    if (TodoListWindow *window = m_registry.windowForObject(list->guiObject()))
         return window;
-    for (const auto &left : m_listsWithoutWindow)
-        if (const auto leftList = left.lock(); leftList.get() == list)
-            return const_cast<TodoUIController *>(this)->makeLeftWindow(leftList);
+    if (const auto left = m_registry.listWithoutWindow(list))
+        return const_cast<TodoUIController *>(this)->makeLeftWindow(left);
     return nullptr;
 }
 
-TodoListWindow *TodoUIController::windowForObject(const QObject *object) const
+TodoListWindow *TodoUIController::madeWindowOfList(const TodoListData &list) const
 {
-    if (!object)
-        return nullptr;
-    for (const auto &window : m_listWindows)
-        if (window->object() == object)
-            return window.get();
-    return nullptr;
+    return m_registry.windowForObject(list.guiObject());
 }
 
 QList<TodoListWindow *> TodoUIController::windowsSortedByOpenCloseAZ() const
 {
     makeLeftWindows();
-    QList<TodoListWindow *> shown;
-    QList<TodoListWindow *> hidden;
-    for (const auto &window : m_listWindows) {
-        const auto list = window->data();
-        (list && list->isVisible() ? shown : hidden).append(window.get());
-    }
-    const auto byTitle = [](TodoListWindow *a, TodoListWindow *b) {
-        const auto la = a->data();
-        const auto lb = b->data();
-        const QString ta = la ? la->title().toLower() : QString();
-        const QString tb = lb ? lb->title().toLower() : QString();
-        return ta.compare(tb) < 0;
-    };
-    std::stable_sort(shown.begin(), shown.end(), byTitle);
-    std::stable_sort(hidden.begin(), hidden.end(), byTitle);
-    return shown + hidden;
+    return ListWindowRegistry::sortedByOpenCloseAZ(m_registry.windows());
 }
 
 TodoListWindow *TodoUIController::defaultListWindow() const
@@ -209,8 +189,8 @@ TodoListWindow *TodoUIController::selectListWindowForNewTask()
     if (TodoListWindow *window = defaultListWindow())
         return window;
     makeLeftWindows();
-    if (!m_listWindows.empty())
-        return m_listWindows.front().get();
+    if (!m_registry.isEmpty())
+        return m_registry.at(0);
     // No list at all: the new one is part of the step that adds to it, and goes with its undo.
     TodoListWindow *window = createNewListWindow();
     if (const auto list = window ? window->data() : nullptr) {
@@ -249,14 +229,10 @@ TodoListWindow *TodoUIController::createListWindow(const std::shared_ptr<TodoLis
 
 TodoListWindow *TodoUIController::registerNewWindow(std::unique_ptr<TodoListWindow> made, qsizetype index)
 {
-    if (!made)
+    TodoListWindow *window = m_registry.insert(std::move(made), index);
+    if (!window)
         return nullptr;
-    TodoListWindow *window = made.get();
-    if (index < 0 || index > qsizetype(m_listWindows.size()))
-        m_listWindows.push_back(std::move(made));
-    else
-        m_listWindows.insert(m_listWindows.begin() + index, std::move(made));
-    applyTaskbarPresence(window);
+    m_tray->applyTaskbarPresence(window);
     sortTodosInListWindow(window);
     if (window->rowCount() > 0)
         window->scrollToItem(0);
@@ -288,15 +264,13 @@ void TodoUIController::sortTodosInListWindow(TodoListWindow *window)
 
 void TodoUIController::sortTodosInListWindow(TodoListData &list)
 {
-    if (TodoListWindow *window = windowForObject(list.guiObject())) {
+    if (TodoListWindow *window = m_registry.windowForObject(list.guiObject())) {
         sortTodosInListWindow(window);
         return;
     }
     // A list whose window is still to be made is sorted all the same.
-    const auto db = database();
-    for (const auto &left : m_listsWithoutWindow)
-        if (left.lock().get() == &list && db)
-            db->autoSortTodosInList(list);
+    if (const auto db = database(); db && m_registry.listWithoutWindow(&list))
+        db->autoSortTodosInList(list);
 }
 
 void TodoUIController::deleteList(TodoListData &list, bool undo)
@@ -310,8 +284,8 @@ void TodoUIController::deleteList(TodoListData &list, bool undo)
         registerUndoWithPatch(patch);
     }
 
-    TodoListWindow *window = windowForObject(list.guiObject());
-    std::erase_if(m_listsWithoutWindow, [&list](const auto &left) { return left.lock().get() == &list; });
+    TodoListWindow *window = m_registry.windowForObject(list.guiObject());
+    m_registry.removeListWithoutWindow(&list);
     if (window) {
         if (const auto *row = dynamic_cast<const TodoItemRow *>(m_currentTodoItem.data());
             row && row->listWindow() == window)
@@ -327,10 +301,8 @@ void TodoUIController::deleteList(TodoListData &list, bool undo)
 
     if (window) {
         window->setData(nullptr);
-        const qsizetype index = indexOfListWindow(window);
-        std::unique_ptr<TodoListWindow> owned = std::move(m_listWindows[size_t(index)]);
-        m_listWindows.erase(m_listWindows.begin() + index);
-        owned->closeWindow();
+        if (const std::unique_ptr<TodoListWindow> owned = m_registry.take(window))
+            owned->closeWindow();
     }
 
     if (m_dataController)
@@ -341,8 +313,8 @@ void TodoUIController::deleteList(TodoListData &list, bool undo)
 void TodoUIController::clearListWindows()
 {
     makeLeftWindows();
-    while (!m_listWindows.empty()) {
-        TodoListWindow *last = m_listWindows.back().get();
+    while (!m_registry.isEmpty()) {
+        TodoListWindow *last = m_registry.at(m_registry.size() - 1);
         const auto list = last->data();
         if (list) {
             deleteList(*list, false);
@@ -352,24 +324,20 @@ void TodoUIController::clearListWindows()
                 m_currentWindow = nullptr;
             if (m_lastCurrentWindow == last)
                 m_lastCurrentWindow = nullptr;
-            std::unique_ptr<TodoListWindow> owned = std::move(m_listWindows.back());
-            m_listWindows.pop_back();
-            owned->closeWindow();
+            m_registry.takeLast()->closeWindow();
         }
     }
 }
 
 void TodoUIController::discardListWindows()
 {
-    m_listsWithoutWindow.clear();
+    m_registry.clearListsWithoutWindow();
     m_listReader->stop();
     m_showingInSteps = false;
     setCurrentTodoItem(nullptr);
     m_currentWindow = nullptr;
     m_lastCurrentWindow = nullptr;
-    while (!m_listWindows.empty()) {
-        std::unique_ptr<TodoListWindow> owned = std::move(m_listWindows.back());
-        m_listWindows.pop_back();
+    while (const std::unique_ptr<TodoListWindow> owned = m_registry.takeLast()) {
         owned->setData(nullptr);
         owned->closeWindow();
     }
@@ -490,7 +458,7 @@ void TodoUIController::activateApplication()
 void TodoUIController::hideAllListWindows(bool includingFloating)
 {
     m_lastCurrentWindow = m_currentWindow;
-    for (const auto &window : m_listWindows) {
+    for (TodoListWindow *window : m_registry.windows()) {
         const auto list = window->data();
         if (!list || !list->isVisible())
             continue;
@@ -582,51 +550,14 @@ void TodoUIController::displayListWindowsForFirstTime()
 
 void TodoUIController::setupListWindowsOpacities()
 {
-    for (const auto &window : m_listWindows)
+    for (TodoListWindow *window : m_registry.windows())
         window->setupOpacity();
 }
 
 void TodoUIController::refreshListWindows()
 {
-    for (const auto &window : m_listWindows)
+    for (TodoListWindow *window : m_registry.windows())
         window->display();
-}
-
-void TodoUIController::changeListWindowsFontTo(const std::optional<QFont> &font)
-{
-    const auto db = database();
-    if (!db)
-        return;
-    std::optional<QFont> applied = font;
-    if (!applied) {
-        const TodoPreferences *prefs = preferences();
-        applied = prefs && prefs->userDefinedDefaultFont() ? *prefs->userDefinedDefaultFont() : QFont();
-    }
-    // Every todo of every list takes the font, as one step that undo takes back whole.
-    for (const auto &list : db->lists())
-        for (const auto &todo : list->allTodos())
-            todo->saveCurrentState();
-    const auto patch = QuiloraPatch::patch();
-    for (const auto &list : db->lists()) {
-        TodoListWindow *window = windowForObject(list->guiObject());
-        if (window)
-            window->setDelayLayout(true);
-        list->updateAllTodosFontTo(applied);
-        if (window) {
-            window->setDelayLayout(false);
-            window->layoutItems();
-        }
-        const auto changed = QuiloraPatch::patchByDetectingModifications(*list, std::nullopt);
-        if (!changed->modifiedTodos().isEmpty()) {
-            patch->modifiedTodos().insert(changed->modifiedTodos());
-            markListChanged(*list);
-        }
-    }
-    if (patch->isEmpty())
-        return;
-    patch->setOperation(QuiloraPatch::ListFontChange);
-    patch->setTitle(QStringLiteral("To-do List Font Change"));
-    registerUndoWithPatch(patch);
 }
 
 // ---- Services
@@ -851,7 +782,7 @@ void TodoUIController::putDatabaseIntoWindows(HiddenListWindows hidden)
     for (const auto &list : lists) {
         // A list still in the file is depth-limited and sorted when read; its window comes then.
         if (list->todosToRead()) {
-            m_listsWithoutWindow.push_back(list);
+            m_registry.addListWithoutWindow(list);
             m_showingInSteps = m_showingInSteps || list->isVisible();
             continue;
         }
@@ -859,7 +790,7 @@ void TodoUIController::putDatabaseIntoWindows(HiddenListWindows hidden)
         db->autoSortTodosInList(*list);
         // The default list's window is brought forward at start, hidden or not.
         if (hidden == HiddenListWindows::Later && !list->isVisible() && list != defaultList)
-            m_listsWithoutWindow.push_back(list);
+            m_registry.addListWithoutWindow(list);
         else
             registerNewWindow(m_windowFactory ? m_windowFactory(list) : nullptr, -1);
     }
@@ -891,16 +822,15 @@ void TodoUIController::readNextListAtStart()
     const auto db = database();
     // The notes on screen first: each list read, given its window and shown, one per turn.
     while (db && m_showingInSteps) {
-        const auto next = std::find_if(m_listsWithoutWindow.cbegin(), m_listsWithoutWindow.cend(), [](const auto &left) {
-            const auto list = left.lock();
-            return list && list->isVisible();
-        });
-        if (next == m_listsWithoutWindow.cend()) {
+        const auto waiting = m_registry.listsWithoutWindow();
+        const auto next = std::find_if(waiting.cbegin(), waiting.cend(),
+                                       [](const auto &list) { return list->isVisible(); });
+        if (next == waiting.cend()) {
             m_showingInSteps = false;
             logStartUpStep("shown lists read");
             break;
         }
-        const auto list = next->lock();
+        const auto list = *next;
         db->readTodosOf(*list);
         makeLeftWindow(list); // shows it
         return;
@@ -921,22 +851,14 @@ void TodoUIController::readNextListAtStart()
 
 TodoListWindow *TodoUIController::makeLeftWindow(const std::shared_ptr<TodoListData> &list)
 {
-    std::erase_if(m_listsWithoutWindow, [&list](const auto &left) { return left.lock() == list; });
+    m_registry.removeListWithoutWindow(list.get());
     if (!list || !m_windowFactory)
         return nullptr;
     std::unique_ptr<TodoListWindow> made = m_windowFactory(list);
     // Its place: after the windows of the lists before it in the database.
     const auto db = database();
     const QList<std::shared_ptr<TodoListData>> lists = db ? db->lists() : QList<std::shared_ptr<TodoListData>>();
-    const qsizetype position = lists.indexOf(list);
-    qsizetype index = 0;
-    for (const auto &window : m_listWindows) {
-        const qsizetype other = lists.indexOf(window->data());
-        if (position < 0 || other < 0 || other >= position)
-            break;
-        ++index;
-    }
-    TodoListWindow *window = registerNewWindow(std::move(made), position < 0 ? -1 : index);
+    TodoListWindow *window = registerNewWindow(std::move(made), m_registry.placeFor(list, lists));
     // At start a shown list's note comes on screen with its window, whoever asked for it first.
     if (window && m_showingInSteps && isShownWhenMade(*list))
         window->show();
@@ -946,25 +868,21 @@ TodoListWindow *TodoUIController::makeLeftWindow(const std::shared_ptr<TodoListD
 void TodoUIController::makeLeftWindows() const
 {
     auto *self = const_cast<TodoUIController *>(this);
-    while (!m_listsWithoutWindow.empty()) {
-        const auto list = m_listsWithoutWindow.front().lock();
-        // A list gone from the database meanwhile gets no window.
+    // A list gone from the database meanwhile gets no window.
+    while (self->m_registry.hasListsWithoutWindow()) {
         const auto db = database();
-        if (!list || !db || !db->lists().contains(list))
-            self->m_listsWithoutWindow.erase(self->m_listsWithoutWindow.begin());
-        else
-            self->makeLeftWindow(list);
+        const auto list = self->m_registry.nextListWithoutWindow(db ? db->lists() : QList<std::shared_ptr<TodoListData>>());
+        if (!list)
+            break;
+        self->makeLeftWindow(list);
     }
 }
 
 void TodoUIController::makeLeftWindowsOfVisibleLists()
 {
-    std::vector<std::shared_ptr<TodoListData>> visible;
-    for (const auto &left : m_listsWithoutWindow)
-        if (const auto list = left.lock(); list && list->isVisible())
-            visible.push_back(list);
-    for (const auto &list : visible)
-        makeLeftWindow(list);
+    for (const auto &list : m_registry.listsWithoutWindow())
+        if (list->isVisible())
+            makeLeftWindow(list);
 }
 
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "ListWindowRegistry.h"
 #include "listwindow/TodoListWindow.h"
 #include "listwindow/TodoWindowController.h"
 #include "model/ColorToIntAdditions.h"
 #include "model/TodoAttributedString.h"
 #include "model/TodoDataController.h"
 #include "model/TodoModelDelegate.h"
-#include "platform/LauncherEntry.h"
 #include "TodoStatusItemClicks.h"
 
 #include <QColor>
@@ -32,7 +32,12 @@ class TodoListSettingsWindow;
 class TodoReminderScheduler;
 class TodoListData;
 class TodoStatusItemView;
+class TrayAndTaskbar;
 class UndoManager; // for the undoable commands block below
+class ListCommands;
+class TodoCommands;
+class TodoMoveCommands;
+class UndoReplay;
 
 // The single interface controller: one window per list in a registry, the window that menu
 // commands act on and the row being edited, where new lists go, hiding and showing all lists,
@@ -87,6 +92,8 @@ public:
     QList<TodoListWindow *> madeListWindows() const override;
     // The list's window; a window still to be made is made now. None for a list without one.
     TodoListWindow *windowOfList(const TodoListData *list) const;
+    // The list's window if it is made; none otherwise (nothing is made).
+    TodoListWindow *madeWindowOfList(const TodoListData &list) const;
     // Visible lists by title, then hidden lists by title; titles compare lower-cased.
     QList<TodoListWindow *> windowsSortedByOpenCloseAZ() const;
     TodoListWindow *defaultListWindow() const;
@@ -185,7 +192,7 @@ public:
     // Whether the start still reads lists or shows their notes.
     bool isFinishingStartUp() const;
     // Whether windows of hidden lists are still to be made.
-    bool hasListWindowsToMake() const { return !m_listsWithoutWindow.empty(); }
+    bool hasListWindowsToMake() const { return m_registry.hasListsWithoutWindow(); }
 
     // ---- Adding from outside a window
     // Text from another program becomes a todo at the top of the window's list.
@@ -194,6 +201,12 @@ public:
     // ---- Undo
     // Records an undoable step; its replay comes with the undoable commands.
     void registerUndoWithPatch(const std::shared_ptr<QuiloraPatch> &patch);
+    // Schedules the delayed save of the database.
+    void saveLater();
+    // The data controller's database; none without one.
+    std::shared_ptr<QuiloraData> database() const;
+    // Clears the current todo when its row shows one of the todos.
+    void clearCurrentTodoIfAmong(const TodoData::List &todos);
 
     // ---- Option panels (TodoUIControllerPanels.cpp), made and owned by the application
     void setOptionPanels(TodoItemSettingsWindow *todoPanel, TodoListSettingsWindow *listPanel);
@@ -216,17 +229,17 @@ public:
     // ---- Dock icon, status item and badge (TodoUIControllerStatusItem.cpp)
     // Decides once whether the lists have taskbar entries (the Dock icon setting) and applies it.
     void setupDockIcon();
-    bool hasDockIcon() const { return m_hasDockIcon; }
+    bool hasDockIcon() const;
     // Follows the Dock icon setting: the lists show in the taskbar and window switcher or not.
     void showHideDockIcon();
     void showDockIcon();
     void hideDockIcon();
     // Whether the list windows currently have taskbar entries.
-    bool listWindowsInTaskbar() const { return m_listWindowsInTaskbar; }
+    bool listWindowsInTaskbar() const;
     // Creates, removes or redraws the tray icon. Without a Dock icon at start-up it is never
     // removed, so the lists always stay reachable.
     void setupStatusItem();
-    TodoStatusItemView *statusItemView() const { return m_statusItem.get(); }
+    TodoStatusItemView *statusItemView() const;
     // Whether a tray icon is on screen: one was made and the desktop runs a tray.
     bool isTrayIconShown() const;
     // A line the tray icon's tool tip shows (what keeps syncing from working); empty for none.
@@ -235,7 +248,7 @@ public:
     void setupBadge() { setupBadgeNumber(); }
     // Recounts the open todos and shows the count on the tray icon and the taskbar entry.
     void setupBadgeNumber() override;
-    int badgeNumber() const { return m_badgeNumber; }
+    int badgeNumber() const;
     // Runs the status item's left-click and double-click actions.
     void statusItemLeftClick(TodoStatusItemClicks::LeftAction action);
     void statusItemDoubleClick(TodoStatusItemClicks::DoubleAction action);
@@ -258,12 +271,10 @@ public:
     bool isApplicationActive() const;
     void activateApplication();
 
-    // ==== BEGIN undoable commands, nesting rules and undo replay =================================
-    // (TodoUIControllerTodoCommands.cpp, TodoUIControllerListCommands.cpp,
-    // TodoUIControllerNesting.cpp, TodoUIControllerUndo.cpp)
-    // Todos are passed as model objects; the window of a todo is its list's window. Each command
-    // records one undo step (registerUndoWithPatch) and schedules the delayed save of the database
-    // whenever it changes what the database file stores. Commands given nothing do nothing.
+    // ==== Undoable commands, nesting rules and undo replay ==========================================
+    // Carried out by TodoCommands, TodoMoveCommands, ListCommands and UndoReplay, which say what
+    // each does. Each command records one undo step (registerUndoWithPatch) and schedules the
+    // delayed save of the database whenever it changes what the database file stores.
 
     // ---- Commands on todos
     // A new empty todo after the row `after` under `parent` (none: the top level); with no `after`,
@@ -369,38 +380,6 @@ public:
     // The application delegate's undo manager; none before start-up made it.
     UndoManager *undoManager() const;
 
-private:
-    // The todos the window's rows show, in display order.
-    TodoData::List todosOfRows(TodoListWindow *window) const;
-    void focusTodoInWindow(TodoListWindow *window, const std::shared_ptr<TodoData> &todo);
-    // Clears the current todo when its row shows one of the todos.
-    void clearCurrentTodoIfAmong(const TodoData::List &todos);
-    std::shared_ptr<TodoData> insertNewTodo(TodoListWindow *window, const std::shared_ptr<TodoData> &after,
-                                            const std::shared_ptr<TodoData> &parent);
-    void recordListClosing(TodoListWindow *window, const QString &title);
-    void switchListFlag(TodoListWindow *window, qint32 operation, const QString &title);
-    void applyListFont(TodoListData &list, TodoListWindow *window, const std::optional<QFont> &font);
-    void requestRemovalOfCompletedTodos();
-    // Parts of the replays: the todos a record deleted come back under their GUIDs in their
-    // lists (hung into the trees by the orders taken afterwards), entered in the inverse's added
-    // todos; the todos a record added leave the registry, entered in the inverse's deleted todos
-    // with their lists. Returns the lists that lost todos.
-    void recreateDeletedTodos(const QuiloraPatch &record, QuiloraPatch &inverse);
-    QList<std::shared_ptr<TodoListData>> deleteAddedTodos(const QuiloraPatch &record, QuiloraPatch &inverse);
-    // Replay of each kind of record.
-    void replayTodoTextChange(const QuiloraPatch &record);
-    void replayRecreateDeletedTodos(const QuiloraPatch &record);
-    void replayDeleteAddedTodos(const QuiloraPatch &record);
-    void replayReorder(const QuiloraPatch &record);
-    void replayMoveBetweenLists(const QuiloraPatch &record);
-    void replayTodoStates(const QuiloraPatch &record);
-    void replayListVisibility(const QuiloraPatch &record);
-    void replayRecreateDeletedList(const QuiloraPatch &record);
-    void replayDeleteAddedList(const QuiloraPatch &record);
-    void replayListSwitch(const QuiloraPatch &record);
-    void replayListAppearance(const QuiloraPatch &record);
-    void saveLater();
-    // ==== END undoable commands, nesting rules and undo replay ===================================
 
 private:
     // Takes every window out of the registry without touching the database (which was replaced).
@@ -423,12 +402,9 @@ private:
     void showVisibleListWindows();
     // Whether a list's window made now goes on screen (the lists hidden or not).
     bool isShownWhenMade(const TodoListData &list) const;
-    std::shared_ptr<QuiloraData> database() const;
-    TodoListWindow *windowForObject(const QObject *object) const;
 
-    std::vector<std::unique_ptr<TodoListWindow>> m_listWindows;
-    // Hidden lists whose windows are still to be made, in the database's order.
-    std::vector<std::weak_ptr<TodoListData>> m_listsWithoutWindow;
+    // The windows, and the hidden lists whose windows are still to be made.
+    ListWindowRegistry m_registry;
     QTimer *m_listReader = nullptr; // the start's steps, one per turn of the event loop
     bool m_showingInSteps = false; // at start: visible lists are left to read and show
     bool m_scheduleAfterStart = false; // the start's load left the reminder schedule for later
@@ -443,18 +419,14 @@ private:
     TodoListWindow *m_lastCurrentWindow = nullptr; // only ever a registered window
     QPointer<QObject> m_currentTodoItem;
 
-    // Dock icon, status item and badge.
-    void applyTaskbarPresence(TodoListWindow *window) const;
-    bool m_hasDockIcon = true;
-    bool m_listWindowsInTaskbar = true;
-    std::unique_ptr<TodoStatusItemView> m_statusItem;
-    QString m_statusNote;
-    bool m_reportedNoTray = false;
-    int m_badgeNumber = -1;
-    LauncherEntry m_launcherEntry;
+    std::unique_ptr<TrayAndTaskbar> m_tray;
     QPointer<TodoItemSettingsWindow> m_todoOptionsPanel;
     QPointer<TodoListSettingsWindow> m_listSettingsPanel;
     mutable std::function<void()> m_optionPanelsMaker;
     void makeOptionPanels() const;
     std::unique_ptr<TodoReminderScheduler> m_reminders;
+    std::unique_ptr<TodoCommands> m_todoCommands;
+    std::unique_ptr<TodoMoveCommands> m_moveCommands;
+    std::unique_ptr<ListCommands> m_listCommands;
+    std::unique_ptr<UndoReplay> m_undoReplay;
 };

@@ -36,24 +36,24 @@ void TodoUIController::applyPreferenceEffect(PreferenceEffect effect)
     case PreferenceEffect::RefreshListWindows: refreshListWindows(); break;
     case PreferenceEffect::SetupBadge: setupBadge(); break;
     case PreferenceEffect::SetupShowOnAllSpaces:
-        for (const auto &window : m_listWindows)
+        for (TodoListWindow *window : m_registry.windows())
             window->setupShowOnAllSpaces();
         break;
     case PreferenceEffect::LayoutListWindows:
-        for (const auto &window : m_listWindows)
+        for (TodoListWindow *window : m_registry.windows())
             window->layoutItems();
         break;
     case PreferenceEffect::LayoutRows:
-        for (const auto &window : m_listWindows) {
-            if (auto *todoWindow = dynamic_cast<TodoWindow *>(window.get()))
+        for (TodoListWindow *window : m_registry.windows()) {
+            if (auto *todoWindow = dynamic_cast<TodoWindow *>(window))
                 for (TodoItemView *row : todoWindow->todoViews())
                     row->layout();
             window->layoutItems();
         }
         break;
     case PreferenceEffect::SetupSpellchecking:
-        for (const auto &window : m_listWindows)
-            if (auto *todoWindow = dynamic_cast<TodoWindow *>(window.get()))
+        for (TodoListWindow *window : m_registry.windows())
+            if (auto *todoWindow = dynamic_cast<TodoWindow *>(window))
                 for (TodoItemView *row : todoWindow->todoViews())
                     row->setupSpellchecking();
         break;

@@ -1,18 +1,16 @@
-// Undo registration and the replay of undo records: every replay registers the record of the
-// opposite step before it puts the recorded states back, so undo and redo alternate forever.
+// The replay of undo records: every replay registers the record of the opposite step before it
+// puts the recorded states back, so undo and redo alternate forever.
+
+#include "UndoReplay.h"
 
 #include "TodoUIController.h"
-
-#include "QuiloraAppDelegate.h"
 #include "model/QuiloraData.h"
 #include "model/QuiloraPatch.h"
 #include "model/TodoCustomDictionary.h"
 #include "model/TodoData.h"
 #include "model/TodoListData.h"
 #include "platform/Plist.h"
-#include "platform/UndoManager.h"
 
-#include <QCoreApplication>
 #include <QSet>
 
 namespace TCD = TodoCustomDictionary;
@@ -59,77 +57,53 @@ void inverseTakesTitle(QuiloraPatch &inverse, const QuiloraPatch &record, qint32
 
 } // namespace
 
-// ---- Registration
-
-UndoManager *TodoUIController::undoManager() const
-{
-    const QuiloraAppDelegate *delegate = QuiloraAppDelegate::appDelegate();
-    return delegate ? delegate->undoManager() : nullptr;
-}
-
-void TodoUIController::registerUndoWithPatch(const std::shared_ptr<QuiloraPatch> &patch)
-{
-    UndoManager *manager = undoManager();
-    if (!patch || !manager)
-        return;
-    // Kept for as long as the history keeps it: compactly, and counted against its bound.
-    patch->compact(database().get());
-    manager->registerUndo(this, [this, patch] { undoTodoChanges(patch); }, patch->approximateBytes());
-    const QByteArray title = patch->title().toUtf8();
-    manager->setActionName(QCoreApplication::translate("TodoUIController", title.constData()));
-}
-
-void TodoUIController::saveLater()
-{
-    if (m_dataController)
-        m_dataController->saveDatabaseDelayed();
-}
-
 // ---- Replay
 
-void TodoUIController::undoTodoChanges(const std::shared_ptr<QuiloraPatch> &patch)
+UndoReplay::UndoReplay(TodoUIController &controller)
+    : m_controller(controller)
 {
-    if (patch && database()) {
-        const QuiloraPatch &record = *patch;
-        switch (record.operation()) {
-        case QuiloraPatch::TodoTextChange: replayTodoTextChange(record); break;
-        case QuiloraPatch::TodoDeletion:
-        case QuiloraPatch::TodoAdditionUndone:
-        case QuiloraPatch::TodoCloningUndone: replayRecreateDeletedTodos(record); break;
-        case QuiloraPatch::TodoDeletionUndone:
-        case QuiloraPatch::TodoAddition:
-        case QuiloraPatch::TodoCloning: replayDeleteAddedTodos(record); break;
-        case QuiloraPatch::TodoReordering: replayReorder(record); break;
-        case QuiloraPatch::TodoMoving: replayMoveBetweenLists(record); break;
-        case QuiloraPatch::TodoPriorityChange:
-        case QuiloraPatch::TodoColorChange:
-        case QuiloraPatch::TodoChanges:
-        case QuiloraPatch::TodoCompletion: replayTodoStates(record); break;
-        case QuiloraPatch::ListClosing: replayListVisibility(record); break;
-        case QuiloraPatch::ListDeletion:
-        case QuiloraPatch::ListAdditionUndone: replayRecreateDeletedList(record); break;
-        case QuiloraPatch::ListDeletionUndone:
-        case QuiloraPatch::ListAddition: replayDeleteAddedList(record); break;
-        case QuiloraPatch::ListFloatingChange:
-        case QuiloraPatch::ListOpacityChange:
-        case QuiloraPatch::ListHideCompletedChange:
-        case QuiloraPatch::ListShowRepeatingChange: replayListSwitch(record); break;
-        case QuiloraPatch::ListBackgroundChange:
-        case QuiloraPatch::ListTextColorChange:
-        case QuiloraPatch::ListFontChange: replayListAppearance(record); break;
-        default: break; // 0 and unknown codes: only the common end
-        }
-    }
-    updateUpcomingEvents();
-    setupBadgeNumber();
 }
 
-void TodoUIController::replayTodoTextChange(const QuiloraPatch &record)
+void UndoReplay::replay(const QuiloraPatch &record)
+{
+    if (!m_controller.database())
+        return;
+    switch (record.operation()) {
+    case QuiloraPatch::TodoTextChange: replayTodoTextChange(record); break;
+    case QuiloraPatch::TodoDeletion:
+    case QuiloraPatch::TodoAdditionUndone:
+    case QuiloraPatch::TodoCloningUndone: replayRecreateDeletedTodos(record); break;
+    case QuiloraPatch::TodoDeletionUndone:
+    case QuiloraPatch::TodoAddition:
+    case QuiloraPatch::TodoCloning: replayDeleteAddedTodos(record); break;
+    case QuiloraPatch::TodoReordering: replayReorder(record); break;
+    case QuiloraPatch::TodoMoving: replayMoveBetweenLists(record); break;
+    case QuiloraPatch::TodoPriorityChange:
+    case QuiloraPatch::TodoColorChange:
+    case QuiloraPatch::TodoChanges:
+    case QuiloraPatch::TodoCompletion: replayTodoStates(record); break;
+    case QuiloraPatch::ListClosing: replayListVisibility(record); break;
+    case QuiloraPatch::ListDeletion:
+    case QuiloraPatch::ListAdditionUndone: replayRecreateDeletedList(record); break;
+    case QuiloraPatch::ListDeletionUndone:
+    case QuiloraPatch::ListAddition: replayDeleteAddedList(record); break;
+    case QuiloraPatch::ListFloatingChange:
+    case QuiloraPatch::ListOpacityChange:
+    case QuiloraPatch::ListHideCompletedChange:
+    case QuiloraPatch::ListShowRepeatingChange: replayListSwitch(record); break;
+    case QuiloraPatch::ListBackgroundChange:
+    case QuiloraPatch::ListTextColorChange:
+    case QuiloraPatch::ListFontChange: replayListAppearance(record); break;
+    default: break; // 0 and unknown codes: nothing to put back
+    }
+}
+
+void UndoReplay::replayTodoTextChange(const QuiloraPatch &record)
 {
     const auto entry = firstEntry(record.modifiedTodos());
     if (!entry)
         return;
-    const auto todo = database()->todoWithGuid(entry->first);
+    const auto todo = m_controller.database()->todoWithGuid(entry->first);
     if (!todo) {
         qWarning("Warning: cannot find todo with guid %s for undo.", qUtf8Printable(entry->first));
         return;
@@ -137,7 +111,7 @@ void TodoUIController::replayTodoTextChange(const QuiloraPatch &record)
     todo->saveCurrentState();
     const auto inverse = QuiloraPatch::patchForTodoModification(*todo, QuiloraPatch::TodoTextChange);
     inverse->setTitle(record.title());
-    registerUndoWithPatch(inverse);
+    m_controller.registerUndoWithPatch(inverse);
 
     todo->loadFromDictionary(entry->second);
     if (QObject *row = todo->guiObject()) {
@@ -145,14 +119,14 @@ void TodoUIController::replayTodoTextChange(const QuiloraPatch &record)
             view->setupTodoText();
         if (TodoGUIObject *window = todo->list() ? todo->list()->gui() : nullptr)
             window->layoutItems();
-        setCurrentTodoItem(row);
+        m_controller.setCurrentTodoItem(row);
     }
-    markTodoChanged(*todo);
+    m_controller.markTodoChanged(*todo);
 }
 
-void TodoUIController::recreateDeletedTodos(const QuiloraPatch &record, QuiloraPatch &inverse)
+void UndoReplay::recreateDeletedTodos(const QuiloraPatch &record, QuiloraPatch &inverse)
 {
-    const auto db = database();
+    const auto db = m_controller.database();
     QSet<Guid> made;
     for (auto it = record.deletedTodos().cbegin(); it != record.deletedTodos().cend(); ++it) {
         const QVariantMap state = it.value().toMap();
@@ -170,9 +144,9 @@ void TodoUIController::recreateDeletedTodos(const QuiloraPatch &record, QuiloraP
     db->linkRepeatingParentsNamed(made);
 }
 
-QList<std::shared_ptr<TodoListData>> TodoUIController::deleteAddedTodos(const QuiloraPatch &record, QuiloraPatch &inverse)
+QList<std::shared_ptr<TodoListData>> UndoReplay::deleteAddedTodos(const QuiloraPatch &record, QuiloraPatch &inverse)
 {
-    const auto db = database();
+    const auto db = m_controller.database();
     QList<std::shared_ptr<TodoListData>> lists;
     TodoData::List deleted;
     for (auto it = record.addedTodos().cbegin(); it != record.addedTodos().cend(); ++it) {
@@ -187,16 +161,16 @@ QList<std::shared_ptr<TodoListData>> TodoUIController::deleteAddedTodos(const Qu
         }
         deleted.append(todo);
     }
-    clearCurrentTodoIfAmong(deleted);
+    m_controller.clearCurrentTodoIfAmong(deleted);
     // Out of the registry; the lists' new orders take them out of the trees.
     for (const auto &todo : std::as_const(deleted))
         db->deleteTodo(*todo);
     return lists;
 }
 
-void TodoUIController::replayRecreateDeletedTodos(const QuiloraPatch &record)
+void UndoReplay::replayRecreateDeletedTodos(const QuiloraPatch &record)
 {
-    const auto db = database();
+    const auto db = m_controller.database();
     const auto inverse = QuiloraPatch::patch();
     recreateDeletedTodos(record, *inverse);
     for (auto it = record.modifiedTodos().cbegin(); it != record.modifiedTodos().cend(); ++it) {
@@ -217,13 +191,13 @@ void TodoUIController::replayRecreateDeletedTodos(const QuiloraPatch &record)
         : record.operation() == QuiloraPatch::TodoAdditionUndone           ? QuiloraPatch::TodoAddition
                                                                            : QuiloraPatch::TodoCloning;
     inverseTakesTitle(*inverse, record, opposite);
-    registerUndoWithPatch(inverse);
-    saveLater();
+    m_controller.registerUndoWithPatch(inverse);
+    m_controller.saveLater();
 }
 
-void TodoUIController::replayDeleteAddedTodos(const QuiloraPatch &record)
+void UndoReplay::replayDeleteAddedTodos(const QuiloraPatch &record)
 {
-    const auto db = database();
+    const auto db = m_controller.database();
     const auto inverse = QuiloraPatch::patch();
     const QList<std::shared_ptr<TodoListData>> lists = deleteAddedTodos(record, *inverse);
     for (auto it = record.modifiedTodos().cbegin(); it != record.modifiedTodos().cend(); ++it) {
@@ -246,13 +220,13 @@ void TodoUIController::replayDeleteAddedTodos(const QuiloraPatch &record)
         : record.operation() == QuiloraPatch::TodoAddition                       ? QuiloraPatch::TodoAdditionUndone
                                                                                  : QuiloraPatch::TodoCloningUndone;
     inverseTakesTitle(*inverse, record, opposite);
-    registerUndoWithPatch(inverse);
-    saveLater();
+    m_controller.registerUndoWithPatch(inverse);
+    m_controller.saveLater();
 }
 
-void TodoUIController::replayReorder(const QuiloraPatch &record)
+void UndoReplay::replayReorder(const QuiloraPatch &record)
 {
-    const auto db = database();
+    const auto db = m_controller.database();
     TodoData::List collected;
     QList<QVariantMap> states;
     for (auto it = record.modifiedTodos().cbegin(); it != record.modifiedTodos().cend(); ++it)
@@ -286,13 +260,13 @@ void TodoUIController::replayReorder(const QuiloraPatch &record)
         takeOrder(*list, list->allTodosGUIDs());
 
     inverse->setTitle(record.title());
-    registerUndoWithPatch(inverse);
-    saveLater();
+    m_controller.registerUndoWithPatch(inverse);
+    m_controller.saveLater();
 }
 
-void TodoUIController::replayMoveBetweenLists(const QuiloraPatch &record)
+void UndoReplay::replayMoveBetweenLists(const QuiloraPatch &record)
 {
-    const auto db = database();
+    const auto db = m_controller.database();
     const auto inverse = QuiloraPatch::patch();
     inverseTakesTitle(*inverse, record, QuiloraPatch::TodoMoving);
     for (auto it = record.modifiedLists().cbegin(); it != record.modifiedLists().cend(); ++it)
@@ -316,13 +290,13 @@ void TodoUIController::replayMoveBetweenLists(const QuiloraPatch &record)
     for (auto it = record.modifiedLists().cbegin(); it != record.modifiedLists().cend(); ++it)
         if (const auto list = db->todoListWithGuid(it.key()))
             takeOrder(*list, recordedOrder(it.value().toMap()));
-    registerUndoWithPatch(inverse);
-    saveLater();
+    m_controller.registerUndoWithPatch(inverse);
+    m_controller.saveLater();
 }
 
-void TodoUIController::replayTodoStates(const QuiloraPatch &record)
+void UndoReplay::replayTodoStates(const QuiloraPatch &record)
 {
-    const auto db = database();
+    const auto db = m_controller.database();
     const auto inverse = QuiloraPatch::patch();
     inverseTakesTitle(*inverse, record, record.operation());
     // A step that also made todos (occurrences of a todo made repeating) takes them away, and
@@ -365,24 +339,24 @@ void TodoUIController::replayTodoStates(const QuiloraPatch &record)
     for (const auto &list : std::as_const(noted))
         if (TodoGUIObject *window = list->gui())
             window->layoutItems();
-    registerUndoWithPatch(inverse);
-    saveLater();
+    m_controller.registerUndoWithPatch(inverse);
+    m_controller.saveLater();
 }
 
-void TodoUIController::replayListVisibility(const QuiloraPatch &record)
+void UndoReplay::replayListVisibility(const QuiloraPatch &record)
 {
     const auto entry = firstEntry(record.modifiedLists());
-    const auto list = entry ? database()->todoListWithGuid(entry->first) : nullptr;
+    const auto list = entry ? m_controller.database()->todoListWithGuid(entry->first) : nullptr;
     if (!list)
         return;
     list->saveCurrentState();
     const auto inverse = QuiloraPatch::patchForTodoListModification(*list, QuiloraPatch::ListClosing);
     inverse->setTitle(record.title());
-    registerUndoWithPatch(inverse);
+    m_controller.registerUndoWithPatch(inverse);
 
     const bool visible = TCD::boolForKey(entry->second, QStringLiteral("visible"), true);
     list->setIsVisible(visible);
-    if (TodoListWindow *window = windowOfList(list.get())) {
+    if (TodoListWindow *window = m_controller.windowOfList(list.get())) {
         if (visible) {
             window->layoutItems();
             window->show();
@@ -390,12 +364,12 @@ void TodoUIController::replayListVisibility(const QuiloraPatch &record)
             window->hide();
         }
     }
-    markListChanged(*list);
+    m_controller.markListChanged(*list);
 }
 
-void TodoUIController::replayRecreateDeletedList(const QuiloraPatch &record)
+void UndoReplay::replayRecreateDeletedList(const QuiloraPatch &record)
 {
-    const auto db = database();
+    const auto db = m_controller.database();
     const auto entry = firstEntry(record.deletedLists());
     if (entry && !db->todoListWithGuid(entry->first)) {
         const auto list = db->createTodoList(entry->first);
@@ -418,7 +392,7 @@ void TodoUIController::replayRecreateDeletedList(const QuiloraPatch &record)
         // Occurrences in other lists find their repeating todo again.
         db->linkRepeatingParentsNamed(made);
         list->changeTodoOrderTo(recordedOrder(entry->second));
-        TodoListWindow *window = createListWindow(list);
+        TodoListWindow *window = m_controller.createListWindow(list);
         // A new window sorts its list; this one must come back exactly as it was.
         if (window)
             takeOrder(*list, recordedOrder(entry->second));
@@ -429,37 +403,37 @@ void TodoUIController::replayRecreateDeletedList(const QuiloraPatch &record)
         inverseTakesTitle(*inverse, record,
                           record.operation() == QuiloraPatch::ListDeletion ? QuiloraPatch::ListDeletionUndone
                                                                             : QuiloraPatch::ListAddition);
-        registerUndoWithPatch(inverse);
+        m_controller.registerUndoWithPatch(inverse);
     }
-    saveLater();
+    m_controller.saveLater();
 }
 
-void TodoUIController::replayDeleteAddedList(const QuiloraPatch &record)
+void UndoReplay::replayDeleteAddedList(const QuiloraPatch &record)
 {
-    const auto db = database();
+    const auto db = m_controller.database();
     const QString guid = record.addedLists().isEmpty() ? QString() : record.addedLists().firstKey();
     if (const auto list = guid.isEmpty() ? nullptr : db->todoListWithGuid(guid)) {
         const auto inverse = QuiloraPatch::patchForTodoListDeletion(*list);
-        deleteList(*list, false);
+        m_controller.deleteList(*list, false);
         inverseTakesTitle(*inverse, record,
                           record.operation() == QuiloraPatch::ListAddition ? QuiloraPatch::ListAdditionUndone
                                                                             : QuiloraPatch::ListDeletion);
-        registerUndoWithPatch(inverse);
+        m_controller.registerUndoWithPatch(inverse);
     }
-    saveLater();
+    m_controller.saveLater();
 }
 
-void TodoUIController::replayListSwitch(const QuiloraPatch &record)
+void UndoReplay::replayListSwitch(const QuiloraPatch &record)
 {
     const auto entry = firstEntry(record.modifiedLists());
-    const auto list = entry ? database()->todoListWithGuid(entry->first) : nullptr;
+    const auto list = entry ? m_controller.database()->todoListWithGuid(entry->first) : nullptr;
     if (!list)
         return;
     const auto inverse = QuiloraPatch::patchForTodoListParamsModification(*list);
     inverseTakesTitle(*inverse, record, record.operation());
-    registerUndoWithPatch(inverse);
+    m_controller.registerUndoWithPatch(inverse);
 
-    TodoListWindow *window = windowOfList(list.get());
+    TodoListWindow *window = m_controller.windowOfList(list.get());
     const QVariantMap &state = entry->second;
     switch (record.operation()) {
     case QuiloraPatch::ListFloatingChange:
@@ -485,12 +459,12 @@ void TodoUIController::replayListSwitch(const QuiloraPatch &record)
     default:
         break;
     }
-    markListChanged(*list);
+    m_controller.markListChanged(*list);
 }
 
-void TodoUIController::replayListAppearance(const QuiloraPatch &record)
+void UndoReplay::replayListAppearance(const QuiloraPatch &record)
 {
-    const auto db = database();
+    const auto db = m_controller.database();
     // The record's lists that still exist. A record of todos alone (a font given to every list)
     // names none; one whose lists are all gone changes nothing.
     QList<std::pair<std::shared_ptr<TodoListData>, QVariantMap>> lists;
@@ -512,13 +486,13 @@ void TodoUIController::replayListAppearance(const QuiloraPatch &record)
                 touched.append(list);
         }
     }
-    registerUndoWithPatch(inverse);
+    m_controller.registerUndoWithPatch(inverse);
 
     const auto colour = [](const QVariantMap &state, const QString &key) {
         return ColorInt(qint64(TCD::intForKey(state, key, -1)));
     };
     for (const auto &[list, state] : std::as_const(lists)) {
-        TodoListWindow *window = windowOfList(list.get());
+        TodoListWindow *window = m_controller.windowOfList(list.get());
         switch (record.operation()) {
         case QuiloraPatch::ListBackgroundChange:
             list->setBackgroundColor(colour(state, QStringLiteral("backgroundColor")));
@@ -540,12 +514,12 @@ void TodoUIController::replayListAppearance(const QuiloraPatch &record)
         default:
             break;
         }
-        markListChanged(*list);
+        m_controller.markListChanged(*list);
         touched.removeAll(list);
     }
     for (const auto &list : std::as_const(touched)) {
         if (TodoGUIObject *window = list->gui())
             window->layoutItems();
-        markListChanged(*list);
+        m_controller.markListChanged(*list);
     }
 }

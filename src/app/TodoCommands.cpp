@@ -1,10 +1,11 @@
-// The interface controller's undoable commands on the todos of one list window.
+// Undoable commands on the todos of one list window.
 
-#include "TodoUIController.h"
+#include "TodoCommands.h"
 
 #include "TodoCompletionRules.h"
 #include "TodoPasteConversion.h"
 #include "TodoPlacementRules.h"
+#include "TodoUIController.h"
 #include "listwindow/TodoItemRow.h"
 #include "listwindow/TodoWindowRows.h"
 #include "model/QuiloraData.h"
@@ -69,9 +70,14 @@ void refreshRow(TodoData &todo)
 
 } // namespace
 
+TodoCommands::TodoCommands(TodoUIController &controller)
+    : m_controller(controller)
+{
+}
+
 // ---- Shared helpers
 
-TodoData::List TodoUIController::todosOfRows(TodoListWindow *window) const
+TodoData::List TodoCommands::todosOfRows(TodoListWindow *window)
 {
     if (!window)
         return {};
@@ -81,7 +87,7 @@ TodoData::List TodoUIController::todosOfRows(TodoListWindow *window) const
     return list ? list->visibleTodos() : TodoData::List();
 }
 
-void TodoUIController::focusTodoInWindow(TodoListWindow *window, const std::shared_ptr<TodoData> &todo)
+void TodoCommands::focusTodoInWindow(TodoListWindow *window, const std::shared_ptr<TodoData> &todo)
 {
     if (!window || !todo)
         return;
@@ -94,24 +100,16 @@ void TodoUIController::focusTodoInWindow(TodoListWindow *window, const std::shar
         window->scrollToItem(index);
 }
 
-void TodoUIController::clearCurrentTodoIfAmong(const TodoData::List &todos)
-{
-    const auto *row = dynamic_cast<const TodoItemRow *>(currentTodoItem());
-    const auto shown = row ? row->data() : nullptr;
-    if (shown && todos.contains(shown))
-        setCurrentTodoItem(nullptr);
-}
-
-void TodoUIController::requestRemovalOfCompletedTodos()
+void TodoCommands::requestRemovalOfCompletedTodos()
 {
     // The removal of completed todos runs after the current event; the data controller owns it.
-    if (m_dataController)
-        m_dataController->requestRemovalCheck(0);
+    if (m_controller.dataController())
+        m_controller.dataController()->requestRemovalCheck(0);
 }
 
 // ---- Completion
 
-void TodoUIController::changeCompletionForTodo(TodoData &todo)
+void TodoCommands::changeCompletionForTodo(TodoData &todo)
 {
     const bool completed = !todo.isCompleted();
     todo.setIsCompleted(completed);
@@ -126,7 +124,7 @@ void TodoUIController::changeCompletionForTodo(TodoData &todo)
             TodoAttributedString::changeTextColor(text, QColor(128, 128, 128));
     } else {
         TodoAttributedString::removeStrikeThrough(text);
-        TodoAttributedString::changeTextColor(text, defaultTextColorForTodo(todo));
+        TodoAttributedString::changeTextColor(text, m_controller.defaultTextColorForTodo(todo));
     }
     // The row must not write its own copy of the text back while it is replaced.
     TodoGUIObject *row = todo.gui();
@@ -143,7 +141,7 @@ void TodoUIController::changeCompletionForTodo(TodoData &todo)
     }
 }
 
-TodoData::List TodoUIController::updateAutoCompletedTodos(const TodoData::List &todos, bool alreadyParent)
+TodoData::List TodoCommands::updateAutoCompletedTodos(const TodoData::List &todos, bool alreadyParent)
 {
     return TodoCompletionRules::updateAutoCompleted(todos, alreadyParent, [this](TodoData &node) {
         changeCompletionForTodo(node);
@@ -153,7 +151,7 @@ TodoData::List TodoUIController::updateAutoCompletedTodos(const TodoData::List &
 
 // ---- Adding
 
-std::shared_ptr<TodoData> TodoUIController::insertNewTodo(TodoListWindow *window,
+std::shared_ptr<TodoData> TodoCommands::insertNewTodo(TodoListWindow *window,
                                                           const std::shared_ptr<TodoData> &after,
                                                           const std::shared_ptr<TodoData> &parent)
 {
@@ -169,12 +167,12 @@ std::shared_ptr<TodoData> TodoUIController::insertNewTodo(TodoListWindow *window
     return list->addNewSubtodo(inList(parent), anchor);
 }
 
-std::shared_ptr<TodoData> TodoUIController::userAddNewTodoAfterItem(TodoListWindow *window,
+std::shared_ptr<TodoData> TodoCommands::userAddNewTodoAfterItem(TodoListWindow *window,
                                                                     const std::shared_ptr<TodoData> &after,
                                                                     const std::shared_ptr<TodoData> &parent)
 {
     const auto list = window ? window->data() : nullptr;
-    const auto db = database();
+    const auto db = m_controller.database();
     if (!list || !db)
         return nullptr;
     if (list->isRolledUp()) {
@@ -193,16 +191,16 @@ std::shared_ptr<TodoData> TodoUIController::userAddNewTodoAfterItem(TodoListWind
     patch->addedTodos().insert(todo->guid(), todo->saveToDictionary());
     patch->setOperation(QuiloraPatch::TodoAddition);
     patch->setTitle(actionTitle("To-do Addition"));
-    registerUndoWithPatch(patch);
-    markListChanged(*list);
-    setupBadgeNumber();
+    m_controller.registerUndoWithPatch(patch);
+    m_controller.markListChanged(*list);
+    m_controller.setupBadgeNumber();
 
     window->reloadTodoData();
     focusTodoInWindow(window, todo);
     return todo;
 }
 
-std::shared_ptr<TodoData> TodoUIController::userAddNewTodoBeforeItem(TodoListWindow *window,
+std::shared_ptr<TodoData> TodoCommands::userAddNewTodoBeforeItem(TodoListWindow *window,
                                                                      const std::shared_ptr<TodoData> &before,
                                                                      const std::shared_ptr<TodoData> &parent)
 {
@@ -212,12 +210,12 @@ std::shared_ptr<TodoData> TodoUIController::userAddNewTodoBeforeItem(TodoListWin
     return userAddNewTodoAfterItem(window, after, parent);
 }
 
-std::shared_ptr<TodoData> TodoUIController::userPasteTasks(const QMimeData &data, TodoListWindow *window,
+std::shared_ptr<TodoData> TodoCommands::userPasteTasks(const QMimeData &data, TodoListWindow *window,
                                                            const std::shared_ptr<TodoData> &after,
                                                            const std::shared_ptr<TodoData> &parent)
 {
     const auto list = window ? window->data() : nullptr;
-    if (!list || !database())
+    if (!list || !m_controller.database())
         return nullptr;
     auto text = TodoPasteConversion::richTextFromMimeData(data);
     if (!text)
@@ -260,10 +258,10 @@ std::shared_ptr<TodoData> TodoUIController::userPasteTasks(const QMimeData &data
         patch->addedTodos().insert(todo->guid(), plist::null());
     addLastStates(*patch, flipped);
     patch->setTitle(actionTitle("To-do Addition"));
-    registerUndoWithPatch(patch);
+    m_controller.registerUndoWithPatch(patch);
     for (const auto &todo : std::as_const(added))
-        markTodoChanged(*todo);
-    markListChanged(*list);
+        m_controller.markTodoChanged(*todo);
+    m_controller.markListChanged(*list);
 
     window->reloadTodoData();
     if (added.size() == 1) {
@@ -274,28 +272,28 @@ std::shared_ptr<TodoData> TodoUIController::userPasteTasks(const QMimeData &data
     }
     window->activateWindow(true);
     if (!wasShown && list->isVisible())
-        recordListOpened(*list, closedState, actionTitle("To-do Addition"));
-    setupBadgeNumber();
+        m_controller.recordListOpened(*list, closedState, actionTitle("To-do Addition"));
+    m_controller.setupBadgeNumber();
     return added.first();
 }
 
 // ---- Deleting
 
-void TodoUIController::userDeleteTodo(const std::shared_ptr<TodoData> &todo)
+void TodoCommands::userDeleteTodo(const std::shared_ptr<TodoData> &todo)
 {
     deleteTodo(todo, true);
 }
 
-void TodoUIController::deleteTodo(const std::shared_ptr<TodoData> &todo, bool undo)
+void TodoCommands::deleteTodo(const std::shared_ptr<TodoData> &todo, bool undo)
 {
     const auto list = todo ? todo->list() : nullptr;
     if (!list)
         return; // no todo, or one already deleted
     const bool reminderWasOn = todo->isReminderEnabled();
-    TodoListWindow *window = windowOfList(list.get());
+    TodoListWindow *window = m_controller.windowOfList(list.get());
     const TodoData::List deleted = todo->todoWithSubtodos();
 
-    clearCurrentTodoIfAmong(deleted);
+    m_controller.clearCurrentTodoIfAmong(deleted);
     if (window)
         focusTodoInWindow(window, TodoPlacementRules::focusAfterDeleting(todosOfRows(window), *todo));
 
@@ -306,26 +304,26 @@ void TodoUIController::deleteTodo(const std::shared_ptr<TodoData> &todo, bool un
         list->deleteTodo(*todo);
         addLastStates(*patch, updateAutoCompletedTodos(ancestors, true));
         patch->setTitle(actionTitle("To-do Deletion"));
-        registerUndoWithPatch(patch);
+        m_controller.registerUndoWithPatch(patch);
     } else {
         list->deleteTodo(*todo);
     }
 
-    markListChanged(*list);
+    m_controller.markListChanged(*list);
     if (reminderWasOn)
-        updateUpcomingEvents();
+        m_controller.updateUpcomingEvents();
     if (window)
         window->reloadTodoData();
-    setupBadgeNumber();
+    m_controller.setupBadgeNumber();
 }
 
-void TodoUIController::userDeleteSelectedTodos(TodoListWindow *window)
+void TodoCommands::userDeleteSelectedTodos(TodoListWindow *window)
 {
     const auto *rows = dynamic_cast<const TodoWindowRows *>(window);
     userDeleteTodos(rows ? rows->selectedParentTodos() : TodoData::List(), window);
 }
 
-void TodoUIController::userDeleteTodos(const TodoData::List &todos, TodoListWindow *window)
+void TodoCommands::userDeleteTodos(const TodoData::List &todos, TodoListWindow *window)
 {
     const auto list = window ? window->data() : nullptr;
     // A todo below another of the set goes with it: only the topmost ones are deleted, and no
@@ -336,7 +334,7 @@ void TodoUIController::userDeleteTodos(const TodoData::List &todos, TodoListWind
             if (todo->list() == list)
                 roots.append(todo);
     const TodoData::List deleted = TodoListData::todosWithSubtodos(roots);
-    clearCurrentTodoIfAmong(deleted);
+    m_controller.clearCurrentTodoIfAmong(deleted);
     const bool reminderWasOn = std::any_of(deleted.cbegin(), deleted.cend(),
                                            [](const auto &todo) { return todo->isReminderEnabled(); });
 
@@ -347,15 +345,15 @@ void TodoUIController::userDeleteTodos(const TodoData::List &todos, TodoListWind
         list->deleteTodo(*todo);
     addLastStates(*patch, updateAutoCompletedTodos(ancestors, true));
     patch->setTitle(actionTitle("To-do Deletion"));
-    registerUndoWithPatch(patch);
+    m_controller.registerUndoWithPatch(patch);
 
     if (window)
         window->reloadTodoData();
-    setupBadgeNumber();
+    m_controller.setupBadgeNumber();
     if (list)
-        markListChanged(*list);
+        m_controller.markListChanged(*list);
     if (reminderWasOn)
-        updateUpcomingEvents();
+        m_controller.updateUpcomingEvents();
 }
 
 // ---- Moving up and down
@@ -411,34 +409,34 @@ void moveAmongSiblings(TodoUIController &controller, const TodoData::List &todos
 
 } // namespace
 
-void TodoUIController::userMoveTodosUp(const TodoData::List &todos, bool toTop)
+void TodoCommands::userMoveTodosUp(const TodoData::List &todos, bool toTop)
 {
-    moveAmongSiblings(*this, uniqueTodos(todos), Direction::Up, toTop);
+    moveAmongSiblings(m_controller, uniqueTodos(todos), Direction::Up, toTop);
 }
 
-void TodoUIController::userMoveTodosDown(const TodoData::List &todos, bool toBottom)
+void TodoCommands::userMoveTodosDown(const TodoData::List &todos, bool toBottom)
 {
-    moveAmongSiblings(*this, uniqueTodos(todos), Direction::Down, toBottom);
+    moveAmongSiblings(m_controller, uniqueTodos(todos), Direction::Down, toBottom);
 }
 
 // ---- Completing
 
-void TodoUIController::userCompleteTodos(const TodoData::List &todos, bool completed)
+void TodoCommands::userCompleteTodos(const TodoData::List &todos, bool completed)
 {
     setupCompletedForTodos(completed, todos, true);
 }
 
-void TodoUIController::setupCompletedForTodos(bool completed, const TodoData::List &todos, bool undo)
+void TodoCommands::setupCompletedForTodos(bool completed, const TodoData::List &todos, bool undo)
 {
     const TodoData::List given = uniqueTodos(todos);
     const auto first = given.isEmpty() ? nullptr : given.first();
     const auto list = first ? first->list() : nullptr;
     if (!list)
         return;
-    TodoListWindow *window = windowOfList(list.get());
+    TodoListWindow *window = m_controller.windowOfList(list.get());
 
     // The text typed so far goes into its todo before the todo is restyled.
-    if (const auto *row = dynamic_cast<const TodoItemRow *>(currentTodoItem());
+    if (const auto *row = dynamic_cast<const TodoItemRow *>(m_controller.currentTodoItem());
         row && window && row->listWindow() == window && row->isTextEditorFirstResponder())
         if (auto *rows = dynamic_cast<TodoWindowRows *>(window))
             rows->commitEditedText();
@@ -459,8 +457,8 @@ void TodoUIController::setupCompletedForTodos(bool completed, const TodoData::Li
     const TodoPreferences *prefs = preferences();
     if (prefs && prefs->moveCompletedTaskDown()) {
         if (window)
-            sortTodosInListWindow(window);
-        else if (const auto db = database())
+            m_controller.sortTodosInListWindow(window);
+        else if (const auto db = m_controller.database())
             db->autoSortTodosInList(*list);
     }
 
@@ -468,22 +466,22 @@ void TodoUIController::setupCompletedForTodos(bool completed, const TodoData::Li
         const auto patch = QuiloraPatch::patchByDetectingModifications(*list, touched);
         patch->setOperation(QuiloraPatch::TodoCompletion);
         patch->setTitle(actionTitle("To-do Completion"));
-        registerUndoWithPatch(patch);
+        m_controller.registerUndoWithPatch(patch);
     }
     if (window)
         window->reloadTodoData();
-    markListChanged(*list);
-    setupBadgeNumber();
+    m_controller.markListChanged(*list);
+    m_controller.setupBadgeNumber();
 }
 
 // ---- Urgency and colour
 
-void TodoUIController::userChangeTodosPriority(const TodoData::List &todos, bool urgent)
+void TodoCommands::userChangeTodosPriority(const TodoData::List &todos, bool urgent)
 {
     setupPriorityForTodos(urgent, todos, true);
 }
 
-void TodoUIController::setupPriorityForTodos(bool urgent, const TodoData::List &todos, bool undo)
+void TodoCommands::setupPriorityForTodos(bool urgent, const TodoData::List &todos, bool undo)
 {
     const TodoData::List given = uniqueTodos(todos);
     if (given.isEmpty())
@@ -495,7 +493,7 @@ void TodoUIController::setupPriorityForTodos(bool urgent, const TodoData::List &
         patch->setTitle(actionTitle("To-do Priority Change"));
     }
     const auto list = given.last()->list();
-    TodoListWindow *window = windowOfList(list.get());
+    TodoListWindow *window = m_controller.windowOfList(list.get());
 
     for (const auto &todo : given) {
         const bool changes = todo->isUrgent() != urgent;
@@ -513,19 +511,19 @@ void TodoUIController::setupPriorityForTodos(bool urgent, const TodoData::List &
     if (list && prefs && prefs->moveUrgentTaskUp()) {
         if (patch)
             patch->modifiedLists().insert(list->guid(), list->saveToDictionaryForPatch());
-        if (const auto db = database())
+        if (const auto db = m_controller.database())
             db->autoSortTodosInList(*list);
         if (window)
             window->reloadTodoData();
     }
     if (patch)
-        registerUndoWithPatch(patch);
+        m_controller.registerUndoWithPatch(patch);
     if (list)
-        markListChanged(*list);
-    setupBadgeNumber();
+        m_controller.markListChanged(*list);
+    m_controller.setupBadgeNumber();
 }
 
-void TodoUIController::userSwitchFontStyle(const TodoData::List &todos, TodoAttributedString::FontStyle style)
+void TodoCommands::userSwitchFontStyle(const TodoData::List &todos, TodoAttributedString::FontStyle style)
 {
     const TodoData::List given = uniqueTodos(todos);
     if (given.isEmpty())
@@ -546,19 +544,19 @@ void TodoUIController::userSwitchFontStyle(const TodoData::List &todos, TodoAttr
         patch->modifiedTodos().insert(todo->guid(), todo->saveToDictionary());
         todo->setText(text);
         refreshRow(*todo);
-        markTodoChanged(*todo);
+        m_controller.markTodoChanged(*todo);
         if (const auto list = todo->list())
-            if (TodoListWindow *window = windowOfList(list.get()))
+            if (TodoListWindow *window = m_controller.windowOfList(list.get()))
                 windows.insert(window);
     }
     // A bold text may take more room: the rows below move.
     for (TodoListWindow *window : std::as_const(windows))
         window->layoutItems();
     if (!patch->modifiedTodos().isEmpty())
-        registerUndoWithPatch(patch);
+        m_controller.registerUndoWithPatch(patch);
 }
 
-void TodoUIController::userChangeTodosColor(const TodoData::List &todos, ColorInt color)
+void TodoCommands::userChangeTodosColor(const TodoData::List &todos, ColorInt color)
 {
     const TodoData::List given = uniqueTodos(todos);
     if (given.isEmpty())
@@ -574,6 +572,6 @@ void TodoUIController::userChangeTodosColor(const TodoData::List &todos, ColorIn
         todo->setupFontColor();
     }
     for (const auto &todo : given)
-        markTodoChanged(*todo);
-    registerUndoWithPatch(patch);
+        m_controller.markTodoChanged(*todo);
+    m_controller.registerUndoWithPatch(patch);
 }

@@ -1,9 +1,11 @@
-// The interface controller's undoable commands on whole lists.
+// Undoable commands on whole lists.
 
-#include "TodoUIController.h"
+#include "ListCommands.h"
 
 #include "HVWarnings.h"
+#include "TodoCommands.h"
 #include "TodoListNaming.h"
+#include "TodoUIController.h"
 #include "model/QuiloraData.h"
 #include "model/QuiloraPatch.h"
 #include "model/TodoData.h"
@@ -33,11 +35,16 @@ void saveListAndTodoStates(TodoListData &list)
 
 } // namespace
 
+ListCommands::ListCommands(TodoUIController &controller)
+    : m_controller(controller)
+{
+}
+
 // ---- New, closed, deleted and copied lists
 
-TodoListWindow *TodoUIController::userAddNewList()
+TodoListWindow *ListCommands::userAddNewList()
 {
-    const auto db = database();
+    const auto db = m_controller.database();
     if (!db)
         return nullptr;
     const auto list = db->createNewTodoList();
@@ -45,32 +52,32 @@ TodoListWindow *TodoUIController::userAddNewList()
     for (const auto &existing : db->lists())
         titles.append(existing->title());
     list->setTitle(TodoListNaming::newListTitle(titles));
-    list->setLastUsedFrame(frameForNewList());
-    list->setLastUsedScreen(mainScreenIdentifier());
+    list->setLastUsedFrame(m_controller.frameForNewList());
+    list->setLastUsedScreen(m_controller.mainScreenIdentifier());
     const ColorInt background = TodoDefaultAppearance::colorForNewList(preferences());
     list->setBackgroundColor(background);
     list->setFontColor(TodoDefaultAppearance::textColorForBackground(background));
 
-    TodoListWindow *window = createListWindow(list);
+    TodoListWindow *window = m_controller.createListWindow(list);
     const auto first = list->addNewSubtodo(nullptr, nullptr);
     if (window)
         window->reloadTodoData();
-    markListChanged(*list);
+    m_controller.markListChanged(*list);
 
     const auto patch = QuiloraPatch::patchForTodoListAddition(*list);
     patch->setTitle(QStringLiteral("To-do List Addition"));
-    registerUndoWithPatch(patch);
+    m_controller.registerUndoWithPatch(patch);
 
     if (window) {
         window->activateWindow(true);
-        focusTodoInWindow(window, first);
+        TodoCommands::focusTodoInWindow(window, first);
     }
-    incrementNewListWindowsCreated();
-    setupBadgeNumber();
+    m_controller.incrementNewListWindowsCreated();
+    m_controller.setupBadgeNumber();
     return window;
 }
 
-void TodoUIController::recordListClosing(TodoListWindow *window, const QString &title)
+void ListCommands::recordListClosing(TodoListWindow *window, const QString &title)
 {
     const auto list = listOf(window);
     if (!list)
@@ -78,14 +85,14 @@ void TodoUIController::recordListClosing(TodoListWindow *window, const QString &
     list->saveCurrentState();
     const auto patch = QuiloraPatch::patchForTodoListModification(*list, QuiloraPatch::ListClosing);
     patch->setTitle(title);
-    registerUndoWithPatch(patch);
+    m_controller.registerUndoWithPatch(patch);
     window->hide();
     // The visible flag is stored; without this it would reach the file only with another change.
-    markListChanged(*list);
-    setupBadgeNumber();
+    m_controller.markListChanged(*list);
+    m_controller.setupBadgeNumber();
 }
 
-void TodoUIController::userCloseTodoList(TodoListWindow *window)
+void ListCommands::userCloseTodoList(TodoListWindow *window)
 {
     if (!listOf(window))
         return;
@@ -93,56 +100,56 @@ void TodoUIController::userCloseTodoList(TodoListWindow *window)
     presentCloseListFirstTimeWarning();
 }
 
-void TodoUIController::userHideTodoList(TodoListWindow *window)
+void ListCommands::userHideTodoList(TodoListWindow *window)
 {
     recordListClosing(window, QStringLiteral("To-do List Closing"));
 }
 
-void TodoUIController::presentCloseListFirstTimeWarning()
+void ListCommands::presentCloseListFirstTimeWarning()
 {
     const QString name = QStringLiteral("closeListWarning");
     if (!HVWarnings::shouldDisplayWarning(name))
         return;
-    HVWarnings::showWarning(HVWarnings::optionsWithMessage(tr("Your list is closed"), closedListHint(isTrayIconShown()),
+    HVWarnings::showWarning(HVWarnings::optionsWithMessage(TodoUIController::tr("Your list is closed"), closedListHint(m_controller.isTrayIconShown()),
                                                            name, false, false, true));
 }
 
-QString TodoUIController::closedListHint(bool trayIconShown)
+QString ListCommands::closedListHint(bool trayIconShown)
 {
     if (trayIconShown)
-        return tr("To access it again, click on the tray icon, or Window menu item");
-    return tr("To access it again, use the Window menu item in the menu of any list (right-click its title "
+        return TodoUIController::tr("To access it again, click on the tray icon, or Window menu item");
+    return TodoUIController::tr("To access it again, use the Window menu item in the menu of any list (right-click its title "
               "bar), or start Quilora again");
 }
 
-void TodoUIController::userDeleteTodoList(TodoListWindow *window)
+void ListCommands::userDeleteTodoList(TodoListWindow *window)
 {
     if (const auto list = listOf(window))
-        deleteList(*list, true);
+        m_controller.deleteList(*list, true);
 }
 
-TodoListWindow *TodoUIController::userDuplicateList(TodoListWindow *window)
+TodoListWindow *ListCommands::userDuplicateList(TodoListWindow *window)
 {
     const auto list = listOf(window);
-    const auto db = database();
+    const auto db = m_controller.database();
     if (!list || !db)
         return nullptr;
     window->saveScreenAndFrame();
     const auto copy = db->duplicateList(*list);
     if (!copy)
         return nullptr;
-    TodoListWindow *copyWindow = createListWindow(copy);
+    TodoListWindow *copyWindow = m_controller.createListWindow(copy);
     if (copyWindow) {
         copyWindow->show();
         copyWindow->reloadTodoData();
     }
-    incrementNewListWindowsCreated();
-    setupBadgeNumber();
-    updateUpcomingEvents();
-    markListChanged(*copy);
+    m_controller.incrementNewListWindowsCreated();
+    m_controller.setupBadgeNumber();
+    m_controller.updateUpcomingEvents();
+    m_controller.markListChanged(*copy);
     const auto patch = QuiloraPatch::patchForTodoListAddition(*copy);
     patch->setTitle(QStringLiteral("To-do List Addition"));
-    registerUndoWithPatch(patch);
+    m_controller.registerUndoWithPatch(patch);
     return copyWindow;
 }
 
@@ -174,21 +181,21 @@ void sortList(TodoUIController &controller, QuiloraData &db, TodoListWindow *win
 
 } // namespace
 
-void TodoUIController::userSortListByTitle(TodoListWindow *window)
+void ListCommands::userSortListByTitle(TodoListWindow *window)
 {
-    if (const auto db = database())
-        sortList(*this, *db, window, SortKind::ByTitle);
+    if (const auto db = m_controller.database())
+        sortList(m_controller, *db, window, SortKind::ByTitle);
 }
 
-void TodoUIController::userSortListAutomatically(TodoListWindow *window)
+void ListCommands::userSortListAutomatically(TodoListWindow *window)
 {
-    if (const auto db = database())
-        sortList(*this, *db, window, SortKind::Automatically);
+    if (const auto db = m_controller.database())
+        sortList(m_controller, *db, window, SortKind::Automatically);
 }
 
 // ---- Appearance
 
-void TodoUIController::userChangeTodoListBackgroundColor(TodoListWindow *window, ColorInt color)
+void ListCommands::userChangeTodoListBackgroundColor(TodoListWindow *window, ColorInt color)
 {
     const auto list = listOf(window);
     if (!list)
@@ -196,14 +203,14 @@ void TodoUIController::userChangeTodoListBackgroundColor(TodoListWindow *window,
     saveListAndTodoStates(*list);
     list->setBackgroundColor(color);
     window->setupBackgroundColor();
-    markListChanged(*list);
+    m_controller.markListChanged(*list);
     const auto patch = QuiloraPatch::patchByDetectingModifications(*list, std::nullopt);
     patch->setOperation(QuiloraPatch::ListBackgroundChange);
     patch->setTitle(QStringLiteral("To-do List Background Change"));
-    registerUndoWithPatch(patch);
+    m_controller.registerUndoWithPatch(patch);
 }
 
-void TodoUIController::userChangeTodoListTextColor(TodoListWindow *window, ColorInt color)
+void ListCommands::userChangeTodoListTextColor(TodoListWindow *window, ColorInt color)
 {
     const auto list = listOf(window);
     if (!list)
@@ -211,34 +218,34 @@ void TodoUIController::userChangeTodoListTextColor(TodoListWindow *window, Color
     saveListAndTodoStates(*list);
     list->setFontColor(color);
     window->setupFontColor();
-    markListChanged(*list);
+    m_controller.markListChanged(*list);
     const auto patch = QuiloraPatch::patchByDetectingModifications(*list, std::nullopt);
     patch->setOperation(QuiloraPatch::ListTextColorChange);
     patch->setTitle(QStringLiteral("To-do List Text Color Change"));
-    registerUndoWithPatch(patch);
+    m_controller.registerUndoWithPatch(patch);
 }
 
-void TodoUIController::userChangeFont(const std::optional<QFont> &font, TodoListWindow *window)
+void ListCommands::userChangeFont(const std::optional<QFont> &font, TodoListWindow *window)
 {
     const auto list = listOf(window);
     if (!list)
         return;
     saveListAndTodoStates(*list);
     setupNewFont(font, window);
-    markListChanged(*list);
+    m_controller.markListChanged(*list);
     const auto patch = QuiloraPatch::patchByDetectingModifications(*list, std::nullopt);
     patch->setOperation(QuiloraPatch::ListFontChange);
     patch->setTitle(QStringLiteral("To-do List Font Change"));
-    registerUndoWithPatch(patch);
+    m_controller.registerUndoWithPatch(patch);
 }
 
-void TodoUIController::setupNewFont(const std::optional<QFont> &font, TodoListWindow *window)
+void ListCommands::setupNewFont(const std::optional<QFont> &font, TodoListWindow *window)
 {
     if (const auto list = listOf(window))
         applyListFont(*list, window, font);
 }
 
-void TodoUIController::applyListFont(TodoListData &list, TodoListWindow *window, const std::optional<QFont> &font)
+void ListCommands::applyListFont(TodoListData &list, TodoListWindow *window, const std::optional<QFont> &font)
 {
     if (window)
         window->setDelayLayout(true);
@@ -258,7 +265,44 @@ void TodoUIController::applyListFont(TodoListData &list, TodoListWindow *window,
 
 // ---- Switches
 
-void TodoUIController::switchListFlag(TodoListWindow *window, qint32 operation, const QString &title)
+void ListCommands::changeListWindowsFontTo(const std::optional<QFont> &font)
+{
+    const auto db = m_controller.database();
+    if (!db)
+        return;
+    std::optional<QFont> applied = font;
+    if (!applied) {
+        const TodoPreferences *prefs = preferences();
+        applied = prefs && prefs->userDefinedDefaultFont() ? *prefs->userDefinedDefaultFont() : QFont();
+    }
+    // Every todo of every list takes the font, as one step that undo takes back whole.
+    for (const auto &list : db->lists())
+        for (const auto &todo : list->allTodos())
+            todo->saveCurrentState();
+    const auto patch = QuiloraPatch::patch();
+    for (const auto &list : db->lists()) {
+        TodoListWindow *window = m_controller.madeWindowOfList(*list);
+        if (window)
+            window->setDelayLayout(true);
+        list->updateAllTodosFontTo(applied);
+        if (window) {
+            window->setDelayLayout(false);
+            window->layoutItems();
+        }
+        const auto changed = QuiloraPatch::patchByDetectingModifications(*list, std::nullopt);
+        if (!changed->modifiedTodos().isEmpty()) {
+            patch->modifiedTodos().insert(changed->modifiedTodos());
+            m_controller.markListChanged(*list);
+        }
+    }
+    if (patch->isEmpty())
+        return;
+    patch->setOperation(QuiloraPatch::ListFontChange);
+    patch->setTitle(QStringLiteral("To-do List Font Change"));
+    m_controller.registerUndoWithPatch(patch);
+}
+
+void ListCommands::switchListFlag(TodoListWindow *window, qint32 operation, const QString &title)
 {
     const auto list = listOf(window);
     if (!list)
@@ -266,7 +310,7 @@ void TodoUIController::switchListFlag(TodoListWindow *window, qint32 operation, 
     const auto patch = QuiloraPatch::patchForTodoListParamsModification(*list);
     patch->setOperation(operation);
     patch->setTitle(title);
-    registerUndoWithPatch(patch);
+    m_controller.registerUndoWithPatch(patch);
     switch (operation) {
     case QuiloraPatch::ListFloatingChange:
         list->setIsFloating(!list->isFloating());
@@ -287,46 +331,46 @@ void TodoUIController::switchListFlag(TodoListWindow *window, qint32 operation, 
     default:
         break;
     }
-    markListChanged(*list);
+    m_controller.markListChanged(*list);
 }
 
-void TodoUIController::switchHideCompletedForList(TodoListWindow *window)
+void ListCommands::switchHideCompletedForList(TodoListWindow *window)
 {
     switchListFlag(window, QuiloraPatch::ListHideCompletedChange, QStringLiteral("To-do Filter Change"));
 }
 
-void TodoUIController::switchShowRepeatingForList(TodoListWindow *window)
+void ListCommands::switchShowRepeatingForList(TodoListWindow *window)
 {
     switchListFlag(window, QuiloraPatch::ListShowRepeatingChange, QStringLiteral("To-do Filter Change"));
 }
 
-void TodoUIController::switchFloatingForList(TodoListWindow *window)
+void ListCommands::switchFloatingForList(TodoListWindow *window)
 {
     switchListFlag(window, QuiloraPatch::ListFloatingChange, QStringLiteral("To-do List Floating Change"));
 }
 
-void TodoUIController::switchTranslucentForList(TodoListWindow *window)
+void ListCommands::switchTranslucentForList(TodoListWindow *window)
 {
     switchListFlag(window, QuiloraPatch::ListOpacityChange, QStringLiteral("To-do List Opacity Change"));
 }
 
 // ---- Default list and title
 
-void TodoUIController::userSetDefaultListWindow(TodoListWindow *window)
+void ListCommands::userSetDefaultListWindow(TodoListWindow *window)
 {
-    setDefaultListWindow(window);
+    m_controller.setDefaultListWindow(window);
     if (const auto list = listOf(window))
-        markListChanged(*list);
+        m_controller.markListChanged(*list);
     else
-        saveLater(); // clearing the default list changes the file too
+        m_controller.saveLater(); // clearing the default list changes the file too
 }
 
-void TodoUIController::userRenameList(TodoListWindow *window, const QString &title)
+void ListCommands::userRenameList(TodoListWindow *window, const QString &title)
 {
     const auto list = listOf(window);
     if (!list || list->title() == title)
         return;
     list->setTitle(title);
     window->setupTitle();
-    markListChanged(*list);
+    m_controller.markListChanged(*list);
 }

@@ -1,0 +1,137 @@
+#include "TrayAndTaskbar.h"
+
+#include "QuiloraAppDelegate.h"
+#include "TodoBadge.h"
+#include "TodoStatusItemView.h"
+#include "TodoUIController.h"
+#include "model/TodoPreferences.h"
+
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+namespace {
+const TodoPreferences *preferences()
+{
+    return TodoPreferences::prefs();
+}
+} // namespace
+
+TrayAndTaskbar::TrayAndTaskbar(TodoUIController &controller)
+    : m_controller(controller)
+{
+}
+
+TrayAndTaskbar::~TrayAndTaskbar() = default;
+
+void TrayAndTaskbar::setupDockIcon()
+{
+    const TodoPreferences *prefs = preferences();
+    m_hasDockIcon = !(prefs && prefs->hideDockIcon());
+    if (m_hasDockIcon)
+        showDockIcon();
+    else
+        hideDockIcon();
+}
+
+void TrayAndTaskbar::showHideDockIcon()
+{
+    const TodoPreferences *prefs = preferences();
+    if (prefs && prefs->hideDockIcon())
+        hideDockIcon();
+    else
+        showDockIcon();
+}
+
+void TrayAndTaskbar::showDockIcon()
+{
+    m_listWindowsInTaskbar = true;
+    for (TodoListWindow *window : m_controller.madeListWindows())
+        applyTaskbarPresence(window);
+}
+
+void TrayAndTaskbar::hideDockIcon()
+{
+    m_listWindowsInTaskbar = false;
+    for (TodoListWindow *window : m_controller.madeListWindows())
+        applyTaskbarPresence(window);
+}
+
+void TrayAndTaskbar::applyTaskbarPresence(TodoListWindow *window) const
+{
+    auto *widget = window ? qobject_cast<QWidget *>(window->object()) : nullptr;
+    if (!widget)
+        return;
+    // Tool windows get no taskbar entry and are left out of the window switcher.
+    const Qt::WindowType wanted = m_listWindowsInTaskbar ? Qt::Window : Qt::Tool;
+    if (widget->windowType() == wanted)
+        return;
+    const bool shown = widget->isVisible();
+    widget->setWindowFlags((widget->windowFlags() & ~Qt::WindowType_Mask) | wanted);
+    // Changing a window's type takes it off the screen.
+    if (shown)
+        widget->show();
+}
+
+void TrayAndTaskbar::setupStatusItem()
+{
+    const TodoPreferences *prefs = preferences();
+    const bool wanted = !prefs || prefs->showStatusItem();
+    if (!wanted && m_hasDockIcon) {
+        m_statusItem.reset();
+        return;
+    }
+    if (m_statusItem) {
+        m_statusItem->redraw();
+        return;
+    }
+    if (!m_reportedNoTray && !QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_reportedNoTray = true;
+        qInfo("No system tray is available: the lists are reached through the show/hide shortcut "
+              "or by starting Quilora again");
+    }
+    TodoStatusItemView::Hooks hooks;
+    hooks.preferences = [] {
+        TodoStatusItemClicks::Preferences clicks;
+        if (const TodoPreferences *prefs = preferences()) {
+            clicks.leftClickUnhides = prefs->statusItemLeftClickUnhides();
+            clicks.doubleClickAddsTodo = prefs->statusItemDoubleClickAddsTodo();
+            clicks.doubleClickAddsTodoList = prefs->statusItemDoubleClickAddsTodoList();
+        }
+        return clicks;
+    };
+    hooks.coloredIcon = [] { return preferences() && preferences()->coloredSystemIcon(); };
+    hooks.badgeNumber = [this] { return m_badgeNumber; };
+    hooks.listsOnScreen = [this] { return m_controller.areListsOnScreen(); };
+    hooks.leftClick = [this](TodoStatusItemClicks::LeftAction action) { m_controller.statusItemLeftClick(action); };
+    hooks.doubleClick = [this](TodoStatusItemClicks::DoubleAction action) { m_controller.statusItemDoubleClick(action); };
+    hooks.note = [this] { return m_statusNote; };
+    const QuiloraAppDelegate *delegate = QuiloraAppDelegate::appDelegate();
+    m_statusItem = std::make_unique<TodoStatusItemView>(std::move(hooks), delegate ? delegate->statusMenu() : nullptr);
+}
+
+bool TrayAndTaskbar::isTrayIconShown() const
+{
+    return m_statusItem && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TrayAndTaskbar::setStatusNote(const QString &note)
+{
+    m_statusNote = note;
+    if (m_statusItem)
+        m_statusItem->refreshToolTip();
+}
+
+void TrayAndTaskbar::showBadgeFor(const QList<std::shared_ptr<TodoListData>> &lists)
+{
+    const TodoPreferences *prefs = preferences();
+    TodoBadge::Settings settings;
+    if (prefs) {
+        settings.showBadge = prefs->showBadge();
+        settings.urgentOnly = prefs->showUrgentOnly();
+        settings.fromClosedLists = prefs->showFromClosedLists();
+    }
+    m_badgeNumber = TodoBadge::count(lists, settings);
+    m_launcherEntry.setCount(m_badgeNumber);
+    if (m_statusItem)
+        m_statusItem->redraw();
+}
