@@ -1,12 +1,18 @@
 // How a list window's look follows its list and the preferences: the text kept readable on the
 // background, and the opacity of an active or inactive, translucent or opaque window.
+#include "WindowControllerDouble.h"
+
+#include "listwindow/TodoWindow.h"
 #include "listwindow/TodoWindowAppearance.h"
 #include "model/TodoPreferences.h"
 
 #include <gtest/gtest.h>
+#include <ios>
 #include <string>
 
 namespace {
+
+using namespace lwtest;
 
 struct ColorCase {
     const char *name;
@@ -65,5 +71,52 @@ INSTANTIATE_TEST_SUITE_P(States, OpacityTest,
                                            OpacityCase{"ActiveTranslucent", true, true, 0.7},
                                            OpacityCase{"InactiveTranslucent", false, true, 0.6}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Through the window: the list's text colour and the icons follow its background, the window
+// stays on top and takes the opacity the list and the preferences ask for.
+class TodoWindowAppearanceTest : public WindowDoubleTest
+{
+};
+
+TEST_F(TodoWindowAppearanceTest, TextColourFollowsTheBackground)
+{
+    struct Case {
+        ColorInt background;
+        ColorInt text;
+        ColorInt expected;
+    };
+    const QList<Case> cases{{0x202020, 0x101010, 0xFFFFFF},
+                            {0xFFFFFF, 0xFFFFFF, 0x2B2B2B},
+                            {0xFFF8C0, 0x0000FF, 0x0000FF},
+                            {0x202020, 0xFFCC00, 0xFFCC00}};
+    open(QStringLiteral("A"));
+    for (const Case &c : cases) {
+        f.list->setBackgroundColor(c.background);
+        f.list->setFontColor(c.text);
+        window->setupBackgroundColor();
+        EXPECT_EQ(f.list->fontColor(), c.expected) << std::hex << c.background << " " << c.text;
+        EXPECT_EQ(window->useWhiteIcons(), isColorDark(c.background));
+    }
+}
+
+
+TEST_F(TodoWindowAppearanceTest, FloatingAndOpacityFollowTheList)
+{
+    open(QStringLiteral("A"));
+    f.list->setIsFloating(true);
+    window->setupFloating();
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    f.list->setIsFloating(false);
+    window->setupFloating();
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    f.prefs.setInactiveWindowOpacity(0.8);
+    window->setupOpacity();
+    EXPECT_NEAR(window->windowOpacity(), 0.8, 0.01);
+    f.list->setIsTranslucent(true);
+    window->setupOpacity();
+    EXPECT_NEAR(window->windowOpacity(), f.prefs.inactiveTranslucentWindowOpacity(), 0.01);
+}
+
 
 } // namespace
