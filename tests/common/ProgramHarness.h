@@ -12,6 +12,8 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -398,6 +400,9 @@ protected:
             return m_sessionBusAddress;
         if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
             return {};
+        // What the bus starts on demand (the accessibility bus among them) lives in the test's
+        // home and runtime folder, never in the shared ones of the user running the tests.
+        m_sessionBus.setProcessEnvironment(env);
         m_sessionBus.setChildProcessModifier([] { ::setpgid(0, 0); });
         m_sessionBus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1",
                                                            QStringLiteral("--address=unix:path=") + path(QStringLiteral("session-bus"))});
@@ -472,8 +477,16 @@ protected:
         static int connections = 0;
         const QString suffix = QString::number(++connections);
         QDBusConnection session = QDBusConnection::connectToBus(address, QStringLiteral("test-session") + suffix);
+        // Asked before the launcher owns its name, the session bus would start a launcher of its
+        // own: ask the one started here.
+        const bool launched = QTest::qWaitFor(
+            [&] {
+                const QDBusReply<bool> owned = session.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus"));
+                return owned.isValid() && owned.value();
+            },
+            StartTimeoutMs);
         QString accessibilityAddress;
-        (void)QTest::qWaitFor(
+        (void)(launched && QTest::qWaitFor(
             [&] {
                 const QDBusMessage reply = atspi::call(session, QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                                                        QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
@@ -481,7 +494,7 @@ protected:
                     accessibilityAddress = reply.arguments().first().toString();
                 return !accessibilityAddress.isEmpty();
             },
-            StartTimeoutMs);
+            StartTimeoutMs));
         QDBusConnection::disconnectFromBus(session.name());
         if (accessibilityAddress.isEmpty()) {
             *reason = QStringLiteral("the accessibility bus did not start: ") + QString::fromUtf8(m_accessibilityLauncher.readAll());
@@ -495,9 +508,10 @@ protected:
         }
         return true;
     }
-    // The accessible tree of the running program, as the accessibility registry lists it; none
-    // while the program has not registered.
-    std::optional<atspi::Node> accessibleTree()
+    // The accessible tree of the running program, as the accessibility registry lists it, or of
+    // its one top-level window of that name (each object read costs a few round trips through a
+    // loaded machine: read no more than the test looks at); none while it is not there.
+    std::optional<atspi::Node> accessibleTree(const QString &window = {})
     {
         if (!m_accessibilityBus)
             return std::nullopt;
@@ -507,18 +521,23 @@ protected:
             if (atspi::property(*m_accessibilityBus, bus, path, "Name").toString() != u"Quilora")
                 continue;
             int budget = 5000;
-            return atspi::read(*m_accessibilityBus, bus, path, budget);
+            if (window.isEmpty())
+                return atspi::read(*m_accessibilityBus, bus, path, budget);
+            for (const auto &[windowBus, windowPath] : atspi::children(*m_accessibilityBus, bus, path))
+                if (atspi::property(*m_accessibilityBus, windowBus, windowPath, "Name").toString() == window)
+                    return atspi::read(*m_accessibilityBus, windowBus, windowPath, budget);
         }
         return std::nullopt;
     }
-    // Polls the program's accessible tree until the condition holds; the last tree read.
+    // Polls the program's accessible tree (or its window's, as above) until the condition holds;
+    // the last tree read.
     std::optional<atspi::Node> waitForAccessibleTree(const std::function<bool(const atspi::Node &)> &condition,
-                                                     int timeoutMs = StartTimeoutMs)
+                                                     int timeoutMs = StartTimeoutMs, const QString &window = {})
     {
         std::optional<atspi::Node> tree;
         (void)QTest::qWaitFor(
             [&] {
-                tree = accessibleTree();
+                tree = accessibleTree(window);
                 return tree && condition(*tree);
             },
             timeoutMs);

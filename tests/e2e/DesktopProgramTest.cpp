@@ -105,7 +105,7 @@ TEST_F(DesktopProgramTest, AScreenReaderSeesTheNotesTheirTodosAndTheirControls)
     const auto toggled = waitForAccessibleTree([](const atspi::Node &t) {
         const atspi::Node *b = row(t, QStringLiteral("Bread"));
         return b && b->has(atspi::Checked);
-    }, EventTimeoutMs);
+    }, StartTimeoutMs);
     ASSERT_TRUE(toggled);
     EXPECT_TRUE(row(*toggled, QStringLiteral("Bread"))->has(atspi::Checked));
     EXPECT_TRUE(waitForDatabase([](const QuiloraData &db) {
@@ -143,8 +143,8 @@ TEST_F(DesktopProgramTest, WithThePreferenceOnEveryNoteIsOnEveryWorkspace)
     ASSERT_TRUE(waitForWindowGeometry(QStringLiteral("^Preferences$")).isValid());
     const auto prefs = waitForAccessibleTree([](const atspi::Node &t) {
         return t.find(QStringLiteral("check box"), QStringLiteral("Show lists on all workspaces"));
-    }, EventTimeoutMs);
-    ASSERT_TRUE(prefs);
+    }, StartTimeoutMs, QStringLiteral("Preferences"));
+    ASSERT_TRUE(prefs) << "the preferences never appeared on the accessibility bus\n" << qPrintable(output());
     const atspi::Node *box = prefs->find(QStringLiteral("check box"), QStringLiteral("Show lists on all workspaces"));
     EXPECT_TRUE(box->has(atspi::Checked));
     ASSERT_TRUE(doAccessibleAction(*box, QStringLiteral("Toggle")) || doAccessibleAction(*box, QStringLiteral("Press")));
