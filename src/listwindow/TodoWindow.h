@@ -2,9 +2,13 @@
 
 #include "TodoItemViewHost.h"
 #include "TodoListWindow.h"
-#include "TodoWindowGeometry.h"
-#include "TodoWindowSelection.h"
+#include "TodoWindowAppearance.h"
+#include "TodoWindowChrome.h"
 #include "TodoWindowController.h"
+#include "TodoWindowGeometry.h"
+#include "TodoWindowKeys.h"
+#include "TodoWindowPartsLayout.h"
+#include "TodoWindowRowSelection.h"
 #include "TodoWindowRows.h"
 #include "model/TodoSearchView.h"
 
@@ -12,7 +16,6 @@
 #include <QImage>
 #include <QKeySequence>
 #include <QList>
-#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 #include <QWidget>
@@ -29,12 +32,14 @@ class TodoListData;
 class TodoWindowBottomPanel;
 class TodoWindowFrame;
 class TodoWindowTopPanel;
-class QWindow;
 
 // The window of one list: a frameless, transparent window whose chrome its frame paints, with a
 // title bar, a bottom bar and the rows of the todos the list shows between them. It keeps its
-// rows in step with the list (matched by GUID, keeping the selection), applies the list's
-// appearance and lays itself out (its height following its content when the preference says so).
+// rows in step with the list (matched by GUID, keeping the selection) and ties together its
+// parts: the frame's handling (TodoWindowChrome), the keys while no text is edited
+// (TodoWindowKeys), the look (TodoWindowAppearance), the selection (TodoWindowRowSelection) and
+// the placing of the bars and rows (TodoWindowPartsLayout; the height follows the content when
+// the preference says so).
 //
 // Links to the list are weak both ways: the list's guiObject is the window. Geometry is kept
 // y up: the window's frame in the global y-up space, its parts in window coordinates with the
@@ -64,20 +69,20 @@ public:
     void scrollToItem(qsizetype index) override;
     void setDelayLayout(bool delay) override { m_delayLayout = delay; }
     bool hasRow(const QObject *row) const override;
-    void selectSingleItem(QObject *row) override;
-    void setFirstKeyShiftSelectedIndex(qsizetype index) override { m_firstKeyShiftSelectedIndex = index; }
+    void selectSingleItem(QObject *row) override { m_selection.selectSingle(row); }
+    void setFirstKeyShiftSelectedIndex(qsizetype index) override { m_selection.indexes().anchor = index; }
     void endEditing() override;
     RichText exportTasks(bool withTitle) const override;
 
     // ---- TodoGUIObject
     void setupFromData() override;
-    void setupTitle() override;
-    void setupFloating() override;
-    void setupOpacity() override;
+    void setupTitle() override { m_appearance.setupTitle(); }
+    void setupFloating() override { m_appearance.setupFloating(); }
+    void setupOpacity() override { m_appearance.setupOpacity(); }
     void setupRolledUp() override;
-    void setupFontColor() override;
-    void setupBackgroundColor() override;
-    void setupBackgroundImage() override;
+    void setupFontColor() override { m_appearance.setupFontColor(); }
+    void setupBackgroundColor() override { m_appearance.setupBackgroundColor(); }
+    void setupBackgroundImage() override { m_appearance.setupBackgroundImage(); }
     void pickupPosition() override;
     void show() override;
     void hide() override;
@@ -85,8 +90,8 @@ public:
     void layoutItems() override;
 
     // ---- TodoItemViewHost
-    bool useWhiteIcons() const override;
-    bool scrollerNeeded() const override { return m_scrollerNeeded; }
+    bool useWhiteIcons() const override { return m_appearance.useWhiteIcons(); }
+    bool scrollerNeeded() const override { return m_partsLayout.scrollerNeeded(); }
     qsizetype indexOfRow(const TodoItemView *row) const override;
     void rowNeedsDisplay(TodoItemView *row) override;
     void hideAllTodoSettingsButtonsButOne(TodoAnimatedButton *button) override;
@@ -95,8 +100,8 @@ public:
 
     // ---- TodoWindowRows
     TodoData::List todosOfRows() const override;
-    TodoData::List selectedTodos() const override;
-    TodoData::List selectedParentTodos() const override;
+    TodoData::List selectedTodos() const override { return m_selection.selectedTodos(); }
+    TodoData::List selectedParentTodos() const override { return m_selection.selectedParentTodos(); }
     void focusTodo(const std::shared_ptr<TodoData> &todo) override;
     void commitEditedText() override;
     void selectTodos(const TodoData::List &todos) override;
@@ -113,23 +118,25 @@ public:
     int indexOfTodoData(const TodoData *todo) const; // -1 for none
 
     // ---- Selection and focus
-    qsizetype lastSelectedIndex() const { return m_lastSelectedIndex; }
-    void setLastSelectedIndex(qsizetype index) { m_lastSelectedIndex = index; }
-    qsizetype lastShiftSelectedIndex() const { return m_lastShiftSelectedIndex; }
-    qsizetype firstKeyShiftSelectedIndex() const { return m_firstKeyShiftSelectedIndex; }
+    qsizetype lastSelectedIndex() const { return m_selection.indexes().last; }
+    void setLastSelectedIndex(qsizetype index) { m_selection.indexes().last = index; }
+    qsizetype lastShiftSelectedIndex() const { return m_selection.indexes().end; }
+    qsizetype firstKeyShiftSelectedIndex() const { return m_selection.indexes().anchor; }
     // Selects the row alone, shows it and edits its text.
     void focusTask(TodoItemView *row);
     // The row before / after; false when there is none (nothing changes then).
     bool focusPrevTask(TodoItemView *row);
     bool focusNextTask(TodoItemView *row);
     // Shift-click: extends the range from its anchor (or from the last selected row) to the row.
-    void shiftSelectTo(TodoItemView *row);
+    void shiftSelectTo(TodoItemView *row) { m_selection.shiftSelectTo(row); }
     // The row at an index; none (with a warning) out of range.
-    TodoItemView *itemAtIndex(qsizetype index) const;
+    TodoItemView *itemAtIndex(qsizetype index) const { return m_selection.itemAtIndex(index); }
     // The last selected row when still selected, else the first selected one, else none.
-    TodoItemView *selectedView() const;
-    void selectItemAtIndex(qsizetype index);
-    void deselectItemAtIndex(qsizetype index);
+    TodoItemView *selectedView() const { return m_selection.selectedView(); }
+    void selectItemAtIndex(qsizetype index) { m_selection.setSelectedAt(index, true); }
+    void deselectItemAtIndex(qsizetype index) { m_selection.setSelectedAt(index, false); }
+    // Shift with Down (down true) or Up; false when the key is refused.
+    bool extendSelection(bool down) { return m_selection.extend(down); }
     TodoItemTextView *textEditor() const { return m_editor; }
     // Where the editor lies over a row's text, in the rows view's coordinates.
     QRect editorRect(const TodoItemView *row) const;
@@ -151,18 +158,18 @@ public:
     void setTemporaryDerolled(bool derolled) { m_temporaryDerolled = derolled; }
 
     // ---- Placement, snapping and roll-up
-    void saveScreenAndFrame() override;
+    void saveScreenAndFrame() override { m_chrome->saveScreenAndFrame(); }
     // The frame snapped to the screens' edges and the other visible lists' edges.
-    QRectF snapNewFrame(const QRectF &frame) const;
+    QRectF snapNewFrame(const QRectF &frame) const { return m_chrome->snapNewFrame(frame); }
     void toggleRolledUp();
     void saveUnrolledSize();
     // Unrolls a rolled-up list while the pointer stays on the window (when the preferences allow).
     void temporaryDerollUp();
-    bool resizing() const { return m_resizing; }
-    bool noSnapping() const { return m_noSnapping; }
-    void setNoSnapping(bool off) { m_noSnapping = off; }
-    bool movedByUser() const { return m_movedByUser; }
-    void setMovedByUser(bool moved) { m_movedByUser = moved; }
+    bool resizing() const { return m_chrome->resizing(); }
+    bool noSnapping() const { return m_chrome->noSnapping(); }
+    void setNoSnapping(bool off) { m_chrome->setNoSnapping(off); }
+    bool movedByUser() const { return m_chrome->movedByUser(); }
+    void setMovedByUser(bool moved) { m_chrome->setMovedByUser(moved); }
 
     // ---- Search and fonts
     // The search field's text as the user typed it.
@@ -171,9 +178,14 @@ public:
     void cancelSearch();
     // The find key: the search field takes the keys, its text selected.
     void focusSearchField();
+    // A rolled-up list unrolled for good (a key reached it).
+    void unrollForGood();
     // A font picked for the list (the font panel's change).
     void changeFont(const QFont &font);
     // ---- Parts and appearance
+    TodoWindowChrome &chrome() { return *m_chrome; }
+    // The painted frame behind every part.
+    TodoWindowFrame *frameView() const { return m_frame; }
     TodoWindowTopPanel *topPanel() const { return m_topPanel; }
     TodoWindowBottomPanel *bottomPanel() const { return m_bottomPanel; }
     TodoItemsArea *todoArea() const { return m_todoArea; }
@@ -181,45 +193,45 @@ public:
     TodoItemsAreaPlaceholder *placeholder() const { return m_placeholder; }
     // The marker of a drop position, hidden until a drag places it.
     DragPositionView *dragPositionView() const { return m_dragPositionView; }
-    const QImage &backgroundImage() const { return m_backgroundImage; }
+    const QImage &backgroundImage() const { return m_appearance.backgroundImage(); }
     bool isDefault() const;
-    void setupAllIcons();
+    void setupAllIcons() { m_appearance.setupAllIcons(); }
     // Every workspace, or only the one the window is on, as the preferences say.
-    void setupShowOnAllSpaces() override;
-    void redrawBackground();
+    void setupShowOnAllSpaces() override { m_appearance.setupShowOnAllSpaces(); }
+    void redrawBackground() { m_appearance.redrawBackground(); }
     void showSettingsButton();
     void hideSettingsButton();
     void buttonAddItemPressed();
     // Shift+F10 or the Menu key: the context menu of the selected row, or the note's own menu
     // (which ends with the main menu) when no row is selected. The menu opens at the row or below
     // the title bar; where it was put is returned (global coordinates).
-    QPoint showContextMenuFromKeyboard();
+    QPoint showContextMenuFromKeyboard() { return m_keys.showContextMenu(); }
 
     // ---- Window delegate
     // The window's own key equivalents (before the menus'): export, mail, print, removing the
     // list and removing its completed todos.
-    struct KeyEquivalent {
-        QKeySequence keys;
-        TodoWindowController::WindowCommand command;
-    };
-    static const QList<KeyEquivalent> &keyEquivalents();
+    using KeyEquivalent = TodoWindowKeys::KeyEquivalent;
+    static const QList<KeyEquivalent> &keyEquivalents() { return TodoWindowKeys::keyEquivalents(); }
     // The command of a key combination; none for a key the window leaves to others.
-    static std::optional<TodoWindowController::WindowCommand> keyEquivalentFor(const QKeySequence &keys);
+    static std::optional<TodoWindowController::WindowCommand> keyEquivalentFor(const QKeySequence &keys)
+    {
+        return TodoWindowKeys::keyEquivalentFor(keys);
+    }
     void windowDidBecomeKey();
     void windowDidResignKey();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
+    void moveEvent(QMoveEvent *) override { m_chrome->moved(); }
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override { m_keys.keyPress(event); }
+    void mousePressEvent(QMouseEvent *event) override { m_chrome->press(event); }
+    void mouseDoubleClickEvent(QMouseEvent *event) override { m_chrome->press(event); }
+    void mouseMoveEvent(QMouseEvent *event) override { m_chrome->move(event); }
+    void mouseReleaseEvent(QMouseEvent *event) override { m_chrome->release(event); }
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -233,43 +245,24 @@ protected:
 private:
     void passDropEventToRows(QDropEvent *event);
     void rebuildRowIndex();
-    // The key table of the window while no text is edited.
-    void keyDown(QKeyEvent *event);
-    void moveSelection(bool down);
-    void extendSelection(bool down);
-    void collapseOrExpand(bool collapse, Qt::KeyboardModifiers modifiers);
-    void startEditingWithKey(QKeyEvent *event);
-    // A rolled-up list unrolled for good (a key reached it).
-    void unrollForGood();
-    // A press makes the window active at once; keys that reach another note before the window
-    // system follows go to it (true when the event was passed on).
-    void becomeKeyAtPress();
-    bool passKeyToActiveWindow(QEvent *event);
-    // Where the resize strips go, their cursors and the window's shape without a compositor.
-    void placeResizeStrips();
     // Ends the search: a closed window forgets its query.
     void windowWillClose();
-    void applyShape();
-    QPointF globalYUp(const QPointF &globalYDown) const;
-    TodoWindowSelection::Indexes selectionIndexes() const;
-    void setSelectionIndexes(const TodoWindowSelection::Indexes &indexes);
     // Makes the rows a hidden list put off (setupFromData); nothing when it has them.
     void buildPendingRows();
-    double measureRows(int width, bool scrollerNeeded, bool force);
-    // Lays out the text of the rows in view and near it, and lets rows far from it go.
-    void layOutRowsInView();
-    bool rowsInViewLaidOut() const;
-    // How far the view may reach: a screen's height.
-    double rowsReach() const;
     // The rows stacked again in the window's frame (their heights changed).
     void relayoutRows();
     QRect yDown(const QRectF &windowRect) const;
 
     std::weak_ptr<TodoListData> m_list;
+    TodoWindowKeys m_keys{*this};
+    TodoWindowAppearance m_appearance{*this};
+    TodoWindowRowSelection m_selection{*this};
+    TodoWindowPartsLayout m_partsLayout{*this};
     QList<TodoItemView *> m_todoViews; // owned (children)
     QHash<const TodoItemView *, qsizetype> m_rowIndex;
 
     TodoWindowFrame *m_frame;
+    std::unique_ptr<TodoWindowChrome> m_chrome; // made after the bars: its strips lie over them
     TodoWindowTopPanel *m_topPanel;
     TodoWindowBottomPanel *m_bottomPanel;
     TodoItemsArea *m_todoArea;
@@ -277,9 +270,7 @@ private:
     TodoItemTextView *m_editor;
     DragPositionView *m_dragPositionView;
 
-    QImage m_backgroundImage;
     QSizeF m_unrolledSize;
-    bool m_scrollerNeeded = false;
     bool m_delayLayout = false;
     bool m_rowsPending = false; // a hidden list's rows, not made yet
     bool m_everShown = false;   // on screen once: rows from then on, whatever the list's flag
@@ -287,31 +278,5 @@ private:
     bool m_shouldBeepIfNothingFound = false;
     bool m_settingFrame = false;
     bool m_forceDisplay = false;
-    bool m_resizing = false;
-    bool m_noSnapping = false;
-    bool m_movedByUser = false;
-    bool m_systemResizing = false; // a window manager resizes the window (since the last press)
     bool m_relayoutPosted = false;
-    bool m_layingOutRows = false;
-    // The row at the top of the view during a layout, kept there when rows above it changed; a
-    // view scrolled to the end of the rows stays at their end.
-    struct ScrollAnchor {
-        QPointer<TodoItemView> row;
-        double offset = 0; // the view's top below the row's top
-        bool shifted = false;
-        bool atEnd = false;
-    } m_scrollAnchor;
-    bool m_shaped = false; // no compositor: the window is cut to its chrome
-    QPointer<QWindow> m_watchedHandle; // the native window whose presses and keys the window sees
-    QList<QWidget *> m_resizeStrips; // one per resize area, in the areas' order
-    // The press-drag-release of the frame under way.
-    std::optional<TodoWindowGeometry::FrameDrag> m_drag;
-    QPointer<QWidget> m_pressTarget;
-    QPoint m_pressPosition;
-    int m_clickCount = 0;
-    qulonglong m_lastPressTime = 0;
-    QPoint m_lastPressPosition;
-    qsizetype m_lastSelectedIndex = NotFound;
-    qsizetype m_lastShiftSelectedIndex = NotFound;
-    qsizetype m_firstKeyShiftSelectedIndex = NotFound;
 };

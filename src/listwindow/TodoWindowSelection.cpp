@@ -85,4 +85,43 @@ bool extend(Rows &rows, Indexes &ix, bool down)
     return !refused;
 }
 
+Kept keep(const Rows &rows, const Indexes &indexes, const GuidAt &guidAt)
+{
+    const qsizetype count = rows.count();
+    auto guidOf = [&](qsizetype index) { return (index >= 0 && index < count) ? guidAt(index) : QString(); };
+    Kept kept;
+    kept.last = guidOf(indexes.last);
+    kept.end = guidOf(indexes.end);
+    kept.anchor = guidOf(indexes.anchor);
+    kept.anchorBelowEnd = indexes.anchor < indexes.end;
+    for (qsizetype i = 0; i < count; ++i)
+        if (rows.isSelected(i))
+            kept.selected.append(guidAt(i));
+    return kept;
+}
+
+Indexes restore(const Rows &rows, const Kept &kept, const IndexOfGuid &indexOfGuid)
+{
+    Indexes indexes;
+    const qsizetype anchor = kept.anchor.isEmpty() ? None : indexOfGuid(kept.anchor);
+    if (!kept.anchor.isEmpty() && !kept.end.isEmpty() && kept.selected.contains(kept.anchor)
+        && kept.selected.contains(kept.end) && anchor != None) {
+        indexes.anchor = anchor;
+        qsizetype end = anchor;
+        if (kept.anchorBelowEnd) {
+            while (end + 1 < rows.count() && rows.isSelected(end + 1))
+                ++end;
+        } else {
+            while (end - 1 >= 0 && rows.isSelected(end - 1))
+                --end;
+        }
+        indexes.end = end;
+    }
+    if (!kept.last.isEmpty()) {
+        const qsizetype last = indexOfGuid(kept.last);
+        indexes.last = last != None ? last : indexes.end;
+    }
+    return indexes;
+}
+
 } // namespace TodoWindowSelection

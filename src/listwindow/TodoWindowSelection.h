@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
 #include <QtGlobal>
+#include <functional>
 
 // How Shift with a click or an arrow key extends a list window's selection, as plain code over
 // the rows' selected flags and three indexes (-1 for none).
@@ -35,6 +38,24 @@ bool shiftSelectTo(Rows &rows, Indexes &indexes, qsizetype index, SelectSingle &
 
 // Shift with Down (down true) or Up. False when the key is refused (the caller beeps).
 bool extend(Rows &rows, Indexes &indexes, bool down);
+
+// What a reload of the rows keeps of the selection: the GUIDs of the rows at the three indexes
+// (empty for none) and the selected rows' GUIDs.
+struct Kept {
+    QString last;
+    QString anchor;
+    QString end;
+    bool anchorBelowEnd = false;
+    QStringList selected;
+};
+using GuidAt = std::function<QString(qsizetype index)>;
+Kept keep(const Rows &rows, const Indexes &indexes, const GuidAt &guidAt);
+
+// The indexes after the reload, over the new rows with their selected flags restored. A Shift
+// range survives when both its ends were selected and its anchor is still there; it then reaches
+// over the selected rows next to the anchor. The last row falls back to the range's end.
+using IndexOfGuid = std::function<qsizetype(const QString &guid)>; // None when it has no row
+Indexes restore(const Rows &rows, const Kept &kept, const IndexOfGuid &indexOfGuid);
 
 // ---- template
 

@@ -125,12 +125,6 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyEquivalentCase{"ShiftedLetterIsNotExport", Qt::CTRL | Qt::SHIFT | Qt::Key_E, nullptr}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(TodoWindowKeyEquivalents, NoneIsABindingTheXServerTakes)
-{
-    for (const auto &equivalent : TodoWindow::keyEquivalents())
-        EXPECT_NE(equivalent.keys, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Backspace));
-}
-
 struct ExportCase {
     const char *name;
     bool withTitle;

@@ -1,7 +1,7 @@
 // A list window's keys while no text is edited, its roll-up, and clicks on its chrome, driven
 // through the real window.
 #include "ListWindowTestSupport.h"
-#include "WindowControllerDouble.h"
+#include "ShownWindowTest.h"
 
 #include "listwindow/DragPositionView.h"
 #include "listwindow/TodoItemTextView.h"
@@ -10,6 +10,7 @@
 #include "listwindow/TodoItemsAreaPlaceholder.h"
 #include "listwindow/TodoWindow.h"
 #include "listwindow/TodoWindowBottomPanel.h"
+#include "listwindow/TodoWindowKeys.h"
 #include "listwindow/TodoWindowScroller.h"
 #include "listwindow/TodoWindowTopPanel.h"
 
@@ -25,33 +26,8 @@ namespace {
 
 using namespace lwtest;
 
-class ListWindowTest : public WindowDoubleTest
+class ListWindowTest : public ShownWindowTest
 {
-protected:
-    // Shown: the keys go to a window on screen.
-    TodoWindow &open(const QString &tree)
-    {
-        WindowDoubleTest::open(tree).show();
-        return *window;
-    }
-    TodoItemView *rowOf(const QString &name) const { return qobject_cast<TodoItemView *>(f[name]->guiObject()); }
-    QString selection() const
-    {
-        QStringList names;
-        for (const TodoItemView *row : window->todoViews())
-            if (row->selected())
-                names << row->dataGuid();
-        return names.join(u',');
-    }
-    void select(const QString &names)
-    {
-        window->selectSingleItem(nullptr);
-        for (const QString &name : names.split(u',', Qt::SkipEmptyParts))
-            rowOf(name)->setSelected(true);
-        if (!names.isEmpty())
-            window->setLastSelectedIndex(window->indexOfRow(rowOf(names.split(u',').first())));
-    }
-
 };
 
 struct KeyCase {
@@ -107,6 +83,69 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"LeftWithNothingSelectedBeeps", "A(B)", "", "", Qt::Key_Left, false, "", 1, ""},
         KeyCase{"CtrlASelectsEveryRow", "A(B) C", "", "", Qt::CTRL | Qt::Key_A, false, "", 0, "A,B,C"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// What a key does, decided from the key alone: which keys pass on untouched (the list stays
+// rolled up), which are left to others and which start an edit.
+struct ActionCase {
+    const char *name;
+    QKeyCombination key;
+    const char *text;
+    TodoWindowKeys::Action action;
+};
+
+class KeyActionTest : public ::testing::TestWithParam<ActionCase>
+{
+};
+
+TEST_P(KeyActionTest, DecidedFromTheKeyAlone)
+{
+    const ActionCase &c = GetParam();
+    EXPECT_EQ(TodoWindowKeys::actionFor(c.key.key(), c.key.keyboardModifiers(), QString::fromUtf8(c.text)), c.action);
+}
+
+using Action = TodoWindowKeys::Action;
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyActionTest,
+    ::testing::Values(
+        ActionCase{"ShiftF10OpensTheMenu", Qt::SHIFT | Qt::Key_F10, "", Action::ContextMenu},
+        ActionCase{"CtrlShiftF10IsLeftToOthers", Qt::CTRL | Qt::SHIFT | Qt::Key_F10, "", Action::Ignore},
+        ActionCase{"ShiftAlonePassesOn", Qt::SHIFT | Qt::Key_Shift, "", Action::PassOn},
+        ActionCase{"ControlAlonePassesOn", Qt::CTRL | Qt::Key_Control, "", Action::PassOn},
+        ActionCase{"SuperAlonePassesOn", QKeyCombination(Qt::Key_Super_L), "", Action::PassOn},
+        ActionCase{"SpaceCompletes", QKeyCombination(Qt::Key_Space), " ", Action::Complete},
+        ActionCase{"CtrlSpaceIsLeftToOthers", Qt::CTRL | Qt::Key_Space, "", Action::Ignore},
+        ActionCase{"BackspaceDeletes", QKeyCombination(Qt::Key_Backspace), "\b", Action::Delete},
+        ActionCase{"CtrlDeleteDeletesToo", Qt::CTRL | Qt::Key_Delete, "", Action::Delete},
+        ActionCase{"EscapeEscapes", QKeyCombination(Qt::Key_Escape), "", Action::Escape},
+        ActionCase{"DownMoves", QKeyCombination(Qt::Key_Down), "", Action::MoveSelection},
+        ActionCase{"ShiftUpExtends", Qt::SHIFT | Qt::Key_Up, "", Action::ExtendSelection},
+        ActionCase{"LeftCollapses", Qt::ALT | Qt::Key_Left, "", Action::Collapse},
+        ActionCase{"RightExpands", QKeyCombination(Qt::Key_Right), "", Action::Expand},
+        ActionCase{"CtrlASelectsAll", Qt::CTRL | Qt::Key_A, "", Action::SelectAll},
+        ActionCase{"MetaAIsLeftToOthers", Qt::META | Qt::Key_A, "", Action::Ignore},
+        ActionCase{"ALetterEdits", QKeyCombination(Qt::Key_A), "a", Action::StartEditing},
+        ActionCase{"ShiftedLetterEdits", Qt::SHIFT | Qt::Key_B, "B", Action::StartEditing},
+        ActionCase{"ReturnEdits", QKeyCombination(Qt::Key_Return), "\r", Action::StartEditing},
+        ActionCase{"EnterEdits", Qt::KeypadModifier | Qt::Key_Enter, "\r", Action::StartEditing},
+        ActionCase{"CtrlReturnIsLeftToOthers", Qt::CTRL | Qt::Key_Return, "\r", Action::Ignore},
+        ActionCase{"CtrlLetterIsLeftToOthers", Qt::CTRL | Qt::Key_B, "", Action::Ignore},
+        ActionCase{"TabTypesNothing", QKeyCombination(Qt::Key_Tab), "\t", Action::Ignore},
+        ActionCase{"FunctionKeyTypesNothing", QKeyCombination(Qt::Key_F2), "", Action::Ignore}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TodoWindowKeyEquivalents, NoneIsABindingTheXServerTakes)
+{
+    for (const auto &equivalent : TodoWindowKeys::keyEquivalents())
+        EXPECT_NE(equivalent.keys, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Backspace));
+}
+
+TEST(TodoWindowKeyEquivalents, EachCommandHasOneKeyAndOnlyItsKeyFindsIt)
+{
+    for (const auto &equivalent : TodoWindowKeys::keyEquivalents())
+        EXPECT_EQ(TodoWindowKeys::keyEquivalentFor(equivalent.keys), equivalent.command);
+    EXPECT_FALSE(TodoWindowKeys::keyEquivalentFor(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)));
+    EXPECT_FALSE(TodoWindowKeys::keyEquivalentFor(QKeySequence(Qt::Key_E)));
+}
 
 TEST_F(ListWindowTest, LeftAndRightCollapseAndExpandWithoutAnUndoStep)
 {
@@ -208,69 +247,6 @@ TEST_F(ListWindowTest, AMomentaryUnrollNeedsThePreferenceAndBecomesPermanentByTo
     EXPECT_FALSE(window->temporaryDerolled());
     EXPECT_FALSE(f.list->isRolledUp()) << "unrolled for good";
     EXPECT_EQ(window->frameYUp(), start);
-}
-
-TEST_F(ListWindowTest, WithoutSnappingTheFrameIsTakenAsGiven)
-{
-    open(QStringLiteral("A"));
-    const QRectF screen = window->screen() ? QRectF(0, 0, 1, 1) : QRectF();
-    ASSERT_FALSE(screen.isEmpty());
-    window->setNoSnapping(false);
-    window->setFrame(QRectF(5, 200, 250, 200));
-    EXPECT_EQ(window->frameYUp().x(), 0) << "snapped to the screen's left edge";
-    window->setNoSnapping(true);
-    window->setFrame(QRectF(5, 200, 250, 200));
-    EXPECT_EQ(window->frameYUp().x(), 5);
-    EXPECT_EQ(f.list->lastUsedFrame(), window->frameYUp()) << "every frame is recorded in the list";
-}
-
-TEST_F(ListWindowTest, AClickOnTheTitleRenamesAfterADelayButNotTheClickThatActivated)
-{
-    open(QStringLiteral("A"));
-    QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    TodoWindowTopPanel *bar = window->topPanel();
-    const QPoint title = bar->titleRect().center();
-    EXPECT_TRUE(bar->ignoreFirstMouseDown()) << "set when the window became active";
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title);
-    EXPECT_FALSE(bar->renamePending()) << "the press that activated the window";
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title);
-    EXPECT_TRUE(bar->renamePending());
-    f.clock.advance(TodoWindowTopPanel::kRenameDelayMs);
-    EXPECT_TRUE(bar->isEditingTitle());
-}
-
-TEST_F(ListWindowTest, ADoubleClickOnTheTitleRollsUpInsteadOfRenaming)
-{
-    open(QStringLiteral("A"));
-    TodoWindowTopPanel *bar = window->topPanel();
-    const QPoint title = bar->titleRect().center();
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title);
-    QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, title);
-    EXPECT_TRUE(f.list->isRolledUp());
-    EXPECT_FALSE(bar->renamePending());
-}
-
-TEST_F(ListWindowTest, ClicksOnTheBarsAndThePlaceholder)
-{
-    f.prefs.setAutomaticHeightCalculation(false);
-    open(QStringLiteral("A B"));
-    select(QStringLiteral("A"));
-    // Between the add button and the search field.
-    QTest::mouseClick(window->bottomPanel(), Qt::LeftButton, Qt::NoModifier, QPoint(26, 12));
-    EXPECT_EQ(selection(), QString()) << "a click on the bottom bar deselects";
-
-    ASSERT_TRUE(window->placeholder()->isVisible());
-    const QPoint inside = window->placeholder()->geometry().center();
-    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, inside);
-    // The second press of a double click, as the platform reports it.
-    const QPointF global = window->mapToGlobal(QPointF(inside));
-    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(inside), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window.get(), &second);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(inside), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(window.get(), &release);
-    EXPECT_EQ(controller.calls, QStringList{"add after - under -"});
-    EXPECT_TRUE(window->textEditor()->isEditing()) << "what is typed next goes into the new todo";
 }
 
 TEST_F(ListWindowTest, ARightClickOnTheChromeOpensTheListMenu)

@@ -107,4 +107,49 @@ TEST(Selection, TheSelectedRowIsTheLastOneWhileItIsStillSelected)
     EXPECT_EQ(selectedIndex(TextRows("...."), {2, None, None}), None);
 }
 
+// A reload of the rows keeps the selection by GUID: rows named by letters, before and after.
+struct ReloadCase {
+    const char *name;
+    const char *namesBefore;
+    const char *rowsBefore; // 'x' selected
+    Indexes before;
+    const char *namesAfter; // the rows kept selected are selected again
+    Indexes expected;
+};
+
+class ReloadTest : public ::testing::TestWithParam<ReloadCase>
+{
+};
+
+TEST_P(ReloadTest, KeepsTheSelectionByGuid)
+{
+    const ReloadCase &c = GetParam();
+    const QString before = QString::fromLatin1(c.namesBefore);
+    const Kept kept = keep(TextRows(c.rowsBefore), c.before, [&](qsizetype i) { return QString(before.at(i)); });
+    const QString after = QString::fromLatin1(c.namesAfter);
+    std::string flags;
+    for (const QChar name : after)
+        flags += kept.selected.contains(QString(name)) ? 'x' : '.';
+    const Indexes ix = restore(TextRows(flags), kept, [&](const QString &guid) -> qsizetype {
+        const qsizetype i = after.indexOf(guid);
+        return i < 0 ? None : i;
+    });
+    EXPECT_EQ(ix.anchor, c.expected.anchor);
+    EXPECT_EQ(ix.end, c.expected.end);
+    EXPECT_EQ(ix.last, c.expected.last);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reloads, ReloadTest,
+    ::testing::Values(
+        ReloadCase{"ARowAddedAboveMovesTheRange", "ABCD", ".xx.", {2, 1, 2}, "XABCD", {3, 2, 3}},
+        // The range's end is found again from its anchor, over the selected rows next to it.
+        ReloadCase{"AnUpwardRangeReachesOverTheSelectedRowsAbove", "ABCDE", "xxx..", {1, 2, 1}, "ABCDE", {1, 2, 0}},
+        ReloadCase{"TheAnchorGoneDropsTheRange", "ABCD", ".xx.", {2, 1, 2}, "ACD", {1, None, None}},
+        ReloadCase{"AnEndNoLongerSelectedDropsTheRange", "ABCD", "x...", {0, 0, 2}, "ABCD", {0, None, None}},
+        ReloadCase{"TheLastRowGoneFallsBackToTheRangesEnd", "ABCD", "xxx.", {3, 0, 2}, "ABC", {2, 0, 2}},
+        ReloadCase{"IndexesBeyondTheRowsKeepNothing", "AB", "x.", {5, 7, 9}, "AB", {None, None, None}},
+        ReloadCase{"NothingSelectedStaysSo", "AB", "..", {None, None, None}, "BA", {None, None, None}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace

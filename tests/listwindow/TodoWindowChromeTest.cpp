@@ -1,0 +1,146 @@
+// A list window's frame as the user handles it: presses in a series, clicks on the bars and the
+// strip below the rows, and where the frame goes when it is dragged.
+#include "ShownWindowTest.h"
+
+#include "listwindow/TodoItemTextView.h"
+#include "listwindow/TodoItemsAreaPlaceholder.h"
+#include "listwindow/TodoWindowBottomPanel.h"
+#include "listwindow/TodoWindowChrome.h"
+#include "listwindow/TodoWindowTopPanel.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using namespace lwtest;
+
+// Presses at times (ms) and places; the double-click interval is 400 ms, the distance 4.
+struct SeriesCase {
+    const char *name;
+    QList<qulonglong> times;
+    QList<QPoint> places;
+    QList<bool> platformDouble;
+    QList<int> counts;
+};
+
+class ClickSeriesTest : public ::testing::TestWithParam<SeriesCase>
+{
+};
+
+TEST_P(ClickSeriesTest, CountsThePressesOfASeries)
+{
+    const SeriesCase &c = GetParam();
+    ClickSeries series;
+    QList<int> counts;
+    for (qsizetype i = 0; i < c.times.size(); ++i)
+        counts.append(series.press(c.times[i], c.places[i], c.platformDouble[i], 400, 4));
+    EXPECT_EQ(counts, c.counts);
+    EXPECT_EQ(series.count(), c.counts.last());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, ClickSeriesTest,
+    ::testing::Values(
+        SeriesCase{"OnePress", {1000}, {{10, 10}}, {false}, {1}},
+        SeriesCase{"TwoCloseInTimeAndPlace", {1000, 1300}, {{10, 10}, {12, 11}}, {false, false}, {1, 2}},
+        SeriesCase{"ATripleClick", {1000, 1300, 1600}, {{10, 10}, {10, 10}, {11, 10}}, {false, false, false}, {1, 2, 3}},
+        SeriesCase{"TooLateStartsAgain", {1000, 1401}, {{10, 10}, {10, 10}}, {false, false}, {1, 1}},
+        SeriesCase{"TooFarStartsAgain", {1000, 1100}, {{10, 10}, {13, 12}}, {false, false}, {1, 1}},
+        SeriesCase{"ThePlatformsDoubleClickAlwaysContinues", {1000, 5000}, {{10, 10}, {90, 90}}, {false, true}, {1, 2}},
+        SeriesCase{"AfterAPauseANewSeries", {1000, 1200, 3000, 3100}, {{10, 10}, {10, 10}, {10, 10}, {10, 10}},
+                   {false, false, false, false}, {1, 2, 1, 2}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+class TodoWindowChromeTest : public ShownWindowTest
+{
+};
+
+TEST_F(TodoWindowChromeTest, WithoutSnappingTheFrameIsTakenAsGiven)
+{
+    open(QStringLiteral("A"));
+    const QRectF screen = window->screen() ? QRectF(0, 0, 1, 1) : QRectF();
+    ASSERT_FALSE(screen.isEmpty());
+    window->setNoSnapping(false);
+    window->setFrame(QRectF(5, 200, 250, 200));
+    EXPECT_EQ(window->frameYUp().x(), 0) << "snapped to the screen's left edge";
+    window->setNoSnapping(true);
+    window->setFrame(QRectF(5, 200, 250, 200));
+    EXPECT_EQ(window->frameYUp().x(), 5);
+    EXPECT_EQ(f.list->lastUsedFrame(), window->frameYUp()) << "every frame is recorded in the list";
+}
+
+
+TEST_F(TodoWindowChromeTest, AClickOnTheTitleRenamesAfterADelayButNotTheClickThatActivated)
+{
+    open(QStringLiteral("A"));
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    TodoWindowTopPanel *bar = window->topPanel();
+    const QPoint title = bar->titleRect().center();
+    EXPECT_TRUE(bar->ignoreFirstMouseDown()) << "set when the window became active";
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title);
+    EXPECT_FALSE(bar->renamePending()) << "the press that activated the window";
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title);
+    EXPECT_TRUE(bar->renamePending());
+    f.clock.advance(TodoWindowTopPanel::kRenameDelayMs);
+    EXPECT_TRUE(bar->isEditingTitle());
+}
+
+
+TEST_F(TodoWindowChromeTest, ADoubleClickOnTheTitleRollsUpInsteadOfRenaming)
+{
+    open(QStringLiteral("A"));
+    TodoWindowTopPanel *bar = window->topPanel();
+    const QPoint title = bar->titleRect().center();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title);
+    QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, title);
+    EXPECT_TRUE(f.list->isRolledUp());
+    EXPECT_FALSE(bar->renamePending());
+}
+
+
+TEST_F(TodoWindowChromeTest, ClicksOnTheBarsAndThePlaceholder)
+{
+    f.prefs.setAutomaticHeightCalculation(false);
+    open(QStringLiteral("A B"));
+    select(QStringLiteral("A"));
+    // Between the add button and the search field.
+    QTest::mouseClick(window->bottomPanel(), Qt::LeftButton, Qt::NoModifier, QPoint(26, 12));
+    EXPECT_EQ(selection(), QString()) << "a click on the bottom bar deselects";
+
+    ASSERT_TRUE(window->placeholder()->isVisible());
+    const QPoint inside = window->placeholder()->geometry().center();
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, inside);
+    // The second press of a double click, as the platform reports it.
+    const QPointF global = window->mapToGlobal(QPointF(inside));
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(inside), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &second);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(inside), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &release);
+    EXPECT_EQ(controller.calls, QStringList{"add after - under -"});
+    EXPECT_TRUE(window->textEditor()->isEditing()) << "what is typed next goes into the new todo";
+}
+
+
+TEST_F(TodoWindowChromeTest, ResizeStripsOnlyWhileTheListIsUnrolled)
+{
+    open(QStringLiteral("A B"));
+    auto visibleStrips = [this] {
+        int shown = 0;
+        for (const QWidget *child : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (child->isVisibleTo(window.get()) && child->cursor().shape() == Qt::SizeVerCursor)
+                ++shown;
+        return shown;
+    };
+    EXPECT_EQ(visibleStrips(), 2) << "the top and bottom edges";
+    window->toggleRolledUp();
+    EXPECT_EQ(visibleStrips(), 0);
+    window->toggleRolledUp();
+    EXPECT_EQ(visibleStrips(), 2);
+}
+
+} // namespace
