@@ -8,6 +8,7 @@
 #include "model/TodoListData.h"
 #include "platform/Plist.h"
 #include "platform/SingleInstance.h"
+#include "PrivateDisplay.h"
 #include "UserEnvironment.h"
 
 #include <QDBusArgument>
@@ -317,11 +318,8 @@ protected:
         for (const char *tool : {"Xvfb", "xdotool"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 GTEST_SKIP() << tool << " is not installed";
-        m_xvfb.start(QStringLiteral("Xvfb"),
-                     {"-displayfd", "1", "-screen", "0", screenSize(), "-nolisten", "tcp"});
-        ASSERT_TRUE(m_xvfb.waitForStarted());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_xvfb.canReadLine(); }, EventTimeoutMs));
-        display = u':' + QString::fromUtf8(m_xvfb.readLine()).trimmed();
+        display = privatedisplay::start(m_xvfb, {"-screen", "0", screenSize(), "-nolisten", "tcp"}, StartTimeoutMs);
+        ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start: " << m_xvfb.readAllStandardError().constData();
 
         home = path(QStringLiteral("home"));
         env = programEnvironment(home);
@@ -348,10 +346,7 @@ protected:
                 process->waitForFinished(5000);
             }
         }
-        if (m_xvfb.state() != QProcess::NotRunning) {
-            m_xvfb.kill();
-            m_xvfb.waitForFinished(5000);
-        }
+        privatedisplay::stop(m_xvfb);
         // In the sanitizer build a report from the program fails the test, even when everything
         // the test looked at was right (the program may have gone on after it).
         m_output += QString::fromUtf8(m_program.readAll());

@@ -181,7 +181,8 @@ TEST_F(NoTodoLostProgramTest, HandOverToALaunchThatCannotRunIsNotTaken)
         refusing.setProcessEnvironment(env);
         refusing.setProcessChannelMode(QProcess::MergedChannels);
         refusing.start(Program, {});
-        ASSERT_TRUE(waitForWindows(QStringLiteral("^Quilora$"), 1, StartTimeoutMs).size() == 1) << "its alert";
+        ASSERT_TRUE(waitForWindows(QStringLiteral("^Quilora$"), 1, StartTimeoutMs).size() == 1)
+            << "its alert; it said: " << refusing.readAll().constData();
 
         QProcess sender;
         sender.setProcessEnvironment(env);

@@ -1,5 +1,6 @@
 #include "platform/HotKeyService.h"
 #include "platform/ShortcutKeys.h"
+#include "PrivateDisplay.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -229,23 +230,15 @@ protected:
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 GTEST_SKIP() << tool << " is not installed";
         }
-        // Xvfb picks a free display itself and reports its number on stdout.
-        m_xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "800x600x24",
-                                              "-nolisten", "tcp"});
-        ASSERT_TRUE(m_xvfb.waitForStarted());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_xvfb.canReadLine(); }, 15000));
-        display = u':' + QString::fromUtf8(m_xvfb.readLine()).trimmed();
+        display = privatedisplay::start(m_xvfb, {"-screen", "0", "800x600x24", "-nolisten", "tcp"}, 60000);
+        ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
         probe = std::make_unique<Probe>(display);
         probe->readUntil(QStringLiteral("ready"));
     }
     void TearDown() override
     {
         probe.reset();
-        if (m_xvfb.state() != QProcess::NotRunning) {
-            m_xvfb.terminate();
-            if (!m_xvfb.waitForFinished(5000))
-                m_xvfb.kill();
-        }
+        privatedisplay::stop(m_xvfb);
     }
 
     void type(const QStringList &keys)
