@@ -4,6 +4,8 @@
 // - the time from launching to the first note on screen: its window mapped and the program's
 //   main thread past painting it (a ping sent once the window is mapped is answered only after
 //   the events before it, its exposure among them, were handled);
+// - the main thread's longest stall from the first note until the program has settled (the rest
+//   of the start: the other lists read, the reminder schedule planned);
 // - the resident memory once the program has settled;
 // - the main thread's longest stall while the delayed save after one edit runs: the benchmark
 //   pings the program's window every 2 ms (the X window-manager ping, which the program's main
@@ -57,6 +59,7 @@ using Clock = SteadyClock;
 struct Stalls
 {
     double longestMs = 0;
+    Clock::time_point longestEnded; // when the longest stall's answer came
     int pings = 0;
 };
 
@@ -72,7 +75,10 @@ Stalls pingUntil(XWatcher &x, xcb_window_t window, double deadlineMs, Done done,
             x.ping(window);
         if (x.handle(2)) {
             if (counts()) {
-                stalls.longestMs = std::max(stalls.longestMs, x.lastRoundTripMs());
+                if (x.lastRoundTripMs() > stalls.longestMs) {
+                    stalls.longestMs = x.lastRoundTripMs();
+                    stalls.longestEnded = Clock::now();
+                }
                 ++stalls.pings;
             }
             // One ping every 2 ms at most: a busy main thread shows as a late answer.
@@ -80,7 +86,10 @@ Stalls pingUntil(XWatcher &x, xcb_window_t window, double deadlineMs, Done done,
             while (Clock::now() < next)
                 x.handle(1);
         } else if (x.waitingForPing() && counts()) {
-            stalls.longestMs = std::max(stalls.longestMs, msSince(x.pingSent()));
+            if (msSince(x.pingSent()) > stalls.longestMs) {
+                stalls.longestMs = msSince(x.pingSent());
+                stalls.longestEnded = Clock::now();
+            }
         }
     }
     return stalls;
@@ -220,7 +229,7 @@ int main(int argc, char **argv)
     auto quietSince = Clock::now();
     const auto settleStart = Clock::now();
     double allShownMs = -1;
-    pingUntil(
+    const Stalls settling = pingUntil(
         x, first, 120000,
         [&] {
             if (allShownMs < 0 && int(x.mapped().size()) >= visible)
@@ -229,7 +238,8 @@ int main(int argc, char **argv)
                 quietSince = Clock::now();
             return allShownMs >= 0 && msSince(quietSince) >= 500 && msSince(settleStart) >= 500;
         },
-        [] { return false; });
+        [] { return true; });
+    const auto settledAt = Clock::now();
     const long rssKb = statusFieldKb(pid, "VmRSS:");
     const long peakKb = statusFieldKb(pid, "VmHWM:");
 
@@ -285,11 +295,14 @@ int main(int argc, char **argv)
                     stepAt("lists read", launched),
                     firstNoteMs - loadedMs);
     std::printf("  resident memory after start: %.0f MB (peak %.0f MB)\n", double(rssKb) / 1024, double(peakKb) / 1024);
+    std::printf("  from the first note until settled (%.0f ms after launch): longest main-thread stall %.1f ms\n",
+                msSince(launched, settledAt), settling.longestMs);
     if (savedDuringStart)
         std::printf("  delayed save after start: ran before the program settled\n");
     else
-        std::printf("  delayed save after start: longest main-thread stall %.1f ms (%d pings)\n", startSave.longestMs,
-                    startSave.pings);
+        std::printf("  delayed save after start: longest main-thread stall %.1f ms, ended %.0f ms after launch (%d "
+                    "pings)\n",
+                    startSave.longestMs, msSince(launched, startSave.longestEnded), startSave.pings);
     std::printf("  delayed save after one edit: file replaced %.0f ms after the edit; longest main-thread stall "
                 "%.1f ms (%d pings from 4.5 s after the edit)\n",
                 saveEndMs, editSave.longestMs, editSave.pings);

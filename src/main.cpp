@@ -1,4 +1,5 @@
 #include "app/MainInterface.h"
+#include "app/MenuAreas.h"
 #include "app/MediaSoundPlayer.h"
 #include "app/QuiloraAppDelegate.h"
 #include "app/StartUpLog.h"
@@ -136,10 +137,11 @@ int main(int argc, char *argv[])
     const std::unique_ptr<HotKeyService> hotKeys = HotKeyService::create();
     delegate.setHotKeyService(hotKeys.get());
 
-    // Alerts and file dialogs as real dialogs; the menus with the delegate as their target, their
+    // Alerts and file dialogs as real dialogs; the menus' commands run the delegate's, their
     // key equivalents working in every list window.
     installWidgetPresenters();
-    MainInterface mainInterface(&delegate);
+    MenuAreas menuAreas(MenuAreas::delegateBinder(&delegate));
+    MainInterface mainInterface(menuAreas, &delegate);
     delegate.setMainInterface(&mainInterface);
     uiController.setWindowFactory([&mainInterface](const std::shared_ptr<TodoListData> &list) {
         auto window = std::make_unique<TodoWindow>(list);

@@ -1,111 +1,16 @@
 #include "MainInterface.h"
 
-#include "MenuCommandTarget.h"
+#include "MenuAreas.h"
+#include "MenuRefresher.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
+#include <QLayout>
 #include <QMenu>
-#include <QVBoxLayout>
 #include <QWidgetAction>
 
 namespace {
 
-const char *const kCommandProperty = "menuCommand";
 const char *const kAutoenablesProperty = "autoenablesItems";
-
-using CommandMethod = void (MenuCommandTarget::*)(QAction *);
-
-struct Command {
-    const char *name;
-    CommandMethod method;
-};
-
-#define QUILORA_COMMAND(method) Command{#method, &MenuCommandTarget::method}
-
-QString localized(const char *english)
-{
-    return QCoreApplication::translate("Quilora", english);
-}
-
-void setTag(QAction *item, int tag)
-{
-    if (tag != 0)
-        item->setData(tag);
-}
-
-void connectCommand(MenuCommandTarget *target, QAction *item, const Command &command)
-{
-    item->setProperty(kCommandProperty, QByteArray(command.name));
-    const CommandMethod method = command.method;
-    QObject::connect(item, &QAction::triggered, item, [target, method, item] { (target->*method)(item); });
-}
-
-struct ItemOptions {
-    int tag = 0;
-    QKeySequence key;
-    bool checkable = false;
-    QList<QKeySequence> keys; // several bindings (standard keys)
-};
-
-QAction *addCommand(MenuCommandTarget *target, QMenu *menu, const char *title, const Command &command,
-                    const ItemOptions &options = {})
-{
-    QAction *item = menu->addAction(localized(title));
-    connectCommand(target, item, command);
-    setTag(item, options.tag);
-    item->setCheckable(options.checkable);
-    QList<QKeySequence> keys = options.keys;
-    if (!options.key.isEmpty())
-        keys.prepend(options.key);
-    if (!keys.isEmpty()) {
-        item->setShortcuts(keys);
-        // Key equivalents work in every window of the program, as a main menu's do.
-        item->setShortcutContext(Qt::ApplicationShortcut);
-    }
-    return item;
-}
-
-QAction *addSeparator(QMenu *menu, int tag = 0)
-{
-    QAction *separator = menu->addSeparator();
-    setTag(separator, tag);
-    return separator;
-}
-
-QMenu *addSubmenu(QMenu *parent, const char *title, int tag = 0)
-{
-    auto *submenu = new QMenu(localized(title), parent);
-    parent->addMenu(submenu);
-    setTag(submenu->menuAction(), tag);
-    return submenu;
-}
-
-// A text-colour item: its view (the swatch grid) lives in a host that stays in the menu, so the
-// grid can be replaced while the menu keeps the item.
-QWidgetAction *addViewItem(MenuCommandTarget *target, QMenu *menu, const char *title,
-                           const Command &command, int tag = 0)
-{
-    auto *item = new QWidgetAction(menu);
-    item->setText(localized(title));
-    auto *host = new QWidget;
-    auto *layout = new QVBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    item->setDefaultWidget(host);
-    connectCommand(target, item, command);
-    setTag(item, tag);
-    menu->addAction(item);
-    return item;
-}
-
-void addBackgroundSwatches(MenuCommandTarget *target, QMenu *menu)
-{
-    for (int i = 0; i < MainInterface::BackgroundSwatchCount; ++i) {
-        ItemOptions options;
-        options.tag = MainInterface::TagFirstBackgroundSwatch + i;
-        options.checkable = true;
-        addCommand(target, menu, "", QUILORA_COMMAND(currentListBackgroundColorSelected), options);
-    }
-}
 
 void removeAndDelete(QMenu *menu, QAction *item)
 {
@@ -114,29 +19,28 @@ void removeAndDelete(QMenu *menu, QAction *item)
         delete item;
 }
 
-ItemOptions tagged(int tag, bool checkable = false)
+MenuArea::ItemOptions tagged(int tag, bool checkable = false)
 {
-    ItemOptions options;
-    options.tag = tag;
-    options.checkable = checkable;
-    return options;
+    return MenuArea::tagged(tag, checkable);
 }
 
-ItemOptions keyed(const QKeySequence &key, int tag = 0, bool checkable = false)
+QAction *addSeparator(QMenu *menu, int tag = 0)
 {
-    ItemOptions options;
-    options.tag = tag;
-    options.key = key;
-    options.checkable = checkable;
-    return options;
+    return MenuArea::addSeparator(menu, tag);
+}
+
+QMenu *addSubmenu(QMenu *parent, const char *title, int tag = 0)
+{
+    return MenuArea::addSubmenu(parent, title, tag);
 }
 
 } // namespace
 
-MainInterface::MainInterface(MenuCommandTarget *target)
-    : m_target(target)
+MainInterface::MainInterface(MenuAreas &areas, MenuRefresher *refresher)
+    : m_areas(areas)
+    , m_refresher(refresher)
 {
-    Q_ASSERT(target);
+    Q_ASSERT(refresher);
     build();
 }
 
@@ -188,150 +92,38 @@ void MainInterface::hookMenu(QMenu *menu)
 
 void MainInterface::buildMainMenu()
 {
-    MenuCommandTarget *t = m_target;
     m_ownedMenus.emplace_back(std::make_unique<QMenu>());
     QMenu *main = m_ownedMenus.back().get();
     main->setTitle(QStringLiteral("Quilora"));
     m_menus.mainMenu = main;
 
-    QMenu *app = addSubmenu(main, "Quilora");
-    m_menus.mainMenuQuilora = app;
-    addCommand(t, app, "Preferences...", QUILORA_COMMAND(preferencesMenuItemSelected),
-               keyed(QKeySequence(Qt::CTRL | Qt::Key_Comma)));
-    addSeparator(app);
-    addCommand(t, app, "Quit Quilora", QUILORA_COMMAND(quitMenuItemSelected), keyed(QKeySequence(Qt::CTRL | Qt::Key_Q)));
-
-    QMenu *file = addSubmenu(main, "File");
-    m_menus.mainMenuFile = file;
-    addCommand(t, file, "New To-do List", QUILORA_COMMAND(newWindowMenuItemSelected),
-               keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)));
-    addSeparator(file);
-    addCommand(t, file, "Open Backup...", QUILORA_COMMAND(openBackupMenuItemSelected), keyed(QKeySequence(Qt::CTRL | Qt::Key_O)));
-    m_menus.mainMenuFileOpenRecent = addSubmenu(file, "Open Recent");
-    addCommand(t, file, "Save Backup As...", QUILORA_COMMAND(saveBackupAsMenuItemSelected),
-               keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
-    addSeparator(file);
-    addCommand(t, file, "Import...", QUILORA_COMMAND(importTodosMenuItemSelected),
-               keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)));
-    addCommand(t, file, "Export...", QUILORA_COMMAND(exportTodosMenuItemSelected));
-    addCommand(t, file, "Mail...", QUILORA_COMMAND(mailTodosMenuItemSelected));
-    addCommand(t, file, "Print...", QUILORA_COMMAND(printTodosMenuItemSelected));
-
-    QMenu *edit = addSubmenu(main, "Edit");
-    m_menus.mainMenuEdit = edit;
-    {
-        ItemOptions undo;
-        undo.keys = QKeySequence::keyBindings(QKeySequence::Undo);
-        addCommand(t, edit, "Undo", QUILORA_COMMAND(undo), undo);
-        ItemOptions redo;
-        redo.keys = QKeySequence::keyBindings(QKeySequence::Redo);
-        addCommand(t, edit, "Redo", QUILORA_COMMAND(redo), redo);
-    }
-    addSeparator(edit);
-    addCommand(t, edit, "Copy All To-dos", QUILORA_COMMAND(copyAllTodosMenuItemSelected),
-               keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)));
-    {
-        // The usual paste key when no text field has the keyboard (a field takes it first).
-        ItemOptions paste;
-        paste.keys = {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)};
-        addCommand(t, edit, "Paste To-dos", QUILORA_COMMAND(pasteTodosMenuItemSelected), paste);
-    }
-
-    QMenu *format = addSubmenu(main, "Format");
-    m_menus.mainMenuFormatFont = format;
-    addCommand(t, format, "Show Fonts", QUILORA_COMMAND(orderFrontFontPanel), keyed(QKeySequence(Qt::CTRL | Qt::Key_T)));
-    addSeparator(format);
-    addCommand(t, format, "Bold", QUILORA_COMMAND(boldFontMenuItemSelected),
-               keyed(QKeySequence(Qt::CTRL | Qt::Key_B), TagBold, true));
-    addCommand(t, format, "Italic", QUILORA_COMMAND(italicFontMenuItemSelected),
-               keyed(QKeySequence(Qt::CTRL | Qt::Key_I), TagItalic, true));
-    addCommand(t, format, "Underline", QUILORA_COMMAND(underlineFontMenuItemSelected),
-               keyed(QKeySequence(Qt::CTRL | Qt::Key_U), TagUnderline, true));
-    addCommand(t, format, "Strikethrough", QUILORA_COMMAND(strikeoutFontMenuItemSelected),
-               keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X), TagStrikeThrough, true));
-
-    QMenu *todo = addSubmenu(main, "To-do");
-    m_menus.mainMenuTodo = todo;
-    addCommand(t, todo, "New To-do", QUILORA_COMMAND(addTaskMenuItemSelected), keyed(QKeySequence(Qt::CTRL | Qt::Key_N)));
-    addCommand(t, todo, "Remove To-do", QUILORA_COMMAND(removeTaskMenuItemSelected));
-    addCommand(t, todo, "Remove Completed To-dos", QUILORA_COMMAND(removeCompletedTasksInCurrentWindowMenuItemSelected));
-    addSeparator(todo);
-    addCommand(t, todo, "Completed", QUILORA_COMMAND(completedTaskMenuItemSelected), tagged(TagCompleted, true));
-    addCommand(t, todo, "Urgent", QUILORA_COMMAND(urgentTaskMenuItemSelected), tagged(TagUrgent, true));
-    addCommand(t, todo, "Options...", QUILORA_COMMAND(todoOptionsMenuItemSelected),
-               keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), TagTodoOptions));
-    addSeparator(todo);
-    addCommand(t, todo, "Move Up", QUILORA_COMMAND(moveUpTaskMenuItemSelected),
-               keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Up)));
-    addCommand(t, todo, "Move Down", QUILORA_COMMAND(moveDownTaskMenuItemSelected),
-               keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Down)));
-    addCommand(t, todo, "Move to Top", QUILORA_COMMAND(moveToTopTaskMenuItemSelected),
-               keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Home)));
-    addCommand(t, todo, "Move to Bottom", QUILORA_COMMAND(moveToBottomTaskMenuItemSelected),
-               keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_End)));
-    addSeparator(todo);
-    m_menus.menuItemMainTodoTextColorSelect =
-        addViewItem(t, todo, "Text Color", QUILORA_COMMAND(todoItemTextColorSelected), TagTodoTextColorGrid);
-    addCommand(t, todo, "Default Text Color", QUILORA_COMMAND(todoItemTextColorSelected), tagged(TagTodoDefaultTextColor));
-    addCommand(t, todo, "Other Text Color...", QUILORA_COMMAND(todoItemTextColorSelected), tagged(TagTodoTextColorPanel));
-
-    QMenu *list = addSubmenu(main, "List");
-    m_menus.mainMenuList = list;
-    addCommand(t, list, "Rename List", QUILORA_COMMAND(renameListMenuItemSelected), keyed(QKeySequence(Qt::Key_F2)));
-    addCommand(t, list, "Duplicate List", QUILORA_COMMAND(duplicateListMenuItemSelected),
-               keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)));
-    addCommand(t, list, "List Settings...", QUILORA_COMMAND(listSettingsMenuItemSelected));
-    addSeparator(list);
-    addCommand(t, list, "Sort Automatically", QUILORA_COMMAND(sortAutomaticallyMenuItemSelected));
-    addCommand(t, list, "Sort by Title", QUILORA_COMMAND(sortByTitleMenuItemSelected));
-    addSeparator(list);
-    addCommand(t, list, "Floating", QUILORA_COMMAND(floatingWindowMenuItemSelected), tagged(TagFloating, true));
-    addCommand(t, list, "Translucent", QUILORA_COMMAND(translucentWindowMenuItemSelected), tagged(TagTranslucent, true));
-    addCommand(t, list, "Rolled Up", QUILORA_COMMAND(rolledUpWindowMenuItemSelected),
-               keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), TagRolledUp, true));
-    addSeparator(list);
-    addBackgroundSwatches(t, list);
-    addCommand(t, list, "Custom Background Color...", QUILORA_COMMAND(showColorPanelForCurrentListBackgroundSelection),
-               tagged(TagCustomBackgroundColor, true));
-    addCommand(t, list, "Background Image...", QUILORA_COMMAND(windowBackgroundImageSelected),
-               tagged(TagListBackgroundImage, true));
-    addSeparator(list);
-    m_menus.menuItemMainListTextColorSelect = addViewItem(t, list, "Text Color", QUILORA_COMMAND(textColorSelected));
-    addCommand(t, list, "Other Text Color...", QUILORA_COMMAND(textColorWindowMenuItemSelected),
-               tagged(TagListTextColorPanel));
-
-    QMenu *window = addSubmenu(main, "Window");
-    m_menus.mainMenuWindow = window;
-    addCommand(t, window, "Show All Lists", QUILORA_COMMAND(showAllMenuItemSelected));
-    addCommand(t, window, "Hide All Lists", QUILORA_COMMAND(hideAllMenuItemSelected));
-    addSeparator(window);
-    addCommand(t, window, "Make Window Default", QUILORA_COMMAND(makeWindowDefaultMenuItemSelected),
-               tagged(TagDefaultList, true));
-    addCommand(t, window, "Hide To-do List", QUILORA_COMMAND(hideWindowMenuItemSelected),
-               keyed(QKeySequence(Qt::CTRL | Qt::Key_W), TagHideList));
-    addCommand(t, window, "Delete To-do List", QUILORA_COMMAND(removeWindowMenuItemSelected), tagged(TagDeleteList));
-    addSeparator(window);
-
-    QMenu *help = addSubmenu(main, "Help");
-    m_menus.mainMenuHelp = help;
-    addCommand(t, help, "Quilora Help", QUILORA_COMMAND(helpMenuItemSelected), keyed(QKeySequence(Qt::Key_F1)));
-    addCommand(t, help, "Frequently Asked Questions", QUILORA_COMMAND(quiloraFAQMenuItemSelected));
-    addCommand(t, help, "Quilora for Mobile", QUILORA_COMMAND(quiloraMobileMenuItemSelected));
-    addCommand(t, help, "Contact Support", QUILORA_COMMAND(contactSupportMenuItemSelected));
+    // Each area makes its own menu of the main menu.
+    for (MenuArea *area : m_areas.all())
+        area->addMenuTo(main);
+    m_menus.mainMenuQuilora = m_areas.app.menu();
+    m_menus.mainMenuFile = m_areas.file.menu();
+    m_menus.mainMenuFileOpenRecent = m_areas.file.openRecentMenu();
+    m_menus.mainMenuEdit = m_areas.edit.menu();
+    m_menus.mainMenuFormatFont = m_areas.format.menu();
+    m_menus.mainMenuTodo = m_areas.todo.menu();
+    m_menus.menuItemMainTodoTextColorSelect = m_areas.todo.textColorGrid();
+    m_menus.mainMenuList = m_areas.list.menu();
+    m_menus.menuItemMainListTextColorSelect = m_areas.list.textColorGrid();
+    m_menus.mainMenuWindow = m_areas.window.menu();
+    m_menus.mainMenuHelp = m_areas.help.menu();
 }
 
 void MainInterface::buildStatusMenu()
 {
-    MenuCommandTarget *t = m_target;
     m_ownedMenus.emplace_back(std::make_unique<QMenu>());
     QMenu *status = m_ownedMenus.back().get();
     m_menus.statusMenu = status;
-    addCommand(t, status, "New To-do", QUILORA_COMMAND(quickAddTodoMenuItemSelected));
+    m_areas.todo.addItem(status, "quickAddTodoMenuItemSelected", "New To-do");
     addSubmenu(status, "Add To-do to", TagAddToListSubmenu);
-    addCommand(t, status, "New To-do List", QUILORA_COMMAND(newWindowMenuItemSelected));
+    m_areas.file.addItem(status, "newWindowMenuItemSelected", "New To-do List");
     addSeparator(status);
-    addCommand(t, status, "Show All Lists", QUILORA_COMMAND(showAllMenuItemSelected));
-    addCommand(t, status, "Hide All Lists", QUILORA_COMMAND(hideAllMenuItemSelected));
+    m_areas.window.addItem(status, "showAllMenuItemSelected", "Show All Lists");
+    m_areas.window.addItem(status, "hideAllMenuItemSelected", "Hide All Lists");
     addSeparator(status);
     appendMainMenu(status);
     addSeparator(status);
@@ -348,96 +140,85 @@ void MainInterface::appendMainMenu(QMenu *menu)
 
 void MainInterface::buildDockMenu()
 {
-    MenuCommandTarget *t = m_target;
     m_ownedMenus.emplace_back(std::make_unique<QMenu>());
     QMenu *dock = m_ownedMenus.back().get();
     m_menus.dockMenu = dock;
-    addCommand(t, dock, "New To-do", QUILORA_COMMAND(quickAddTodoMenuItemSelected));
+    m_areas.todo.addItem(dock, "quickAddTodoMenuItemSelected", "New To-do");
     addSubmenu(dock, "Add To-do to", TagAddToListSubmenu);
-    addCommand(t, dock, "New To-do List", QUILORA_COMMAND(newWindowMenuItemSelected));
+    m_areas.file.addItem(dock, "newWindowMenuItemSelected", "New To-do List");
 }
 
 void MainInterface::buildTodoPopupMenu()
 {
-    MenuCommandTarget *t = m_target;
     m_ownedMenus.emplace_back(std::make_unique<QMenu>());
     QMenu *menu = m_ownedMenus.back().get();
     m_menus.todoPopupMenu = menu;
-    addCommand(t, menu, "New To-do", QUILORA_COMMAND(addTaskMenuItemSelected));
-    addCommand(t, menu, "Remove To-do", QUILORA_COMMAND(removeTaskMenuItemSelected), tagged(TagRemoveTodo));
+    m_areas.todo.addItem(menu, "addTaskMenuItemSelected", "New To-do");
+    m_areas.todo.addItem(menu, "removeTaskMenuItemSelected", "Remove To-do", tagged(TagRemoveTodo));
     addSeparator(menu);
-    addCommand(t, menu, "Completed", QUILORA_COMMAND(completedTaskMenuItemSelected), tagged(TagCompleted, true));
-    addCommand(t, menu, "Urgent", QUILORA_COMMAND(urgentTaskMenuItemSelected), tagged(TagUrgent, true));
-    addCommand(t, menu, "Options...", QUILORA_COMMAND(todoOptionsMenuItemSelected), tagged(TagTodoOptions));
+    m_areas.todo.addItem(menu, "completedTaskMenuItemSelected", "Completed", tagged(TagCompleted, true));
+    m_areas.todo.addItem(menu, "urgentTaskMenuItemSelected", "Urgent", tagged(TagUrgent, true));
+    m_areas.todo.addItem(menu, "todoOptionsMenuItemSelected", "Options...", tagged(TagTodoOptions));
     addSeparator(menu);
-    addCommand(t, menu, "Move Up", QUILORA_COMMAND(moveUpTaskMenuItemSelected));
-    addCommand(t, menu, "Move Down", QUILORA_COMMAND(moveDownTaskMenuItemSelected));
-    addCommand(t, menu, "Move to Top", QUILORA_COMMAND(moveToTopTaskMenuItemSelected));
-    addCommand(t, menu, "Move to Bottom", QUILORA_COMMAND(moveToBottomTaskMenuItemSelected));
+    m_areas.todo.addItem(menu, "moveUpTaskMenuItemSelected", "Move Up");
+    m_areas.todo.addItem(menu, "moveDownTaskMenuItemSelected", "Move Down");
+    m_areas.todo.addItem(menu, "moveToTopTaskMenuItemSelected", "Move to Top");
+    m_areas.todo.addItem(menu, "moveToBottomTaskMenuItemSelected", "Move to Bottom");
     addSeparator(menu);
     m_menus.menuItemTodoTextColorSelect =
-        addViewItem(t, menu, "Text Color", QUILORA_COMMAND(todoItemTextColorSelected), TagTodoTextColorGrid);
-    addCommand(t, menu, "Default Text Color", QUILORA_COMMAND(todoItemTextColorSelected), tagged(TagTodoDefaultTextColor));
-    addCommand(t, menu, "Other Text Color...", QUILORA_COMMAND(todoItemTextColorSelected), tagged(TagTodoTextColorPanel));
+        m_areas.todo.addViewItem(menu, "todoItemTextColorSelected", "Text Color", TagTodoTextColorGrid);
+    m_areas.todo.addItem(menu, "todoItemTextColorSelected", "Default Text Color", tagged(TagTodoDefaultTextColor));
+    m_areas.todo.addItem(menu, "todoItemTextColorSelected", "Other Text Color...", tagged(TagTodoTextColorPanel));
 }
 
 void MainInterface::buildListPopupMenu()
 {
-    MenuCommandTarget *t = m_target;
     m_ownedMenus.emplace_back(std::make_unique<QMenu>());
     QMenu *menu = m_ownedMenus.back().get();
     m_menus.todoListPopupMenu = menu;
-    addCommand(t, menu, "New To-do", QUILORA_COMMAND(addTaskMenuItemSelected));
+    m_areas.todo.addItem(menu, "addTaskMenuItemSelected", "New To-do");
     addSeparator(menu);
-    addCommand(t, menu, "Rename List", QUILORA_COMMAND(renameListMenuItemSelected));
-    addCommand(t, menu, "List Settings...", QUILORA_COMMAND(listSettingsMenuItemSelected));
-    addCommand(t, menu, "Default To-do List", QUILORA_COMMAND(makeWindowDefaultMenuItemSelected),
-               tagged(TagDefaultList, true));
+    m_areas.list.addItem(menu, "renameListMenuItemSelected", "Rename List");
+    m_areas.list.addItem(menu, "listSettingsMenuItemSelected", "List Settings...");
+    m_areas.window.addItem(menu, "makeWindowDefaultMenuItemSelected", "Default To-do List", tagged(TagDefaultList, true));
     addSeparator(menu);
-    addCommand(t, menu, "Floating", QUILORA_COMMAND(floatingWindowMenuItemSelected), tagged(TagFloating, true));
-    addCommand(t, menu, "Translucent", QUILORA_COMMAND(translucentWindowMenuItemSelected), tagged(TagTranslucent, true));
-    addCommand(t, menu, "Rolled Up", QUILORA_COMMAND(rolledUpWindowMenuItemSelected), tagged(TagRolledUp, true));
+    m_areas.list.addItem(menu, "floatingWindowMenuItemSelected", "Floating", tagged(TagFloating, true));
+    m_areas.list.addItem(menu, "translucentWindowMenuItemSelected", "Translucent", tagged(TagTranslucent, true));
+    m_areas.list.addItem(menu, "rolledUpWindowMenuItemSelected", "Rolled Up", tagged(TagRolledUp, true));
     addSeparator(menu);
     QMenu *background = addSubmenu(menu, "Background Color", TagBackgroundSubmenu);
-    addBackgroundSwatches(t, background);
-    addCommand(t, background, "Custom Background Color...",
-               QUILORA_COMMAND(showColorPanelForCurrentListBackgroundSelection), tagged(TagCustomBackgroundColor, true));
-    addCommand(t, background, "Background Image...", QUILORA_COMMAND(windowBackgroundImageSelected),
-               tagged(TagSwatchBackgroundImage, true));
-    m_menus.menuItemListTextColorSelect = addViewItem(t, menu, "Text Color", QUILORA_COMMAND(textColorSelected));
-    addCommand(t, menu, "Other Text Color...", QUILORA_COMMAND(textColorWindowMenuItemSelected));
+    m_areas.list.addBackgroundItems(background, TagSwatchBackgroundImage);
+    m_menus.menuItemListTextColorSelect = m_areas.list.addViewItem(menu, "textColorSelected", "Text Color");
+    m_areas.list.addItem(menu, "textColorWindowMenuItemSelected", "Other Text Color...");
     addSeparator(menu);
-    addCommand(t, menu, "Sort Automatically", QUILORA_COMMAND(sortAutomaticallyMenuItemSelected));
-    addCommand(t, menu, "Sort by Title", QUILORA_COMMAND(sortByTitleMenuItemSelected));
-    addCommand(t, menu, "Copy All To-dos", QUILORA_COMMAND(copyAllTodosMenuItemSelected));
-    addCommand(t, menu, "Paste To-dos", QUILORA_COMMAND(pasteTodosMenuItemSelected));
+    m_areas.list.addItem(menu, "sortAutomaticallyMenuItemSelected", "Sort Automatically");
+    m_areas.list.addItem(menu, "sortByTitleMenuItemSelected", "Sort by Title");
+    m_areas.edit.addItem(menu, "copyAllTodosMenuItemSelected", "Copy All To-dos");
+    m_areas.edit.addItem(menu, "pasteTodosMenuItemSelected", "Paste To-dos");
     addSeparator(menu);
-    addCommand(t, menu, "Export...", QUILORA_COMMAND(exportTodosMenuItemSelected));
-    addCommand(t, menu, "Mail...", QUILORA_COMMAND(mailTodosMenuItemSelected));
-    addCommand(t, menu, "Print...", QUILORA_COMMAND(printTodosMenuItemSelected));
+    m_areas.file.addItem(menu, "exportTodosMenuItemSelected", "Export...");
+    m_areas.file.addItem(menu, "mailTodosMenuItemSelected", "Mail...");
+    m_areas.file.addItem(menu, "printTodosMenuItemSelected", "Print...");
     addSeparator(menu);
-    addCommand(t, menu, "Hide To-do List", QUILORA_COMMAND(hideWindowMenuItemSelected));
-    addCommand(t, menu, "Delete To-do List", QUILORA_COMMAND(removeWindowMenuItemSelected));
+    m_areas.window.addItem(menu, "hideWindowMenuItemSelected", "Hide To-do List");
+    m_areas.window.addItem(menu, "removeWindowMenuItemSelected", "Delete To-do List");
     appendMainMenu(menu);
 }
 
 void MainInterface::buildListSettingsMenu()
 {
-    MenuCommandTarget *t = m_target;
     m_ownedMenus.emplace_back(std::make_unique<QMenu>());
     QMenu *menu = m_ownedMenus.back().get();
     m_menus.todoListSettingsMenu = menu;
-    addCommand(t, menu, "Hide Completed To-dos", QUILORA_COMMAND(hideCompletedMenuItemSelected),
-               tagged(TagHideCompleted, true));
-    addCommand(t, menu, "Show Repeating To-dos", QUILORA_COMMAND(showHideRepeatingTasksMenuItemSelected),
-               tagged(TagShowRepeating, true));
+    m_areas.list.addItem(menu, "hideCompletedMenuItemSelected", "Hide Completed To-dos", tagged(TagHideCompleted, true));
+    m_areas.list.addItem(menu, "showHideRepeatingTasksMenuItemSelected", "Show Repeating To-dos", tagged(TagShowRepeating, true));
     addSeparator(menu);
-    addCommand(t, menu, "Sort Automatically", QUILORA_COMMAND(sortAutomaticallyMenuItemSelected));
-    addCommand(t, menu, "Sort by Title", QUILORA_COMMAND(sortByTitleMenuItemSelected));
+    m_areas.list.addItem(menu, "sortAutomaticallyMenuItemSelected", "Sort Automatically");
+    m_areas.list.addItem(menu, "sortByTitleMenuItemSelected", "Sort by Title");
     addSeparator(menu);
-    addCommand(t, menu, "Remove Completed To-dos", QUILORA_COMMAND(removeCompletedTasksInCurrentWindowMenuItemSelected));
+    m_areas.todo.addItem(menu, "removeCompletedTasksInCurrentWindowMenuItemSelected", "Remove Completed To-dos");
     addSeparator(menu);
-    addCommand(t, menu, "List Settings...", QUILORA_COMMAND(listSettingsMenuItemSelected));
+    m_areas.list.addItem(menu, "listSettingsMenuItemSelected", "List Settings...");
     appendMainMenu(menu);
 }
 
@@ -465,7 +246,7 @@ QAction *MainInterface::actionWithTag(const QMenu *menu, int tag)
 
 QString MainInterface::commandOf(const QAction *item)
 {
-    return item ? QString::fromLatin1(item->property(kCommandProperty).toByteArray()) : QString();
+    return MenuArea::commandOf(item);
 }
 
 void MainInterface::rebuildWindowMenuEntries(const QList<MenuListEntry> &sortedByTitle)
@@ -487,7 +268,7 @@ void MainInterface::rebuildWindowMenuEntries(const QList<MenuListEntry> &sortedB
         entry->setCheckable(true);
         // A placeholder tag until it is filled below, so it counts as an entry.
         entry->setData(int(TagWindowListBase));
-        connectCommand(m_target, entry, QUILORA_COMMAND(todoWindowMenuItemSelected));
+        m_areas.window.connectItem(entry, "todoWindowMenuItemSelected");
         entries.append(entry);
     }
     for (qsizetype k = 0; k < sortedByTitle.size(); ++k) {
@@ -510,7 +291,7 @@ void MainInterface::fillAddToListMenu(QMenu *submenu, const QList<MenuListEntry>
         }
         QAction *entry = submenu->addAction(menuText(list.title));
         entry->setData(TagAddToListBase + list.registryIndex);
-        connectCommand(m_target, entry, QUILORA_COMMAND(addTodoToListMenuItemSelected));
+        m_areas.todo.connectItem(entry, "addTodoToListMenuItemSelected");
     }
 }
 
@@ -537,14 +318,14 @@ void MainInterface::rebuildStatusMenuEntries(const QList<MenuListEntry> &sortedB
         entry->setData(TagStatusListBase + list.registryIndex);
         entry->setCheckable(true);
         entry->setChecked(list.visible);
-        connectCommand(m_target, entry, QUILORA_COMMAND(activateWindowMenuItemSelected));
+        m_areas.window.connectItem(entry, "activateWindowMenuItemSelected");
     }
     if (addToList && addToList->menu())
         fillAddToListMenu(addToList->menu(), visibleFirst);
     addSeparator(status, TagStatusQuitSeparator);
-    QAction *quit = status->addAction(localized("Quit"));
+    QAction *quit = status->addAction(MenuArea::localized("Quit"));
     quit->setData(int(TagStatusQuit));
-    connectCommand(m_target, quit, QUILORA_COMMAND(quitMenuItemSelected));
+    m_areas.app.connectItem(quit, "quitMenuItemSelected");
 }
 
 void MainInterface::rebuildDockMenuEntries(const QList<MenuListEntry> &visibleFirst)
@@ -566,7 +347,7 @@ void MainInterface::rebuildOpenRecentEntries(const QStringList &recentBackups,
             continue;
         QAction *entry = menu->addAction(menuText(QFileInfo(path).fileName()));
         entry->setData(TagOpenRecentBase + int(i));
-        connectCommand(m_target, entry, QUILORA_COMMAND(recentBackupFileMenuItemSelected));
+        m_areas.file.connectItem(entry, "recentBackupFileMenuItemSelected");
     }
 }
 
@@ -580,7 +361,7 @@ void MainInterface::updateMenu(QMenu *menu)
     if (!menu)
         return;
     if (isRefreshedMenu(menu))
-        m_target->menuNeedsUpdate(menu);
+        m_refresher->menuNeedsUpdate(menu);
     validateMenu(menu);
 }
 
@@ -590,7 +371,7 @@ void MainInterface::validateMenu(QMenu *menu)
         return;
     for (QAction *item : menu->actions()) {
         if (!commandOf(item).isEmpty())
-            item->setEnabled(m_target->validateMenuItem(item));
+            item->setEnabled(m_refresher->validateMenuItem(item));
     }
 }
 

@@ -7,7 +7,8 @@
 #include <memory>
 #include <vector>
 
-class MenuCommandTarget;
+class MenuAreas;
+class MenuRefresher;
 class QAction;
 class QMenu;
 class QWidget;
@@ -46,17 +47,18 @@ struct MainMenus {
     QWidgetAction *menuItemMainListTextColorSelect = nullptr; // List menu
 };
 
-// Builds the program's menus in code: every item with its title (looked up in the localized
-// strings with the English text as key), its tag (kept as the action's data), its command on the
-// MenuCommandTarget, and for the main menu its key equivalent. Opening a menu runs the target's
-// menuNeedsUpdate (for the refreshed menus) and then its validateMenuItem for every command item
-// of a menu that enables its items automatically (all menus do unless switched off).
+// Builds the program's menus: the main menu from its areas (each area fills its own menu), and the
+// tray, taskbar, context and settings menus from the areas' commands; every item with its title
+// (looked up in the localized strings with the English text as key) and its tag (kept as the
+// action's data). Opening a menu runs the refresher's menuNeedsUpdate (for the refreshed menus)
+// and then its validateMenuItem for every command item of a menu that enables its items
+// automatically (all menus do unless switched off).
 //
 // The main menu's key equivalents are application-wide once attachKeyEquivalents has been called
 // for a window of the program that is shown. Export, mail, print and the two delete commands carry
 // none here: the list window answers those keys itself.
 //
-// The target must outlive the MainInterface. Main thread only.
+// The areas and the refresher must outlive the MainInterface. Main thread only.
 class MainInterface
 {
 public:
@@ -98,7 +100,7 @@ public:
     // The swatch count the menus are built with (the preferences' amountOfColorsInSet).
     static constexpr int BackgroundSwatchCount = 6;
 
-    explicit MainInterface(MenuCommandTarget *target);
+    MainInterface(MenuAreas &areas, MenuRefresher *refresher);
     ~MainInterface();
     MainInterface(const MainInterface &) = delete;
     MainInterface &operator=(const MainInterface &) = delete;
@@ -113,8 +115,8 @@ public:
     static int tagOf(const QAction *item);
     // The first item of the menu (not of its submenus) with the tag, or null.
     static QAction *actionWithTag(const QMenu *menu, int tag);
-    // The name of the target's method the item calls ("removeWindowMenuItemSelected"), or an
-    // empty string for separators, submenus and grids' hosts without a command.
+    // The name of the command the item runs ("removeWindowMenuItemSelected"), or an empty string
+    // for separators, submenus and grids' hosts without a command.
     static QString commandOf(const QAction *item);
 
     // Run-time entries, rebuilt from plain data by the menu refresh. Entries are given in the
@@ -164,7 +166,8 @@ private:
     void appendMainMenu(QMenu *menu);
     void fillAddToListMenu(QMenu *submenu, const QList<MenuListEntry> &visibleFirst);
 
-    MenuCommandTarget *m_target;
+    MenuAreas &m_areas;
+    MenuRefresher *m_refresher;
     MainMenus m_menus;
     QList<QMenu *> m_refreshedMenus;
     std::vector<std::unique_ptr<QMenu>> m_ownedMenus;

@@ -81,6 +81,11 @@ QuiloraAppDelegate *QuiloraAppDelegate::appDelegate()
     return theDelegate;
 }
 
+TodoUIController *QuiloraAppDelegate::UIController() const
+{
+    return m_uiController;
+}
+
 void QuiloraAppDelegate::setUIController(TodoUIController *controller)
 {
     m_uiController = controller;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "MenuCommandTarget.h"
-#include "TodoUIController.h"
+#include "MenuRefresher.h"
 #include "model/TodoAttributedString.h"
 #include "model/TodoDataController.h"
 #include "platform/HotKeyService.h"
@@ -36,13 +35,16 @@ class RichText;
 class TodoPreferencesWindow;
 class TodoSyncApplicationSide;
 class TodoiCloudSyncer;
+class TodoData;
+class TodoUIController;
 struct MainMenus;
 
 // The application delegate: starts the application in a fixed order, reacts while it runs
 // (activation, a second launch, screen changes, wake, files and text handed over) and saves on
-// every way out. Every part of the program reaches it through appDelegate(). It is the target of
-// the menus' commands.
-class QuiloraAppDelegate : public QObject, public MenuCommandTarget
+// every way out. Every part of the program reaches it through appDelegate(). The menus' commands
+// (grouped by menu in MenuAreas) call its methods of the same names; it refreshes and validates
+// the menus before they open.
+class QuiloraAppDelegate : public QObject, public MenuRefresher
 {
     Q_OBJECT
 public:
@@ -53,7 +55,7 @@ public:
     static QuiloraAppDelegate *appDelegate();
 
     // ---- Outlets (owned elsewhere)
-    TodoUIController *UIController() const { return m_uiController; }
+    TodoUIController *UIController() const;
     void setUIController(TodoUIController *controller);
     TodoDataController *dataController() const { return m_dataController; }
     void setDataController(TodoDataController *controller);
@@ -184,28 +186,28 @@ public:
     // Gives the items with tags 93, 94, ... of the menu an image filled with each colour.
     static void setupMenuWithColors(QMenu *menu, const QList<QColor> &colors);
 
-    void hideAllMenuItemSelected(QAction *sender) override;
-    void showAllMenuItemSelected(QAction *sender) override;
-    void todoWindowMenuItemSelected(QAction *sender) override;
-    void activateWindowMenuItemSelected(QAction *sender) override;
-    void quiloraFAQMenuItemSelected(QAction *sender) override;
-    void quiloraMobileMenuItemSelected(QAction *sender) override;
-    void contactSupportMenuItemSelected(QAction *sender) override;
-    void helpMenuItemSelected(QAction *sender) override;
-    void orderFrontFontPanel(QAction *sender) override;
-    void renameListMenuItemSelected(QAction *sender) override;
-    void rolledUpWindowMenuItemSelected(QAction *sender) override;
-    void copyAllTodosMenuItemSelected(QAction *sender) override;
-    void windowBackgroundImageSelected(QAction *sender) override;
-    void strikeoutFontMenuItemSelected(QAction *sender) override;
-    void boldFontMenuItemSelected(QAction *sender) override;
-    void italicFontMenuItemSelected(QAction *sender) override;
-    void underlineFontMenuItemSelected(QAction *sender) override;
+    void hideAllMenuItemSelected(QAction *sender);
+    void showAllMenuItemSelected(QAction *sender);
+    void todoWindowMenuItemSelected(QAction *sender);
+    void activateWindowMenuItemSelected(QAction *sender);
+    void quiloraFAQMenuItemSelected(QAction *sender);
+    void quiloraMobileMenuItemSelected(QAction *sender);
+    void contactSupportMenuItemSelected(QAction *sender);
+    void helpMenuItemSelected(QAction *sender);
+    void orderFrontFontPanel(QAction *sender);
+    void renameListMenuItemSelected(QAction *sender);
+    void rolledUpWindowMenuItemSelected(QAction *sender);
+    void copyAllTodosMenuItemSelected(QAction *sender);
+    void windowBackgroundImageSelected(QAction *sender);
+    void strikeoutFontMenuItemSelected(QAction *sender);
+    void boldFontMenuItemSelected(QAction *sender);
+    void italicFontMenuItemSelected(QAction *sender);
+    void underlineFontMenuItemSelected(QAction *sender);
     // In the edited text (its selection or typing format), else over the selected todos' texts.
     void switchFontStyle(TodoAttributedString::FontStyle style);
-    void textColorWindowMenuItemSelected(QAction *sender) override;
-    void textColorSelected(QAction *sender) override;
-    void showColorPanelForCurrentListBackgroundSelection(QAction *sender) override;
+    void textColorWindowMenuItemSelected(QAction *sender);
+    void textColorSelected(QAction *sender);
+    void showColorPanelForCurrentListBackgroundSelection(QAction *sender);
 
     // The shared colour panel while a colour command has it open; none otherwise.
     QColorDialog *colorPanel() const;
@@ -226,13 +228,13 @@ public:
 
     // ---- Commands
     // Picks the list for new todos, brings its window to the front and adds an empty first todo.
-    void quickAddTodoMenuItemSelected(QAction *sender = nullptr) override;
-    void quitMenuItemSelected(QAction *sender) override;
+    void quickAddTodoMenuItemSelected(QAction *sender = nullptr);
+    void quitMenuItemSelected(QAction *sender);
 
     // ---- The option panels and the preferences window (QuiloraAppDelegatePanels.cpp)
-    void todoOptionsMenuItemSelected(QAction *sender) override;
-    void listSettingsMenuItemSelected(QAction *sender) override;
-    void preferencesMenuItemSelected(QAction *sender) override;
+    void todoOptionsMenuItemSelected(QAction *sender);
+    void listSettingsMenuItemSelected(QAction *sender);
+    void preferencesMenuItemSelected(QAction *sender);
     void setPreferencesWindow(TodoPreferencesWindow *window);
     TodoPreferencesWindow *preferencesWindow() const;
 
@@ -240,32 +242,32 @@ public:
     // They act on the interface controller's current window and its selected rows; without them
     // they do nothing.
     bool validateMenuItem(QAction *item) override; // Undo and Redo: title and enabled state
-    void undo(QAction *sender) override;
-    void redo(QAction *sender) override;
-    void newWindowMenuItemSelected(QAction *sender) override;
-    void addTodoToListMenuItemSelected(QAction *sender) override;
-    void hideWindowMenuItemSelected(QAction *sender) override;
-    void removeWindowMenuItemSelected(QAction *sender) override;
-    void sortAutomaticallyMenuItemSelected(QAction *sender) override;
-    void sortByTitleMenuItemSelected(QAction *sender) override;
-    void showHideRepeatingTasksMenuItemSelected(QAction *sender) override;
-    void hideCompletedMenuItemSelected(QAction *sender) override;
-    void duplicateListMenuItemSelected(QAction *sender) override;
-    void makeWindowDefaultMenuItemSelected(QAction *sender) override;
-    void translucentWindowMenuItemSelected(QAction *sender) override;
-    void floatingWindowMenuItemSelected(QAction *sender) override;
-    void pasteTodosMenuItemSelected(QAction *sender) override;
-    void addTaskMenuItemSelected(QAction *sender) override;
-    void removeTaskMenuItemSelected(QAction *sender) override;
-    void removeCompletedTasksInCurrentWindowMenuItemSelected(QAction *sender) override;
-    void moveUpTaskMenuItemSelected(QAction *sender) override;
-    void moveDownTaskMenuItemSelected(QAction *sender) override;
-    void moveToTopTaskMenuItemSelected(QAction *sender) override;
-    void moveToBottomTaskMenuItemSelected(QAction *sender) override;
-    void completedTaskMenuItemSelected(QAction *sender) override;
-    void urgentTaskMenuItemSelected(QAction *sender) override;
-    void currentListBackgroundColorSelected(QAction *sender) override;
-    void todoItemTextColorSelected(QAction *sender) override;
+    void undo(QAction *sender);
+    void redo(QAction *sender);
+    void newWindowMenuItemSelected(QAction *sender);
+    void addTodoToListMenuItemSelected(QAction *sender);
+    void hideWindowMenuItemSelected(QAction *sender);
+    void removeWindowMenuItemSelected(QAction *sender);
+    void sortAutomaticallyMenuItemSelected(QAction *sender);
+    void sortByTitleMenuItemSelected(QAction *sender);
+    void showHideRepeatingTasksMenuItemSelected(QAction *sender);
+    void hideCompletedMenuItemSelected(QAction *sender);
+    void duplicateListMenuItemSelected(QAction *sender);
+    void makeWindowDefaultMenuItemSelected(QAction *sender);
+    void translucentWindowMenuItemSelected(QAction *sender);
+    void floatingWindowMenuItemSelected(QAction *sender);
+    void pasteTodosMenuItemSelected(QAction *sender);
+    void addTaskMenuItemSelected(QAction *sender);
+    void removeTaskMenuItemSelected(QAction *sender);
+    void removeCompletedTasksInCurrentWindowMenuItemSelected(QAction *sender);
+    void moveUpTaskMenuItemSelected(QAction *sender);
+    void moveDownTaskMenuItemSelected(QAction *sender);
+    void moveToTopTaskMenuItemSelected(QAction *sender);
+    void moveToBottomTaskMenuItemSelected(QAction *sender);
+    void completedTaskMenuItemSelected(QAction *sender);
+    void urgentTaskMenuItemSelected(QAction *sender);
+    void currentListBackgroundColorSelected(QAction *sender);
+    void todoItemTextColorSelected(QAction *sender);
     // Also the list window's key equivalents: each asks first (a switchable warning).
     void removeWindow();
     void removeCompletedTasksInCurrentWindow();
@@ -284,19 +286,19 @@ public:
     // ==== BEGIN backups, import, export, mail and print (QuiloraAppDelegateFileCommands.cpp) ====
     // A backup of the whole database under a chosen name; a failed write is shown in an alert and
     // the file does not join the recent backups.
-    void saveBackupAsMenuItemSelected(QAction *sender) override;
+    void saveBackupAsMenuItemSelected(QAction *sender);
     // A chosen backup, or the recent backup of the item's tag (512 + index), replaces the lists
     // after the question; a backup that cannot be read changes nothing.
-    void openBackupMenuItemSelected(QAction *sender) override;
-    void recentBackupFileMenuItemSelected(QAction *sender) override;
+    void openBackupMenuItemSelected(QAction *sender);
+    void recentBackupFileMenuItemSelected(QAction *sender);
     // An RTF or text file becomes a new list, shown in its window.
-    void importTodosMenuItemSelected(QAction *sender) override;
+    void importTodosMenuItemSelected(QAction *sender);
     // The current list as a file (RTF, or UTF-8 text for a name ending in "txt"), mailed through
     // the user's mail program, or printed (with check boxes when the preference says so). A failed
     // export or print is shown in an alert. Each does nothing without a current window.
-    void exportTodosMenuItemSelected(QAction *sender) override;
-    void mailTodosMenuItemSelected(QAction *sender) override;
-    void printTodosMenuItemSelected(QAction *sender) override;
+    void exportTodosMenuItemSelected(QAction *sender);
+    void mailTodosMenuItemSelected(QAction *sender);
+    void printTodosMenuItemSelected(QAction *sender);
     void exportTodos();
     void mailTodos();
     void printTodos();

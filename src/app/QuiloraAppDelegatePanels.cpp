@@ -1,6 +1,8 @@
 // The menu commands that open the option panels and the preferences window.
 #include "QuiloraAppDelegate.h"
 
+#include "TodoUIController.h"
+
 #include "listwindow/TodoWindowRows.h"
 #include "panels/TodoPreferencesWindow.h"
 

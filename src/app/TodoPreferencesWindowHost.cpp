@@ -2,6 +2,7 @@
 
 #include "HVWarnings.h"
 #include "QuiloraAppDelegate.h"
+#include "TodoUIController.h"
 #include "model/TodoListData.h"
 #include "platform/ShortcutKeys.h"
 

@@ -13,6 +13,7 @@
 #include "platform/SoundPlayer.h"
 #include "platform/SystemSounds.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <limits>
 
@@ -42,6 +43,8 @@ TodoReminderScheduler::TodoReminderScheduler(TodoUIController &ui, QObject *pare
     , m_ui(ui)
 {
     connect(&m_wallClock, &WallClockMonitor::wallClockSet, this, &TodoReminderScheduler::wallClockSet);
+    m_sliceTimer.setInterval(0);
+    connect(&m_sliceTimer, &QTimer::timeout, this, &TodoReminderScheduler::nextSlice);
 }
 
 TodoReminderScheduler::~TodoReminderScheduler()
@@ -107,49 +110,133 @@ void TodoReminderScheduler::arm(const QDateTime &earliest)
 void TodoReminderScheduler::stop()
 {
     m_stopped = true;
+    m_slices.reset();
+    m_sliceTimer.stop();
     disarm();
+}
+
+struct TodoReminderScheduler::Rebuild
+{
+    // Looked up once: the rule arithmetic converts to local time many times per todo.
+    QTimeZone zone = QTimeZone::systemTimeZone();
+    QDateTime start;
+    QDateTime horizon;
+    QDateTime earliest;
+    QList<TodoEvent> events;
+};
+
+struct TodoReminderScheduler::Slices
+{
+    Rebuild rebuild;
+    int sliceMs = 0;
+    std::function<void()> done;
+    QList<std::weak_ptr<TodoListData>> lists; // the lists still to go through, in database order
+    QList<std::shared_ptr<TodoData>> todos;   // the todos of the list being gone through
+    qsizetype next = 0;
+};
+
+std::unique_ptr<TodoReminderScheduler::Rebuild> TodoReminderScheduler::beginRebuild() const
+{
+    auto rebuild = std::make_unique<Rebuild>();
+    rebuild->start = now();
+    rebuild->horizon = rebuild->start.addSecs(kHorizonSeconds);
+    rebuild->earliest = rebuild->horizon;
+    return rebuild;
+}
+
+void TodoReminderScheduler::addTodoEvents(Rebuild &rebuild, const std::shared_ptr<TodoData> &todo)
+{
+    if (todo->isRepeating()) {
+        const auto show = nextOccurrenceShowDate(*todo, rebuild.zone);
+        if (!show)
+            return;
+        const QDateTime date = qMax(*show, rebuild.start);
+        if (date <= rebuild.horizon) {
+            rebuild.events.append(makeEvent(date, todo->guid(), TodoEvent::RepeatingOccurrence));
+            rebuild.earliest = qMin(rebuild.earliest, date);
+        }
+        return;
+    }
+    if (todo->isCompleted() || !todo->isReminderEnabled() || !todo->reminderTime().isValid())
+        return;
+    // A reminder that fell due while the program was not running is due at once.
+    const QDateTime reminder = todo->reminderTime();
+    if (reminder <= rebuild.horizon) {
+        rebuild.events.append(makeEvent(reminder, todo->guid(), TodoEvent::Reminder));
+        rebuild.earliest = qMin(rebuild.earliest, reminder);
+    }
+}
+
+void TodoReminderScheduler::finishRebuild(Rebuild &rebuild)
+{
+    disarm();
+    m_events = std::move(rebuild.events);
+    ++m_rebuilds;
+    m_resolvedSound.reset();
+    m_events.append(makeEvent(rebuild.earliest, QString(), TodoEvent::Rescan));
+    arm(rebuild.earliest);
 }
 
 void TodoReminderScheduler::updateUpcomingEvents()
 {
+    // This rebuild sees every todo: one in slices under way has nothing left to add.
+    m_slices.reset();
+    m_sliceTimer.stop();
     disarm();
     if (m_stopped)
         return;
-    m_events.clear();
-    ++m_rebuilds;
-    m_resolvedSound.reset();
-    // Looked up once: the rule arithmetic below converts to local time many times per todo.
-    const QTimeZone zone = QTimeZone::systemTimeZone();
-    const QDateTime start = now();
-    const QDateTime horizon = start.addSecs(kHorizonSeconds);
-    QDateTime earliest = horizon;
+    const auto rebuild = beginRebuild();
     TodoDataController *dc = m_ui.dataController();
-    const auto db = dc ? dc->database() : nullptr;
-    if (db) {
-        for (const auto &todo : db->todos()) {
-            if (todo->isRepeating()) {
-                const auto show = nextOccurrenceShowDate(*todo, zone);
-                if (!show)
-                    continue;
-                const QDateTime date = qMax(*show, start);
-                if (date <= horizon) {
-                    m_events.append(makeEvent(date, todo->guid(), TodoEvent::RepeatingOccurrence));
-                    earliest = qMin(earliest, date);
-                }
-                continue;
-            }
-            if (todo->isCompleted() || !todo->isReminderEnabled() || !todo->reminderTime().isValid())
-                continue;
-            // A reminder that fell due while the program was not running is due at once.
-            const QDateTime reminder = todo->reminderTime();
-            if (reminder <= horizon) {
-                m_events.append(makeEvent(reminder, todo->guid(), TodoEvent::Reminder));
-                earliest = qMin(earliest, reminder);
-            }
-        }
+    if (const auto db = dc ? dc->database() : nullptr)
+        for (const auto &todo : db->todos())
+            addTodoEvents(*rebuild, todo);
+    finishRebuild(*rebuild);
+}
+
+void TodoReminderScheduler::updateUpcomingEventsInSlices(int sliceMs, std::function<void()> done)
+{
+    if (m_stopped)
+        return;
+    auto slices = std::make_unique<Slices>();
+    slices->rebuild = std::move(*beginRebuild());
+    slices->sliceMs = sliceMs;
+    slices->done = std::move(done);
+    TodoDataController *dc = m_ui.dataController();
+    if (const auto db = dc ? dc->database() : nullptr)
+        for (const auto &list : db->lists())
+            slices->lists.append(list);
+    m_slices = std::move(slices);
+    m_sliceTimer.start();
+}
+
+void TodoReminderScheduler::nextSlice()
+{
+    if (!m_slices || m_stopped) {
+        m_slices.reset();
+        m_sliceTimer.stop();
+        return;
     }
-    m_events.append(makeEvent(earliest, QString(), TodoEvent::Rescan));
-    arm(earliest);
+    Slices &s = *m_slices;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // At least one todo per slice, so that the rebuild ends however slow a todo is.
+    do {
+        if (s.next < s.todos.size()) {
+            addTodoEvents(s.rebuild, s.todos.at(s.next++));
+            continue;
+        }
+        if (s.lists.isEmpty()) {
+            const auto slices = std::move(m_slices);
+            m_sliceTimer.stop();
+            finishRebuild(slices->rebuild);
+            if (slices->done)
+                slices->done();
+            return;
+        }
+        const auto list = s.lists.takeFirst().lock();
+        s.todos = list ? list->allTodos() : QList<std::shared_ptr<TodoData>>();
+        s.next = 0;
+    } while (elapsed.elapsed() < s.sliceMs);
 }
 
 void TodoReminderScheduler::nextEventTime()

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimeZone>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,6 +51,12 @@ public:
 
     // Rebuilds the schedule from every todo of the database and arms the call.
     void updateUpcomingEvents();
+    // The same rebuild, a slice of at most about `sliceMs` of work per turn of the event loop (a
+    // database of many repeating todos would otherwise hold the main thread for a long moment);
+    // the schedule in force until then stays armed. `done` is told once the new schedule is
+    // armed. A whole rebuild or a stop meanwhile ends it untold: that rebuild saw every todo.
+    void updateUpcomingEventsInSlices(int sliceMs, std::function<void()> done = {});
+    bool isUpdatingInSlices() const { return m_slices != nullptr; }
     // The armed call: handles the events that are due.
     void nextEventTime();
     // Shows the alarm for the todo and returns the panel's result.
@@ -91,6 +98,12 @@ signals:
 
 private:
     enum class Walk { Continue, Stop };
+    // A rebuild under way: the events found so far and the earliest of them.
+    struct Rebuild;
+    std::unique_ptr<Rebuild> beginRebuild() const;
+    static void addTodoEvents(Rebuild &rebuild, const std::shared_ptr<TodoData> &todo);
+    void finishRebuild(Rebuild &rebuild);
+    void nextSlice();
     void arm(const QDateTime &earliest);
     void disarm();
     Walk handleDueReminder(const TodoEvent &event);
@@ -123,4 +136,7 @@ private:
     };
     std::optional<ResolvedSound> m_resolvedSound;
     WallClockMonitor m_wallClock;
+    struct Slices;
+    std::unique_ptr<Slices> m_slices; // a rebuild in slices under way
+    QTimer m_sliceTimer;              // its next slice
 };

@@ -31,6 +31,9 @@
 
 namespace {
 
+// The longest the start's planning of reminders holds the main thread at a time.
+constexpr int kStartSliceMs = 8;
+
 constexpr qreal NewListWidth = 250;
 constexpr qreal NewListAutomaticHeight = 62;
 constexpr qreal NewListHeight = 120;
@@ -879,7 +882,8 @@ void TodoUIController::finishStartUp()
 
 bool TodoUIController::isFinishingStartUp() const
 {
-    return m_listReader->isActive();
+    // The reminder schedule planned in slices is the start's last step.
+    return m_listReader->isActive() || m_reminders->isUpdatingInSlices();
 }
 
 void TodoUIController::readNextListAtStart()
@@ -905,11 +909,10 @@ void TodoUIController::readNextListAtStart()
         return;
     m_listReader->stop();
     logStartUpStep("lists read");
-    // What needs every todo.
-    if (std::exchange(m_scheduleAfterStart, false)) {
-        updateUpcomingEvents();
-        logStartUpStep("reminders scheduled");
-    }
+    // What needs every todo. The schedule of a large database is planned a slice per turn, so the
+    // notes keep answering meanwhile.
+    if (std::exchange(m_scheduleAfterStart, false))
+        m_reminders->updateUpcomingEventsInSlices(kStartSliceMs, [] { logStartUpStep("reminders scheduled"); });
     if (std::exchange(m_badgeAfterStart, false))
         setupBadgeNumber();
     // What reading the file needed on the way is not kept from the rest of the system.

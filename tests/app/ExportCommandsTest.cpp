@@ -1,5 +1,6 @@
 // Export, mail and print of the current list through the application delegate, on real list
 // windows: the file dialog, the mail program and the print dialog are answered by the test.
+#include "LinkCatcherSupport.h"
 #include "ShellTestSupport.h"
 
 #include "app/PrintDialogPresenter.h"
@@ -22,38 +23,6 @@
 using namespace shelltest;
 
 namespace {
-
-// Stands in for xdg-open: takes the links handed to the desktop (one per line of a file) and
-// ends with the status given (3: no program for the link).
-class MailCatcher
-{
-public:
-    explicit MailCatcher(int status = 0)
-    {
-        const QString script = dir.filePath(QStringLiteral("xdg-open"));
-        writeFile(script, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\nexit %2\n")
-                              .arg(dir.filePath(QStringLiteral("links")))
-                              .arg(status)
-                              .toUtf8());
-        QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        urlopener::setCommand(script);
-    }
-    ~MailCatcher() { urlopener::setCommand(QString()); }
-    // The links handed over so far, once every opener started has ended.
-    QList<QUrl> opened() const
-    {
-        (void)QTest::qWaitFor([] { return QCoreApplication::instance()->findChildren<QProcess *>().isEmpty(); },
-                              20000);
-        QList<QUrl> links;
-        for (const QByteArray &line : readFile(dir.filePath(QStringLiteral("links"))).split('\n'))
-            if (!line.isEmpty())
-                links.append(QUrl::fromEncoded(line));
-        return links;
-    }
-
-private:
-    QTemporaryDir dir;
-};
 
 // A database with one list "Errands": "Buy milk", "Post & parcel" (completed), "Call #5" with the
 // sub-todo "ask 100%".
@@ -188,7 +157,7 @@ TEST_F(ExportCommandsTest, AFailedExportIsShown)
 TEST_F(ExportCommandsTest, WithoutACurrentWindowNothingHappens)
 {
     ui->setCurrentWindow(nullptr);
-    MailCatcher mail;
+    LinkCatcher mail;
     int printDialogs = 0;
     printdialog::setPresenter([&](QPrinter &) { return ++printDialogs, false; });
     delegate->exportTodosMenuItemSelected(nullptr);
@@ -231,7 +200,7 @@ TEST_F(ExportCommandsTest, MailHandsTheListToTheMailProgramWhole)
 {
     prefs->setTaskExportAddTitle(true); // never a title line in a mail
     prefs->setTaskExportNoEmptyLine(true);
-    MailCatcher mail;
+    LinkCatcher mail;
     delegate->mailTodosMenuItemSelected(nullptr);
     const QList<QUrl> opened = mail.opened();
     ASSERT_EQ(opened.size(), 1);
@@ -245,7 +214,7 @@ TEST_F(ExportCommandsTest, WithoutAMailProgramAnAlertSaysWhy)
 {
     QStringList informativeTexts;
     onAlert = [&](const alert::Request &request) { informativeTexts.append(request.informativeText); };
-    MailCatcher noMailProgram(3);
+    LinkCatcher noMailProgram(3);
     delegate->mailTodosMenuItemSelected(nullptr);
     EXPECT_EQ(noMailProgram.opened().size(), 1);
     EXPECT_EQ(alerts, QStringList{"The list could not be mailed"});

@@ -1,5 +1,6 @@
 #include "app/MainInterface.h"
-#include "app/MenuCommandTarget.h"
+#include "app/MenuAreas.h"
+#include "app/MenuRefresher.h"
 
 #include <QApplication>
 #include <QKeySequence>
@@ -14,9 +15,9 @@
 
 namespace {
 
-// Records every command it receives (none is implemented, so all reach the hook) and the menu
-// refreshes; validation refuses the commands listed in `refused`.
-class RecordingTarget : public MenuCommandTarget
+// Records every command the menus run (each area's commands are bound to the recording) and the
+// menu refreshes; validation refuses the commands listed in `refused`.
+class RecordingTarget : public MenuRefresher
 {
 public:
     struct Call {
@@ -30,10 +31,12 @@ public:
     void menuNeedsUpdate(QMenu *menu) override { refreshed.append(menu); }
     bool validateMenuItem(QAction *item) override { return !refused.contains(MainInterface::commandOf(item)); }
 
-protected:
-    void commandNotImplemented(const char *command, QAction *sender) override
+    MenuArea::Binder binder()
     {
-        calls.append({QString::fromLatin1(command), sender});
+        return [this](const char *command, MenuArea::Method) -> MenuArea::Handler {
+            const QString name = QString::fromLatin1(command);
+            return [this, name](QAction *sender) { calls.append({name, sender}); };
+        };
     }
 };
 
@@ -77,7 +80,8 @@ class MainInterfaceTest : public ::testing::Test
 {
 protected:
     RecordingTarget target;
-    MainInterface ui{&target};
+    MenuAreas areas{target.binder()};
+    MainInterface ui{areas, &target};
     const MainMenus &m = ui.menus();
 
     QList<QMenu *> rootMenus() const
@@ -217,7 +221,7 @@ TEST_F(MainInterfaceTest, OutletsAndMenuTitles)
     }
 }
 
-// Every command of the target is reachable from some item, and each item calls the command it
+// Every command of the areas is reachable from some item, and each item calls the command it
 // names, with itself as the sender.
 TEST_F(MainInterfaceTest, EveryCommandReachableAndDispatchedToItsMethod)
 {
@@ -263,6 +267,14 @@ TEST_F(MainInterfaceTest, EveryCommandReachableAndDispatchedToItsMethod)
         "mailTodosMenuItemSelected", "printTodosMenuItemSelected",
     };
     EXPECT_EQ(reached, QSet<QString>(all.begin(), all.end()));
+
+    // Each command belongs to one area.
+    QStringList defined;
+    for (MenuArea *area : areas.all())
+        for (const QByteArray &command : area->commands())
+            defined.append(QString::fromLatin1(command));
+    EXPECT_EQ(defined.size(), all.size());
+    EXPECT_EQ(QSet<QString>(defined.begin(), defined.end()), QSet<QString>(all.begin(), all.end()));
 }
 
 TEST_F(MainInterfaceTest, KeyEquivalentsOnlyInTheMainMenuUniqueAndSafe)

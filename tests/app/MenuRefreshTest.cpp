@@ -3,6 +3,7 @@
 #include "CommandTestSupport.h"
 
 #include "app/MainInterface.h"
+#include "app/MenuAreas.h"
 #include "app/TodoPreferencesWindowHost.h"
 #include "panels/TodoColorGrid.h"
 
@@ -19,14 +20,16 @@ protected:
     void SetUp() override
     {
         CommandTest::SetUp();
-        mainInterface = std::make_unique<MainInterface>(delegate.get());
+        areas = std::make_unique<MenuAreas>(MenuAreas::delegateBinder(delegate.get()));
+        mainInterface = std::make_unique<MainInterface>(*areas, delegate.get());
         delegate->setMainInterface(mainInterface.get());
         delegate->setupMenuImages();
         buildFixture();
     }
     void TearDown() override
     {
-        mainInterface.reset(); // before its target, the delegate
+        mainInterface.reset(); // before the areas and the delegate
+        areas.reset();
         CommandTest::TearDown();
     }
     const MainMenus &m() const { return mainInterface->menus(); }
@@ -48,6 +51,7 @@ protected:
         return qobject_cast<ColorSelectMenuItemView *>(MainInterface::menuItemView(item));
     }
 
+    std::unique_ptr<MenuAreas> areas;
     std::unique_ptr<MainInterface> mainInterface;
 };
 

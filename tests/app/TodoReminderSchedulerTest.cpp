@@ -4,7 +4,9 @@
 #include "model/QuiloraPatch.h"
 #include "platform/Scheduler.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QTest>
 #include <QTemporaryDir>
 
 // The program's own sounds live in the application library's resources.
@@ -448,3 +450,88 @@ TEST_F(ReminderTest, NoAudioOutputShowsTheAlarmSilently)
 }
 
 } // namespace
+
+// ---- The schedule planned in slices (the start's, with a database of many todos) --------------
+
+namespace {
+
+QStringList describe(const QList<TodoEvent> &events)
+{
+    QStringList described;
+    for (const TodoEvent &event : events)
+        described.append(QStringLiteral("%1 %2 %3").arg(event.date().toString(Qt::ISODateWithMs), event.todoGuid())
+                             .arg(event.eventType()));
+    return described;
+}
+
+} // namespace
+
+class SlicedSchedule : public ReminderTest
+{
+protected:
+    void SetUp() override
+    {
+        ReminderTest::SetUp();
+        // Two lists, with reminders due, ahead, too far ahead and completed, and repeating todos.
+        addReminder(QStringLiteral("Soon"), clock.now().addSecs(600));
+        addReminder(QStringLiteral("Overdue"), clock.now().addSecs(-600));
+        addReminder(QStringLiteral("Next week"), clock.now().addDays(7));
+        addReminder(QStringLiteral("Done"), clock.now().addSecs(60))->setIsCompleted(true);
+        addRepeating(QStringLiteral("Daily"), QStringLiteral("d1"), clock.now().addDays(-3), clock.now().addDays(-1));
+        other = data->database()->createNewTodoList();
+        ui->createListWindow(other);
+        for (int i = 0; i < 20; ++i) {
+            const auto todo = other->addNewSubtodo(nullptr, nullptr);
+            todo->setIsReminderEnabled(true);
+            todo->setReminderTime(clock.now().addSecs(120 * (i + 1)));
+        }
+        ui->updateUpcomingEvents();
+        whole = describe(scheduler()->upcomingEvents());
+        wholeArmedFor = scheduler()->nextEventDate();
+    }
+
+    std::shared_ptr<TodoListData> other;
+    QStringList whole;
+    std::optional<QDateTime> wholeArmedFor;
+};
+
+TEST_F(SlicedSchedule, PlansWhatAWholeRebuildPlansKeepingTheOldScheduleUntilDone)
+{
+    // The soon and the overdue reminders, the other list's 20, the occurrence and the rescan.
+    ASSERT_EQ(whole.size(), 24);
+    bool done = false;
+    // No time at all per slice: one todo per turn, so the rebuild spans many turns.
+    scheduler()->updateUpcomingEventsInSlices(0, [&done] { done = true; });
+    EXPECT_TRUE(scheduler()->isUpdatingInSlices());
+    EXPECT_EQ(describe(scheduler()->upcomingEvents()), whole);
+    EXPECT_EQ(scheduler()->nextEventDate(), wholeArmedFor);
+    ASSERT_TRUE(QTest::qWaitFor([&done] { return done; }, 10000));
+    EXPECT_FALSE(scheduler()->isUpdatingInSlices());
+    EXPECT_EQ(describe(scheduler()->upcomingEvents()), whole);
+    EXPECT_EQ(scheduler()->nextEventDate(), wholeArmedFor);
+}
+
+TEST_F(SlicedSchedule, AWholeRebuildOrAStopMeanwhileEndsItUntold)
+{
+    for (const bool stopping : {false, true}) {
+        SCOPED_TRACE(stopping ? "stop" : "whole rebuild");
+        int told = 0;
+        scheduler()->updateUpcomingEventsInSlices(0, [&told] { ++told; });
+        QCoreApplication::processEvents();
+        // A todo added meanwhile is in the whole rebuild that its change asks for.
+        const auto added = addReminder(QStringLiteral("Added"), clock.now().addSecs(30));
+        if (stopping)
+            scheduler()->stop();
+        else
+            ui->updateUpcomingEvents();
+        EXPECT_FALSE(scheduler()->isUpdatingInSlices());
+        const QList<TodoEvent> after = scheduler()->upcomingEvents();
+        for (int turn = 0; turn < 200; ++turn)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(told, 0);
+        EXPECT_EQ(describe(scheduler()->upcomingEvents()), describe(after));
+        if (!stopping) {
+            EXPECT_TRUE(describe(after).join(u'\n').contains(added->guid()));
+        }
+    }
+}

@@ -1,6 +1,7 @@
 #include "CommandTestSupport.h"
 
 #include "app/MainInterface.h"
+#include "app/MenuAreas.h"
 #include "model/TodoCustomAdditions.h"
 #include "platform/Plist.h"
 
@@ -330,7 +331,8 @@ TEST_F(CommandTest, TextChangeReplayMakesTheRowCurrentAndLogsAMissingTodo)
 TEST_F(CommandTest, UndoAndRedoItemsFollowTheUndoManager)
 {
     buildFixture();
-    const MainInterface menus(delegate.get());
+    MenuAreas areas(MenuAreas::delegateBinder(delegate.get()));
+    const MainInterface menus(areas, delegate.get());
     QAction *undoAction = nullptr;
     QAction *redoAction = nullptr;
     for (QAction *item : menus.menus().mainMenuEdit->actions()) {

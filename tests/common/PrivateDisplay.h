@@ -9,7 +9,9 @@
 
 namespace privatedisplay {
 
-// Starts Xvfb with the arguments given; its display (":N"), or empty when none came up. The
+// Starts Xvfb with the arguments given; its display (":N"), or empty when none came up. It never
+// resets: by default the server starts over each time its last client leaves (a program that
+// quit, one xdotool call of a poll), and a client connecting meanwhile is turned away. The
 // number is drawn from a wide range, not the lowest free one: tests started together all reach
 // for the lowest number, where two servers racing over the lock an ended one left behind can both
 // believe they own it, and new clients then cannot connect.
@@ -19,7 +21,7 @@ inline QString start(QProcess &xvfb, const QStringList &arguments, int timeoutMs
         const int number = 100 + int(QRandomGenerator::global()->bounded(30000));
         if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
             continue;
-        xvfb.start(QStringLiteral("Xvfb"), QStringList{QStringLiteral(":%1").arg(number), "-displayfd", "1"} + arguments);
+        xvfb.start(QStringLiteral("Xvfb"), QStringList{QStringLiteral(":%1").arg(number), "-displayfd", "1", "-noreset"} + arguments);
         if (!xvfb.waitForStarted())
             return {};
         // It names its display once it listens, or ends when the number is taken after all.
