@@ -1,5 +1,6 @@
 #include "TodoData.h"
 
+#include "ChangeTable.h"
 #include "QuiloraData.h"
 #include "TodoAttributedString.h"
 #include "TodoCustomAdditions.h"
@@ -1078,78 +1079,92 @@ void TodoData::prepareToChangeUrgentTo(bool urgent)
 
 bool TodoData::implementChanges(const QVariantMap &changes)
 {
-    bool allApplied = true;
-    bool reminderOrRepeatChanged = false;
-    bool dueChanged = false;
+    // What the keys leave for the end of the pass.
+    struct Pass
+    {
+        bool reminderOrRepeatChanged = false;
+        bool dueChanged = false;
+    };
+    using Table = ChangeTable<TodoData, Pass>;
+    // Every key of the record (the text's "rawText" too) is read into its field as when the record
+    // is loaded, then shown by the todo's row. "guid" and "listGuid" are written only.
+    static const Table table = [] {
+        Table t;
+        const plist::RecordShape &shape = recordReadShape();
+        for (int field = 0; field < shape.size(); ++field) {
+            if (shape.key(field) == Key::guid || shape.key(field) == Key::listGuid)
+                continue;
+            t.add(shape.key(field), [field](TodoData &todo, Pass &pass, const QVariantMap &d, const QString &key) {
+                const auto rawText = d.constFind(Key::rawText);
+                const plist::RecordValue value(d.value(key));
+                const std::optional<plist::RecordValue> raw =
+                    rawText == d.cend() ? std::nullopt : std::optional<plist::RecordValue>(std::in_place, *rawText);
+                Stored &s = todo.edit();
+                RareEdit rare{std::move(s.rare)};
+                const KeyGroup group = todo.applyRecordField(field, &value, raw ? &*raw : nullptr, s, rare);
+                s.rare = rare.finish();
+                TodoModelDelegate &delegate = TodoModelDelegate::current();
+                TodoGUIObject *view = todo.gui();
+                switch (group) {
+                case KeyGroup::None:
+                    return false;
+                case KeyGroup::Text:
+                    if (view)
+                        view->setupTodoText();
+                    break;
+                case KeyGroup::Comments:
+                    if (view)
+                        view->setupComments();
+                    break;
+                case KeyGroup::Color:
+                    todo.setupFontColor();
+                    break;
+                case KeyGroup::Completed:
+                    delegate.setupCompletedForTodo(todo, todo.m_d->isCompleted);
+                    break;
+                case KeyGroup::Priority:
+                    delegate.setupPriorityForTodo(todo, todo.isUrgent());
+                    break;
+                case KeyGroup::Reminder:
+                    pass.reminderOrRepeatChanged = true;
+                    if (view)
+                        view->setupReminder();
+                    break;
+                case KeyGroup::Due:
+                    pass.dueChanged = true;
+                    if (view)
+                        view->setupDueDate();
+                    break;
+                case KeyGroup::Repeat:
+                    pass.reminderOrRepeatChanged = true;
+                    if (view)
+                        view->setupRepeating();
+                    break;
+                case KeyGroup::Parent:
+                    delegate.moveTodoUnderParent(todo, todo.m_d->parentGuid.toString());
+                    break;
+                case KeyGroup::Collapsed:
+                    if (view)
+                        view->setupFromData();
+                    break;
+                case KeyGroup::Neighbours:
+                case KeyGroup::Other:
+                    break;
+                }
+                return true;
+            });
+        }
+        return t;
+    }();
+
+    Pass pass;
+    const bool allApplied = table.apply(*this, pass, changes);
     TodoModelDelegate &delegate = TodoModelDelegate::current();
-    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
-        const QString &key = it.key();
-        if (key == Key::guid || key == Key::listGuid) {
-            allApplied = false;
-            continue;
-        }
-        const auto rawText = changes.constFind(Key::rawText);
-        const plist::RecordValue value(it.value());
-        const std::optional<plist::RecordValue> raw =
-            rawText == changes.cend() ? std::nullopt : std::optional<plist::RecordValue>(std::in_place, *rawText);
-        Stored &s = edit();
-        RareEdit rare{std::move(s.rare)};
-        const KeyGroup group = applyRecordField(fieldOfKey(key), &value, raw ? &*raw : nullptr, s, rare);
-        s.rare = rare.finish();
-        TodoGUIObject *view = gui();
-        switch (group) {
-        case KeyGroup::None:
-            allApplied = false;
-            break;
-        case KeyGroup::Text:
-            if (view)
-                view->setupTodoText();
-            break;
-        case KeyGroup::Comments:
-            if (view)
-                view->setupComments();
-            break;
-        case KeyGroup::Color:
-            setupFontColor();
-            break;
-        case KeyGroup::Completed:
-            delegate.setupCompletedForTodo(*this, m_d->isCompleted);
-            break;
-        case KeyGroup::Priority:
-            delegate.setupPriorityForTodo(*this, isUrgent());
-            break;
-        case KeyGroup::Reminder:
-            reminderOrRepeatChanged = true;
-            if (view)
-                view->setupReminder();
-            break;
-        case KeyGroup::Due:
-            dueChanged = true;
-            if (view)
-                view->setupDueDate();
-            break;
-        case KeyGroup::Repeat:
-            reminderOrRepeatChanged = true;
-            if (view)
-                view->setupRepeating();
-            break;
-        case KeyGroup::Parent:
-            delegate.moveTodoUnderParent(*this, m_d->parentGuid.toString());
-            break;
-        case KeyGroup::Collapsed:
-            if (view)
-                view->setupFromData();
-            break;
-        case KeyGroup::Neighbours:
-        case KeyGroup::Other:
-            break;
-        }
-    }
     saveCurrentState();
-    if (reminderOrRepeatChanged)
+    if (pass.reminderOrRepeatChanged)
         delegate.updateUpcomingEvents();
     if (const auto owner = list()) {
-        if (dueChanged)
+        if (pass.dueChanged)
             delegate.sortTodosInListWindow(*owner);
         if (TodoGUIObject *window = owner->gui())
             window->reloadTodoData();

@@ -1,5 +1,6 @@
 #include "TodoListData.h"
 
+#include "ChangeTable.h"
 #include "TodoDefaultAppearance.h"
 
 #include "QuiloraData.h"
@@ -472,83 +473,93 @@ bool TodoListData::changedSinceLastState() const
 
 bool TodoListData::implementChanges(const QVariantMap &changes)
 {
-    bool allApplied = true;
-    bool frameDone = false;
-    TodoGUIObject *window = gui();
-    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
-        const QString &key = it.key();
-        if (key.startsWith(Key::frame + QLatin1Char('_'))) {
-            if (frameDone)
-                continue;
-            frameDone = true;
-            m_lastUsedFrame = frameFromRecord(changes);
-            m_unrolledSize = m_lastUsedFrame.size();
-            if (window)
+    // The frame's keys are read together, once.
+    struct Pass
+    {
+        bool frameDone = false;
+    };
+    using Table = ChangeTable<TodoListData, Pass>;
+    // A key read into its field, then shown by the list's window when it has one.
+    const auto field = [](auto read, void (TodoGUIObject::*show)()) -> Table::Apply {
+        return [=](TodoListData &l, Pass &, const QVariantMap &d, const QString &key) {
+            read(l, d, key);
+            if (TodoGUIObject *window = l.gui(); window && show)
+                (window->*show)();
+            return true;
+        };
+    };
+    const auto flag = [&field](bool TodoListData::*member, bool fallback, void (TodoGUIObject::*show)()) {
+        return field([=](TodoListData &l, const QVariantMap &d, const QString &key) {
+            l.*member = TCD::boolForKey(d, key, fallback);
+        }, show);
+    };
+    const auto color = [&field](ColorInt TodoListData::*member, void (TodoGUIObject::*show)()) {
+        return field([=](TodoListData &l, const QVariantMap &d, const QString &key) {
+            l.*member = colorFromRecord(d, key);
+        }, show);
+    };
+    static const Table table = [&] {
+        Table t;
+        t.addPrefix(Key::frame + QLatin1Char('_'), [](TodoListData &l, Pass &pass, const QVariantMap &d, const QString &) {
+            if (pass.frameDone)
+                return true;
+            pass.frameDone = true;
+            l.m_lastUsedFrame = frameFromRecord(d);
+            l.m_unrolledSize = l.m_lastUsedFrame.size();
+            if (TodoGUIObject *window = l.gui())
                 window->pickupPosition();
-        } else if (key == Key::lastUsedScreen) {
-            m_lastUsedScreen = TCD::stringForKey(changes, key, emptyString());
-        } else if (key == Key::knownScreenFrames) {
-            m_knownScreenFrames = TCD::dictionaryForKey(changes, key).value_or(QVariantMap());
-        } else if (key == Key::title) {
-            m_title = TCD::stringForKey(changes, key, emptyString());
-            if (window)
-                window->setupTitle();
-        } else if (key == Key::translucent) {
-            m_isTranslucent = TCD::boolForKey(changes, key, false);
-            if (window)
-                window->setupOpacity();
-        } else if (key == Key::floating) {
-            m_isFloating = TCD::boolForKey(changes, key, false);
-            if (window)
-                window->setupFloating();
-        } else if (key == Key::rolledUp) {
-            m_isRolledUp = TCD::boolForKey(changes, key, false);
-            if (window)
-                window->setupRolledUp();
-        } else if (key == Key::backgroundColor) {
-            m_backgroundColor = colorFromRecord(changes, key);
-            if (window)
-                window->setupBackgroundColor();
-        } else if (key == Key::fontColor) {
-            m_fontColor = colorFromRecord(changes, key);
-            if (window)
-                window->setupFontColor();
-        } else if (key == Key::backgroundImage) {
-            if (it->typeId() == QMetaType::QString)
-                m_backgroundImage = it->toString();
+            return true;
+        });
+        t.add(Key::lastUsedScreen, field([](TodoListData &l, const QVariantMap &d, const QString &key) {
+            l.m_lastUsedScreen = TCD::stringForKey(d, key, emptyString());
+        }, nullptr));
+        t.add(Key::knownScreenFrames, field([](TodoListData &l, const QVariantMap &d, const QString &key) {
+            l.m_knownScreenFrames = TCD::dictionaryForKey(d, key).value_or(QVariantMap());
+        }, nullptr));
+        t.add(Key::title, field([](TodoListData &l, const QVariantMap &d, const QString &key) {
+            l.m_title = TCD::stringForKey(d, key, emptyString());
+        }, &TodoGUIObject::setupTitle));
+        t.add(Key::translucent, flag(&TodoListData::m_isTranslucent, false, &TodoGUIObject::setupOpacity));
+        t.add(Key::floating, flag(&TodoListData::m_isFloating, false, &TodoGUIObject::setupFloating));
+        t.add(Key::rolledUp, flag(&TodoListData::m_isRolledUp, false, &TodoGUIObject::setupRolledUp));
+        t.add(Key::backgroundColor, color(&TodoListData::m_backgroundColor, &TodoGUIObject::setupBackgroundColor));
+        t.add(Key::fontColor, color(&TodoListData::m_fontColor, &TodoGUIObject::setupFontColor));
+        t.add(Key::backgroundImage, field([](TodoListData &l, const QVariantMap &d, const QString &key) {
+            const QVariant &value = *d.constFind(key);
+            if (value.typeId() == QMetaType::QString)
+                l.m_backgroundImage = value.toString();
             else
-                m_backgroundImage.reset();
-            if (window)
-                window->setupBackgroundImage();
-        } else if (key == Key::customFont) {
-            setCustomFont(TCD::fontForKey(changes, key, std::nullopt));
-            if (window)
-                window->layoutItems();
-        } else if (key == Key::visible) {
-            m_isVisible = TCD::boolForKey(changes, key, true);
-            if (window) {
-                if (m_isVisible)
+                l.m_backgroundImage.reset();
+        }, &TodoGUIObject::setupBackgroundImage));
+        t.add(Key::customFont, field([](TodoListData &l, const QVariantMap &d, const QString &key) {
+            l.setCustomFont(TCD::fontForKey(d, key, std::nullopt));
+        }, &TodoGUIObject::layoutItems));
+        t.add(Key::visible, [](TodoListData &l, Pass &, const QVariantMap &d, const QString &key) {
+            l.m_isVisible = TCD::boolForKey(d, key, true);
+            if (TodoGUIObject *window = l.gui()) {
+                if (l.m_isVisible)
                     window->show();
                 else
                     window->hide();
             }
-        } else if (key == Key::hideCompleted || key == Key::showRepeating) {
-            if (key == Key::hideCompleted)
-                m_hideCompleted = TCD::boolForKey(changes, key, false);
-            else
-                m_showRepeating = TCD::boolForKey(changes, key, false);
-            if (window)
-                window->reloadTodoData();
-        } else if (key == Key::creationDate) {
-            if (TCD::dateForKey(changes, key, m_creationDate) != m_creationDate)
-                warn(QStringLiteral("Creation date for list '%1' has been changed").arg(m_title));
-        } else if (key.startsWith(Key::taskPrefix) && key != Key::taskCount) {
-            // The todo order of a sync form is not applied.
-        } else {
-            allApplied = false;
-        }
-        window = gui(); // a refresh may have closed the window
-    }
+            return true;
+        });
+        t.add(Key::hideCompleted, flag(&TodoListData::m_hideCompleted, false, &TodoGUIObject::reloadTodoData));
+        t.add(Key::showRepeating, flag(&TodoListData::m_showRepeating, false, &TodoGUIObject::reloadTodoData));
+        // Kept from the list's making: another computer's value is only reported.
+        t.add(Key::creationDate, field([](TodoListData &l, const QVariantMap &d, const QString &key) {
+            if (TCD::dateForKey(d, key, l.m_creationDate) != l.m_creationDate)
+                warn(QStringLiteral("Creation date for list '%1' has been changed").arg(l.m_title));
+        }, nullptr));
+        // The todo order of a sync form is not applied; its count is no key of the list.
+        t.addPrefix(Key::taskPrefix, [](TodoListData &, Pass &, const QVariantMap &, const QString &key) {
+            return key != Key::taskCount;
+        });
+        return t;
+    }();
+
+    Pass pass;
+    const bool allApplied = table.apply(*this, pass, changes);
     TodoModelDelegate::current().markListChanged(*this);
     return allApplied;
 }

@@ -1,5 +1,6 @@
 #include "model/TodoPreferences.h"
 
+#include "model/ChangeTable.h"
 #include "model/TodoCustomDictionary.h"
 #include "model/TodoDefaultAppearance.h"
 #include "model/TodoModelDelegate.h"
@@ -736,29 +737,41 @@ void TodoPreferences::setMaximumTodoLevel(int value)
 
 bool TodoPreferences::implementChanges(const QVariantMap &d)
 {
-    using Apply = std::function<void(TodoPreferences &, const QVariantMap &)>;
-    const auto boolean = [](void (TodoPreferences::*setter)(bool), const char *key, bool def) {
-        return std::pair<QString, Apply>(QString::fromLatin1(key), [=](TodoPreferences &p, const QVariantMap &m) {
+    struct Pass
+    {
+    };
+    using Table = ChangeTable<TodoPreferences, Pass>;
+    using Apply = Table::Apply;
+    // Every key is a preference of its own, read with its reading default and set through its
+    // setter, which carries out what the change means.
+    const auto set = [](std::function<void(TodoPreferences &, const QVariantMap &)> read) -> Apply {
+        return [read = std::move(read)](TodoPreferences &p, Pass &, const QVariantMap &m, const QString &) {
+            read(p, m);
+            return true;
+        };
+    };
+    const auto boolean = [&set](void (TodoPreferences::*setter)(bool), const char *key, bool def) {
+        return std::pair<QString, Apply>(QString::fromLatin1(key), set([=](TodoPreferences &p, const QVariantMap &m) {
             (p.*setter)(TCD::boolForKey(m, QString::fromLatin1(key), def));
-        });
+        }));
     };
-    const auto number = [](void (TodoPreferences::*setter)(double), const char *key, float def) {
-        return std::pair<QString, Apply>(QString::fromLatin1(key), [=](TodoPreferences &p, const QVariantMap &m) {
+    const auto number = [&set](void (TodoPreferences::*setter)(double), const char *key, float def) {
+        return std::pair<QString, Apply>(QString::fromLatin1(key), set([=](TodoPreferences &p, const QVariantMap &m) {
             (p.*setter)(finiteFloatForKey(m, QString::fromLatin1(key), def));
-        });
+        }));
     };
-    const auto text = [](void (TodoPreferences::*setter)(const QString &), const char *key, const char *def) {
-        return std::pair<QString, Apply>(QString::fromLatin1(key), [=](TodoPreferences &p, const QVariantMap &m) {
+    const auto text = [&set](void (TodoPreferences::*setter)(const QString &), const char *key, const char *def) {
+        return std::pair<QString, Apply>(QString::fromLatin1(key), set([=](TodoPreferences &p, const QVariantMap &m) {
             (p.*setter)(TCD::stringForKey(m, QString::fromLatin1(key), QString::fromLatin1(def)));
-        });
+        }));
     };
-    const auto integer = [](void (TodoPreferences::*setter)(int), const char *key, int def) {
-        return std::pair<QString, Apply>(QString::fromLatin1(key), [=](TodoPreferences &p, const QVariantMap &m) {
+    const auto integer = [&set](void (TodoPreferences::*setter)(int), const char *key, int def) {
+        return std::pair<QString, Apply>(QString::fromLatin1(key), set([=](TodoPreferences &p, const QVariantMap &m) {
             (p.*setter)(TCD::intForKey(m, QString::fromLatin1(key), def));
-        });
+        }));
     };
-    static const QHash<QString, Apply> appliers = [&] {
-        QHash<QString, Apply> h;
+    static const Table table = [&] {
+        Table h;
         for (const auto &entry : {
                  boolean(&TodoPreferences::setMarkCompletedTaskStrikeout, "markCompletedStrikeout", true),
                  boolean(&TodoPreferences::setMakeCompletedTaskGray, "markCompletedGray", true),
@@ -803,49 +816,43 @@ bool TodoPreferences::implementChanges(const QVariantMap &d)
                  text(&TodoPreferences::setTaskExportPrefix, "taskExportPrefix", ""),
                  text(&TodoPreferences::setTaskExportSuffix, "taskExportSuffix", ""),
              })
-            h.insert(entry.first, entry.second);
-        h.insert(kRemoveDelayLegacyKey, [](TodoPreferences &p, const QVariantMap &m) {
+            h.add(entry.first, entry.second);
+        h.add(kRemoveDelayLegacyKey, set([](TodoPreferences &p, const QVariantMap &m) {
             p.setRemoveCompletedTasksDelay(
                 clampedRemovalDelay(qint64(TCD::intForKey(m, kRemoveDelayLegacyKey, 1)) * 60));
-        });
-        h.insert(QStringLiteral("inactiveTranslucentWindowOpacity"), [](TodoPreferences &p, const QVariantMap &m) {
+        }));
+        h.add(QStringLiteral("inactiveTranslucentWindowOpacity"), set([](TodoPreferences &p, const QVariantMap &m) {
             p.setInactiveTranslucentWindowOpacity(finiteFloatForKey(
                 m, QStringLiteral("inactiveTranslucentWindowOpacity"), float(p.m_translucentWindowOpacity * double(0.7f))));
-        });
-        h.insert(QStringLiteral("backgroundColorMode"), [](TodoPreferences &p, const QVariantMap &m) {
+        }));
+        h.add(QStringLiteral("backgroundColorMode"), set([](TodoPreferences &p, const QVariantMap &m) {
             p.setBackgroundColorsMode(TCD::intForKey(m, QStringLiteral("backgroundColorMode"), 1));
-        });
-        h.insert(QStringLiteral("userBackgroundColor"), [](TodoPreferences &p, const QVariantMap &m) {
+        }));
+        h.add(QStringLiteral("userBackgroundColor"), set([](TodoPreferences &p, const QVariantMap &m) {
             p.setUserBackgroundColor(
                 static_cast<ColorInt>(qint64(TCD::intForKey(m, QStringLiteral("userBackgroundColor"), 0xFDF498))));
-        });
-        h.insert(QStringLiteral("userDefinedDefaultFont"), [](TodoPreferences &p, const QVariantMap &m) {
+        }));
+        h.add(QStringLiteral("userDefinedDefaultFont"), set([](TodoPreferences &p, const QVariantMap &m) {
             p.setUserDefinedDefaultFont(TCD::fontForKey(m, QStringLiteral("userDefinedDefaultFont"), std::nullopt));
-        });
-        const Apply addTask = [](TodoPreferences &p, const QVariantMap &m) {
+        }));
+        // A shortcut is read from its keys together, whichever of them changed.
+        const Apply addTask = set([](TodoPreferences &p, const QVariantMap &m) {
             p.setShortcutAddTask(shortcutAddTaskFromDictionary(m));
-        };
-        const Apply showHide = [](TodoPreferences &p, const QVariantMap &m) {
+        });
+        const Apply showHide = set([](TodoPreferences &p, const QVariantMap &m) {
             p.setShortcutShowHideLists(shortcutShowHideListsFromDictionary(m));
-        };
-        h.insert(kShortcutAddTaskKey, addTask);
-        h.insert(QStringLiteral("shortcutAddTask.code"), addTask);
-        h.insert(QStringLiteral("shortcutAddTask.flags"), addTask);
-        h.insert(kShortcutShowHideListsKey, showHide);
-        h.insert(QStringLiteral("shortcutShowHideLists.code"), showHide);
-        h.insert(QStringLiteral("shortcutShowHideLists.flags"), showHide);
+        });
+        h.add(kShortcutAddTaskKey, addTask);
+        h.add(QStringLiteral("shortcutAddTask.code"), addTask);
+        h.add(QStringLiteral("shortcutAddTask.flags"), addTask);
+        h.add(kShortcutShowHideListsKey, showHide);
+        h.add(QStringLiteral("shortcutShowHideLists.code"), showHide);
+        h.add(QStringLiteral("shortcutShowHideLists.flags"), showHide);
         return h;
     }();
 
-    bool allImplemented = true;
-    for (auto it = d.cbegin(); it != d.cend(); ++it) {
-        const auto applier = appliers.constFind(it.key());
-        if (applier == appliers.cend()) {
-            allImplemented = false;
-            continue;
-        }
-        (*applier)(*this, d);
-    }
+    Pass pass;
+    const bool allImplemented = table.apply(*this, pass, d);
     if (!allImplemented)
         qWarning("One or more preferences changes not implemented");
     return allImplemented;

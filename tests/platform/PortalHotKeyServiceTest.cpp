@@ -8,6 +8,7 @@
 #include <QDBusContext>
 #include <QGuiApplication>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -310,6 +311,28 @@ protected:
                                      : PortalHotKeyService::FallbackFactory());
         service->setDescription(QStringLiteral("shortcutAddTask"), QStringLiteral("Add a new todo"));
     }
+    // Once this returns, both sides have handled everything the other sent before it. A call's
+    // reply proves the portal had what the service sent earlier on that connection, and its signals
+    // sent before the reply reached the service first. The portal answers a request from its event
+    // loop after the reply, which a second call then waits for; and the service runs a shortcut's
+    // action from its event loop, which a last queued step waits for.
+    void settle()
+    {
+        for (int round = 0; round < 2; ++round) {
+            QDBusMessage ping = QDBusMessage::createMethodCall(
+                QString::fromLatin1(PortalHotKeyService::Service), QString::fromLatin1(PortalHotKeyService::Path),
+                QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+            ping.setArguments({QString::fromLatin1(PortalHotKeyService::Interface), QStringLiteral("version")});
+            QDBusPendingCallWatcher watcher(clientBus->asyncCall(ping, 20000));
+            bool answered = false;
+            QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, [&answered] { answered = true; });
+            ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 20000));
+            ASSERT_FALSE(watcher.isError()) << qPrintable(watcher.error().message());
+        }
+        bool reached = false;
+        QMetaObject::invokeMethod(qApp, [&reached] { reached = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reached; }, 20000));
+    }
     bool waitForBindings(int count)
     {
         return QTest::qWaitFor([&] { return portal->bindings.size() >= count && !service->sessionPath().isEmpty(); }, 20000);
@@ -370,9 +393,12 @@ TEST_F(PortalHotKeyTest, BindsEveryShortcutOnceWithItsPreferredTrigger)
     EXPECT_TRUE(service->registerHotKey(QStringLiteral("shortcutAddTask"), AddTodo, [&] { ++added; }));
     EXPECT_TRUE(service->registerHotKey(QStringLiteral("shortcutShowHideLists"), ShowHide, [] {}));
     ASSERT_TRUE(waitForBindings(1));
-    QTest::qWait(50); // nothing else follows the one binding
+    // Nothing else follows the one binding: a second would start once the first is answered.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->triggerDescription(QStringLiteral("shortcutAddTask")).isEmpty(); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(settle());
     ASSERT_EQ(portal->bindings.size(), 1) << "the two registrations are bound together";
     EXPECT_EQ(portal->sessions.size(), 1);
+    EXPECT_EQ(portal->calls, (QStringList{"Register quilora", "CreateSession", "BindShortcuts"}));
     const PortalShortcutList &bound = portal->bindings.first();
     EXPECT_EQ(ids(bound), (QStringList{"shortcutAddTask", "shortcutShowHideLists"}));
     EXPECT_EQ(property(bound, "shortcutAddTask", "preferred_trigger"), QStringLiteral("ALT+SHIFT+a"));
@@ -449,7 +475,7 @@ TEST_F(PortalHotKeyTest, AChangedShortcutIsBoundAgainInANewSession)
     portal->activate(first, QStringLiteral("shortcutAddTask"));
     portal->activate(service->sessionPath(), QStringLiteral("shortcutAddTask"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return added == 1; }, 20000));
-    QTest::qWait(50);
+    ASSERT_NO_FATAL_FAILURE(settle());
     EXPECT_EQ(added, 1) << "the closed session's activation does nothing";
 }
 
@@ -502,7 +528,7 @@ TEST_P(PortalRefusalTest, ShortcutsMoveToTheFallbackWithOneLogLine)
     service->registerHotKey(QStringLiteral("shortcutAddTask"), AddTodo, [] {});
     service->registerHotKey(QStringLiteral("shortcutShowHideLists"), ShowHide, [] {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return logLinesAbout("refused") > 0; }, 20000));
-    QTest::qWait(50);
+    ASSERT_NO_FATAL_FAILURE(settle());
     EXPECT_EQ(logLinesAbout("global shortcuts"), 1) << qPrintable(logLines.join(u'\n'));
     if (c.withFallback) {
         ASSERT_NE(fallback, nullptr);

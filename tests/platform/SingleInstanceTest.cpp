@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtEndian>
-#include <QThread>
 #include <future>
 #include <memory>
 #include <vector>
@@ -335,14 +334,22 @@ TEST_F(SingleInstanceTest, NoTimerWhileIdleAndAFailedAcceptIsRetried)
 TEST_F(SingleInstanceTest, AnswerIsSentBeforeTheRequestIsCarriedOut)
 {
     ASSERT_TRUE(first.listen());
+    std::shared_future<Delivery> sent;
     bool carriedOut = false;
-    QObject::connect(&first, &SingleInstance::requestReceived, [&carriedOut] {
-        QThread::msleep(1500); // a long piece of work on the event loop's thread
+    bool answeredMeanwhile = false;
+    // Carrying the request out holds the event loop's thread until the sender has its answer, or
+    // has given up waiting for one: an answer sent only after carrying out would never come.
+    QObject::connect(&first, &SingleInstance::requestReceived, [&] {
+        answeredMeanwhile = sent.wait_for(std::chrono::seconds(60)) == std::future_status::ready
+                            && sent.get() == Delivery::Accepted;
         carriedOut = true;
     });
-    EXPECT_EQ(sendFromAnotherThread({Kind::AddTask, QStringLiteral("slow")}, 1000), Delivery::Accepted)
-        << "answered within the sender's second";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return carriedOut; }));
+    sent = std::async(std::launch::async, [this] {
+               SingleInstance instance(path);
+               return instance.send({Kind::AddTask, QStringLiteral("slow")}, nullptr, 5000, 20000);
+           }).share();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return carriedOut; }, 90000));
+    EXPECT_TRUE(answeredMeanwhile) << "answered while the request was being carried out";
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "../app/CommandTestSupport.h"
+#include "CommandTestSupport.h"
 
 #include "app/TodoPanelsHost.h"
 #include "listwindow/TodoItemRow.h"

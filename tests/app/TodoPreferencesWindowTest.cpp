@@ -1,4 +1,4 @@
-#include "../app/ShellTestSupport.h"
+#include "ShellTestSupport.h"
 
 #include "model/TodoPreferences.h"
 #include "panels/ShortcutRecorder.h"
