@@ -1,4 +1,4 @@
-#include "HVSyncer.h"
+#include "SyncEngine.h"
 
 #include "platform/Plist.h"
 
@@ -49,12 +49,12 @@ HVSyncedObject::Ptr recordedCopy(const HVSyncedObject &object)
 
 } // namespace
 
-HVSyncer::HVSyncer(HVSyncerDelegate *delegate)
+SyncEngine::SyncEngine(SyncEngineDelegate *delegate)
     : m_delegate(delegate)
 {
 }
 
-void HVSyncer::reset()
+void SyncEngine::reset()
 {
     m_lastSyncByLocalGuid.clear();
     m_lastSyncByRemoteGuid.clear();
@@ -62,7 +62,7 @@ void HVSyncer::reset()
     cancelSynchronization();
 }
 
-void HVSyncer::cancelSynchronization()
+void SyncEngine::cancelSynchronization()
 {
     m_locallyModified.clear();
     m_locallyAdded.clear();
@@ -76,7 +76,7 @@ void HVSyncer::cancelSynchronization()
     m_remoteOrder.clear();
 }
 
-void HVSyncer::startSynchronization()
+void SyncEngine::startSynchronization()
 {
     cancelSynchronization();
     m_recordAtStart = m_lastSyncByLocalGuid;
@@ -87,17 +87,17 @@ void HVSyncer::startSynchronization()
     }
 }
 
-void HVSyncer::addLocalObject(const HVSyncedObject::Ptr &object, const QString &type)
+void SyncEngine::addLocalObject(const HVSyncedObject::Ptr &object, const QString &type)
 {
     addObject(object, type, true);
 }
 
-void HVSyncer::addRemoteObject(const HVSyncedObject::Ptr &object, const QString &type)
+void SyncEngine::addRemoteObject(const HVSyncedObject::Ptr &object, const QString &type)
 {
     addObject(object, type, false);
 }
 
-void HVSyncer::addObject(const HVSyncedObject::Ptr &object, const QString &type, bool local)
+void SyncEngine::addObject(const HVSyncedObject::Ptr &object, const QString &type, bool local)
 {
     if (!object)
         return;
@@ -122,17 +122,17 @@ void HVSyncer::addObject(const HVSyncedObject::Ptr &object, const QString &type,
     }
 }
 
-bool HVSyncer::changedLocally() const
+bool SyncEngine::changedLocally() const
 {
     return !m_locallyAdded.isEmpty() || !m_locallyModified.isEmpty() || !m_locallyDeleted.isEmpty();
 }
 
-bool HVSyncer::changedRemotely() const
+bool SyncEngine::changedRemotely() const
 {
     return !m_remotelyAdded.isEmpty() || !m_remotelyModified.isEmpty() || !m_remotelyDeleted.isEmpty();
 }
 
-QVariantMap HVSyncer::detectChanges(const HVSyncedObject &object)
+QVariantMap SyncEngine::detectChanges(const HVSyncedObject &object)
 {
     if (!object.lastRepresentation)
         return object.representation;
@@ -147,7 +147,7 @@ QVariantMap HVSyncer::detectChanges(const HVSyncedObject &object)
     return changes;
 }
 
-bool HVSyncer::objectFieldValueEqualToValue(const QVariant &a, const QVariant &b)
+bool SyncEngine::objectFieldValueEqualToValue(const QVariant &a, const QVariant &b)
 {
     if (HVSyncedObject::valuesEqual(a, b))
         return true;
@@ -156,7 +156,7 @@ bool HVSyncer::objectFieldValueEqualToValue(const QVariant &a, const QVariant &b
     return false;
 }
 
-bool HVSyncer::mergeObject(HVSyncedObject &a, HVSyncedObject &b)
+bool SyncEngine::mergeObject(HVSyncedObject &a, HVSyncedObject &b)
 {
     const QVariantMap changesA = detectChanges(a);
     QVariantMap changesB = detectChanges(b);
@@ -182,7 +182,7 @@ bool HVSyncer::mergeObject(HVSyncedObject &a, HVSyncedObject &b)
     return conflictsA.isEmpty() && conflictsB.isEmpty();
 }
 
-void HVSyncer::applyChanges(const QVariantMap &changes, HVSyncedObject &object)
+void SyncEngine::applyChanges(const QVariantMap &changes, HVSyncedObject &object)
 {
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
         if (!it.value().isValid() || plist::isNull(it.value()))
@@ -193,7 +193,7 @@ void HVSyncer::applyChanges(const QVariantMap &changes, HVSyncedObject &object)
     object.objHash = HVSyncedObject::hashOf(object.representation);
 }
 
-void HVSyncer::resolveConflicts(HVSyncedObjectData &pair)
+void SyncEngine::resolveConflicts(HVSyncedObjectData &pair)
 {
     if (!pair.localObject || !pair.remoteObject)
         return;
@@ -223,7 +223,7 @@ void HVSyncer::resolveConflicts(HVSyncedObjectData &pair)
     remote.conflicts.clear();
 }
 
-QStringList HVSyncer::passOrder() const
+QStringList SyncEngine::passOrder() const
 {
     QStringList order = m_localOrder;
     for (const QString &guid : m_remoteOrder)
@@ -242,7 +242,7 @@ QStringList HVSyncer::passOrder() const
     return order;
 }
 
-QSet<QString> HVSyncer::deletableObjects(bool local) const
+QSet<QString> SyncEngine::deletableObjects(bool local) const
 {
     const auto &mine = local ? m_allLocalObjects : m_allRemoteObjects;
     const auto &modifiedHere = local ? m_locallyModified : m_remotelyModified;
@@ -269,20 +269,20 @@ QSet<QString> HVSyncer::deletableObjects(bool local) const
     return candidates;
 }
 
-void HVSyncer::record(const HVSyncedObject::Ptr &local, const HVSyncedObject::Ptr &remote)
+void SyncEngine::record(const HVSyncedObject::Ptr &local, const HVSyncedObject::Ptr &remote)
 {
     const auto pair = makePair(recordedCopy(*local), recordedCopy(*remote));
     m_lastSyncByLocalGuid.insert(pair->localObject->guid, pair);
     m_lastSyncByRemoteGuid.insert(pair->remoteObject->guid, pair);
 }
 
-void HVSyncer::forget(const QString &guid)
+void SyncEngine::forget(const QString &guid)
 {
     if (const auto pair = m_lastSyncByLocalGuid.take(guid))
         m_lastSyncByRemoteGuid.remove(pair->remoteObject->guid);
 }
 
-void HVSyncer::synchronize()
+void SyncEngine::synchronize()
 {
     if (m_delegate)
         m_delegate->synchronizationStarted(*this);
@@ -350,7 +350,7 @@ void HVSyncer::synchronize()
         m_delegate->synchronizationFinished(*this);
 }
 
-void HVSyncer::replaceRecordedRepresentation(const QString &guid, bool local, const QVariantMap &representation)
+void SyncEngine::replaceRecordedRepresentation(const QString &guid, bool local, const QVariantMap &representation)
 {
     const auto pair = m_lastSyncByLocalGuid.value(guid);
     if (!pair)
@@ -362,7 +362,7 @@ void HVSyncer::replaceRecordedRepresentation(const QString &guid, bool local, co
     side = copy;
 }
 
-void HVSyncer::restoreRecordedPair(const QString &guid)
+void SyncEngine::restoreRecordedPair(const QString &guid)
 {
     forget(guid);
     if (const auto old = m_recordAtStart.value(guid)) {
@@ -371,7 +371,7 @@ void HVSyncer::restoreRecordedPair(const QString &guid)
     }
 }
 
-QByteArray HVSyncer::saveStatus() const
+QByteArray SyncEngine::saveStatus() const
 {
     QStringList guids = m_lastSyncByLocalGuid.keys();
     std::sort(guids.begin(), guids.end());
@@ -392,7 +392,7 @@ QByteArray HVSyncer::saveStatus() const
     return plist::writeBinary(status);
 }
 
-bool HVSyncer::loadStatus(const QByteArray &data)
+bool SyncEngine::loadStatus(const QByteArray &data)
 {
     m_lastSyncByLocalGuid.clear();
     m_lastSyncByRemoteGuid.clear();

@@ -1,4 +1,4 @@
-#include "sync/HVSyncer.h"
+#include "sync/SyncEngine.h"
 
 #include "platform/Plist.h"
 
@@ -22,7 +22,7 @@ struct Side
     QMap<QString, QString> after; // syncAfter
 };
 
-class MapDelegate : public HVSyncerDelegate
+class MapDelegate : public SyncEngineDelegate
 {
 public:
     Side local, remote;
@@ -47,13 +47,13 @@ public:
         }
         return true;
     }
-    HVSyncedObject::Ptr createLocalObject(HVSyncer &, const HVSyncedObject &r) override { return create(local, r); }
-    HVSyncedObject::Ptr createRemoteObject(HVSyncer &, const HVSyncedObject &l) override { return create(remote, l); }
-    bool updateLocalObject(HVSyncer &, HVSyncedObject &l) override { return update(local, l); }
-    bool updateRemoteObject(HVSyncer &, HVSyncedObject &r) override { return update(remote, r); }
-    void deleteLocalObject(HVSyncer &, const HVSyncedObject &l) override { ++deletions; local.objects.remove(l.guid); }
-    void deleteRemoteObject(HVSyncer &, const HVSyncedObject &r) override { ++deletions; remote.objects.remove(r.guid); }
-    QVariantMap resolvedConflicts(HVSyncer &, const HVSyncedObject &, const HVSyncedObject &r) override { return r.conflicts; }
+    HVSyncedObject::Ptr createLocalObject(SyncEngine &, const HVSyncedObject &r) override { return create(local, r); }
+    HVSyncedObject::Ptr createRemoteObject(SyncEngine &, const HVSyncedObject &l) override { return create(remote, l); }
+    bool updateLocalObject(SyncEngine &, HVSyncedObject &l) override { return update(local, l); }
+    bool updateRemoteObject(SyncEngine &, HVSyncedObject &r) override { return update(remote, r); }
+    void deleteLocalObject(SyncEngine &, const HVSyncedObject &l) override { ++deletions; local.objects.remove(l.guid); }
+    void deleteRemoteObject(SyncEngine &, const HVSyncedObject &r) override { ++deletions; remote.objects.remove(r.guid); }
+    QVariantMap resolvedConflicts(SyncEngine &, const HVSyncedObject &, const HVSyncedObject &r) override { return r.conflicts; }
 };
 
 class SyncerPass : public ::testing::Test
@@ -79,7 +79,7 @@ protected:
     }
 
     MapDelegate d;
-    HVSyncer syncer{&d};
+    SyncEngine syncer{&d};
 };
 
 TEST_F(SyncerPass, EmptyRecordClassifiesEverythingAsAdded)
@@ -217,7 +217,7 @@ TEST(Syncer, DetectChangesReportsALostKeyAsNull)
     HVSyncedObject o;
     o.representation = {{"guid", QStringLiteral("G")}};
     o.lastRepresentation = QVariantMap{{"guid", QStringLiteral("G")}, {"title", QStringLiteral("T")}};
-    const QVariantMap changes = HVSyncer::detectChanges(o);
+    const QVariantMap changes = SyncEngine::detectChanges(o);
     ASSERT_EQ(changes.size(), 1);
     EXPECT_TRUE(plist::isNull(changes.value(QStringLiteral("title"))));
 }
@@ -237,7 +237,7 @@ TEST_P(DateMerge, DatesLessThanHalfASecondApartAreEqual)
     HVSyncedObject a, b;
     a.representation = {{"due", base}};
     b.representation = {{"due", base.addMSecs(GetParam().apartMs)}};
-    EXPECT_EQ(HVSyncer::mergeObject(a, b), !GetParam().conflict);
+    EXPECT_EQ(SyncEngine::mergeObject(a, b), !GetParam().conflict);
     EXPECT_EQ(a.conflicts.contains(QStringLiteral("due")), GetParam().conflict);
 }
 
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Apart, DateMerge,
 
 TEST(SyncerStatus, EmptyRecordIsTheBinaryListOfAnEmptyArray)
 {
-    HVSyncer syncer;
+    SyncEngine syncer;
     syncer.reset();
     const QByteArray bytes = syncer.saveStatus();
     // bplist00 {"ob": []}, as Python's plistlib writes it.
@@ -261,7 +261,7 @@ TEST(SyncerStatus, EmptyRecordIsTheBinaryListOfAnEmptyArray)
 TEST(SyncerStatus, RecordRoundTripsAndRecomputesHashes)
 {
     MapDelegate d;
-    HVSyncer syncer(&d);
+    SyncEngine syncer(&d);
     d.local.objects.insert(QStringLiteral("A"), {{"guid", QStringLiteral("A")}, {"text", QStringLiteral("t")},
                                                   {"when", QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC)}});
     syncer.startSynchronization();
@@ -269,7 +269,7 @@ TEST(SyncerStatus, RecordRoundTripsAndRecomputesHashes)
     syncer.synchronize();
     const QByteArray bytes = syncer.saveStatus();
 
-    HVSyncer loaded;
+    SyncEngine loaded;
     ASSERT_TRUE(loaded.loadStatus(bytes));
     ASSERT_EQ(loaded.lastSyncByLocalGuid().size(), 1);
     const auto pair = loaded.lastSyncByLocalGuid().value(QStringLiteral("A"));

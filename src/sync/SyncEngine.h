@@ -10,27 +10,27 @@
 #include <QStringList>
 #include <QVariantMap>
 
-class HVSyncer;
+class SyncEngine;
 
 // How the engine acts on the two sides. The engine knows nothing of what the objects are.
-class HVSyncerDelegate
+class SyncEngineDelegate
 {
 public:
-    virtual ~HVSyncerDelegate() = default;
+    virtual ~SyncEngineDelegate() = default;
     // Create on one side the object the other side's description describes; the description of
     // what was made, or null when it could not be made (the object is then left for a later pass).
-    virtual HVSyncedObject::Ptr createLocalObject(HVSyncer &syncer, const HVSyncedObject &remote) = 0;
-    virtual HVSyncedObject::Ptr createRemoteObject(HVSyncer &syncer, const HVSyncedObject &local) = 0;
+    virtual HVSyncedObject::Ptr createLocalObject(SyncEngine &syncer, const HVSyncedObject &remote) = 0;
+    virtual HVSyncedObject::Ptr createRemoteObject(SyncEngine &syncer, const HVSyncedObject &local) = 0;
     // Apply the object's `changes` to its side.
-    virtual bool updateLocalObject(HVSyncer &syncer, HVSyncedObject &local) = 0;
-    virtual bool updateRemoteObject(HVSyncer &syncer, HVSyncedObject &remote) = 0;
-    virtual void deleteLocalObject(HVSyncer &syncer, const HVSyncedObject &local) = 0;
-    virtual void deleteRemoteObject(HVSyncer &syncer, const HVSyncedObject &remote) = 0;
+    virtual bool updateLocalObject(SyncEngine &syncer, HVSyncedObject &local) = 0;
+    virtual bool updateRemoteObject(SyncEngine &syncer, HVSyncedObject &remote) = 0;
+    virtual void deleteLocalObject(SyncEngine &syncer, const HVSyncedObject &local) = 0;
+    virtual void deleteRemoteObject(SyncEngine &syncer, const HVSyncedObject &remote) = 0;
     // The field values that settle the conflicts of a pair; empty leaves the local values.
-    virtual QVariantMap resolvedConflicts(HVSyncer &syncer, const HVSyncedObject &local,
+    virtual QVariantMap resolvedConflicts(SyncEngine &syncer, const HVSyncedObject &local,
                                           const HVSyncedObject &remote) = 0;
-    virtual void synchronizationStarted(HVSyncer &) {}
-    virtual void synchronizationFinished(HVSyncer &) {}
+    virtual void synchronizationStarted(SyncEngine &) {}
+    virtual void synchronizationFinished(SyncEngine &) {}
 };
 
 // A generic two-sided synchronisation engine. A pass hands it every object of both sides; it
@@ -42,15 +42,15 @@ public:
 // Safety: without a record (a first pass, a new machine, a reset identity) a pass only adds and
 // merges, never deletes. A deletion travels only for an object the record knows whose other side
 // did not change since; an object that something kept depends on (syncAfter) is kept as well.
-class HVSyncer
+class SyncEngine
 {
 public:
     using Pairs = QHash<QString, HVSyncedObjectDataPtr>;
 
-    explicit HVSyncer(HVSyncerDelegate *delegate = nullptr);
+    explicit SyncEngine(SyncEngineDelegate *delegate = nullptr);
 
-    HVSyncerDelegate *delegate() const { return m_delegate; }
-    void setDelegate(HVSyncerDelegate *delegate) { m_delegate = delegate; }
+    SyncEngineDelegate *delegate() const { return m_delegate; }
+    void setDelegate(SyncEngineDelegate *delegate) { m_delegate = delegate; }
     bool equalGuids() const { return m_equalGuids; }
     void setEqualGuids(bool value) { m_equalGuids = value; }
     bool incrementalSync() const { return m_incrementalSync; }
@@ -126,7 +126,7 @@ private:
     QHash<QString, HVSyncedObject::Ptr> m_allRemoteObjects;
     bool m_equalGuids = true;
     bool m_incrementalSync = false;
-    HVSyncerDelegate *m_delegate = nullptr;
+    SyncEngineDelegate *m_delegate = nullptr;
 
     QStringList m_localOrder;  // GUIDs in the order the pass added them
     QStringList m_remoteOrder;
