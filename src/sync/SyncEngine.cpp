@@ -27,23 +27,23 @@ int typeRank(const QString &type)
     return 3;
 }
 
-HVSyncedObjectDataPtr makePair(const HVSyncedObject::Ptr &local, const HVSyncedObject::Ptr &remote)
+SyncedObjectDataPtr makePair(const SyncedObject::Ptr &local, const SyncedObject::Ptr &remote)
 {
-    auto pair = std::make_shared<HVSyncedObjectData>();
+    auto pair = std::make_shared<SyncedObjectData>();
     pair->localObject = local;
     pair->remoteObject = remote;
     return pair;
 }
 
 // A description for the record: the object's fields and identity, no working state.
-HVSyncedObject::Ptr recordedCopy(const HVSyncedObject &object)
+SyncedObject::Ptr recordedCopy(const SyncedObject &object)
 {
-    auto copy = std::make_shared<HVSyncedObject>();
+    auto copy = std::make_shared<SyncedObject>();
     copy->guid = object.guid;
     copy->type = object.type;
     copy->syncAfter = object.syncAfter;
     copy->representation = object.representation;
-    copy->objHash = HVSyncedObject::hashOf(object.representation);
+    copy->objHash = SyncedObject::hashOf(object.representation);
     return copy;
 }
 
@@ -87,17 +87,17 @@ void SyncEngine::startSynchronization()
     }
 }
 
-void SyncEngine::addLocalObject(const HVSyncedObject::Ptr &object, const QString &type)
+void SyncEngine::addLocalObject(const SyncedObject::Ptr &object, const QString &type)
 {
     addObject(object, type, true);
 }
 
-void SyncEngine::addRemoteObject(const HVSyncedObject::Ptr &object, const QString &type)
+void SyncEngine::addRemoteObject(const SyncedObject::Ptr &object, const QString &type)
 {
     addObject(object, type, false);
 }
 
-void SyncEngine::addObject(const HVSyncedObject::Ptr &object, const QString &type, bool local)
+void SyncEngine::addObject(const SyncedObject::Ptr &object, const QString &type, bool local)
 {
     if (!object)
         return;
@@ -110,8 +110,8 @@ void SyncEngine::addObject(const HVSyncedObject::Ptr &object, const QString &typ
         (local ? m_localOrder : m_remoteOrder).append(object->guid);
     all.insert(object->guid, object);
     if (const auto recorded = deleted.value(object->guid)) {
-        const HVSyncedObject::Ptr &mine = local ? recorded->localObject : recorded->remoteObject;
-        const HVSyncedObject::Ptr &other = local ? recorded->remoteObject : recorded->localObject;
+        const SyncedObject::Ptr &mine = local ? recorded->localObject : recorded->remoteObject;
+        const SyncedObject::Ptr &other = local ? recorded->remoteObject : recorded->localObject;
         if (object->objHash != mine->objHash) {
             object->lastRepresentation = mine->representation;
             modified.insert(object->guid, local ? makePair(object, other) : makePair(other, object));
@@ -132,14 +132,14 @@ bool SyncEngine::changedRemotely() const
     return !m_remotelyAdded.isEmpty() || !m_remotelyModified.isEmpty() || !m_remotelyDeleted.isEmpty();
 }
 
-QVariantMap SyncEngine::detectChanges(const HVSyncedObject &object)
+QVariantMap SyncEngine::detectChanges(const SyncedObject &object)
 {
     if (!object.lastRepresentation)
         return object.representation;
     const QVariantMap &last = *object.lastRepresentation;
     QVariantMap changes;
     for (auto it = object.representation.cbegin(); it != object.representation.cend(); ++it)
-        if (!HVSyncedObject::valuesEqual(it.value(), last.value(it.key())))
+        if (!SyncedObject::valuesEqual(it.value(), last.value(it.key())))
             changes.insert(it.key(), it.value());
     for (auto it = last.cbegin(); it != last.cend(); ++it)
         if (!object.representation.contains(it.key()))
@@ -149,14 +149,14 @@ QVariantMap SyncEngine::detectChanges(const HVSyncedObject &object)
 
 bool SyncEngine::objectFieldValueEqualToValue(const QVariant &a, const QVariant &b)
 {
-    if (HVSyncedObject::valuesEqual(a, b))
+    if (SyncedObject::valuesEqual(a, b))
         return true;
     if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime)
         return std::abs(a.toDateTime().msecsTo(b.toDateTime())) < 500;
     return false;
 }
 
-bool SyncEngine::mergeObject(HVSyncedObject &a, HVSyncedObject &b)
+bool SyncEngine::mergeObject(SyncedObject &a, SyncedObject &b)
 {
     const QVariantMap changesA = detectChanges(a);
     QVariantMap changesB = detectChanges(b);
@@ -182,7 +182,7 @@ bool SyncEngine::mergeObject(HVSyncedObject &a, HVSyncedObject &b)
     return conflictsA.isEmpty() && conflictsB.isEmpty();
 }
 
-void SyncEngine::applyChanges(const QVariantMap &changes, HVSyncedObject &object)
+void SyncEngine::applyChanges(const QVariantMap &changes, SyncedObject &object)
 {
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
         if (!it.value().isValid() || plist::isNull(it.value()))
@@ -190,15 +190,15 @@ void SyncEngine::applyChanges(const QVariantMap &changes, HVSyncedObject &object
         else
             object.representation.insert(it.key(), it.value());
     }
-    object.objHash = HVSyncedObject::hashOf(object.representation);
+    object.objHash = SyncedObject::hashOf(object.representation);
 }
 
-void SyncEngine::resolveConflicts(HVSyncedObjectData &pair)
+void SyncEngine::resolveConflicts(SyncedObjectData &pair)
 {
     if (!pair.localObject || !pair.remoteObject)
         return;
-    HVSyncedObject &local = *pair.localObject;
-    HVSyncedObject &remote = *pair.remoteObject;
+    SyncedObject &local = *pair.localObject;
+    SyncedObject &remote = *pair.remoteObject;
     QVariantMap resolved = remote.conflicts;
     if (m_delegate) {
         const QVariantMap answer = m_delegate->resolvedConflicts(*this, local, remote);
@@ -212,9 +212,9 @@ void SyncEngine::resolveConflicts(HVSyncedObjectData &pair)
         remoteChanges.insert(it.key(), it.value());
     // A side that already holds a resolved value needs no change for it.
     for (auto it = resolved.cbegin(); it != resolved.cend(); ++it) {
-        if (HVSyncedObject::valuesEqual(local.representation.value(it.key()), it.value()) && !local.changes.contains(it.key()))
+        if (SyncedObject::valuesEqual(local.representation.value(it.key()), it.value()) && !local.changes.contains(it.key()))
             localChanges.remove(it.key());
-        if (HVSyncedObject::valuesEqual(remote.representation.value(it.key()), it.value()) && !remote.changes.contains(it.key()))
+        if (SyncedObject::valuesEqual(remote.representation.value(it.key()), it.value()) && !remote.changes.contains(it.key()))
             remoteChanges.remove(it.key());
     }
     local.changes = localChanges;
@@ -249,7 +249,7 @@ QSet<QString> SyncEngine::deletableObjects(bool local) const
     const auto &deletedThere = local ? m_remotelyDeleted : m_locallyDeleted;
     QSet<QString> candidates;
     for (auto it = deletedThere.cbegin(); it != deletedThere.cend(); ++it) {
-        const HVSyncedObject::Ptr &recorded = local ? it.value()->localObject : it.value()->remoteObject;
+        const SyncedObject::Ptr &recorded = local ? it.value()->localObject : it.value()->remoteObject;
         if (recorded && mine.contains(recorded->guid) && !modifiedHere.contains(recorded->guid))
             candidates.insert(recorded->guid);
     }
@@ -269,7 +269,7 @@ QSet<QString> SyncEngine::deletableObjects(bool local) const
     return candidates;
 }
 
-void SyncEngine::record(const HVSyncedObject::Ptr &local, const HVSyncedObject::Ptr &remote)
+void SyncEngine::record(const SyncedObject::Ptr &local, const SyncedObject::Ptr &remote)
 {
     const auto pair = makePair(recordedCopy(*local), recordedCopy(*remote));
     m_lastSyncByLocalGuid.insert(pair->localObject->guid, pair);
@@ -292,16 +292,16 @@ void SyncEngine::synchronize()
     m_lastSyncByRemoteGuid.clear();
 
     for (const QString &guid : passOrder()) {
-        const HVSyncedObject::Ptr local = m_allLocalObjects.value(guid);
-        const HVSyncedObject::Ptr remote = m_allRemoteObjects.value(guid);
-        const HVSyncedObjectDataPtr recorded = m_recordAtStart.value(guid);
+        const SyncedObject::Ptr local = m_allLocalObjects.value(guid);
+        const SyncedObject::Ptr remote = m_allRemoteObjects.value(guid);
+        const SyncedObjectDataPtr recorded = m_recordAtStart.value(guid);
         if (local && remote) {
             const bool localChanged = !recorded || m_locallyModified.contains(guid);
             const bool remoteChanged = !recorded || m_remotelyModified.contains(guid);
             bool applied = true;
             if (localChanged && remoteChanged) {
                 if (!mergeObject(*local, *remote)) {
-                    HVSyncedObjectData pair{local, remote};
+                    SyncedObjectData pair{local, remote};
                     resolveConflicts(pair);
                 }
             } else if (localChanged) {
@@ -355,10 +355,10 @@ void SyncEngine::replaceRecordedRepresentation(const QString &guid, bool local, 
     const auto pair = m_lastSyncByLocalGuid.value(guid);
     if (!pair)
         return;
-    HVSyncedObject::Ptr &side = local ? pair->localObject : pair->remoteObject;
+    SyncedObject::Ptr &side = local ? pair->localObject : pair->remoteObject;
     auto copy = recordedCopy(*side);
     copy->representation = representation;
-    copy->objHash = HVSyncedObject::hashOf(representation);
+    copy->objHash = SyncedObject::hashOf(representation);
     side = copy;
 }
 
@@ -409,8 +409,8 @@ bool SyncEngine::loadStatus(const QByteArray &data)
             || lr.typeId() != QMetaType::QVariantMap || rr.typeId() != QMetaType::QVariantMap)
             continue;
         // The stored hashes are not trusted: each is recomputed from its representation.
-        const auto local = HVSyncedObject::syncedObject(QVariant(), lr.toMap(), lg.toString());
-        const auto remote = HVSyncedObject::syncedObject(QVariant(), rr.toMap(), rg.toString());
+        const auto local = SyncedObject::syncedObject(QVariant(), lr.toMap(), lg.toString());
+        const auto remote = SyncedObject::syncedObject(QVariant(), rr.toMap(), rg.toString());
         if (!local || !remote)
             continue;
         const auto pair = makePair(local, remote);

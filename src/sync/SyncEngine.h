@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HVSyncedObject.h"
+#include "SyncedObject.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -19,16 +19,16 @@ public:
     virtual ~SyncEngineDelegate() = default;
     // Create on one side the object the other side's description describes; the description of
     // what was made, or null when it could not be made (the object is then left for a later pass).
-    virtual HVSyncedObject::Ptr createLocalObject(SyncEngine &syncer, const HVSyncedObject &remote) = 0;
-    virtual HVSyncedObject::Ptr createRemoteObject(SyncEngine &syncer, const HVSyncedObject &local) = 0;
+    virtual SyncedObject::Ptr createLocalObject(SyncEngine &syncer, const SyncedObject &remote) = 0;
+    virtual SyncedObject::Ptr createRemoteObject(SyncEngine &syncer, const SyncedObject &local) = 0;
     // Apply the object's `changes` to its side.
-    virtual bool updateLocalObject(SyncEngine &syncer, HVSyncedObject &local) = 0;
-    virtual bool updateRemoteObject(SyncEngine &syncer, HVSyncedObject &remote) = 0;
-    virtual void deleteLocalObject(SyncEngine &syncer, const HVSyncedObject &local) = 0;
-    virtual void deleteRemoteObject(SyncEngine &syncer, const HVSyncedObject &remote) = 0;
+    virtual bool updateLocalObject(SyncEngine &syncer, SyncedObject &local) = 0;
+    virtual bool updateRemoteObject(SyncEngine &syncer, SyncedObject &remote) = 0;
+    virtual void deleteLocalObject(SyncEngine &syncer, const SyncedObject &local) = 0;
+    virtual void deleteRemoteObject(SyncEngine &syncer, const SyncedObject &remote) = 0;
     // The field values that settle the conflicts of a pair; empty leaves the local values.
-    virtual QVariantMap resolvedConflicts(SyncEngine &syncer, const HVSyncedObject &local,
-                                          const HVSyncedObject &remote) = 0;
+    virtual QVariantMap resolvedConflicts(SyncEngine &syncer, const SyncedObject &local,
+                                          const SyncedObject &remote) = 0;
     virtual void synchronizationStarted(SyncEngine &) {}
     virtual void synchronizationFinished(SyncEngine &) {}
 };
@@ -45,7 +45,7 @@ public:
 class SyncEngine
 {
 public:
-    using Pairs = QHash<QString, HVSyncedObjectDataPtr>;
+    using Pairs = QHash<QString, SyncedObjectDataPtr>;
 
     explicit SyncEngine(SyncEngineDelegate *delegate = nullptr);
 
@@ -61,8 +61,8 @@ public:
     // Begins a pass: every recorded pair counts as deleted on both sides until seen again.
     void startSynchronization();
     // Classify one object of a side; a null object is ignored.
-    void addLocalObject(const HVSyncedObject::Ptr &object, const QString &type);
-    void addRemoteObject(const HVSyncedObject::Ptr &object, const QString &type);
+    void addLocalObject(const SyncedObject::Ptr &object, const QString &type);
+    void addRemoteObject(const SyncedObject::Ptr &object, const QString &type);
     // Settles the classified differences through the delegate and rebuilds the record.
     void synchronize();
     // Empties the working dictionaries (not the record).
@@ -73,15 +73,15 @@ public:
 
     // The fields of the object that differ from its last representation (all of them without one);
     // a field it lost maps to plist::null().
-    static QVariantMap detectChanges(const HVSyncedObject &object);
+    static QVariantMap detectChanges(const SyncedObject &object);
     // isEqual, or two dates less than half a second apart.
     static bool objectFieldValueEqualToValue(const QVariant &a, const QVariant &b);
     // Fills both objects' changes and conflicts; true when there is no conflict.
-    static bool mergeObject(HVSyncedObject &a, HVSyncedObject &b);
+    static bool mergeObject(SyncedObject &a, SyncedObject &b);
     // Adds the changes to the representation (a null change removes the field) and rehashes.
-    static void applyChanges(const QVariantMap &changes, HVSyncedObject &object);
+    static void applyChanges(const QVariantMap &changes, SyncedObject &object);
     // Settles the conflicts of a pair into both objects' changes.
-    void resolveConflicts(HVSyncedObjectData &pair);
+    void resolveConflicts(SyncedObjectData &pair);
 
     // The record as a binary property list {"ob": [{"lg","lh","lr","rg","rh","rr"}, ...]}.
     QByteArray saveStatus() const;
@@ -100,15 +100,15 @@ public:
     const Pairs &locallyModified() const { return m_locallyModified; }
     const Pairs &locallyAdded() const { return m_locallyAdded; }
     const Pairs &locallyDeleted() const { return m_locallyDeleted; }
-    const QHash<QString, HVSyncedObject::Ptr> &allLocalObjects() const { return m_allLocalObjects; }
+    const QHash<QString, SyncedObject::Ptr> &allLocalObjects() const { return m_allLocalObjects; }
     const Pairs &remotelyModified() const { return m_remotelyModified; }
     const Pairs &remotelyAdded() const { return m_remotelyAdded; }
     const Pairs &remotelyDeleted() const { return m_remotelyDeleted; }
-    const QHash<QString, HVSyncedObject::Ptr> &allRemoteObjects() const { return m_allRemoteObjects; }
+    const QHash<QString, SyncedObject::Ptr> &allRemoteObjects() const { return m_allRemoteObjects; }
 
 private:
-    void addObject(const HVSyncedObject::Ptr &object, const QString &type, bool local);
-    void record(const HVSyncedObject::Ptr &local, const HVSyncedObject::Ptr &remote);
+    void addObject(const SyncedObject::Ptr &object, const QString &type, bool local);
+    void record(const SyncedObject::Ptr &local, const SyncedObject::Ptr &remote);
     void forget(const QString &guid);
     // The GUIDs of one side's objects the other side deleted and that may go.
     QSet<QString> deletableObjects(bool local) const;
@@ -119,11 +119,11 @@ private:
     Pairs m_locallyModified;
     Pairs m_locallyAdded;
     Pairs m_locallyDeleted;
-    QHash<QString, HVSyncedObject::Ptr> m_allLocalObjects;
+    QHash<QString, SyncedObject::Ptr> m_allLocalObjects;
     Pairs m_remotelyModified;
     Pairs m_remotelyAdded;
     Pairs m_remotelyDeleted;
-    QHash<QString, HVSyncedObject::Ptr> m_allRemoteObjects;
+    QHash<QString, SyncedObject::Ptr> m_allRemoteObjects;
     bool m_equalGuids = true;
     bool m_incrementalSync = false;
     SyncEngineDelegate *m_delegate = nullptr;

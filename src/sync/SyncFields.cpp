@@ -1,6 +1,6 @@
 #include "SyncFields.h"
 
-#include "HVSyncedObject.h"
+#include "SyncedObject.h"
 #include "model/TodoPreferences.h"
 #include "platform/Rtf.h"
 
@@ -218,7 +218,7 @@ bool sameValue(const QVariant &a, const QVariant &b)
                 return false;
         return true;
     }
-    return HVSyncedObject::valuesEqual(a, b);
+    return SyncedObject::valuesEqual(a, b);
 }
 
 bool sameGroupValue(Kind kind, int group, const QVariantMap &a, const QVariantMap &b)

@@ -1,6 +1,6 @@
 #include "SyncState.h"
 
-#include "HVSyncedObject.h"
+#include "SyncedObject.h"
 
 #include "platform/Plist.h"
 
@@ -184,7 +184,7 @@ quint64 SyncState::todoDigest(const TodoData::Stored &stored)
 
 quint64 SyncState::digestOf(const QVariantMap &fields)
 {
-    const QByteArray hash = HVSyncedObject::hashOf(fields);
+    const QByteArray hash = SyncedObject::hashOf(fields);
     return hash.size() >= 8 ? qFromLittleEndian<quint64>(hash.constData()) : 0;
 }
 

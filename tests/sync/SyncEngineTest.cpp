@@ -7,10 +7,10 @@
 
 namespace {
 
-HVSyncedObject::Ptr object(const QString &guid, QVariantMap rep, const QString &after = QString())
+SyncedObject::Ptr object(const QString &guid, QVariantMap rep, const QString &after = QString())
 {
     rep.insert(QStringLiteral("guid"), guid);
-    auto o = HVSyncedObject::syncedObject(QVariant(), rep, guid);
+    auto o = SyncedObject::syncedObject(QVariant(), rep, guid);
     o->syncAfter = after;
     return o;
 }
@@ -28,14 +28,14 @@ public:
     Side local, remote;
     int creations = 0, updates = 0, deletions = 0;
 
-    HVSyncedObject::Ptr create(Side &to, const HVSyncedObject &from)
+    SyncedObject::Ptr create(Side &to, const SyncedObject &from)
     {
         ++creations;
         to.objects.insert(from.guid, from.representation);
         to.after.insert(from.guid, from.syncAfter);
-        return HVSyncedObject::syncedObject(QVariant(), from.representation, from.guid);
+        return SyncedObject::syncedObject(QVariant(), from.representation, from.guid);
     }
-    bool update(Side &side, HVSyncedObject &o)
+    bool update(Side &side, SyncedObject &o)
     {
         ++updates;
         QVariantMap &rep = side.objects[o.guid];
@@ -47,13 +47,13 @@ public:
         }
         return true;
     }
-    HVSyncedObject::Ptr createLocalObject(SyncEngine &, const HVSyncedObject &r) override { return create(local, r); }
-    HVSyncedObject::Ptr createRemoteObject(SyncEngine &, const HVSyncedObject &l) override { return create(remote, l); }
-    bool updateLocalObject(SyncEngine &, HVSyncedObject &l) override { return update(local, l); }
-    bool updateRemoteObject(SyncEngine &, HVSyncedObject &r) override { return update(remote, r); }
-    void deleteLocalObject(SyncEngine &, const HVSyncedObject &l) override { ++deletions; local.objects.remove(l.guid); }
-    void deleteRemoteObject(SyncEngine &, const HVSyncedObject &r) override { ++deletions; remote.objects.remove(r.guid); }
-    QVariantMap resolvedConflicts(SyncEngine &, const HVSyncedObject &, const HVSyncedObject &r) override { return r.conflicts; }
+    SyncedObject::Ptr createLocalObject(SyncEngine &, const SyncedObject &r) override { return create(local, r); }
+    SyncedObject::Ptr createRemoteObject(SyncEngine &, const SyncedObject &l) override { return create(remote, l); }
+    bool updateLocalObject(SyncEngine &, SyncedObject &l) override { return update(local, l); }
+    bool updateRemoteObject(SyncEngine &, SyncedObject &r) override { return update(remote, r); }
+    void deleteLocalObject(SyncEngine &, const SyncedObject &l) override { ++deletions; local.objects.remove(l.guid); }
+    void deleteRemoteObject(SyncEngine &, const SyncedObject &r) override { ++deletions; remote.objects.remove(r.guid); }
+    QVariantMap resolvedConflicts(SyncEngine &, const SyncedObject &, const SyncedObject &r) override { return r.conflicts; }
 };
 
 class SyncerPass : public ::testing::Test
@@ -214,7 +214,7 @@ TEST_F(SyncerPass, RemovedFieldTravelsAsRemoval)
 
 TEST(Syncer, DetectChangesReportsALostKeyAsNull)
 {
-    HVSyncedObject o;
+    SyncedObject o;
     o.representation = {{"guid", QStringLiteral("G")}};
     o.lastRepresentation = QVariantMap{{"guid", QStringLiteral("G")}, {"title", QStringLiteral("T")}};
     const QVariantMap changes = SyncEngine::detectChanges(o);
@@ -234,7 +234,7 @@ class DateMerge : public ::testing::TestWithParam<DateCase> {};
 TEST_P(DateMerge, DatesLessThanHalfASecondApartAreEqual)
 {
     const QDateTime base = QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC);
-    HVSyncedObject a, b;
+    SyncedObject a, b;
     a.representation = {{"due", base}};
     b.representation = {{"due", base.addMSecs(GetParam().apartMs)}};
     EXPECT_EQ(SyncEngine::mergeObject(a, b), !GetParam().conflict);
@@ -265,7 +265,7 @@ TEST(SyncerStatus, RecordRoundTripsAndRecomputesHashes)
     d.local.objects.insert(QStringLiteral("A"), {{"guid", QStringLiteral("A")}, {"text", QStringLiteral("t")},
                                                   {"when", QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC)}});
     syncer.startSynchronization();
-    syncer.addLocalObject(HVSyncedObject::syncedObject(QVariant(), d.local.objects.first()), QStringLiteral("todo"));
+    syncer.addLocalObject(SyncedObject::syncedObject(QVariant(), d.local.objects.first()), QStringLiteral("todo"));
     syncer.synchronize();
     const QByteArray bytes = syncer.saveStatus();
 

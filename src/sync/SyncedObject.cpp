@@ -1,4 +1,4 @@
-#include "HVSyncedObject.h"
+#include "SyncedObject.h"
 
 #include "model/TodoCustomDictionary.h"
 #include "platform/Plist.h"
@@ -94,19 +94,19 @@ void feedMap(QCryptographicHash &hash, const QVariantMap &map)
 
 } // namespace
 
-QByteArray HVSyncedObject::hashOf(const QVariantMap &representation)
+QByteArray SyncedObject::hashOf(const QVariantMap &representation)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
     feedMap(hash, representation);
     return hash.result();
 }
 
-QByteArray HVSyncedObject::hashRepresentation() const
+QByteArray SyncedObject::hashRepresentation() const
 {
     return hashOf(representation);
 }
 
-bool HVSyncedObject::checkRepresentation(const QVariantMap &representation)
+bool SyncedObject::checkRepresentation(const QVariantMap &representation)
 {
     for (const QVariant &value : representation) {
         if (isPlainValue(value))
@@ -120,14 +120,14 @@ bool HVSyncedObject::checkRepresentation(const QVariantMap &representation)
     return true;
 }
 
-HVSyncedObject::Ptr HVSyncedObject::syncedObject(const QVariant &object, const QVariantMap &representation,
+SyncedObject::Ptr SyncedObject::syncedObject(const QVariant &object, const QVariantMap &representation,
                                                  const QString &guid)
 {
     if (!checkRepresentation(representation)) {
         qWarning("HVSyncer: Error! Wrong representation for object %s", qUtf8Printable(guid));
         return nullptr;
     }
-    auto result = std::make_shared<HVSyncedObject>();
+    auto result = std::make_shared<SyncedObject>();
     result->object = object;
     result->guid = guid;
     result->representation = representation;
@@ -135,7 +135,7 @@ HVSyncedObject::Ptr HVSyncedObject::syncedObject(const QVariant &object, const Q
     return result;
 }
 
-HVSyncedObject::Ptr HVSyncedObject::syncedObject(const QVariant &object, const QVariantMap &representation)
+SyncedObject::Ptr SyncedObject::syncedObject(const QVariant &object, const QVariantMap &representation)
 {
     const QVariant guid = representation.value(QStringLiteral("guid"));
     if (guid.typeId() != QMetaType::QString) {
@@ -145,7 +145,7 @@ HVSyncedObject::Ptr HVSyncedObject::syncedObject(const QVariant &object, const Q
     return syncedObject(object, representation, guid.toString());
 }
 
-bool HVSyncedObject::valuesEqual(const QVariant &a, const QVariant &b)
+bool SyncedObject::valuesEqual(const QVariant &a, const QVariant &b)
 {
     const bool aNull = !a.isValid() || plist::isNull(a);
     const bool bNull = !b.isValid() || plist::isNull(b);

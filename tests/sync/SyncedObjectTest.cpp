@@ -1,4 +1,4 @@
-#include "sync/HVSyncedObject.h"
+#include "sync/SyncedObject.h"
 
 #include "platform/Plist.h"
 
@@ -24,7 +24,7 @@ class RepresentationHash : public ::testing::TestWithParam<HashCase> {};
 
 TEST_P(RepresentationHash, FeedsKeysAndValuesInKeyOrderWithoutSeparators)
 {
-    const QByteArray hash = HVSyncedObject::hashOf(GetParam().representation);
+    const QByteArray hash = SyncedObject::hashOf(GetParam().representation);
     EXPECT_EQ(hash.size(), 20);
     EXPECT_EQ(hash.toHex(), sha1(GetParam().fed).toHex());
 }
@@ -55,43 +55,43 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SyncedObject, KnownSha1Vectors)
 {
     // Written out (checked with Python's hashlib), so that a change of the feeding rules shows.
-    EXPECT_EQ(HVSyncedObject::hashOf({{"a", QStringLiteral("x")}, {"b", qint64(1)}}).toHex(),
+    EXPECT_EQ(SyncedObject::hashOf({{"a", QStringLiteral("x")}, {"b", qint64(1)}}).toHex(),
               QByteArray("f6db9c5a572aea0f1e98883b807af6fdc6327729"));
-    EXPECT_EQ(HVSyncedObject::hashOf({{"k", QVariantList{QStringLiteral("p"), QStringLiteral("q")}}}).toHex(),
+    EXPECT_EQ(SyncedObject::hashOf({{"k", QVariantList{QStringLiteral("p"), QStringLiteral("q")}}}).toHex(),
               QByteArray("6aac2b3d5ac48f04cfec201d59696ed9eb2b96ee"));
 }
 
 TEST(SyncedObject, RepresentationCheckAcceptsPlainValuesAndFlatArraysOnly)
 {
-    EXPECT_TRUE(HVSyncedObject::checkRepresentation({}));
-    EXPECT_TRUE(HVSyncedObject::checkRepresentation(
+    EXPECT_TRUE(SyncedObject::checkRepresentation({}));
+    EXPECT_TRUE(SyncedObject::checkRepresentation(
         {{"s", QStringLiteral("x")}, {"n", 1.5}, {"b", true}, {"d", QByteArray("x")},
          {"t", QDateTime::currentDateTimeUtc()}, {"a", QVariantList{QStringLiteral("p"), qint64(2)}}}));
-    EXPECT_FALSE(HVSyncedObject::checkRepresentation({{"f", QVariantMap{{"x", 1}}}}));
-    EXPECT_FALSE(HVSyncedObject::checkRepresentation({{"a", QVariantList{QVariantList{}}}}));
-    EXPECT_FALSE(HVSyncedObject::checkRepresentation({{"n", plist::null()}}));
+    EXPECT_FALSE(SyncedObject::checkRepresentation({{"f", QVariantMap{{"x", 1}}}}));
+    EXPECT_FALSE(SyncedObject::checkRepresentation({{"a", QVariantList{QVariantList{}}}}));
+    EXPECT_FALSE(SyncedObject::checkRepresentation({{"n", plist::null()}}));
 }
 
 TEST(SyncedObject, FactoriesRejectWrongRepresentationsAndTakeTheGuid)
 {
-    EXPECT_EQ(HVSyncedObject::syncedObject(QVariant(), {{"font", QVariantMap{{"size", 12}}}}, QStringLiteral("G")), nullptr);
+    EXPECT_EQ(SyncedObject::syncedObject(QVariant(), {{"font", QVariantMap{{"size", 12}}}}, QStringLiteral("G")), nullptr);
 
-    const auto object = HVSyncedObject::syncedObject(QVariant(), {{"guid", QStringLiteral("G1")}, {"title", QStringLiteral("T")}});
+    const auto object = SyncedObject::syncedObject(QVariant(), {{"guid", QStringLiteral("G1")}, {"title", QStringLiteral("T")}});
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->guid, QStringLiteral("G1"));
-    EXPECT_EQ(object->objHash, HVSyncedObject::hashOf(object->representation));
+    EXPECT_EQ(object->objHash, SyncedObject::hashOf(object->representation));
 
-    EXPECT_EQ(HVSyncedObject::syncedObject(QVariant(), {{"title", QStringLiteral("no guid")}}), nullptr);
+    EXPECT_EQ(SyncedObject::syncedObject(QVariant(), {{"title", QStringLiteral("no guid")}}), nullptr);
 }
 
 TEST(SyncedObject, ValuesCompareByValueAcrossNumberKinds)
 {
-    EXPECT_TRUE(HVSyncedObject::valuesEqual(true, qint64(1)));
-    EXPECT_TRUE(HVSyncedObject::valuesEqual(qint64(3), 3.0));
-    EXPECT_FALSE(HVSyncedObject::valuesEqual(qint64(3), QStringLiteral("3")));
-    EXPECT_TRUE(HVSyncedObject::valuesEqual(QVariantList{QStringLiteral("a")}, QVariantList{QStringLiteral("a")}));
-    EXPECT_FALSE(HVSyncedObject::valuesEqual(QVariantList{QStringLiteral("a")}, QVariantList{}));
-    EXPECT_TRUE(HVSyncedObject::valuesEqual(QVariant(), plist::null()));
+    EXPECT_TRUE(SyncedObject::valuesEqual(true, qint64(1)));
+    EXPECT_TRUE(SyncedObject::valuesEqual(qint64(3), 3.0));
+    EXPECT_FALSE(SyncedObject::valuesEqual(qint64(3), QStringLiteral("3")));
+    EXPECT_TRUE(SyncedObject::valuesEqual(QVariantList{QStringLiteral("a")}, QVariantList{QStringLiteral("a")}));
+    EXPECT_FALSE(SyncedObject::valuesEqual(QVariantList{QStringLiteral("a")}, QVariantList{}));
+    EXPECT_TRUE(SyncedObject::valuesEqual(QVariant(), plist::null()));
 }
 
 } // namespace

@@ -12,10 +12,10 @@
 // which is what the engine compares. The model object it describes is kept as an opaque value
 // (a GUID or a dictionary of the container file), never as a live model pointer: passes classify
 // on a worker thread.
-class HVSyncedObject
+class SyncedObject
 {
 public:
-    using Ptr = std::shared_ptr<HVSyncedObject>;
+    using Ptr = std::shared_ptr<SyncedObject>;
 
     QString guid;                 // "" in a new object
     QString syncAfter;            // the object that must exist before this one
@@ -45,9 +45,9 @@ public:
 };
 
 // The local and the remote description of one object; either may be missing.
-struct HVSyncedObjectData
+struct SyncedObjectData
 {
-    HVSyncedObject::Ptr localObject;
-    HVSyncedObject::Ptr remoteObject;
+    SyncedObject::Ptr localObject;
+    SyncedObject::Ptr remoteObject;
 };
-using HVSyncedObjectDataPtr = std::shared_ptr<HVSyncedObjectData>;
+using SyncedObjectDataPtr = std::shared_ptr<SyncedObjectData>;
