@@ -34,7 +34,7 @@ void writeAll(const QString &path, const QByteArray &bytes)
 }
 
 // A computer with its data folder and settings in a temporary folder, and a sync folder.
-class SyncFolderDriver : public ::testing::Test
+class SyncFolderDriverTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -92,7 +92,7 @@ protected:
     std::unique_ptr<TodoiCloudSyncer> m_driver;
 };
 
-TEST_F(SyncFolderDriver, ThisComputersFileIsWrittenOnceAndNotRewrittenWhenNothingChanged)
+TEST_F(SyncFolderDriverTest, ThisComputersFileIsWrittenOnceAndNotRewrittenWhenNothingChanged)
 {
     configure();
     ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
@@ -141,7 +141,7 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
-TEST_F(SyncFolderDriver, TheLogSaysWhenSyncingStartsAndStopsAndNothingPerPass)
+TEST_F(SyncFolderDriverTest, TheLogSaysWhenSyncingStartsAndStopsAndNothingPerPass)
 {
     LogCapture log;
     configure();
@@ -155,7 +155,7 @@ TEST_F(SyncFolderDriver, TheLogSaysWhenSyncingStartsAndStopsAndNothingPerPass)
                                         QStringLiteral("Syncing stopped")}));
 }
 
-TEST_F(SyncFolderDriver, NoFolderSetIsNoNewsForTheLog)
+TEST_F(SyncFolderDriverTest, NoFolderSetIsNoNewsForTheLog)
 {
     LogCapture log;
     machine.prefs.setShouldSyncWithICloud(true);
@@ -165,7 +165,7 @@ TEST_F(SyncFolderDriver, NoFolderSetIsNoNewsForTheLog)
     EXPECT_TRUE(log.lines().isEmpty()) << qPrintable(log.lines().join(QLatin1Char('\n')));
 }
 
-TEST_F(SyncFolderDriver, TheComputerIdIsKeptInTheDataFolder)
+TEST_F(SyncFolderDriverTest, TheComputerIdIsKeptInTheDataFolder)
 {
     const QString id = driver().computerId();
     EXPECT_EQ(id.size(), 36);
@@ -173,7 +173,7 @@ TEST_F(SyncFolderDriver, TheComputerIdIsKeptInTheDataFolder)
     EXPECT_EQ(driver().computerId(), id);
 }
 
-TEST_F(SyncFolderDriver, AnotherComputersDamagedFileIsLeftUntouchedAndShown)
+TEST_F(SyncFolderDriverTest, AnotherComputersDamagedFileIsLeftUntouchedAndShown)
 {
     configure();
     const QByteArray damaged("bplist00\x01\x02 this is not a property list");
@@ -194,7 +194,7 @@ struct HostileFile
     std::function<bool(const QString &path)> make;
 };
 
-class HostileContainer : public SyncFolderDriver, public ::testing::WithParamInterface<HostileFile>
+class HostileContainer : public SyncFolderDriverTest, public ::testing::WithParamInterface<HostileFile>
 {
 };
 
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileFile{"Folder", [](const QString &path) { return QDir().mkpath(path); }}),
     [](const ::testing::TestParamInfo<HostileFile> &info) { return std::string(info.param.name); });
 
-TEST_F(SyncFolderDriver, TheQuestionIsAskedOnceAndNoSaysNo)
+TEST_F(SyncFolderDriverTest, TheQuestionIsAskedOnceAndNoSaysNo)
 {
     configure(false);
     machine.prefs.setShouldSyncWithICloud(false);
@@ -256,7 +256,7 @@ TEST_F(SyncFolderDriver, TheQuestionIsAskedOnceAndNoSaysNo)
     EXPECT_FALSE(machine.prefs.shouldSyncWithICloud());
 }
 
-TEST_F(SyncFolderDriver, YesStartsSyncing)
+TEST_F(SyncFolderDriverTest, YesStartsSyncing)
 {
     configure(false);
     machine.prefs.setShouldSyncWithICloud(false);
@@ -265,7 +265,7 @@ TEST_F(SyncFolderDriver, YesStartsSyncing)
     EXPECT_TRUE(QFile::exists(ownFile()));
 }
 
-TEST_F(SyncFolderDriver, AnotherAccountsFolderAddsItsListsAndDeletesNothing)
+TEST_F(SyncFolderDriverTest, AnotherAccountsFolderAddsItsListsAndDeletesNothing)
 {
     configure();
     ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
@@ -281,7 +281,7 @@ TEST_F(SyncFolderDriver, AnotherAccountsFolderAddsItsListsAndDeletesNothing)
     EXPECT_TRUE(QFile::exists(ownFile()));
 }
 
-TEST_F(SyncFolderDriver, AChangeByAnotherComputerIsNoticedAndApplied)
+TEST_F(SyncFolderDriverTest, AChangeByAnotherComputerIsNoticedAndApplied)
 {
     configure();
     ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
@@ -293,7 +293,7 @@ TEST_F(SyncFolderDriver, AChangeByAnotherComputerIsNoticedAndApplied)
     EXPECT_TRUE(QTest::qWaitFor([&] { return machine.texts().contains(QStringLiteral("Home/eggs")); }, PassTimeoutMs));
 }
 
-TEST_F(SyncFolderDriver, TheRecordIsWrittenOnlyOnceTheDatabaseIsSaved)
+TEST_F(SyncFolderDriverTest, TheRecordIsWrittenOnlyOnceTheDatabaseIsSaved)
 {
     configure();
     ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
@@ -313,7 +313,7 @@ TEST_F(SyncFolderDriver, TheRecordIsWrittenOnlyOnceTheDatabaseIsSaved)
     EXPECT_EQ(readAll(driver().iCloudSyncInfoPath()), readAll(ownFile()));
 }
 
-TEST_F(SyncFolderDriver, ConflictCopiesOfThisComputersFileAreMergedThenRemoved)
+TEST_F(SyncFolderDriverTest, ConflictCopiesOfThisComputersFileAreMergedThenRemoved)
 {
     configure();
     ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
@@ -329,7 +329,7 @@ TEST_F(SyncFolderDriver, ConflictCopiesOfThisComputersFileAreMergedThenRemoved)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(copy); }, PassTimeoutMs));
 }
 
-TEST_F(SyncFolderDriver, ThisComputersFileRolledBackIsWrittenAgain)
+TEST_F(SyncFolderDriverTest, ThisComputersFileRolledBackIsWrittenAgain)
 {
     configure();
     ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
@@ -346,7 +346,7 @@ TEST_F(SyncFolderDriver, ThisComputersFileRolledBackIsWrittenAgain)
     EXPECT_TRUE(other.texts().contains(QStringLiteral("Home/eggs")));
 }
 
-TEST_F(SyncFolderDriver, MissingFolderIsShownOnceWithoutAnAlertAndSyncingResumesWhenItIsBack)
+TEST_F(SyncFolderDriverTest, MissingFolderIsShownOnceWithoutAnAlertAndSyncingResumesWhenItIsBack)
 {
     configure();
     ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
@@ -367,7 +367,7 @@ TEST_F(SyncFolderDriver, MissingFolderIsShownOnceWithoutAnAlertAndSyncingResumes
     EXPECT_TRUE(QFile::exists(ownFile()));
 }
 
-TEST_F(SyncFolderDriver, AFileThatCannotBeWrittenIsShownAndTriedAgain)
+TEST_F(SyncFolderDriverTest, AFileThatCannotBeWrittenIsShownAndTriedAgain)
 {
     configure();
     ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
@@ -387,7 +387,7 @@ TEST_F(SyncFolderDriver, AFileThatCannotBeWrittenIsShownAndTriedAgain)
     EXPECT_TRUE(other.texts().contains(QStringLiteral("Home/eggs")));
 }
 
-TEST_F(SyncFolderDriver, SwitchingOnWithoutAFolderAsksForOne)
+TEST_F(SyncFolderDriverTest, SwitchingOnWithoutAFolderAsksForOne)
 {
     machine.chosenFolder = folder();
     machine.prefs.setShouldSyncWithICloud(true);
@@ -396,7 +396,7 @@ TEST_F(SyncFolderDriver, SwitchingOnWithoutAFolderAsksForOne)
     EXPECT_TRUE(QFile::exists(ownFile()));
 }
 
-TEST_F(SyncFolderDriver, CancellingTheFolderDialogSwitchesSyncingOff)
+TEST_F(SyncFolderDriverTest, CancellingTheFolderDialogSwitchesSyncingOff)
 {
     machine.prefs.setShouldSyncWithICloud(true);
     driver().toggleSyncing(true);
@@ -404,7 +404,7 @@ TEST_F(SyncFolderDriver, CancellingTheFolderDialogSwitchesSyncingOff)
     EXPECT_EQ(driver().passCount(), 0);
 }
 
-TEST_F(SyncFolderDriver, IdentityCheckDuringAPassWaitsForItsEnd)
+TEST_F(SyncFolderDriverTest, IdentityCheckDuringAPassWaitsForItsEnd)
 {
     configure();
     ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
@@ -418,7 +418,7 @@ TEST_F(SyncFolderDriver, IdentityCheckDuringAPassWaitsForItsEnd)
     EXPECT_EQ(machine.texts(), QStringList{"Home/milk"});
 }
 
-TEST_F(SyncFolderDriver, ABackupOpenedWhileSyncingDeletesNothingElsewhere)
+TEST_F(SyncFolderDriverTest, ABackupOpenedWhileSyncingDeletesNothingElsewhere)
 {
     configure();
     ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
