@@ -12,7 +12,7 @@
 #include "model/TodoPreferences.h"
 #include "platform/Plist.h"
 #include "sync/TodoSyncLocalSide.h"
-#include "sync/TodoiCloudSyncer.h"
+#include "sync/SyncFolderDriver.h"
 
 #include "BenchSupport.h"
 #include "GeneratedDatabase.h"
@@ -154,12 +154,12 @@ struct PassFigures
     bool ended = false;
 };
 
-PassFigures timedPass(TodoiCloudSyncer &driver, const std::function<void()> &start)
+PassFigures timedPass(SyncFolderDriver &driver, const std::function<void()> &start)
 {
     static StallMeter meter;
     PassFigures figures;
     int ended = 0;
-    const auto connection = QObject::connect(&driver, &TodoiCloudSyncer::passFinished, [&] { ++ended; });
+    const auto connection = QObject::connect(&driver, &SyncFolderDriver::passFinished, [&] { ++ended; });
     const long before = statusKb("VmRSS:");
     resetPeak();
     meter.start();
@@ -200,21 +200,21 @@ int main(int argc, char **argv)
     QDir().mkpath(folder);
     QDir().mkpath(dir.filePath(QStringLiteral("a")));
     QDir().mkpath(dir.filePath(QStringLiteral("b")));
-    TodoPreferences::setDefaultsValue(folder, TodoiCloudSyncer::SyncFolderKey);
-    TodoPreferences::setDefaultsBool(true, TodoiCloudSyncer::AskedKey);
+    TodoPreferences::setDefaultsValue(folder, SyncFolderDriver::SyncFolderKey);
+    TodoPreferences::setDefaultsBool(true, SyncFolderDriver::AskedKey);
 
     std::printf("bench_sync: %d lists x %d todos, two computers, one sync folder\n", lists, generated::kTodosPerList);
     Computer a;
     a.databasePath = dir.filePath(QStringLiteral("a/QuiloraDatabase.qdb"));
     generated::generate(*a.db, lists);
     a.prefs.setShouldSyncWithICloud(true);
-    TodoiCloudSyncer driverA(a, dir.filePath(QStringLiteral("a")));
+    SyncFolderDriver driverA(a, dir.filePath(QStringLiteral("a")));
     print("first pass, the computer with the lists", timedPass(driverA, [&] { driverA.refreshToken(); }));
 
     Computer b;
     b.databasePath = dir.filePath(QStringLiteral("b/QuiloraDatabase.qdb"));
     b.prefs.setShouldSyncWithICloud(true);
-    TodoiCloudSyncer driverB(b, dir.filePath(QStringLiteral("b")));
+    SyncFolderDriver driverB(b, dir.filePath(QStringLiteral("b")));
     const PassFigures joined = timedPass(driverB, [&] { driverB.refreshToken(); });
     print("first pass, an empty computer", joined);
     std::printf("    the empty computer now holds %lld todos\n", qlonglong(b.db->todos().size()));

@@ -6,7 +6,7 @@
 #include "MainInterface.h"
 #include "TodoReminderScheduler.h"
 #include "TodoSyncApplicationSide.h"
-#include "sync/TodoiCloudSyncer.h"
+#include "sync/SyncFolderDriver.h"
 #include "TodoUIController.h"
 #include "model/SecurityBookmarks.h"
 #include "model/TodoDataController.h"
@@ -71,7 +71,7 @@ QuiloraAppDelegate::~QuiloraAppDelegate()
 {
     delete m_colorPanel.data();
     delete m_fontPanel.data();
-    m_iCloudSyncer.reset();
+    m_syncFolderDriver.reset();
     if (theDelegate == this)
         theDelegate = nullptr;
 }
@@ -559,28 +559,28 @@ void QuiloraAppDelegate::setRunsOnStartup(bool runs)
 
 void QuiloraAppDelegate::initializeSyncing()
 {
-    if (m_iCloudSyncer || !m_uiController || !m_dataController)
+    if (m_syncFolderDriver || !m_uiController || !m_dataController)
         return;
     m_syncSide = std::make_unique<TodoSyncApplicationSide>(m_uiController, m_dataController, m_undoManager.get());
-    m_iCloudSyncer = std::make_unique<TodoiCloudSyncer>(*m_syncSide, m_dataController->dataFolder());
+    m_syncFolderDriver = std::make_unique<SyncFolderDriver>(*m_syncSide, m_dataController->dataFolder());
     // What this computer saved goes to the others with the next pass.
-    connect(m_dataController, &TodoDataController::delayedSaveEnded, m_iCloudSyncer.get(),
-            &TodoiCloudSyncer::startSyncing);
-    connect(m_dataController, &TodoDataController::databaseReplaced, m_iCloudSyncer.get(),
-            &TodoiCloudSyncer::databaseReplaced);
-    connect(m_iCloudSyncer.get(), &TodoiCloudSyncer::statusChanged, m_uiController,
+    connect(m_dataController, &TodoDataController::delayedSaveEnded, m_syncFolderDriver.get(),
+            &SyncFolderDriver::startSyncing);
+    connect(m_dataController, &TodoDataController::databaseReplaced, m_syncFolderDriver.get(),
+            &SyncFolderDriver::databaseReplaced);
+    connect(m_syncFolderDriver.get(), &SyncFolderDriver::statusChanged, m_uiController,
             [ui = m_uiController](const QString &note) { ui->setStatusNote(note); });
-    QTimer::singleShot(0, m_iCloudSyncer.get(), &TodoiCloudSyncer::refreshToken);
+    QTimer::singleShot(0, m_syncFolderDriver.get(), &SyncFolderDriver::refreshToken);
 }
 
 void QuiloraAppDelegate::toggleiCloud()
 {
-    if (!m_iCloudSyncer || !m_dataController || !m_dataController->preferences())
+    if (!m_syncFolderDriver || !m_dataController || !m_dataController->preferences())
         return;
     if (m_dataController->preferences()->shouldSyncWithICloud())
-        m_iCloudSyncer->toggleSyncing(true);
+        m_syncFolderDriver->toggleSyncing(true);
     else
-        m_iCloudSyncer->stopUsingiCloud();
+        m_syncFolderDriver->stopUsingiCloud();
 }
 
 void QuiloraAppDelegate::quitMenuItemSelected(QAction *)

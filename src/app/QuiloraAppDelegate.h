@@ -34,7 +34,7 @@ class TodoReminderWindow;
 class RichText;
 class TodoPreferencesWindow;
 class TodoSyncApplicationSide;
-class TodoiCloudSyncer;
+class SyncFolderDriver;
 class TodoData;
 class TodoUIController;
 struct MainMenus;
@@ -173,7 +173,7 @@ public:
     void toggleiCloud();
     // Makes the sync folder driver once the database is loaded; it checks its folder at once.
     void initializeSyncing();
-    TodoiCloudSyncer *iCloudSyncer() const { return m_iCloudSyncer.get(); }
+    SyncFolderDriver *syncFolderDriver() const { return m_syncFolderDriver.get(); }
     void setupStatusMenu() {}
 
     // ==== BEGIN menu refresh, colour and font panels (QuiloraAppDelegateMenus.cpp) ===========
@@ -344,7 +344,7 @@ private:
     std::unique_ptr<TodoReminderWindow> m_reminderWindow;
     QPointer<QObject> m_preferencesWindow; // a TodoPreferencesWindow
     std::unique_ptr<TodoSyncApplicationSide> m_syncSide;
-    std::unique_ptr<TodoiCloudSyncer> m_iCloudSyncer;
+    std::unique_ptr<SyncFolderDriver> m_syncFolderDriver;
     // The end of the start, once the first note is on screen.
     std::unique_ptr<AfterFirstPaint> m_afterFirstPaint;
 

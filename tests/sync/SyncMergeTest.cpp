@@ -185,7 +185,7 @@ TEST_F(Synced, ConflictCopiesOfAFileAreMergedToo)
     twin.pass(folder);
     const QByteArray twinFile = folder.value(b.fileName());
     b.pass(folder);
-    const QString copy = TodoiCloudSyncer::FilePrefix + IdB + QStringLiteral(".sync-conflict-20250602-091500-ABCDEFG.qdb");
+    const QString copy = SyncFolderDriver::FilePrefix + IdB + QStringLiteral(".sync-conflict-20250602-091500-ABCDEFG.qdb");
     folder.insert(copy, twinFile);
     a.pass(folder);
     EXPECT_TRUE(a.todo(QStringLiteral("only on the twin")));
@@ -208,7 +208,7 @@ TEST_F(Synced, TheOlderSharedFileIsReadAndLosesToEveryComputer)
     home.insert(QStringLiteral("task_0"), first);
     shared.insert(QStringLiteral("window_1"), home);
     shared.insert(QStringLiteral("window_count"), 2);
-    folder.insert(TodoiCloudSyncer::ContainerFileName, plist::writeBinary(shared));
+    folder.insert(SyncFolderDriver::ContainerFileName, plist::writeBinary(shared));
     settle({&a, &b});
     for (Computer *computer : {&a, &b})
         EXPECT_EQ(computer->sortedTexts(), (QStringList{"Home/bread", "Home/milk", "Old/from the shared file"}));

@@ -11,7 +11,7 @@
 #include "sync/SyncMerge.h"
 #include "sync/TodoSyncLocalApplier.h"
 #include "sync/TodoSyncLocalSide.h"
-#include "sync/TodoiCloudSyncer.h"
+#include "sync/SyncFolderDriver.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -130,7 +130,7 @@ public:
     SyncClock clock;
     QByteArray record; // the record beside the database, as the last pass left it
 
-    QString fileName() const { return TodoiCloudSyncer::FilePrefix + id + TodoiCloudSyncer::FileSuffix; }
+    QString fileName() const { return SyncFolderDriver::FilePrefix + id + SyncFolderDriver::FileSuffix; }
 
     // One pass: every other file of the folder is read, the merge applied here, and this
     // computer's file written after its database is saved (the record only when the save worked).

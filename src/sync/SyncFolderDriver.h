@@ -27,7 +27,7 @@ class TodoSyncLocalSide;
 // as one undo step, has the database saved, and only then writes this computer's file and the
 // record of the pass ("iCloudSync.plist" beside the database): the record never describes what
 // the database file does not hold. A pass with nothing changed anywhere writes nothing.
-class TodoiCloudSyncer : public QObject
+class SyncFolderDriver : public QObject
 {
     Q_OBJECT
 public:
@@ -43,8 +43,8 @@ public:
     static inline const QString TokenKey = QStringLiteral("iCloudToken");
     static constexpr int RetryIntervalMs = 60 * 1000;
 
-    TodoiCloudSyncer(TodoSyncLocalSide &side, const QString &dataFolder, QObject *parent = nullptr);
-    ~TodoiCloudSyncer() override;
+    SyncFolderDriver(TodoSyncLocalSide &side, const QString &dataFolder, QObject *parent = nullptr);
+    ~SyncFolderDriver() override;
 
     // The identity check: the folder and its marker; then the one-time question and a pass.
     void refreshToken();

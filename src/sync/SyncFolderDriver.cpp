@@ -1,4 +1,4 @@
-#include "TodoiCloudSyncer.h"
+#include "SyncFolderDriver.h"
 
 #include "TodoSyncLocalApplier.h"
 #include "TodoSyncLocalSide.h"
@@ -23,7 +23,7 @@ constexpr qint64 SmallFileLimit = 4096;
 
 QString markerOf(const QString &folder)
 {
-    const QString path = QDir(folder).filePath(TodoiCloudSyncer::AccountMarkerFileName);
+    const QString path = QDir(folder).filePath(SyncFolderDriver::AccountMarkerFileName);
     QByteArray bytes;
     switch (FA::readFile(path, bytes, nullptr, nullptr, SmallFileLimit)) {
     case FA::ReadResult::Read:
@@ -51,7 +51,7 @@ bool isComputerId(QStringView text)
 } // namespace
 
 // What a pass found and did, handed from the worker to the main thread and back.
-struct TodoiCloudSyncer::PassOutcome
+struct SyncFolderDriver::PassOutcome
 {
     QString folder;
     bool ran = false; // the merge ran
@@ -71,7 +71,7 @@ struct TodoiCloudSyncer::PassOutcome
     qint64 nowMs = 0;
 };
 
-TodoiCloudSyncer::TodoiCloudSyncer(TodoSyncLocalSide &side, const QString &dataFolder, QObject *parent)
+SyncFolderDriver::SyncFolderDriver(TodoSyncLocalSide &side, const QString &dataFolder, QObject *parent)
     : QObject(parent)
     , m_side(side)
     , m_dataFolder(dataFolder)
@@ -79,20 +79,20 @@ TodoiCloudSyncer::TodoiCloudSyncer(TodoSyncLocalSide &side, const QString &dataF
     m_worker.setMaxThreadCount(1);
     m_changeTimer.setSingleShot(true);
     m_changeTimer.setInterval(ChangeSettleMs);
-    connect(&m_changeTimer, &QTimer::timeout, this, &TodoiCloudSyncer::folderMayHaveChanged);
+    connect(&m_changeTimer, &QTimer::timeout, this, &SyncFolderDriver::folderMayHaveChanged);
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { m_changeTimer.start(); });
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_changeTimer.start(); });
     m_retryTimer.setInterval(RetryIntervalMs);
-    connect(&m_retryTimer, &QTimer::timeout, this, &TodoiCloudSyncer::retry);
+    connect(&m_retryTimer, &QTimer::timeout, this, &SyncFolderDriver::retry);
     m_computer = loadComputerId();
 }
 
-TodoiCloudSyncer::~TodoiCloudSyncer()
+SyncFolderDriver::~SyncFolderDriver()
 {
     m_worker.waitForDone();
 }
 
-QString TodoiCloudSyncer::loadComputerId()
+QString SyncFolderDriver::loadComputerId()
 {
     const QString path = QDir(m_dataFolder).filePath(ComputerIdFileName);
     QByteArray bytes;
@@ -107,7 +107,7 @@ QString TodoiCloudSyncer::loadComputerId()
     return id;
 }
 
-QString TodoiCloudSyncer::configuredSyncFolder()
+QString SyncFolderDriver::configuredSyncFolder()
 {
     const QString overridden = qEnvironmentVariable("QUILORA_CLOUD_DIR");
     if (!overridden.isEmpty())
@@ -115,17 +115,17 @@ QString TodoiCloudSyncer::configuredSyncFolder()
     return TodoPreferences::getDefaultsValueForKey(SyncFolderKey).toString();
 }
 
-QString TodoiCloudSyncer::ownFilePath() const
+QString SyncFolderDriver::ownFilePath() const
 {
     return m_folder.isEmpty() ? QString() : QDir(m_folder).filePath(FilePrefix + m_computer + FileSuffix);
 }
 
-QString TodoiCloudSyncer::iCloudSyncInfoPath() const
+QString SyncFolderDriver::iCloudSyncInfoPath() const
 {
     return QDir(m_dataFolder).filePath(StatusFileName);
 }
 
-std::optional<TodoiCloudSyncer::FolderFile> TodoiCloudSyncer::folderFileOf(const QString &fileName)
+std::optional<SyncFolderDriver::FolderFile> SyncFolderDriver::folderFileOf(const QString &fileName)
 {
     if (!fileName.startsWith(FilePrefix.chopped(1)) || !fileName.endsWith(FileSuffix))
         return std::nullopt;
@@ -160,7 +160,7 @@ std::optional<TodoiCloudSyncer::FolderFile> TodoiCloudSyncer::folderFileOf(const
     return std::nullopt;
 }
 
-bool TodoiCloudSyncer::folderIsThere()
+bool SyncFolderDriver::folderIsThere()
 {
     if (!m_folder.isEmpty() && QFileInfo(m_folder).isDir()) {
         if (m_problem == Problem::FolderMissing)
@@ -172,7 +172,7 @@ bool TodoiCloudSyncer::folderIsThere()
     return false;
 }
 
-void TodoiCloudSyncer::setProblem(Problem problem, const QString &detail)
+void SyncFolderDriver::setProblem(Problem problem, const QString &detail)
 {
     const Problem before = m_problem;
     m_problem = problem;
@@ -205,7 +205,7 @@ void TodoiCloudSyncer::setProblem(Problem problem, const QString &detail)
     emit statusChanged(m_statusNote);
 }
 
-void TodoiCloudSyncer::retry()
+void SyncFolderDriver::retry()
 {
     if (m_folder.isEmpty() || !QFileInfo(m_folder).isDir() || m_watcher.directories().isEmpty()) {
         refreshToken();
@@ -214,7 +214,7 @@ void TodoiCloudSyncer::retry()
     startSyncing();
 }
 
-void TodoiCloudSyncer::refreshToken()
+void SyncFolderDriver::refreshToken()
 {
     // The state belongs to the running pass until it ends.
     if (m_syncing.load()) {
@@ -258,7 +258,7 @@ void TodoiCloudSyncer::refreshToken()
     startSyncing();
 }
 
-void TodoiCloudSyncer::askAboutiCloud()
+void SyncFolderDriver::askAboutiCloud()
 {
     if (TodoPreferences::getDefaultsBoolForKey(AskedKey, false))
         return;
@@ -268,7 +268,7 @@ void TodoiCloudSyncer::askAboutiCloud()
         prefs->setShouldSyncWithICloud(yes);
 }
 
-void TodoiCloudSyncer::armWatcher()
+void SyncFolderDriver::armWatcher()
 {
     if (!m_watcher.directories().isEmpty())
         m_watcher.removePaths(m_watcher.directories());
@@ -284,7 +284,7 @@ void TodoiCloudSyncer::armWatcher()
             m_watcher.addPath(dir.filePath(name));
 }
 
-void TodoiCloudSyncer::folderMayHaveChanged()
+void SyncFolderDriver::folderMayHaveChanged()
 {
     if (!folderIsThere()) {
         armWatcher();
@@ -326,7 +326,7 @@ void TodoiCloudSyncer::folderMayHaveChanged()
     startSyncing();
 }
 
-void TodoiCloudSyncer::toggleSyncing(bool on)
+void SyncFolderDriver::toggleSyncing(bool on)
 {
     if (!on) {
         stopUsingiCloud();
@@ -352,7 +352,7 @@ void TodoiCloudSyncer::toggleSyncing(bool on)
         startSyncing();
 }
 
-void TodoiCloudSyncer::databaseReplaced()
+void SyncFolderDriver::databaseReplaced()
 {
     if (m_syncing.load()) {
         // Taken up when the running pass ends: the state is the pass's until then.
@@ -366,7 +366,7 @@ void TodoiCloudSyncer::databaseReplaced()
     m_seen.clear();
 }
 
-void TodoiCloudSyncer::startSyncing()
+void SyncFolderDriver::startSyncing()
 {
     // A request while a pass runs is remembered, and runs when it ends.
     if (m_syncing.exchange(true)) {
@@ -388,7 +388,7 @@ void TodoiCloudSyncer::startSyncing()
     // The local side is taken here, on the main thread; the worker sees plain values only.
     auto local = std::make_shared<SyncLocalSnapshot>(SyncLocalSnapshot::take(*db, prefs, m_side.isPristine()));
     const qint64 now = Clock::current().now().toMSecsSinceEpoch();
-    QPointer<TodoiCloudSyncer> self(this);
+    QPointer<SyncFolderDriver> self(this);
     m_worker.start([this, self, local, folder = m_folder, first = !m_ownChecked, now] {
         const auto outcome = runMerge(*local, folder, first, now);
         QMetaObject::invokeMethod(this, [self, outcome] {
@@ -398,7 +398,7 @@ void TodoiCloudSyncer::startSyncing()
     });
 }
 
-void TodoiCloudSyncer::loadRecord()
+void SyncFolderDriver::loadRecord()
 {
     m_recordLoaded = true;
     m_state = SyncState();
@@ -417,7 +417,7 @@ void TodoiCloudSyncer::loadRecord()
     SyncFile::loadState(reader, m_state, m_clock);
 }
 
-std::shared_ptr<TodoiCloudSyncer::PassOutcome> TodoiCloudSyncer::runMerge(const SyncLocalSnapshot &local,
+std::shared_ptr<SyncFolderDriver::PassOutcome> SyncFolderDriver::runMerge(const SyncLocalSnapshot &local,
                                                                             const QString &folder, bool firstPass,
                                                                             qint64 nowMs)
 {
@@ -514,7 +514,7 @@ std::shared_ptr<TodoiCloudSyncer::PassOutcome> TodoiCloudSyncer::runMerge(const 
     return outcome;
 }
 
-void TodoiCloudSyncer::applyOutcome(const std::shared_ptr<PassOutcome> &outcome)
+void SyncFolderDriver::applyOutcome(const std::shared_ptr<PassOutcome> &outcome)
 {
     if (!outcome->ran) {
         if (outcome->problem == Problem::FolderMissing)
@@ -558,7 +558,7 @@ void TodoiCloudSyncer::applyOutcome(const std::shared_ptr<PassOutcome> &outcome)
     }
     // This computer's file is written while the database is saved; the record, which may only
     // describe what the database file holds, once both are done.
-    QPointer<TodoiCloudSyncer> self(this);
+    QPointer<SyncFolderDriver> self(this);
     auto waiting = std::make_shared<int>(2);
     const auto stepDone = [this, self, outcome, waiting] {
         if (!self || --*waiting > 0)
@@ -581,7 +581,7 @@ void TodoiCloudSyncer::applyOutcome(const std::shared_ptr<PassOutcome> &outcome)
     });
 }
 
-void TodoiCloudSyncer::writeOwnFile(PassOutcome &outcome)
+void SyncFolderDriver::writeOwnFile(PassOutcome &outcome)
 {
     // Todos whose fields are still only in the record (left alone by every pass so far).
     if (std::any_of(m_state.objects.cbegin(), m_state.objects.cend(),
@@ -611,7 +611,7 @@ void TodoiCloudSyncer::writeOwnFile(PassOutcome &outcome)
     }
 }
 
-void TodoiCloudSyncer::writeRecord(PassOutcome &outcome)
+void SyncFolderDriver::writeRecord(PassOutcome &outcome)
 {
     if (!outcome.databaseSaved || outcome.bytes.isEmpty())
         return;
@@ -623,7 +623,7 @@ void TodoiCloudSyncer::writeRecord(PassOutcome &outcome)
                  qUtf8Printable(iCloudSyncInfoPath()), qUtf8Printable(error));
 }
 
-void TodoiCloudSyncer::finishPass(const std::shared_ptr<PassOutcome> &outcome)
+void SyncFolderDriver::finishPass(const std::shared_ptr<PassOutcome> &outcome)
 {
     if (outcome->ownWritten) {
         m_ownWritten = outcome->ownStamp;
@@ -653,7 +653,7 @@ void TodoiCloudSyncer::finishPass(const std::shared_ptr<PassOutcome> &outcome)
     endPass();
 }
 
-void TodoiCloudSyncer::endPass()
+void SyncFolderDriver::endPass()
 {
     m_syncing = false;
     emit passFinished();

@@ -54,25 +54,25 @@ protected:
 
     QString folder() const { return dir.filePath(QStringLiteral("sync")); }
     QString ownFile() { return driver().ownFilePath(); }
-    QString otherFile() const { return QDir(folder()).filePath(TodoiCloudSyncer::FilePrefix + OtherId + TodoiCloudSyncer::FileSuffix); }
+    QString otherFile() const { return QDir(folder()).filePath(SyncFolderDriver::FilePrefix + OtherId + SyncFolderDriver::FileSuffix); }
     // The settings a second computer or a test sets to sync at start without a dialog.
     void configure(bool asked = true)
     {
-        TodoPreferences::setDefaultsValue(folder(), TodoiCloudSyncer::SyncFolderKey);
+        TodoPreferences::setDefaultsValue(folder(), SyncFolderDriver::SyncFolderKey);
         if (asked)
-            TodoPreferences::setDefaultsBool(true, TodoiCloudSyncer::AskedKey);
+            TodoPreferences::setDefaultsBool(true, SyncFolderDriver::AskedKey);
         machine.prefs.setShouldSyncWithICloud(true);
     }
-    TodoiCloudSyncer &driver()
+    SyncFolderDriver &driver()
     {
         if (!m_driver)
-            m_driver = std::make_unique<TodoiCloudSyncer>(machine, dir.filePath(QStringLiteral("data")));
+            m_driver = std::make_unique<SyncFolderDriver>(machine, dir.filePath(QStringLiteral("data")));
         return *m_driver;
     }
     // Runs the action and waits for the pass it starts to end.
     bool passAfter(const std::function<void()> &action)
     {
-        QSignalSpy spy(&driver(), &TodoiCloudSyncer::passFinished);
+        QSignalSpy spy(&driver(), &SyncFolderDriver::passFinished);
         action();
         return spy.wait(PassTimeoutMs) || spy.count() > 0;
     }
@@ -81,7 +81,7 @@ protected:
     {
         QMap<QString, QByteArray> files;
         for (const QString &name : QDir(folder()).entryList(QDir::Files | QDir::Hidden))
-            if (TodoiCloudSyncer::folderFileOf(name))
+            if (SyncFolderDriver::folderFileOf(name))
                 files.insert(name, readAll(QDir(folder()).filePath(name)));
         other.pass(files);
         writeAll(QDir(folder()).filePath(other.fileName()), files.value(other.fileName()));
@@ -89,7 +89,7 @@ protected:
 
     QTemporaryDir dir;
     Machine machine;
-    std::unique_ptr<TodoiCloudSyncer> m_driver;
+    std::unique_ptr<SyncFolderDriver> m_driver;
 };
 
 TEST_F(SyncFolderDriverTest, ThisComputersFileIsWrittenOnceAndNotRewrittenWhenNothingChanged)
@@ -216,7 +216,7 @@ TEST_P(HostileContainer, IsRefusedAndLeftAsItIs)
 TEST_P(HostileContainer, AsTheAccountMarkerIsNeitherWaitedOnNorReplaced)
 {
     configure();
-    const QString marker = QDir(folder()).filePath(TodoiCloudSyncer::AccountMarkerFileName);
+    const QString marker = QDir(folder()).filePath(SyncFolderDriver::AccountMarkerFileName);
     ASSERT_TRUE(GetParam().make(marker));
     const QFileInfo before(marker);
     ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
@@ -247,7 +247,7 @@ TEST_F(SyncFolderDriverTest, TheQuestionIsAskedOnceAndNoSaysNo)
     machine.answerQuestion = false;
     driver().refreshToken();
     EXPECT_FALSE(machine.prefs.shouldSyncWithICloud());
-    EXPECT_TRUE(TodoPreferences::getDefaultsBoolForKey(TodoiCloudSyncer::AskedKey, false));
+    EXPECT_TRUE(TodoPreferences::getDefaultsBoolForKey(SyncFolderDriver::AskedKey, false));
     EXPECT_FALSE(QFile::exists(ownFile()));
     EXPECT_EQ(driver().passCount(), 0);
 
@@ -275,7 +275,7 @@ TEST_F(SyncFolderDriverTest, AnotherAccountsFolderAddsItsListsAndDeletesNothing)
     Computer other(OtherId);
     other.addList(QStringLiteral("Elsewhere"), {QStringLiteral("x")});
     passOf(other);
-    writeAll(QDir(folder()).filePath(TodoiCloudSyncer::AccountMarkerFileName), "ANOTHER-ACCOUNT\n");
+    writeAll(QDir(folder()).filePath(SyncFolderDriver::AccountMarkerFileName), "ANOTHER-ACCOUNT\n");
     ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
     EXPECT_EQ(machine.sortedTexts(), (QStringList{"Elsewhere/x", "Home/milk"}));
     EXPECT_TRUE(QFile::exists(ownFile()));
@@ -322,8 +322,8 @@ TEST_F(SyncFolderDriverTest, ConflictCopiesOfThisComputersFileAreMergedThenRemov
     twin.addList(QStringLiteral("Twin"), {QStringLiteral("only there")});
     QMap<QString, QByteArray> files;
     twin.pass(files);
-    const QString copy = QDir(folder()).filePath(TodoiCloudSyncer::FilePrefix + driver().computerId()
-                                                 + QStringLiteral(" (conflicted copy 2025-06-02 091500)") + TodoiCloudSyncer::FileSuffix);
+    const QString copy = QDir(folder()).filePath(SyncFolderDriver::FilePrefix + driver().computerId()
+                                                 + QStringLiteral(" (conflicted copy 2025-06-02 091500)") + SyncFolderDriver::FileSuffix);
     writeAll(copy, files.value(twin.fileName()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return machine.texts().contains(QStringLiteral("Twin/only there")); }, PassTimeoutMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(copy); }, PassTimeoutMs));
@@ -350,7 +350,7 @@ TEST_F(SyncFolderDriverTest, MissingFolderIsShownOnceWithoutAnAlertAndSyncingRes
 {
     configure();
     ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
-    QSignalSpy notes(&driver(), &TodoiCloudSyncer::statusChanged);
+    QSignalSpy notes(&driver(), &SyncFolderDriver::statusChanged);
     ASSERT_TRUE(QDir(folder()).removeRecursively());
     driver().startSyncing();
     driver().startSyncing();
@@ -392,7 +392,7 @@ TEST_F(SyncFolderDriverTest, SwitchingOnWithoutAFolderAsksForOne)
     machine.chosenFolder = folder();
     machine.prefs.setShouldSyncWithICloud(true);
     ASSERT_TRUE(passAfter([&] { driver().toggleSyncing(true); }));
-    EXPECT_EQ(TodoiCloudSyncer::configuredSyncFolder(), folder());
+    EXPECT_EQ(SyncFolderDriver::configuredSyncFolder(), folder());
     EXPECT_TRUE(QFile::exists(ownFile()));
 }
 
@@ -408,10 +408,10 @@ TEST_F(SyncFolderDriverTest, IdentityCheckDuringAPassWaitsForItsEnd)
 {
     configure();
     ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
-    QSignalSpy spy(&driver(), &TodoiCloudSyncer::passFinished);
+    QSignalSpy spy(&driver(), &SyncFolderDriver::passFinished);
     driver().startSyncing();
     ASSERT_TRUE(driver().isSyncing());
-    writeAll(QDir(folder()).filePath(TodoiCloudSyncer::AccountMarkerFileName), "ANOTHER-ACCOUNT\n");
+    writeAll(QDir(folder()).filePath(SyncFolderDriver::AccountMarkerFileName), "ANOTHER-ACCOUNT\n");
     driver().refreshToken(); // the state is the running pass's: the check comes after it
     EXPECT_TRUE(QTest::qWaitFor([&] { return spy.count() >= 2; }, PassTimeoutMs));
     EXPECT_EQ(driver().passCount(), 3);
@@ -451,7 +451,7 @@ class FolderFileNames : public ::testing::TestWithParam<FolderFileCase>
 TEST_P(FolderFileNames, AreToldApart)
 {
     const FolderFileCase &c = GetParam();
-    const auto file = TodoiCloudSyncer::folderFileOf(QString::fromUtf8(c.fileName));
+    const auto file = SyncFolderDriver::folderFileOf(QString::fromUtf8(c.fileName));
     ASSERT_EQ(file.has_value(), c.isOurs);
     if (!file)
         return;
