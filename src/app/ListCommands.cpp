@@ -2,7 +2,7 @@
 
 #include "ListCommands.h"
 
-#include "HVWarnings.h"
+#include "SwitchableWarnings.h"
 #include "TodoCommands.h"
 #include "TodoListNaming.h"
 #include "TodoUIController.h"
@@ -108,9 +108,9 @@ void ListCommands::userHideTodoList(TodoListWindow *window)
 void ListCommands::presentCloseListFirstTimeWarning()
 {
     const QString name = QStringLiteral("closeListWarning");
-    if (!HVWarnings::shouldDisplayWarning(name))
+    if (!SwitchableWarnings::shouldDisplayWarning(name))
         return;
-    HVWarnings::showWarning(HVWarnings::optionsWithMessage(TodoUIController::tr("Your list is closed"), closedListHint(m_controller.isTrayIconShown()),
+    SwitchableWarnings::showWarning(SwitchableWarnings::optionsWithMessage(TodoUIController::tr("Your list is closed"), closedListHint(m_controller.isTrayIconShown()),
                                                            name, false, false, true));
 }
 

@@ -2,7 +2,7 @@
 
 #include "QuiloraAppDelegate.h"
 
-#include "HVWarnings.h"
+#include "SwitchableWarnings.h"
 #include "MainInterface.h"
 #include "TodoUIController.h"
 #include "listwindow/TodoItemRow.h"
@@ -31,10 +31,10 @@ TodoData::List selectedTodos(TodoUIController *ui)
 // Runs the switchable warning when it is on; true when the command may go on.
 bool confirmWithWarning(const QString &name, const QString &message, const QString &infoFormat)
 {
-    if (!HVWarnings::shouldDisplayWarning(name))
+    if (!SwitchableWarnings::shouldDisplayWarning(name))
         return true;
     const QString info = infoFormat.arg(QuiloraAppDelegate::tr("Cancel"));
-    return HVWarnings::showWarning(HVWarnings::optionsWithMessage(message, info, name, true, true, false))
+    return SwitchableWarnings::showWarning(SwitchableWarnings::optionsWithMessage(message, info, name, true, true, false))
         == alert::FirstButton;
 }
 

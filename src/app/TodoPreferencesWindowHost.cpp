@@ -1,6 +1,6 @@
 #include "TodoPreferencesWindowHost.h"
 
-#include "HVWarnings.h"
+#include "SwitchableWarnings.h"
 #include "QuiloraAppDelegate.h"
 #include "TodoUIController.h"
 #include "model/TodoListData.h"
@@ -100,7 +100,7 @@ void TodoPreferencesWindowHost::closeColorPanel()
 
 void TodoPreferencesWindowHost::resetAllWarnings()
 {
-    HVWarnings::resetAllWarnings();
+    SwitchableWarnings::resetAllWarnings();
 }
 
 SoundPlayer *TodoPreferencesWindowHost::soundPlayer() const

@@ -1,6 +1,6 @@
 #include "CommandTestSupport.h"
 
-#include "app/HVWarnings.h"
+#include "app/SwitchableWarnings.h"
 #include "app/MainInterface.h"
 #include "app/TodoListNaming.h"
 
@@ -277,7 +277,7 @@ TEST_F(MenuCommandsTest, RemovingTheListAsksUnlessSwitchedOff)
     answers = {alert::FirstButton + 1};
     delegate->removeWindowMenuItemSelected(nullptr);
     EXPECT_EQ(ui->listWindowCount(), 3);
-    HVWarnings::disableWarning(QStringLiteral("deleteListWarning"));
+    SwitchableWarnings::disableWarning(QStringLiteral("deleteListWarning"));
     alerts.clear();
     delegate->removeWindow();
     EXPECT_TRUE(alerts.isEmpty());

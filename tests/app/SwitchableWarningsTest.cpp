@@ -1,4 +1,4 @@
-#include "app/HVWarnings.h"
+#include "app/SwitchableWarnings.h"
 #include "model/TodoPreferences.h"
 #include "platform/Alert.h"
 #include "platform/Plist.h"
@@ -10,7 +10,7 @@
 namespace {
 
 // A temporary user-defaults file and an alert responder that records what it was asked.
-class HVWarningsTest : public ::testing::Test
+class SwitchableWarningsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -35,7 +35,7 @@ protected:
         if (!file.open(QIODevice::ReadOnly))
             return {};
         const auto root = plist::read(file.readAll());
-        return root ? root->toMap().value(HVWarnings::DefaultsKey).toMap() : QVariantMap();
+        return root ? root->toMap().value(SwitchableWarnings::DefaultsKey).toMap() : QVariantMap();
     }
 
     QTemporaryDir m_dir;
@@ -53,19 +53,19 @@ struct ShowCase {
     bool switchedOff;
 };
 
-class HVWarningsShowTest : public HVWarningsTest, public ::testing::WithParamInterface<ShowCase>
+class SwitchableWarningsShowTest : public SwitchableWarningsTest, public ::testing::WithParamInterface<ShowCase>
 {
 };
 
-TEST_P(HVWarningsShowTest, AnswerAndRememberedState)
+TEST_P(SwitchableWarningsShowTest, AnswerAndRememberedState)
 {
     const ShowCase &c = GetParam();
     m_answer = {c.answer, c.ticked};
-    const QVariantMap options = HVWarnings::optionsWithMessage(QStringLiteral("Message"), QStringLiteral("Info"),
+    const QVariantMap options = SwitchableWarnings::optionsWithMessage(QStringLiteral("Message"), QStringLiteral("Info"),
                                                                QStringLiteral("someWarning"), c.canCancel, c.box, c.once);
 
-    ASSERT_TRUE(HVWarnings::shouldDisplayWarning(QStringLiteral("someWarning")));
-    EXPECT_EQ(HVWarnings::showWarning(options), c.answer);
+    ASSERT_TRUE(SwitchableWarnings::shouldDisplayWarning(QStringLiteral("someWarning")));
+    EXPECT_EQ(SwitchableWarnings::showWarning(options), c.answer);
 
     ASSERT_EQ(m_requests.size(), 1);
     const alert::Request &shown = m_requests.first();
@@ -77,12 +77,12 @@ TEST_P(HVWarningsShowTest, AnswerAndRememberedState)
                                             : QStringList{QStringLiteral("OK")};
     EXPECT_EQ(shown.buttons, buttons);
 
-    EXPECT_EQ(HVWarnings::shouldDisplayWarning(QStringLiteral("someWarning")), !c.switchedOff);
+    EXPECT_EQ(SwitchableWarnings::shouldDisplayWarning(QStringLiteral("someWarning")), !c.switchedOff);
     EXPECT_EQ(storedOnDisk().value(QStringLiteral("someWarning")).toBool(), c.switchedOff);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    BoxButtonOnce, HVWarningsShowTest,
+    BoxButtonOnce, SwitchableWarningsShowTest,
     ::testing::Values(
         ShowCase{"BoxTickedOk", true, true, false, true, alert::FirstButton, true},
         ShowCase{"BoxTickedCancel", true, true, false, true, alert::SecondButton, true},
@@ -95,15 +95,15 @@ INSTANTIATE_TEST_SUITE_P(
         ShowCase{"PlainWarning", false, false, false, false, alert::FirstButton, false}),
     [](const ::testing::TestParamInfo<ShowCase> &info) { return std::string(info.param.name); });
 
-TEST_F(HVWarningsTest, CancellingWithTheBoxTickedSkipsTheQuestionNextTime)
+TEST_F(SwitchableWarningsTest, CancellingWithTheBoxTickedSkipsTheQuestionNextTime)
 {
     const QString name = QStringLiteral("deleteListWarning");
     const auto ask = [&] {
-        if (!HVWarnings::shouldDisplayWarning(name))
+        if (!SwitchableWarnings::shouldDisplayWarning(name))
             return true;
-        const QVariantMap options = HVWarnings::optionsWithMessage(
+        const QVariantMap options = SwitchableWarnings::optionsWithMessage(
             QStringLiteral("Warning: the list will be removed"), QStringLiteral("info"), name, true, true, false);
-        return HVWarnings::showWarning(options) == alert::FirstButton;
+        return SwitchableWarnings::showWarning(options) == alert::FirstButton;
     };
 
     m_answer = {alert::SecondButton, true};
@@ -111,41 +111,41 @@ TEST_F(HVWarningsTest, CancellingWithTheBoxTickedSkipsTheQuestionNextTime)
     EXPECT_TRUE(ask());   // ...and not asked again
     EXPECT_EQ(m_requests.size(), 1);
 
-    HVWarnings::resetAllWarnings();
+    SwitchableWarnings::resetAllWarnings();
     m_answer = {alert::FirstButton, false};
     EXPECT_TRUE(ask());
     EXPECT_EQ(m_requests.size(), 2);
 }
 
-TEST_F(HVWarningsTest, ResetKeepsNamesAndShowsEveryWarningAgain)
+TEST_F(SwitchableWarningsTest, ResetKeepsNamesAndShowsEveryWarningAgain)
 {
-    HVWarnings::disableWarning(QStringLiteral("a"));
-    HVWarnings::disableWarning(QStringLiteral("b"));
-    EXPECT_FALSE(HVWarnings::shouldDisplayWarning(QStringLiteral("a")));
-    EXPECT_FALSE(HVWarnings::shouldDisplayWarning(QStringLiteral("b")));
+    SwitchableWarnings::disableWarning(QStringLiteral("a"));
+    SwitchableWarnings::disableWarning(QStringLiteral("b"));
+    EXPECT_FALSE(SwitchableWarnings::shouldDisplayWarning(QStringLiteral("a")));
+    EXPECT_FALSE(SwitchableWarnings::shouldDisplayWarning(QStringLiteral("b")));
 
-    HVWarnings::resetAllWarnings();
-    EXPECT_TRUE(HVWarnings::shouldDisplayWarning(QStringLiteral("a")));
-    EXPECT_TRUE(HVWarnings::shouldDisplayWarning(QStringLiteral("b")));
+    SwitchableWarnings::resetAllWarnings();
+    EXPECT_TRUE(SwitchableWarnings::shouldDisplayWarning(QStringLiteral("a")));
+    EXPECT_TRUE(SwitchableWarnings::shouldDisplayWarning(QStringLiteral("b")));
     const QVariantMap expected = {{QStringLiteral("a"), false}, {QStringLiteral("b"), false}};
-    EXPECT_EQ(HVWarnings::defaultsWarningsMutableCopy(), expected);
+    EXPECT_EQ(SwitchableWarnings::defaultsWarningsMutableCopy(), expected);
     EXPECT_EQ(storedOnDisk(), expected);
 }
 
-TEST_F(HVWarningsTest, ResetWithoutDictionaryLeavesItEmpty)
+TEST_F(SwitchableWarningsTest, ResetWithoutDictionaryLeavesItEmpty)
 {
-    HVWarnings::resetAllWarnings();
-    EXPECT_TRUE(HVWarnings::defaultsWarningsMutableCopy().isEmpty());
-    EXPECT_TRUE(HVWarnings::shouldDisplayWarning(QStringLiteral("neverStored")));
+    SwitchableWarnings::resetAllWarnings();
+    EXPECT_TRUE(SwitchableWarnings::defaultsWarningsMutableCopy().isEmpty());
+    EXPECT_TRUE(SwitchableWarnings::shouldDisplayWarning(QStringLiteral("neverStored")));
 }
 
-TEST_F(HVWarningsTest, DamagedEntriesReadAsNotSwitchedOff)
+TEST_F(SwitchableWarningsTest, DamagedEntriesReadAsNotSwitchedOff)
 {
-    TodoPreferences::setDefaultsValue(QStringLiteral("not a dictionary"), HVWarnings::DefaultsKey);
-    EXPECT_TRUE(HVWarnings::shouldDisplayWarning(QStringLiteral("a")));
-    EXPECT_TRUE(HVWarnings::defaultsWarningsMutableCopy().isEmpty());
-    HVWarnings::disableWarning(QStringLiteral("a")); // replaces the damaged entry
-    EXPECT_FALSE(HVWarnings::shouldDisplayWarning(QStringLiteral("a")));
+    TodoPreferences::setDefaultsValue(QStringLiteral("not a dictionary"), SwitchableWarnings::DefaultsKey);
+    EXPECT_TRUE(SwitchableWarnings::shouldDisplayWarning(QStringLiteral("a")));
+    EXPECT_TRUE(SwitchableWarnings::defaultsWarningsMutableCopy().isEmpty());
+    SwitchableWarnings::disableWarning(QStringLiteral("a")); // replaces the damaged entry
+    EXPECT_FALSE(SwitchableWarnings::shouldDisplayWarning(QStringLiteral("a")));
 
     const QVariantMap mixed = {
         {QStringLiteral("asText"), QStringLiteral("YES")},
@@ -153,14 +153,14 @@ TEST_F(HVWarningsTest, DamagedEntriesReadAsNotSwitchedOff)
         {QStringLiteral("asList"), QVariantList{true}},
         {QStringLiteral("off"), false},
     };
-    TodoPreferences::setDefaultsValue(mixed, HVWarnings::DefaultsKey);
-    EXPECT_TRUE(HVWarnings::shouldDisplayWarning(QStringLiteral("asText")));
-    EXPECT_FALSE(HVWarnings::shouldDisplayWarning(QStringLiteral("asNumber")));
-    EXPECT_TRUE(HVWarnings::shouldDisplayWarning(QStringLiteral("asList")));
-    EXPECT_TRUE(HVWarnings::shouldDisplayWarning(QStringLiteral("off")));
+    TodoPreferences::setDefaultsValue(mixed, SwitchableWarnings::DefaultsKey);
+    EXPECT_TRUE(SwitchableWarnings::shouldDisplayWarning(QStringLiteral("asText")));
+    EXPECT_FALSE(SwitchableWarnings::shouldDisplayWarning(QStringLiteral("asNumber")));
+    EXPECT_TRUE(SwitchableWarnings::shouldDisplayWarning(QStringLiteral("asList")));
+    EXPECT_TRUE(SwitchableWarnings::shouldDisplayWarning(QStringLiteral("off")));
 }
 
-TEST_F(HVWarningsTest, WrongTypedOptionsShowAPlainWarning)
+TEST_F(SwitchableWarningsTest, WrongTypedOptionsShowAPlainWarning)
 {
     QVariantMap options;
     options.insert(QStringLiteral("message"), 42);
@@ -170,17 +170,17 @@ TEST_F(HVWarningsTest, WrongTypedOptionsShowAPlainWarning)
     options.insert(QStringLiteral("defaultsName"), QStringLiteral("w"));
     m_answer = {alert::FirstButton, true};
 
-    EXPECT_EQ(HVWarnings::showWarning(options), alert::FirstButton);
+    EXPECT_EQ(SwitchableWarnings::showWarning(options), alert::FirstButton);
     ASSERT_EQ(m_requests.size(), 1);
     EXPECT_TRUE(m_requests.first().message.isEmpty());
     EXPECT_EQ(m_requests.first().buttons.size(), 1);
     EXPECT_FALSE(m_requests.first().showSuppressionBox);
-    EXPECT_TRUE(HVWarnings::shouldDisplayWarning(QStringLiteral("w")));
+    EXPECT_TRUE(SwitchableWarnings::shouldDisplayWarning(QStringLiteral("w")));
 }
 
-TEST_F(HVWarningsTest, OptionsCarryTheSixKeys)
+TEST_F(SwitchableWarningsTest, OptionsCarryTheSixKeys)
 {
-    const QVariantMap options = HVWarnings::optionsWithMessage(QStringLiteral("m"), QStringLiteral("i"),
+    const QVariantMap options = SwitchableWarnings::optionsWithMessage(QStringLiteral("m"), QStringLiteral("i"),
                                                                QStringLiteral("n"), true, false, true);
     const QVariantMap expected = {
         {QStringLiteral("message"), QStringLiteral("m")},

@@ -1,4 +1,4 @@
-#include "HVWarnings.h"
+#include "SwitchableWarnings.h"
 
 #include "model/TodoCustomDictionary.h"
 
@@ -7,7 +7,7 @@
 
 #include <QCoreApplication>
 
-const QString HVWarnings::DefaultsKey = QStringLiteral("HVWarningsDictionary");
+const QString SwitchableWarnings::DefaultsKey = QStringLiteral("HVWarningsDictionary");
 
 namespace {
 
@@ -31,12 +31,12 @@ QString stringValue(const QVariant &value)
 
 void storeWarnings(const QVariantMap &warnings)
 {
-    TodoPreferences::setDefaultsValue(warnings, HVWarnings::DefaultsKey);
+    TodoPreferences::setDefaultsValue(warnings, SwitchableWarnings::DefaultsKey);
 }
 
 } // namespace
 
-QVariantMap HVWarnings::optionsWithMessage(const QString &message, const QString &infoText,
+QVariantMap SwitchableWarnings::optionsWithMessage(const QString &message, const QString &infoText,
                                            const QString &defaultsName, bool canCancel,
                                            bool doNotShowAgainCheckBox, bool shouldDisplayOnce)
 {
@@ -50,7 +50,7 @@ QVariantMap HVWarnings::optionsWithMessage(const QString &message, const QString
     };
 }
 
-QVariantMap HVWarnings::defaultsWarningsMutableCopy()
+QVariantMap SwitchableWarnings::defaultsWarningsMutableCopy()
 {
     const QVariant stored = TodoPreferences::getDefaultsValueForKey(DefaultsKey);
     if (stored.metaType().id() != QMetaType::QVariantMap)
@@ -58,12 +58,12 @@ QVariantMap HVWarnings::defaultsWarningsMutableCopy()
     return stored.toMap();
 }
 
-bool HVWarnings::shouldDisplayWarning(const QString &name)
+bool SwitchableWarnings::shouldDisplayWarning(const QString &name)
 {
     return !flagValue(defaultsWarningsMutableCopy().value(name));
 }
 
-int HVWarnings::showWarning(const QVariantMap &options)
+int SwitchableWarnings::showWarning(const QVariantMap &options)
 {
     const bool showBox = flagValue(options.value(kShowBox));
 
@@ -84,14 +84,14 @@ int HVWarnings::showWarning(const QVariantMap &options)
     return response.code;
 }
 
-void HVWarnings::disableWarning(const QString &name)
+void SwitchableWarnings::disableWarning(const QString &name)
 {
     QVariantMap warnings = defaultsWarningsMutableCopy();
     warnings.insert(name, true);
     storeWarnings(warnings);
 }
 
-void HVWarnings::resetAllWarnings()
+void SwitchableWarnings::resetAllWarnings()
 {
     QVariantMap warnings = defaultsWarningsMutableCopy();
     for (auto it = warnings.begin(); it != warnings.end(); ++it)

@@ -8,10 +8,10 @@
 // warning name -> boolean, true = switched off). Callers go on with their action only when
 // showWarning answers the first button (1000); when shouldDisplayWarning says no, they go on
 // without asking.
-class HVWarnings
+class SwitchableWarnings
 {
 public:
-    HVWarnings() = delete;
+    SwitchableWarnings() = delete;
 
     // The options of one warning, under the keys "message", "infoText", "defaultsName",
     // "canCancel", "shouldDisplayDoNotShowAgain" and "displayOnce".
