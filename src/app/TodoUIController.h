@@ -3,7 +3,7 @@
 #include "ListWindowRegistry.h"
 #include "listwindow/TodoListWindow.h"
 #include "listwindow/TodoWindowController.h"
-#include "model/ColorToIntAdditions.h"
+#include "model/ColorInt.h"
 #include "model/TodoAttributedString.h"
 #include "model/TodoDataController.h"
 #include "model/TodoModelDelegate.h"

@@ -6,7 +6,7 @@
 #include "TodoListWindow.h"
 #include "TodoTextDocument.h"
 #include "TodoTextEditing.h"
-#include "model/ColorToIntAdditions.h"
+#include "model/ColorInt.h"
 #include "model/TodoAttributedString.h"
 #include "model/TodoCustomAdditions.h"
 #include "model/TodoData.h"

@@ -2,7 +2,7 @@
 
 #include "TodoImages.h"
 #include "TodoWindow.h"
-#include "model/ColorToIntAdditions.h"
+#include "model/ColorInt.h"
 #include "model/TodoListData.h"
 #include "model/TodoPreferences.h"
 #include "platform/FlippedGeometry.h"

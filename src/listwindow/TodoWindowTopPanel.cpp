@@ -5,7 +5,7 @@
 #include "TodoItemView.h"
 #include "TodoWindow.h"
 #include "TodoWindowController.h"
-#include "model/ColorToIntAdditions.h"
+#include "model/ColorInt.h"
 #include "model/TodoListData.h"
 #include "platform/FlippedGeometry.h"
 #include "platform/Scheduler.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ColorToIntAdditions.h"
+#include "ColorInt.h"
 #include "TodoRepeatRule.h"
 #include "platform/Guid.h"
 #include "platform/Plist.h"

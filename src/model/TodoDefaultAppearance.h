@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ColorToIntAdditions.h"
+#include "ColorInt.h"
 
 #include <QFont>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ColorToIntAdditions.h"
+#include "ColorInt.h"
 #include "TodoData.h"
 #include "TodoOrder.h"
 #include "platform/Plist.h"

@@ -1,6 +1,6 @@
 #include "TodoModelDelegate.h"
 
-#include "ColorToIntAdditions.h"
+#include "ColorInt.h"
 #include "TodoData.h"
 #include "TodoListData.h"
 

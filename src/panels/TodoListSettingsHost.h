@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ColorToIntAdditions.h"
+#include "model/ColorInt.h"
 
 #include <QFont>
 #include <QList>

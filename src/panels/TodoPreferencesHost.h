@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ColorToIntAdditions.h"
+#include "model/ColorInt.h"
 #include "platform/Shortcut.h"
 
 #include <QList>

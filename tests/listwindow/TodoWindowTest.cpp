@@ -10,7 +10,7 @@
 #include "listwindow/TodoWindowController.h"
 #include "listwindow/TodoWindowFrame.h"
 #include "listwindow/TodoWindowTopPanel.h"
-#include "model/ColorToIntAdditions.h"
+#include "model/ColorInt.h"
 #include "model/QuiloraPatch.h"
 #include "model/TodoModelDelegate.h"
 

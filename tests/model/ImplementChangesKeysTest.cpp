@@ -8,7 +8,7 @@
 #include "model/TodoListData.h"
 #include "model/TodoModelDelegate.h"
 #include "model/TodoPreferences.h"
-#include "model/ColorToIntAdditions.h"
+#include "model/ColorInt.h"
 #include "platform/Rtf.h"
 
 #include <QFont>

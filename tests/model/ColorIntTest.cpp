@@ -1,11 +1,11 @@
-#include "model/ColorToIntAdditions.h"
+#include "model/ColorInt.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(ColorToIntAdditionsTest, IntRepresentationTruncatesEachComponent)
+TEST(ColorIntTest, IntRepresentationTruncatesEachComponent)
 {
     const struct {
         const char *name;
@@ -30,7 +30,7 @@ TEST(ColorToIntAdditionsTest, IntRepresentationTruncatesEachComponent)
     EXPECT_EQ(colorFromInt(0xFF123456), QColor(0x12, 0x34, 0x56)); // bits above the colour ignored
 }
 
-TEST(ColorToIntAdditionsTest, ClassifierBoundaries)
+TEST(ColorIntTest, ClassifierBoundaries)
 {
     const struct {
         const char *name;
@@ -71,7 +71,7 @@ void expectInRange(const QColor &color, const char *what)
 
 // Saturation times 1.1 or 1.2 and added brightness leave 0-1 for vivid and bright colours; the
 // derived colour must stay a valid colour at the edge of the range.
-TEST(ColorToIntAdditionsTest, DerivedColoursStayInRange)
+TEST(ColorIntTest, DerivedColoursStayInRange)
 {
     const QColor vividRed = QColor::fromHsvF(0, 1, 1);
     const QColor white = QColor::fromRgbF(1, 1, 1);
@@ -97,7 +97,7 @@ TEST(ColorToIntAdditionsTest, DerivedColoursStayInRange)
     EXPECT_FALSE(darkenWithLevel(QColor(), 0.2).isValid());
 }
 
-TEST(ColorToIntAdditionsTest, DerivationsKeepHueAndAlpha)
+TEST(ColorIntTest, DerivationsKeepHueAndAlpha)
 {
     const QColor source = QColor::fromHsvF(0.6f, 0.5f, 0.5f, 0.4f);
     const QColor darker = darkenWithLevel(source, 0.2);
@@ -115,7 +115,7 @@ TEST(ColorToIntAdditionsTest, DerivationsKeepHueAndAlpha)
     EXPECT_NEAR(darkHorizontalLinesColor(QColor(0x10, 0x10, 0x10)).valueF(), 0.1, 1e-3);  // floor
 }
 
-TEST(ColorToIntAdditionsTest, LineColoursFollowTheBackground)
+TEST(ColorIntTest, LineColoursFollowTheBackground)
 {
     const QColor white = horizontalLinesColor(colorFromInt(0xFFFFFF));
     EXPECT_EQ(intRepresentation(white), 0xC8C8C8u);
@@ -139,7 +139,7 @@ TEST(ColorToIntAdditionsTest, LineColoursFollowTheBackground)
     EXPECT_EQ(verticalLinesColor(mid), darkenWithLevel(mid, 0.2));
 }
 
-TEST(ColorToIntAdditionsTest, OverlayColoursOnlyOpaquePixels)
+TEST(ColorIntTest, OverlayColoursOnlyOpaquePixels)
 {
     QImage image(2, 1, QImage::Format_ARGB32);
     image.setPixelColor(0, 0, QColor(255, 255, 255, 255));

@@ -1,4 +1,4 @@
-#include "ColorToIntAdditions.h"
+#include "ColorInt.h"
 
 #include <QPainter>
 #include <algorithm>
