@@ -11,7 +11,7 @@
 #include "model/QuiloraData.h"
 #include "model/QuiloraPatch.h"
 #include "model/TodoAttributedString.h"
-#include "model/TodoCustomAdditions.h"
+#include "model/TodoDates.h"
 #include "model/TodoData.h"
 #include "model/TodoListData.h"
 #include "model/TodoImportText.h"

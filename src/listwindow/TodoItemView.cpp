@@ -8,7 +8,7 @@
 #include "TodoTextEditing.h"
 #include "model/ColorInt.h"
 #include "model/TodoAttributedString.h"
-#include "model/TodoCustomAdditions.h"
+#include "model/TodoDates.h"
 #include "model/TodoData.h"
 #include "model/TodoHelpers.h"
 #include "model/TodoListData.h"

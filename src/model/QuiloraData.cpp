@@ -8,7 +8,7 @@
 #include "TodoPreferences.h"
 #include "TodoCustomDictionary.h"
 #include "TodoAttributedString.h"
-#include "TodoCustomAdditions.h"
+#include "TodoDates.h"
 #include "TodoModelDelegate.h"
 #include "TodoSorter.h"
 #include "platform/Clock.h"

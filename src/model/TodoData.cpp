@@ -3,7 +3,7 @@
 #include "ChangeTable.h"
 #include "QuiloraData.h"
 #include "TodoAttributedString.h"
-#include "TodoCustomAdditions.h"
+#include "TodoDates.h"
 #include "TodoCustomDictionary.h"
 #include "TodoGUIObject.h"
 #include "TodoHelpers.h"

@@ -2,7 +2,7 @@
 
 #include "DatabaseSnapshot.h"
 #include "QuiloraData.h"
-#include "TodoCustomAdditions.h"
+#include "TodoDates.h"
 #include "TodoDefaultAppearance.h"
 #include "TodoGUIObject.h"
 #include "TodoHelpers.h"

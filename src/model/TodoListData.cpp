@@ -5,7 +5,7 @@
 
 #include "QuiloraData.h"
 #include "TodoAttributedString.h"
-#include "TodoCustomAdditions.h"
+#include "TodoDates.h"
 #include "TodoCustomDictionary.h"
 #include "TodoGUIObject.h"
 #include "TodoHelpers.h"

@@ -3,7 +3,7 @@
 #include "TodoItemSettingsHost.h"
 #include "model/QuiloraData.h"
 #include "model/QuiloraPatch.h"
-#include "model/TodoCustomAdditions.h"
+#include "model/TodoDates.h"
 #include "model/TodoGUIObject.h"
 #include "model/TodoListData.h"
 #include "model/TodoPreferences.h"

@@ -3,7 +3,7 @@
 #include "IntNumberFormatter.h"
 #include "TodoItemDatePicker.h"
 #include "TodoItemSettingsHost.h"
-#include "model/TodoCustomAdditions.h"
+#include "model/TodoDates.h"
 #include "platform/Alert.h"
 #include "platform/WallTime.h"
 

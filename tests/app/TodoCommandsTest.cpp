@@ -2,7 +2,7 @@
 #include "OutlineSupport.h"
 
 #include "model/TodoAttributedString.h"
-#include "model/TodoCustomAdditions.h"
+#include "model/TodoDates.h"
 
 #include <QMimeData>
 

@@ -2,7 +2,7 @@
 
 #include "app/TodoPanelsHost.h"
 #include "listwindow/TodoItemRow.h"
-#include "model/TodoCustomAdditions.h"
+#include "model/TodoDates.h"
 #include "panels/IntNumberFormatter.h"
 #include "panels/TodoItemDatePicker.h"
 #include "panels/TodoItemSettingsState.h"

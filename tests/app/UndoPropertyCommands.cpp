@@ -5,7 +5,7 @@
 #include "UndoPropertySupport.h"
 
 #include "listwindow/TodoItemRow.h"
-#include "model/TodoCustomAdditions.h"
+#include "model/TodoDates.h"
 
 namespace undoproperty {
 

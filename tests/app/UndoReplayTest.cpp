@@ -2,7 +2,7 @@
 
 #include "app/MainInterface.h"
 #include "app/MenuAreas.h"
-#include "model/TodoCustomAdditions.h"
+#include "model/TodoDates.h"
 #include "platform/Plist.h"
 
 #include <QAction>

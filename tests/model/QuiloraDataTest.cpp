@@ -5,7 +5,7 @@
 #include "model/TodoCustomDictionary.h"
 #include "model/TodoPreferences.h"
 #include "model/TodoAttributedString.h"
-#include "model/TodoCustomAdditions.h"
+#include "model/TodoDates.h"
 #include "platform/Plist.h"
 #include "TreeLinks.h"
 

@@ -2,7 +2,7 @@
 
 #include "RecordTestSupport.h"
 #include "model/QuiloraData.h"
-#include "model/TodoCustomAdditions.h"
+#include "model/TodoDates.h"
 #include "model/TodoCustomDictionary.h"
 #include "model/TodoHelpers.h"
 #include "model/TodoListData.h"

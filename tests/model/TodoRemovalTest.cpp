@@ -6,7 +6,7 @@
 #include "RecordTestSupport.h"
 #include "TreeTestSupport.h"
 #include "model/QuiloraData.h"
-#include "model/TodoCustomAdditions.h"
+#include "model/TodoDates.h"
 #include "model/TodoListData.h"
 #include "model/TodoPreferences.h"
 #include "platform/Scheduler.h"

@@ -3,7 +3,7 @@
 // saveCurrentState() and check that what was taken stays as it was.
 
 #include "model/DatabaseSnapshot.h"
-#include "model/TodoCustomAdditions.h"
+#include "model/TodoDates.h"
 #include "model/TodoData.h"
 
 #include "RecordTestSupport.h"

@@ -1,6 +1,6 @@
 #include "panels/TodoItemSettingsState.h"
 
-#include "model/TodoCustomAdditions.h"
+#include "model/TodoDates.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "model/TodoCustomAdditions.h"
+#include "model/TodoDates.h"
 
 #include "platform/Plist.h"
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(TodoCustomAdditionsTest, NoDateBoundary)
+TEST(TodoDatesTest, NoDateBoundary)
 {
     const QDateTime future = noDate();
     EXPECT_EQ(future, plist::distantFuture());
@@ -30,7 +30,7 @@ TEST(TodoCustomAdditionsTest, NoDateBoundary)
         EXPECT_EQ(isDateInDistantFuture(c.date), c.notSet) << c.name;
 }
 
-TEST(TodoCustomAdditionsTest, HumanReadableFormsUseTheShortStylesInLocalTime)
+TEST(TodoDatesTest, HumanReadableFormsUseTheShortStylesInLocalTime)
 {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

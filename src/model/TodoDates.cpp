@@ -1,4 +1,4 @@
-#include "TodoCustomAdditions.h"
+#include "TodoDates.h"
 
 #include "platform/Plist.h"
 #include "platform/WallTime.h"
