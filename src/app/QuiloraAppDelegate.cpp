@@ -222,7 +222,7 @@ void QuiloraAppDelegate::applicationDidFinishLaunching()
 
     if (m_uiController) {
         m_uiController->setupDockIcon();
-        m_uiController->setupStatusItem();
+        m_uiController->setupTrayIcon();
         m_uiController->setupBadge();
     }
     step(QStringLiteral("dockIconStatusItemBadge"));

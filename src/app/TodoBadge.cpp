@@ -29,7 +29,7 @@ QString label(int count)
     return count >= 1 ? QString::number(count) : QString();
 }
 
-QString statusItemText(int count)
+QString trayIconText(int count)
 {
     return count >= 1 ? QString::number(count > 99 ? 99 : count) : QString();
 }

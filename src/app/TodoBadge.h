@@ -21,6 +21,6 @@ int count(const QList<std::shared_ptr<TodoListData>> &lists, const Settings &set
 // The taskbar badge's label: the count, or none below 1.
 QString label(int count);
 // The tray icon's text: the count, "99" above 99, none below 1.
-QString statusItemText(int count);
+QString trayIconText(int count);
 
 } // namespace TodoBadge

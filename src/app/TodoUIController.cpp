@@ -6,7 +6,7 @@
 #include "TodoCommands.h"
 #include "TodoMoveCommands.h"
 #include "TodoReminderScheduler.h"
-#include "TodoStatusItemView.h"
+#include "TrayIconView.h"
 #include "TrayAndTaskbar.h"
 #include "UndoReplay.h"
 #include "listwindow/TodoItemRow.h"

@@ -7,7 +7,7 @@
 #include "model/TodoAttributedString.h"
 #include "model/TodoDataController.h"
 #include "model/TodoModelDelegate.h"
-#include "TodoStatusItemClicks.h"
+#include "TrayIconClicks.h"
 
 #include <QColor>
 #include <QFont>
@@ -31,7 +31,7 @@ class TodoItemSettingsWindow;
 class TodoListSettingsWindow;
 class TodoReminderScheduler;
 class TodoListData;
-class TodoStatusItemView;
+class TrayIconView;
 class TrayAndTaskbar;
 class UndoManager; // for the undoable commands block below
 class ListCommands;
@@ -226,7 +226,7 @@ public:
     // Pops the list settings panel up at the window's settings button.
     void showListEditWindowForList(TodoListWindow *window);
 
-    // ---- Dock icon, status item and badge (TodoUIControllerStatusItem.cpp)
+    // ---- Dock icon, tray icon and badge (TodoUIControllerTrayIcon.cpp)
     // Decides once whether the lists have taskbar entries (the Dock icon setting) and applies it.
     void setupDockIcon();
     bool hasDockIcon() const;
@@ -238,8 +238,8 @@ public:
     bool listWindowsInTaskbar() const;
     // Creates, removes or redraws the tray icon. Without a Dock icon at start-up it is never
     // removed, so the lists always stay reachable.
-    void setupStatusItem();
-    TodoStatusItemView *statusItemView() const;
+    void setupTrayIcon();
+    TrayIconView *trayIconView() const;
     // Whether a tray icon is on screen: one was made and the desktop runs a tray.
     bool isTrayIconShown() const;
     // A line the tray icon's tool tip shows (what keeps syncing from working); empty for none.
@@ -249,9 +249,9 @@ public:
     // Recounts the open todos and shows the count on the tray icon and the taskbar entry.
     void setupBadgeNumber() override;
     int badgeNumber() const;
-    // Runs the status item's left-click and double-click actions.
-    void statusItemLeftClick(TodoStatusItemClicks::LeftAction action);
-    void statusItemDoubleClick(TodoStatusItemClicks::DoubleAction action);
+    // Runs the tray icon's left-click and double-click actions.
+    void trayIconLeftClick(TrayIconClicks::LeftAction action);
+    void trayIconDoubleClick(TrayIconClicks::DoubleAction action);
 
     // ---- Reminders
     // The schedule of reminders and repeating occurrences (TodoReminderScheduler).

@@ -32,7 +32,7 @@ void TodoUIController::applyPreferenceEffect(PreferenceEffect effect)
         break;
     case PreferenceEffect::SetupListWindowsOpacities: setupListWindowsOpacities(); break;
     case PreferenceEffect::ShowHideDockIcon: showHideDockIcon(); break;
-    case PreferenceEffect::SetupStatusItem: setupStatusItem(); break;
+    case PreferenceEffect::SetupTrayIcon: setupTrayIcon(); break;
     case PreferenceEffect::RefreshListWindows: refreshListWindows(); break;
     case PreferenceEffect::SetupBadge: setupBadge(); break;
     case PreferenceEffect::SetupShowOnAllSpaces:

@@ -2,7 +2,7 @@
 
 #include "QuiloraAppDelegate.h"
 #include "TodoBadge.h"
-#include "TodoStatusItemView.h"
+#include "TrayIconView.h"
 #include "TodoUIController.h"
 #include "model/TodoPreferences.h"
 
@@ -72,16 +72,16 @@ void TrayAndTaskbar::applyTaskbarPresence(TodoListWindow *window) const
         widget->show();
 }
 
-void TrayAndTaskbar::setupStatusItem()
+void TrayAndTaskbar::setupTrayIcon()
 {
     const TodoPreferences *prefs = preferences();
-    const bool wanted = !prefs || prefs->showStatusItem();
+    const bool wanted = !prefs || prefs->showTrayIcon();
     if (!wanted && m_hasDockIcon) {
-        m_statusItem.reset();
+        m_trayIcon.reset();
         return;
     }
-    if (m_statusItem) {
-        m_statusItem->redraw();
+    if (m_trayIcon) {
+        m_trayIcon->redraw();
         return;
     }
     if (!m_reportedNoTray && !QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -89,36 +89,36 @@ void TrayAndTaskbar::setupStatusItem()
         qInfo("No system tray is available: the lists are reached through the show/hide shortcut "
               "or by starting Quilora again");
     }
-    TodoStatusItemView::Hooks hooks;
+    TrayIconView::Hooks hooks;
     hooks.preferences = [] {
-        TodoStatusItemClicks::Preferences clicks;
+        TrayIconClicks::Preferences clicks;
         if (const TodoPreferences *prefs = preferences()) {
-            clicks.leftClickUnhides = prefs->statusItemLeftClickUnhides();
-            clicks.doubleClickAddsTodo = prefs->statusItemDoubleClickAddsTodo();
-            clicks.doubleClickAddsTodoList = prefs->statusItemDoubleClickAddsTodoList();
+            clicks.leftClickUnhides = prefs->trayIconLeftClickUnhides();
+            clicks.doubleClickAddsTodo = prefs->trayIconDoubleClickAddsTodo();
+            clicks.doubleClickAddsTodoList = prefs->trayIconDoubleClickAddsTodoList();
         }
         return clicks;
     };
     hooks.coloredIcon = [] { return preferences() && preferences()->coloredSystemIcon(); };
     hooks.badgeNumber = [this] { return m_badgeNumber; };
     hooks.listsOnScreen = [this] { return m_controller.areListsOnScreen(); };
-    hooks.leftClick = [this](TodoStatusItemClicks::LeftAction action) { m_controller.statusItemLeftClick(action); };
-    hooks.doubleClick = [this](TodoStatusItemClicks::DoubleAction action) { m_controller.statusItemDoubleClick(action); };
+    hooks.leftClick = [this](TrayIconClicks::LeftAction action) { m_controller.trayIconLeftClick(action); };
+    hooks.doubleClick = [this](TrayIconClicks::DoubleAction action) { m_controller.trayIconDoubleClick(action); };
     hooks.note = [this] { return m_statusNote; };
     const QuiloraAppDelegate *delegate = QuiloraAppDelegate::appDelegate();
-    m_statusItem = std::make_unique<TodoStatusItemView>(std::move(hooks), delegate ? delegate->statusMenu() : nullptr);
+    m_trayIcon = std::make_unique<TrayIconView>(std::move(hooks), delegate ? delegate->statusMenu() : nullptr);
 }
 
 bool TrayAndTaskbar::isTrayIconShown() const
 {
-    return m_statusItem && QSystemTrayIcon::isSystemTrayAvailable();
+    return m_trayIcon && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void TrayAndTaskbar::setStatusNote(const QString &note)
 {
     m_statusNote = note;
-    if (m_statusItem)
-        m_statusItem->refreshToolTip();
+    if (m_trayIcon)
+        m_trayIcon->refreshToolTip();
 }
 
 void TrayAndTaskbar::showBadgeFor(const QList<std::shared_ptr<TodoListData>> &lists)
@@ -132,6 +132,6 @@ void TrayAndTaskbar::showBadgeFor(const QList<std::shared_ptr<TodoListData>> &li
     }
     m_badgeNumber = TodoBadge::count(lists, settings);
     m_launcherEntry.setCount(m_badgeNumber);
-    if (m_statusItem)
-        m_statusItem->redraw();
+    if (m_trayIcon)
+        m_trayIcon->redraw();
 }

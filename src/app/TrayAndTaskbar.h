@@ -8,7 +8,7 @@
 
 class TodoListData;
 class TodoListWindow;
-class TodoStatusItemView;
+class TrayIconView;
 class TodoUIController;
 
 // Where the lists show outside their notes: their taskbar entries (the Dock icon setting), the
@@ -34,8 +34,8 @@ public:
 
     // Creates, removes or redraws the tray icon. Without a Dock icon at start-up it is never
     // removed, so the lists always stay reachable.
-    void setupStatusItem();
-    TodoStatusItemView *statusItemView() const { return m_statusItem.get(); }
+    void setupTrayIcon();
+    TrayIconView *trayIconView() const { return m_trayIcon.get(); }
     // Whether a tray icon is on screen: one was made and the desktop runs a tray.
     bool isTrayIconShown() const;
     // A line the tray icon's tool tip shows (what keeps syncing from working); empty for none.
@@ -51,7 +51,7 @@ private:
     TodoUIController &m_controller;
     bool m_hasDockIcon = true;
     bool m_listWindowsInTaskbar = true;
-    std::unique_ptr<TodoStatusItemView> m_statusItem;
+    std::unique_ptr<TrayIconView> m_trayIcon;
     QString m_statusNote;
     bool m_reportedNoTray = false;
     int m_badgeNumber = -1;

@@ -39,7 +39,7 @@ public:
     // replacing it; a row whose todo is deleted must not stay current.
     virtual QObject *currentTodoItem() const { return nullptr; }
     virtual void setCurrentTodoItem(QObject *row) { Q_UNUSED(row); }
-    // Recompute the badge count of the status item and the taskbar entry.
+    // Recompute the badge count of the tray icon and the taskbar entry.
     virtual void setupBadgeNumber() {}
 
     // What a changed preference asks of the running program; the preferences' setters send these.
@@ -50,7 +50,7 @@ public:
         SetupMenuImages,
         SetupListWindowsOpacities,
         ShowHideDockIcon,
-        SetupStatusItem,
+        SetupTrayIcon,
         RefreshListWindows,
         SetupBadge,
         SetupShowOnAllSpaces,

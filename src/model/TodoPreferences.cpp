@@ -229,7 +229,7 @@ void TodoPreferences::loadFromDictionary(const QVariantMap &d)
     m_taskExportAddNumbers = TCD::boolForKey(d, QStringLiteral("taskExportAddNumbers"), false);
     m_taskExportNoEmptyLine = TCD::boolForKey(d, QStringLiteral("taskExportNoEmptyLine"), false);
     m_printWithCheckboxes = TCD::boolForKey(d, QStringLiteral("printWithCheckboxes"), true);
-    m_showStatusItem = TCD::boolForKey(d, QStringLiteral("addToSystemMenu"), true);
+    m_showTrayIcon = TCD::boolForKey(d, QStringLiteral("addToSystemMenu"), true);
     m_activateOnWake = TCD::boolForKey(d, QStringLiteral("activateOnWake"), false);
     m_drawVerticalMarginLines = TCD::boolForKey(d, QStringLiteral("drawRedLines"), true);
     m_drawHorizontalTodoSeparatorLines = TCD::boolForKey(d, QStringLiteral("drawBlueLines"), true);
@@ -237,10 +237,10 @@ void TodoPreferences::loadFromDictionary(const QVariantMap &d)
     m_hideDockIcon = TCD::boolForKey(d, QStringLiteral("hideDockIcon"), false);
     m_disableSpellchecking = TCD::boolForKey(d, QStringLiteral("disableSpellchecking"), false);
     m_returnKeyAddsTodo = TCD::boolForKey(d, QStringLiteral("returnKeyAddsTodo"), true);
-    m_statusItemLeftClickUnhides = TCD::boolForKey(d, QStringLiteral("statusItemLeftClickUnhides"), false);
-    m_statusItemDoubleClickAddsTodo =
+    m_trayIconLeftClickUnhides = TCD::boolForKey(d, QStringLiteral("statusItemLeftClickUnhides"), false);
+    m_trayIconDoubleClickAddsTodo =
         TCD::boolForKey(d, QStringLiteral("statusItemDoubleClickAddsTodo"), false);
-    m_statusItemDoubleClickAddsTodoList =
+    m_trayIconDoubleClickAddsTodoList =
         TCD::boolForKey(d, QStringLiteral("statusItemDoubleClickAddsTodoList"), false);
     m_automaticHeightCalculation = TCD::boolForKey(d, QStringLiteral("automaticHeightCalculation"), false);
     m_hideOnEscape = TCD::boolForKey(d, QStringLiteral("hideOnEscape"), false);
@@ -321,7 +321,7 @@ QVariantMap TodoPreferences::saveToDictionary() const
     TCD::setBool(d, QStringLiteral("taskExportAddNumbers"), m_taskExportAddNumbers);
     TCD::setBool(d, QStringLiteral("taskExportNoEmptyLine"), m_taskExportNoEmptyLine);
     TCD::setBool(d, QStringLiteral("printWithCheckboxes"), m_printWithCheckboxes);
-    TCD::setBool(d, QStringLiteral("addToSystemMenu"), m_showStatusItem);
+    TCD::setBool(d, QStringLiteral("addToSystemMenu"), m_showTrayIcon);
     TCD::setBool(d, QStringLiteral("activateOnWake"), m_activateOnWake);
     TCD::setBool(d, QStringLiteral("drawRedLines"), m_drawVerticalMarginLines);
     TCD::setBool(d, QStringLiteral("drawBlueLines"), m_drawHorizontalTodoSeparatorLines);
@@ -329,9 +329,9 @@ QVariantMap TodoPreferences::saveToDictionary() const
     TCD::setBool(d, QStringLiteral("hideDockIcon"), m_hideDockIcon);
     TCD::setBool(d, QStringLiteral("disableSpellchecking"), m_disableSpellchecking);
     TCD::setBool(d, QStringLiteral("returnKeyAddsTodo"), m_returnKeyAddsTodo);
-    TCD::setBool(d, QStringLiteral("statusItemLeftClickUnhides"), m_statusItemLeftClickUnhides);
-    TCD::setBool(d, QStringLiteral("statusItemDoubleClickAddsTodo"), m_statusItemDoubleClickAddsTodo);
-    TCD::setBool(d, QStringLiteral("statusItemDoubleClickAddsTodoList"), m_statusItemDoubleClickAddsTodoList);
+    TCD::setBool(d, QStringLiteral("statusItemLeftClickUnhides"), m_trayIconLeftClickUnhides);
+    TCD::setBool(d, QStringLiteral("statusItemDoubleClickAddsTodo"), m_trayIconDoubleClickAddsTodo);
+    TCD::setBool(d, QStringLiteral("statusItemDoubleClickAddsTodoList"), m_trayIconDoubleClickAddsTodoList);
     TCD::setBool(d, QStringLiteral("automaticHeightCalculation"), m_automaticHeightCalculation);
     TCD::setBool(d, QStringLiteral("hideOnEscape"), m_hideOnEscape);
     TCD::setBool(d, QStringLiteral("hideAfterStart"), m_hideAfterStart);
@@ -510,7 +510,7 @@ QUILORA_CHANGED_SETTER(setTaskExportAddTitle, bool, m_taskExportAddTitle)
 QUILORA_CHANGED_SETTER(setTaskExportCompleted, bool, m_taskExportCompleted)
 QUILORA_CHANGED_SETTER(setTaskExportAddNumbers, bool, m_taskExportAddNumbers)
 QUILORA_CHANGED_SETTER(setActivateOnWake, bool, m_activateOnWake)
-QUILORA_CHANGED_SETTER(setStatusItemLeftClickUnhides, bool, m_statusItemLeftClickUnhides)
+QUILORA_CHANGED_SETTER(setTrayIconLeftClickUnhides, bool, m_trayIconLeftClickUnhides)
 QUILORA_CHANGED_SETTER(setShouldUnrollWhenMouseOver, bool, m_shouldUnrollWhenMouseOver)
 QUILORA_CHANGED_SETTER(setPrintWithCheckboxes, bool, m_printWithCheckboxes)
 QUILORA_CHANGED_SETTER(setHideOnEscape, bool, m_hideOnEscape)
@@ -595,42 +595,42 @@ void TodoPreferences::setHideDockIcon(bool value)
 {
     m_hideDockIcon = value;
     // The tray icon and the taskbar entries are never both gone.
-    if (value && !m_showStatusItem)
-        setShowStatusItem(true);
+    if (value && !m_showTrayIcon)
+        setShowTrayIcon(true);
     effect(Effect::ShowHideDockIcon);
     preferencesChanged();
 }
 
-void TodoPreferences::setShowStatusItem(bool value)
+void TodoPreferences::setShowTrayIcon(bool value)
 {
-    m_showStatusItem = value;
+    m_showTrayIcon = value;
     if (!value && m_hideDockIcon)
         setHideDockIcon(false);
-    effect(Effect::SetupStatusItem);
+    effect(Effect::SetupTrayIcon);
     preferencesChanged();
 }
 
 void TodoPreferences::setColoredSystemIcon(bool value)
 {
     m_coloredSystemIcon = value;
-    if (m_showStatusItem)
-        effect(Effect::SetupStatusItem);
+    if (m_showTrayIcon)
+        effect(Effect::SetupTrayIcon);
     preferencesChanged();
 }
 
-void TodoPreferences::setStatusItemDoubleClickAddsTodo(bool value)
+void TodoPreferences::setTrayIconDoubleClickAddsTodo(bool value)
 {
-    m_statusItemDoubleClickAddsTodo = value;
+    m_trayIconDoubleClickAddsTodo = value;
     if (value)
-        m_statusItemDoubleClickAddsTodoList = false;
+        m_trayIconDoubleClickAddsTodoList = false;
     preferencesChanged();
 }
 
-void TodoPreferences::setStatusItemDoubleClickAddsTodoList(bool value)
+void TodoPreferences::setTrayIconDoubleClickAddsTodoList(bool value)
 {
-    m_statusItemDoubleClickAddsTodoList = value;
+    m_trayIconDoubleClickAddsTodoList = value;
     if (value)
-        m_statusItemDoubleClickAddsTodo = false;
+        m_trayIconDoubleClickAddsTodo = false;
     preferencesChanged();
 }
 
@@ -786,7 +786,7 @@ bool TodoPreferences::implementChanges(const QVariantMap &d)
                  boolean(&TodoPreferences::setTaskExportAddNumbers, "taskExportAddNumbers", false),
                  boolean(&TodoPreferences::setTaskExportNoEmptyLine, "taskExportNoEmptyLine", false),
                  boolean(&TodoPreferences::setPrintWithCheckboxes, "printWithCheckboxes", true),
-                 boolean(&TodoPreferences::setShowStatusItem, "addToSystemMenu", true),
+                 boolean(&TodoPreferences::setShowTrayIcon, "addToSystemMenu", true),
                  boolean(&TodoPreferences::setActivateOnWake, "activateOnWake", false),
                  boolean(&TodoPreferences::setDrawVerticalMarginLines, "drawRedLines", true),
                  boolean(&TodoPreferences::setDrawHorizontalTodoSeparatorLines, "drawBlueLines", true),
@@ -794,9 +794,9 @@ bool TodoPreferences::implementChanges(const QVariantMap &d)
                  boolean(&TodoPreferences::setHideDockIcon, "hideDockIcon", false),
                  boolean(&TodoPreferences::setDisableSpellchecking, "disableSpellchecking", false),
                  boolean(&TodoPreferences::setReturnKeyAddsTodo, "returnKeyAddsTodo", true),
-                 boolean(&TodoPreferences::setStatusItemLeftClickUnhides, "statusItemLeftClickUnhides", false),
-                 boolean(&TodoPreferences::setStatusItemDoubleClickAddsTodo, "statusItemDoubleClickAddsTodo", false),
-                 boolean(&TodoPreferences::setStatusItemDoubleClickAddsTodoList, "statusItemDoubleClickAddsTodoList", false),
+                 boolean(&TodoPreferences::setTrayIconLeftClickUnhides, "statusItemLeftClickUnhides", false),
+                 boolean(&TodoPreferences::setTrayIconDoubleClickAddsTodo, "statusItemDoubleClickAddsTodo", false),
+                 boolean(&TodoPreferences::setTrayIconDoubleClickAddsTodoList, "statusItemDoubleClickAddsTodoList", false),
                  boolean(&TodoPreferences::setAutomaticHeightCalculation, "automaticHeightCalculation", false),
                  boolean(&TodoPreferences::setHideOnEscape, "hideOnEscape", false),
                  boolean(&TodoPreferences::setHideAfterStart, "hideAfterStart", false),

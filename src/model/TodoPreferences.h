@@ -79,7 +79,7 @@ public:
     bool taskExportAddNumbers() const { return m_taskExportAddNumbers; }
     bool taskExportNoEmptyLine() const { return m_taskExportNoEmptyLine; }
     bool printWithCheckboxes() const { return m_printWithCheckboxes; }
-    bool showStatusItem() const { return m_showStatusItem; }
+    bool showTrayIcon() const { return m_showTrayIcon; }
     bool activateOnWake() const { return m_activateOnWake; }
     bool drawVerticalMarginLines() const { return m_drawVerticalMarginLines; }
     bool drawHorizontalTodoSeparatorLines() const { return m_drawHorizontalTodoSeparatorLines; }
@@ -87,9 +87,9 @@ public:
     bool hideDockIcon() const { return m_hideDockIcon; }
     bool disableSpellchecking() const { return m_disableSpellchecking; }
     bool returnKeyAddsTodo() const { return m_returnKeyAddsTodo; }
-    bool statusItemLeftClickUnhides() const { return m_statusItemLeftClickUnhides; }
-    bool statusItemDoubleClickAddsTodo() const { return m_statusItemDoubleClickAddsTodo; }
-    bool statusItemDoubleClickAddsTodoList() const { return m_statusItemDoubleClickAddsTodoList; }
+    bool trayIconLeftClickUnhides() const { return m_trayIconLeftClickUnhides; }
+    bool trayIconDoubleClickAddsTodo() const { return m_trayIconDoubleClickAddsTodo; }
+    bool trayIconDoubleClickAddsTodoList() const { return m_trayIconDoubleClickAddsTodoList; }
     bool automaticHeightCalculation() const { return m_automaticHeightCalculation; }
     bool hideOnEscape() const { return m_hideOnEscape; }
     bool hideAfterStart() const { return m_hideAfterStart; }
@@ -156,7 +156,7 @@ public:
     void setTaskExportAddNumbers(bool value);
     void setTaskExportNoEmptyLine(bool value);
     void setPrintWithCheckboxes(bool value);
-    void setShowStatusItem(bool value);
+    void setShowTrayIcon(bool value);
     void setActivateOnWake(bool value);
     void setDrawVerticalMarginLines(bool value);
     void setDrawHorizontalTodoSeparatorLines(bool value);
@@ -164,9 +164,9 @@ public:
     void setHideDockIcon(bool value);
     void setDisableSpellchecking(bool value);
     void setReturnKeyAddsTodo(bool value);
-    void setStatusItemLeftClickUnhides(bool value);
-    void setStatusItemDoubleClickAddsTodo(bool value);
-    void setStatusItemDoubleClickAddsTodoList(bool value);
+    void setTrayIconLeftClickUnhides(bool value);
+    void setTrayIconDoubleClickAddsTodo(bool value);
+    void setTrayIconDoubleClickAddsTodoList(bool value);
     void setAutomaticHeightCalculation(bool value);
     void setHideOnEscape(bool value);
     void setHideAfterStart(bool value);
@@ -229,7 +229,7 @@ private:
     bool m_taskExportAddNumbers = false;
     bool m_taskExportNoEmptyLine = false;
     bool m_printWithCheckboxes = true;
-    bool m_showStatusItem = true;
+    bool m_showTrayIcon = true;
     bool m_activateOnWake = false;
     bool m_drawVerticalMarginLines = true;
     bool m_drawHorizontalTodoSeparatorLines = true;
@@ -237,9 +237,9 @@ private:
     bool m_hideDockIcon = false;
     bool m_disableSpellchecking = false;
     bool m_returnKeyAddsTodo = true;
-    bool m_statusItemLeftClickUnhides = false;
-    bool m_statusItemDoubleClickAddsTodo = false;
-    bool m_statusItemDoubleClickAddsTodoList = false;
+    bool m_trayIconLeftClickUnhides = false;
+    bool m_trayIconDoubleClickAddsTodo = false;
+    bool m_trayIconDoubleClickAddsTodoList = false;
     bool m_automaticHeightCalculation = false;
     bool m_hideOnEscape = false;
     bool m_hideAfterStart = false;

@@ -475,9 +475,9 @@ void TodoPreferencesWindow::checkboxValueChanged(QCheckBox *box)
         {QStringLiteral("includeCompletedTasks"), &TodoPreferences::setTaskExportCompleted},
         {QStringLiteral("includeTaskNumbers"), &TodoPreferences::setTaskExportAddNumbers},
         {QStringLiteral("activateOnWake"), &TodoPreferences::setActivateOnWake},
-        {QStringLiteral("activateOnLeftClick"), &TodoPreferences::setStatusItemLeftClickUnhides},
-        {QStringLiteral("addTodoOnDoubleClick"), &TodoPreferences::setStatusItemDoubleClickAddsTodo},
-        {QStringLiteral("addTodoListOnDoubleClick"), &TodoPreferences::setStatusItemDoubleClickAddsTodoList},
+        {QStringLiteral("activateOnLeftClick"), &TodoPreferences::setTrayIconLeftClickUnhides},
+        {QStringLiteral("addTodoOnDoubleClick"), &TodoPreferences::setTrayIconDoubleClickAddsTodo},
+        {QStringLiteral("addTodoListOnDoubleClick"), &TodoPreferences::setTrayIconDoubleClickAddsTodoList},
         {QStringLiteral("unrollWhenMouseOver"), &TodoPreferences::setShouldUnrollWhenMouseOver},
         {QStringLiteral("printWithCheckboxes"), &TodoPreferences::setPrintWithCheckboxes},
         {QStringLiteral("showOnAllSpaces"), &TodoPreferences::setShowListsOnAllSpaces},
@@ -500,8 +500,8 @@ void TodoPreferencesWindow::checkboxValueChanged(QCheckBox *box)
         if (m_host)
             m_host->setRunsOnStartup(on);
     } else if (name == QLatin1String("showStatusItem")) {
-        if (on != p.showStatusItem())
-            p.setShowStatusItem(on);
+        if (on != p.showTrayIcon())
+            p.setShowTrayIcon(on);
     } else if (name == QLatin1String("bwSystemMenuIcon")) {
         p.setColoredSystemIcon(!on);
     } else if (name == QLatin1String("automaticResize")) {
@@ -726,7 +726,7 @@ void TodoPreferencesWindow::initializeGeneralPanel()
     const TodoPreferences &p = *prefs();
     setChecked(checkbox(QStringLiteral("runAtStartup")), m_host && m_host->runsOnStartup());
     setChecked(checkbox(QStringLiteral("hideAfterStart")), p.hideAfterStart());
-    setChecked(checkbox(QStringLiteral("showStatusItem")), p.showStatusItem());
+    setChecked(checkbox(QStringLiteral("showStatusItem")), p.showTrayIcon());
     setChecked(checkbox(QStringLiteral("bwSystemMenuIcon")), !p.coloredSystemIcon());
     setChecked(checkbox(QStringLiteral("activateOnWake")), p.activateOnWake());
     setChecked(checkbox(QStringLiteral("hideDockIcon")), p.hideDockIcon());
@@ -820,10 +820,10 @@ void TodoPreferencesWindow::initializeBehaviorPanel()
         // What rings here: a name of no sound here shows the sound played instead.
         m_soundsBox->setEditText(sound ? SystemSounds::playedName(p.reminderSound()) : QString());
     }
-    const bool tray = p.showStatusItem();
-    setChecked(checkbox(QStringLiteral("activateOnLeftClick")), p.statusItemLeftClickUnhides());
-    setChecked(checkbox(QStringLiteral("addTodoOnDoubleClick")), p.statusItemDoubleClickAddsTodo());
-    setChecked(checkbox(QStringLiteral("addTodoListOnDoubleClick")), p.statusItemDoubleClickAddsTodoList());
+    const bool tray = p.showTrayIcon();
+    setChecked(checkbox(QStringLiteral("activateOnLeftClick")), p.trayIconLeftClickUnhides());
+    setChecked(checkbox(QStringLiteral("addTodoOnDoubleClick")), p.trayIconDoubleClickAddsTodo());
+    setChecked(checkbox(QStringLiteral("addTodoListOnDoubleClick")), p.trayIconDoubleClickAddsTodoList());
     for (const char *name : {"activateOnLeftClick", "addTodoOnDoubleClick", "addTodoListOnDoubleClick"})
         checkbox(QLatin1String(name))->setEnabled(tray);
     const int level = p.maximumTodoLevel();

@@ -331,7 +331,7 @@ TEST_F(PreferencesWindow, DerivedStatesFollowOtherSettings)
 {
     box("includeTaskNumbers")->click();
     EXPECT_FALSE(window->taskPrefix()->isEnabled());
-    prefs->setShowStatusItem(false);
+    prefs->setShowTrayIcon(false);
     window->initializePanels();
     EXPECT_FALSE(box("activateOnLeftClick")->isEnabled());
     EXPECT_FALSE(box("addTodoOnDoubleClick")->isEnabled());

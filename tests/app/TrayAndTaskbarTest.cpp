@@ -50,6 +50,6 @@ TEST_F(TrayAndTaskbarTest, NoteIsKeptWithoutATrayIcon)
 {
     tray.setStatusNote(QStringLiteral("Sync folder unreachable"));
     EXPECT_EQ(tray.statusNote(), QStringLiteral("Sync folder unreachable"));
-    EXPECT_EQ(tray.statusItemView(), nullptr);
+    EXPECT_EQ(tray.trayIconView(), nullptr);
     EXPECT_FALSE(tray.isTrayIconShown());
 }

@@ -89,7 +89,7 @@ const SetterCase setterCases[] = {
     {"SyncSwitch", [](TodoPreferences &p) { p.setShouldSyncWithICloud(true); },
      {Effect::ToggleSync, Effect::SaveDatabaseDelayed}, true},
     {"ColouredIconRedrawsTheTrayIcon", [](TodoPreferences &p) { p.setColoredSystemIcon(false); },
-     {Effect::SetupStatusItem, Effect::SaveDatabaseDelayed}, true},
+     {Effect::SetupTrayIcon, Effect::SaveDatabaseDelayed}, true},
     {"ShortcutRegisteredAgain", [](TodoPreferences &p) { p.setShortcutAddTask(Shortcut{1, 0x100000}); },
      {Effect::SetupGlobalShortcuts, Effect::SaveDatabaseDelayed}, true},
     {"ShortcutByKey", [](TodoPreferences &p) { p.setShortcutForDefaultsKey(std::nullopt, "shortcutShowHideLists"); },
@@ -130,15 +130,15 @@ TEST_F(PreferenceEffectsTest, ABurstOfChangesIsAnnouncedOnceASecondAfterTheLast)
 
 TEST_F(PreferenceEffectsTest, DockIconAndTrayIconAreNeverBothHidden)
 {
-    prefs.setShowStatusItem(false);
+    prefs.setShowTrayIcon(false);
     prefs.setHideDockIcon(true);
-    EXPECT_TRUE(prefs.showStatusItem()) << "hiding the Dock icon brings the tray icon back";
-    EXPECT_TRUE(delegate.effects.contains(Effect::SetupStatusItem));
+    EXPECT_TRUE(prefs.showTrayIcon()) << "hiding the Dock icon brings the tray icon back";
+    EXPECT_TRUE(delegate.effects.contains(Effect::SetupTrayIcon));
     EXPECT_TRUE(delegate.effects.contains(Effect::ShowHideDockIcon));
 
-    prefs.setShowStatusItem(false);
+    prefs.setShowTrayIcon(false);
     EXPECT_FALSE(prefs.hideDockIcon()) << "hiding the tray icon brings the Dock icon back";
-    EXPECT_FALSE(prefs.showStatusItem());
+    EXPECT_FALSE(prefs.showTrayIcon());
 }
 
 TEST_F(PreferenceEffectsTest, MutualExclusions)
@@ -153,11 +153,11 @@ TEST_F(PreferenceEffectsTest, MutualExclusions)
     EXPECT_FALSE(prefs.removeCompletedTasks());
     EXPECT_FALSE(delegate.effects.contains(Effect::CheckTodosToRemove)) << "no removal check when turned off";
 
-    prefs.setStatusItemDoubleClickAddsTodo(true);
-    prefs.setStatusItemDoubleClickAddsTodoList(true);
-    EXPECT_FALSE(prefs.statusItemDoubleClickAddsTodo());
-    prefs.setStatusItemDoubleClickAddsTodo(true);
-    EXPECT_FALSE(prefs.statusItemDoubleClickAddsTodoList());
+    prefs.setTrayIconDoubleClickAddsTodo(true);
+    prefs.setTrayIconDoubleClickAddsTodoList(true);
+    EXPECT_FALSE(prefs.trayIconDoubleClickAddsTodo());
+    prefs.setTrayIconDoubleClickAddsTodo(true);
+    EXPECT_FALSE(prefs.trayIconDoubleClickAddsTodoList());
 }
 
 TEST_F(PreferenceEffectsTest, OpacitiesFollowEachOther)

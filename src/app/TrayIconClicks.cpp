@@ -1,13 +1,13 @@
-#include "TodoStatusItemClicks.h"
+#include "TrayIconClicks.h"
 
 namespace {
-bool anyClickPreference(const TodoStatusItemClicks::Preferences &prefs)
+bool anyClickPreference(const TrayIconClicks::Preferences &prefs)
 {
     return prefs.leftClickUnhides || prefs.doubleClickAddsTodo || prefs.doubleClickAddsTodoList;
 }
 } // namespace
 
-TodoStatusItemClicks::Outcomes TodoStatusItemClicks::mouseDown(const Preferences &prefs, Modifiers modifiers)
+TrayIconClicks::Outcomes TrayIconClicks::mouseDown(const Preferences &prefs, Modifiers modifiers)
 {
     Outcomes outcomes{Outcome::Highlight};
     // With Ctrl the release decides.
@@ -18,7 +18,7 @@ TodoStatusItemClicks::Outcomes TodoStatusItemClicks::mouseDown(const Preferences
     return outcomes;
 }
 
-TodoStatusItemClicks::Outcomes TodoStatusItemClicks::mouseUp(const Preferences &prefs, Modifiers modifiers,
+TrayIconClicks::Outcomes TrayIconClicks::mouseUp(const Preferences &prefs, Modifiers modifiers,
                                                              int clickCount, bool listsOnScreen)
 {
     if (modifiers.meta)
@@ -43,18 +43,18 @@ TodoStatusItemClicks::Outcomes TodoStatusItemClicks::mouseUp(const Preferences &
     return {Outcome::CancelPending, Outcome::DoubleClick};
 }
 
-TodoStatusItemClicks::Outcomes TodoStatusItemClicks::click(const Preferences &prefs, Modifiers modifiers,
+TrayIconClicks::Outcomes TrayIconClicks::click(const Preferences &prefs, Modifiers modifiers,
                                                            int clickCount, bool listsOnScreen)
 {
     return mouseDown(prefs, modifiers) + mouseUp(prefs, modifiers, clickCount, listsOnScreen);
 }
 
-TodoStatusItemClicks::LeftAction TodoStatusItemClicks::leftClickAction(Modifiers modifiers, bool listsOnScreen)
+TrayIconClicks::LeftAction TrayIconClicks::leftClickAction(Modifiers modifiers, bool listsOnScreen)
 {
     return modifiers.ctrl && listsOnScreen ? LeftAction::HideAllIncludingFloating : LeftAction::ShowHideAll;
 }
 
-TodoStatusItemClicks::DoubleAction TodoStatusItemClicks::doubleClickAction(const Preferences &prefs)
+TrayIconClicks::DoubleAction TrayIconClicks::doubleClickAction(const Preferences &prefs)
 {
     if (prefs.doubleClickAddsTodo)
         return DoubleAction::AddTodo;

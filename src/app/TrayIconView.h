@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TodoStatusItemClicks.h"
-#include "TodoStatusItemIcon.h"
+#include "TrayIconClicks.h"
+#include "TrayIconImage.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,24 +12,24 @@
 class QMenu;
 
 // The tray icon: draws the note with the badge count and turns clicks into actions through
-// TodoStatusItemClicks. The actions and the values it reads come from its owner.
-class TodoStatusItemView : public QObject
+// TrayIconClicks. The actions and the values it reads come from its owner.
+class TrayIconView : public QObject
 {
     Q_OBJECT
 public:
     struct Hooks {
-        std::function<TodoStatusItemClicks::Preferences()> preferences;
+        std::function<TrayIconClicks::Preferences()> preferences;
         std::function<bool()> coloredIcon;
         std::function<int()> badgeNumber;
         std::function<bool()> listsOnScreen;
-        std::function<void(TodoStatusItemClicks::LeftAction)> leftClick;
-        std::function<void(TodoStatusItemClicks::DoubleAction)> doubleClick;
+        std::function<void(TrayIconClicks::LeftAction)> leftClick;
+        std::function<void(TrayIconClicks::DoubleAction)> doubleClick;
         // A line the tool tip shows under the program's name (what keeps syncing from working).
         std::function<QString()> note;
     };
 
-    TodoStatusItemView(Hooks hooks, QMenu *menu, QObject *parent = nullptr);
-    ~TodoStatusItemView() override;
+    TrayIconView(Hooks hooks, QMenu *menu, QObject *parent = nullptr);
+    ~TrayIconView() override;
 
     QSystemTrayIcon *trayIcon() const { return m_tray; }
     QMenu *menu() const { return m_menu; }
@@ -41,9 +41,9 @@ public:
     // desktop between light and dark themes repaints it by itself.
     void redraw();
     // The variant the icon was last painted in.
-    const TodoStatusItemIcon::Look &shownLook() const { return m_look; }
+    const TrayIconImage::Look &shownLook() const { return m_look; }
     // The press and release the tray reported, with the keys held then.
-    void handleClick(TodoStatusItemClicks::Modifiers modifiers, int clickCount);
+    void handleClick(TrayIconClicks::Modifiers modifiers, int clickCount);
     bool hasPendingAction() const { return m_pending.isActive(); }
     // Runs what waits for the double-click interval now (tests).
     void firePendingAction();
@@ -55,7 +55,7 @@ protected:
 
 private:
     void onActivated(QSystemTrayIcon::ActivationReason reason);
-    void apply(const TodoStatusItemClicks::Outcomes &outcomes);
+    void apply(const TrayIconClicks::Outcomes &outcomes);
     void leftClickAction();
     void doubleClickAction();
     void rightClickAction();
@@ -65,7 +65,7 @@ private:
     QPointer<QMenu> m_menu;
     QTimer m_pending;
     std::function<void()> m_pendingAction;
-    TodoStatusItemClicks::Modifiers m_modifiers;
+    TrayIconClicks::Modifiers m_modifiers;
     bool m_clicked = false;
-    TodoStatusItemIcon::Look m_look;
+    TrayIconImage::Look m_look;
 };

@@ -37,14 +37,14 @@ bool TodoUIController::listWindowsInTaskbar() const
     return m_tray->listWindowsInTaskbar();
 }
 
-void TodoUIController::setupStatusItem()
+void TodoUIController::setupTrayIcon()
 {
-    m_tray->setupStatusItem();
+    m_tray->setupTrayIcon();
 }
 
-TodoStatusItemView *TodoUIController::statusItemView() const
+TrayIconView *TodoUIController::trayIconView() const
 {
-    return m_tray->statusItemView();
+    return m_tray->trayIconView();
 }
 
 bool TodoUIController::isTrayIconShown() const
@@ -67,29 +67,29 @@ int TodoUIController::badgeNumber() const
     return m_tray->badgeNumber();
 }
 
-void TodoUIController::statusItemLeftClick(TodoStatusItemClicks::LeftAction action)
+void TodoUIController::trayIconLeftClick(TrayIconClicks::LeftAction action)
 {
-    if (action == TodoStatusItemClicks::LeftAction::HideAllIncludingFloating)
+    if (action == TrayIconClicks::LeftAction::HideAllIncludingFloating)
         hideAllListWindows(true);
     else
         showHideAllListWindows(false);
 }
 
-void TodoUIController::statusItemDoubleClick(TodoStatusItemClicks::DoubleAction action)
+void TodoUIController::trayIconDoubleClick(TrayIconClicks::DoubleAction action)
 {
     QuiloraAppDelegate *delegate = QuiloraAppDelegate::appDelegate();
     switch (action) {
-    case TodoStatusItemClicks::DoubleAction::AddTodo:
+    case TrayIconClicks::DoubleAction::AddTodo:
         if (delegate)
             delegate->quickAddTodoMenuItemSelected(nullptr);
         break;
-    case TodoStatusItemClicks::DoubleAction::AddList:
+    case TrayIconClicks::DoubleAction::AddList:
         if (delegate)
             delegate->newWindowMenuItemSelected(nullptr);
         else
             userAddNewList();
         break;
-    case TodoStatusItemClicks::DoubleAction::None: break;
+    case TrayIconClicks::DoubleAction::None: break;
     }
 }
 

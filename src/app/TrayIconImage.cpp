@@ -1,4 +1,4 @@
-#include "TodoStatusItemIcon.h"
+#include "TrayIconImage.h"
 
 #include "TodoBadge.h"
 
@@ -8,7 +8,7 @@
 #include <QPainterPath>
 #include <QSvgRenderer>
 
-namespace TodoStatusItemIcon {
+namespace TrayIconImage {
 
 Look lookFor(bool coloredIcon, bool darkMode, bool highlighted)
 {
@@ -27,7 +27,7 @@ QImage paint(const Look &look, int count, int size)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
-    const QString text = TodoBadge::statusItemText(count);
+    const QString text = TodoBadge::trayIconText(count);
     const QString file = QStringLiteral(":/images/%1.svg").arg(look.imageName);
     QSvgRenderer renderer;
     // A missing image draws no note.
@@ -59,4 +59,4 @@ QImage paint(const Look &look, int count, int size)
     return image;
 }
 
-} // namespace TodoStatusItemIcon
+} // namespace TrayIconImage

@@ -5,7 +5,7 @@
 #include <QString>
 
 // The tray icon's picture: the note in one of three variants with the badge count beside it.
-namespace TodoStatusItemIcon {
+namespace TrayIconImage {
 
 struct Look {
     QString imageName; // a resource of resources/images, without its extension
@@ -19,4 +19,4 @@ Look lookFor(bool coloredIcon, bool darkMode, bool highlighted);
 // and the count's text right-aligned over the whole icon. A count below 1 draws no text.
 QImage paint(const Look &look, int count, int size);
 
-} // namespace TodoStatusItemIcon
+} // namespace TrayIconImage

@@ -1,7 +1,7 @@
-#include "TodoStatusItemView.h"
+#include "TrayIconView.h"
 
 #include "QuiloraVersion.h"
-#include "TodoStatusItemIcon.h"
+#include "TrayIconImage.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -11,7 +11,7 @@
 #include <QPalette>
 #include <QPixmap>
 
-TodoStatusItemView::TodoStatusItemView(Hooks hooks, QMenu *menu, QObject *parent)
+TrayIconView::TrayIconView(Hooks hooks, QMenu *menu, QObject *parent)
     : QObject(parent)
     , m_hooks(std::move(hooks))
     , m_tray(new QSystemTrayIcon(this))
@@ -22,7 +22,7 @@ TodoStatusItemView::TodoStatusItemView(Hooks hooks, QMenu *menu, QObject *parent
         if (auto action = std::exchange(m_pendingAction, {}))
             action();
     });
-    connect(m_tray, &QSystemTrayIcon::activated, this, &TodoStatusItemView::onActivated);
+    connect(m_tray, &QSystemTrayIcon::activated, this, &TrayIconView::onActivated);
     // The tray shows the menu on a right click by itself, on every kind of tray.
     m_tray->setContextMenu(menu);
     if (menu)
@@ -37,18 +37,18 @@ TodoStatusItemView::TodoStatusItemView(Hooks hooks, QMenu *menu, QObject *parent
     m_tray->show();
 }
 
-TodoStatusItemView::~TodoStatusItemView()
+TrayIconView::~TrayIconView()
 {
     m_tray->hide();
 }
 
-void TodoStatusItemView::setMenu(QMenu *menu)
+void TrayIconView::setMenu(QMenu *menu)
 {
     m_menu = menu;
     m_tray->setContextMenu(menu);
 }
 
-void TodoStatusItemView::refreshToolTip()
+void TrayIconView::refreshToolTip()
 {
     QString tip = QStringLiteral("Quilora %1").arg(quiloraVersion());
     const QString note = m_hooks.note ? m_hooks.note() : QString();
@@ -57,33 +57,33 @@ void TodoStatusItemView::refreshToolTip()
     m_tray->setToolTip(tip);
 }
 
-bool TodoStatusItemView::isDarkMode()
+bool TrayIconView::isDarkMode()
 {
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
-void TodoStatusItemView::redraw()
+void TrayIconView::redraw()
 {
     const bool colored = m_hooks.coloredIcon && m_hooks.coloredIcon();
     const int count = m_hooks.badgeNumber ? m_hooks.badgeNumber() : -1;
-    m_look = TodoStatusItemIcon::lookFor(colored, isDarkMode(), m_clicked);
+    m_look = TrayIconImage::lookFor(colored, isDarkMode(), m_clicked);
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48, 64})
-        icon.addPixmap(QPixmap::fromImage(TodoStatusItemIcon::paint(m_look, count, size)));
+        icon.addPixmap(QPixmap::fromImage(TrayIconImage::paint(m_look, count, size)));
     m_tray->setIcon(icon);
 }
 
-bool TodoStatusItemView::eventFilter(QObject *watched, QEvent *event)
+bool TrayIconView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
         redraw();
     return QObject::eventFilter(watched, event);
 }
 
-void TodoStatusItemView::onActivated(QSystemTrayIcon::ActivationReason reason)
+void TrayIconView::onActivated(QSystemTrayIcon::ActivationReason reason)
 {
     const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
-    TodoStatusItemClicks::Modifiers modifiers;
+    TrayIconClicks::Modifiers modifiers;
     modifiers.ctrl = keys.testFlag(Qt::ControlModifier);
     modifiers.meta = keys.testFlag(Qt::MetaModifier);
     switch (reason) {
@@ -95,17 +95,17 @@ void TodoStatusItemView::onActivated(QSystemTrayIcon::ActivationReason reason)
     }
 }
 
-void TodoStatusItemView::handleClick(TodoStatusItemClicks::Modifiers modifiers, int clickCount)
+void TrayIconView::handleClick(TrayIconClicks::Modifiers modifiers, int clickCount)
 {
     m_modifiers = modifiers;
-    const auto prefs = m_hooks.preferences ? m_hooks.preferences() : TodoStatusItemClicks::Preferences();
+    const auto prefs = m_hooks.preferences ? m_hooks.preferences() : TrayIconClicks::Preferences();
     const bool onScreen = m_hooks.listsOnScreen && m_hooks.listsOnScreen();
-    apply(TodoStatusItemClicks::click(prefs, modifiers, clickCount, onScreen));
+    apply(TrayIconClicks::click(prefs, modifiers, clickCount, onScreen));
 }
 
-void TodoStatusItemView::apply(const TodoStatusItemClicks::Outcomes &outcomes)
+void TrayIconView::apply(const TrayIconClicks::Outcomes &outcomes)
 {
-    using Outcome = TodoStatusItemClicks::Outcome;
+    using Outcome = TrayIconClicks::Outcome;
     for (const Outcome outcome : outcomes) {
         switch (outcome) {
         case Outcome::Highlight: m_clicked = true; redraw(); break;
@@ -129,7 +129,7 @@ void TodoStatusItemView::apply(const TodoStatusItemClicks::Outcomes &outcomes)
     }
 }
 
-void TodoStatusItemView::firePendingAction()
+void TrayIconView::firePendingAction()
 {
     if (!m_pending.isActive())
         return;
@@ -138,25 +138,25 @@ void TodoStatusItemView::firePendingAction()
         action();
 }
 
-void TodoStatusItemView::leftClickAction()
+void TrayIconView::leftClickAction()
 {
     m_clicked = false;
     redraw();
     const bool onScreen = m_hooks.listsOnScreen && m_hooks.listsOnScreen();
     if (m_hooks.leftClick)
-        m_hooks.leftClick(TodoStatusItemClicks::leftClickAction(m_modifiers, onScreen));
+        m_hooks.leftClick(TrayIconClicks::leftClickAction(m_modifiers, onScreen));
 }
 
-void TodoStatusItemView::doubleClickAction()
+void TrayIconView::doubleClickAction()
 {
     m_clicked = false;
     redraw();
-    const auto prefs = m_hooks.preferences ? m_hooks.preferences() : TodoStatusItemClicks::Preferences();
+    const auto prefs = m_hooks.preferences ? m_hooks.preferences() : TrayIconClicks::Preferences();
     if (m_hooks.doubleClick)
-        m_hooks.doubleClick(TodoStatusItemClicks::doubleClickAction(prefs));
+        m_hooks.doubleClick(TrayIconClicks::doubleClickAction(prefs));
 }
 
-void TodoStatusItemView::rightClickAction()
+void TrayIconView::rightClickAction()
 {
     if (m_menu && !m_menu->isVisible())
         m_menu->popup(QCursor::pos());

@@ -1,9 +1,9 @@
 // The tray icon's click decisions, the badge count and the icon's look.
 
 #include "app/TodoBadge.h"
-#include "app/TodoStatusItemClicks.h"
-#include "app/TodoStatusItemIcon.h"
-#include "app/TodoStatusItemView.h"
+#include "app/TrayIconClicks.h"
+#include "app/TrayIconImage.h"
+#include "app/TrayIconView.h"
 #include "model/QuiloraData.h"
 #include "model/TodoData.h"
 #include "model/TodoListData.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-using Clicks = TodoStatusItemClicks;
+using Clicks = TrayIconClicks;
 using O = Clicks::Outcome;
 
 struct ClickCase {
@@ -36,7 +36,7 @@ Clicks::Outcomes withoutHighlight(Clicks::Outcomes outcomes)
     return outcomes;
 }
 
-class StatusItemClickTest : public ::testing::TestWithParam<ClickCase>
+class TrayIconClickTest : public ::testing::TestWithParam<ClickCase>
 {
 };
 
@@ -68,16 +68,16 @@ const ClickCase clickCases[] = {
     {"DoubleActionOnlyDoubleClickAdds", AddsList, NoKeys, 2, false, {O::CancelPending, O::DoubleClick}},
 };
 
-TEST_P(StatusItemClickTest, OutcomesOfAPressAndRelease)
+TEST_P(TrayIconClickTest, OutcomesOfAPressAndRelease)
 {
     const ClickCase &c = GetParam();
     EXPECT_EQ(withoutHighlight(Clicks::click(c.prefs, c.modifiers, c.clickCount, c.listsOnScreen)), c.outcomes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StatusItemClickTest, ::testing::ValuesIn(clickCases),
+INSTANTIATE_TEST_SUITE_P(Cases, TrayIconClickTest, ::testing::ValuesIn(clickCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(StatusItemActionTest, LeftAndDoubleClickActions)
+TEST(TrayIconActionTest, LeftAndDoubleClickActions)
 {
     EXPECT_EQ(Clicks::leftClickAction(Ctrl, true), Clicks::LeftAction::HideAllIncludingFloating);
     EXPECT_EQ(Clicks::leftClickAction(Ctrl, false), Clicks::LeftAction::ShowHideAll);
@@ -91,12 +91,12 @@ TEST(StatusItemActionTest, LeftAndDoubleClickActions)
 }
 
 // What keeps syncing from working shows under the program's name, and goes again with it.
-TEST(StatusItemToolTipTest, ShowsTheNoteWhileThereIsOne)
+TEST(TrayIconToolTipTest, ShowsTheNoteWhileThereIsOne)
 {
     QString note;
-    TodoStatusItemView::Hooks hooks;
+    TrayIconView::Hooks hooks;
     hooks.note = [&note] { return note; };
-    TodoStatusItemView view(std::move(hooks), nullptr);
+    TrayIconView view(std::move(hooks), nullptr);
     const QString plain = view.trayIcon()->toolTip();
     EXPECT_TRUE(plain.startsWith(QLatin1String("Quilora "))) << qPrintable(plain);
     note = QStringLiteral("Sync folder missing: /media/usb/Quilora");
@@ -157,7 +157,7 @@ TEST(BadgeTextTest, LabelsAndIconTexts)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.count);
         EXPECT_EQ(TodoBadge::label(c.count), QString::fromLatin1(c.label));
-        EXPECT_EQ(TodoBadge::statusItemText(c.count), QString::fromLatin1(c.iconText));
+        EXPECT_EQ(TodoBadge::trayIconText(c.count), QString::fromLatin1(c.iconText));
     }
     // The taskbar entry hides its badge rather than showing a zero.
     EXPECT_EQ(LauncherEntry::properties(0).value("count-visible").toBool(), false);
@@ -166,17 +166,17 @@ TEST(BadgeTextTest, LabelsAndIconTexts)
     EXPECT_EQ(LauncherEntry().applicationUri(), QStringLiteral("application://quilora.desktop"));
 }
 
-TEST(StatusItemIconTest, LookAndBadgeText)
+TEST(TrayIconImageTest, LookAndBadgeText)
 {
-    EXPECT_EQ(TodoStatusItemIcon::lookFor(true, true, true).imageName, QStringLiteral("notepad_color"));
-    EXPECT_EQ(TodoStatusItemIcon::lookFor(true, false, false).textColor, QColor(Qt::red));
-    EXPECT_EQ(TodoStatusItemIcon::lookFor(false, true, false).imageName, QStringLiteral("notepad_white"));
-    EXPECT_EQ(TodoStatusItemIcon::lookFor(false, false, true).imageName, QStringLiteral("notepad_white"));
-    EXPECT_EQ(TodoStatusItemIcon::lookFor(false, false, false).imageName, QStringLiteral("notepad"));
-    EXPECT_EQ(TodoStatusItemIcon::lookFor(false, false, false).textColor, QColor(Qt::black));
+    EXPECT_EQ(TrayIconImage::lookFor(true, true, true).imageName, QStringLiteral("notepad_color"));
+    EXPECT_EQ(TrayIconImage::lookFor(true, false, false).textColor, QColor(Qt::red));
+    EXPECT_EQ(TrayIconImage::lookFor(false, true, false).imageName, QStringLiteral("notepad_white"));
+    EXPECT_EQ(TrayIconImage::lookFor(false, false, true).imageName, QStringLiteral("notepad_white"));
+    EXPECT_EQ(TrayIconImage::lookFor(false, false, false).imageName, QStringLiteral("notepad"));
+    EXPECT_EQ(TrayIconImage::lookFor(false, false, false).textColor, QColor(Qt::black));
 
     // A count paints text up to the right edge; without one the centred note leaves it empty.
-    const auto look = TodoStatusItemIcon::lookFor(false, false, false);
+    const auto look = TrayIconImage::lookFor(false, false, false);
     const auto inkInRightBottomCorner = [](const QImage &image) {
         int ink = 0;
         for (int y = image.height() / 2; y < image.height(); ++y)
@@ -184,22 +184,22 @@ TEST(StatusItemIconTest, LookAndBadgeText)
                 ink += qAlpha(image.pixel(x, y)) > 0;
         return ink;
     };
-    EXPECT_EQ(inkInRightBottomCorner(TodoStatusItemIcon::paint(look, 0, 32)), 0);
-    EXPECT_GT(inkInRightBottomCorner(TodoStatusItemIcon::paint(look, 7, 32)), 0);
+    EXPECT_EQ(inkInRightBottomCorner(TrayIconImage::paint(look, 0, 32)), 0);
+    EXPECT_GT(inkInRightBottomCorner(TrayIconImage::paint(look, 7, 32)), 0);
 }
 
 // The tray icon as the program makes it: its tooltip names the build's version, and a switch of
 // the desktop between light and dark themes (a new application palette) repaints it.
-TEST(StatusItemViewTest, TooltipCarriesTheVersionAndTheIconFollowsTheTheme)
+TEST(TrayIconViewTest, TooltipCarriesTheVersionAndTheIconFollowsTheTheme)
 {
     const QPalette original = QApplication::palette();
     QPalette light = original;
     light.setColor(QPalette::Window, QColor(0xEE, 0xEE, 0xEE));
     QApplication::setPalette(light);
 
-    TodoStatusItemView::Hooks hooks;
+    TrayIconView::Hooks hooks;
     hooks.badgeNumber = [] { return 3; };
-    TodoStatusItemView view(hooks, nullptr);
+    TrayIconView view(hooks, nullptr);
     EXPECT_EQ(view.trayIcon()->toolTip(), QStringLiteral("Quilora 2.0.3"));
     EXPECT_EQ(view.shownLook().imageName, QStringLiteral("notepad"));
 

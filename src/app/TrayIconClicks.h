@@ -8,7 +8,7 @@
 //
 // The keys are the Linux ones: Ctrl stands for the other platform's Command key, Meta for its
 // Control key.
-class TodoStatusItemClicks
+class TrayIconClicks
 {
 public:
     struct Preferences {
