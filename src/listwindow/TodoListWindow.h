@@ -28,7 +28,7 @@ public:
 
     // Takes the window off the screen without touching the list's visible flag.
     virtual void closeWindow() = 0;
-    virtual bool isKeyWindow() const = 0;
+    virtual bool isActiveNote() const = 0;
     // Brings the window in front of the others and gives it the keyboard.
     virtual void makeKeyAndOrderFront() = 0;
     // Shows the list (setting its visible flag), brings the application and the window to the

@@ -347,7 +347,7 @@ void TodoWindow::closeWindow()
     QWidget::hide();
 }
 
-bool TodoWindow::isKeyWindow() const
+bool TodoWindow::isActiveNote() const
 {
     return isActiveWindow();
 }

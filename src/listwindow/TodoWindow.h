@@ -60,7 +60,7 @@ public:
     std::shared_ptr<TodoListData> data() const override { return m_list.lock(); }
     void setData(const std::shared_ptr<TodoListData> &list) override;
     void closeWindow() override;
-    bool isKeyWindow() const override;
+    bool isActiveNote() const override;
     void makeKeyAndOrderFront() override;
     using QWidget::activateWindow;
     void activateWindow(bool unroll) override;

@@ -37,15 +37,15 @@ TodoWindowFrame::TodoWindowFrame(TodoWindow *window)
 {
 }
 
-QColor TodoWindowFrame::titleColor(quint64 backgroundColor, bool keyWindow)
+QColor TodoWindowFrame::titleColor(quint64 backgroundColor, bool activeNote)
 {
     if (isColorWhite(backgroundColor)) {
         const QColor white = colorFromInt(0xC0DEDE);
-        return keyWindow ? white : lightenWithLevel(white, 0.1);
+        return activeNote ? white : lightenWithLevel(white, 0.1);
     }
     const QColor bg = colorFromInt(backgroundColor).toHsv();
     const double saturation = qBound(0.0, bg.hsvSaturationF() * 1.15, 1.0);
-    const double value = qBound(0.0, bg.valueF() - (keyWindow ? 0.1 : 0.05), 1.0);
+    const double value = qBound(0.0, bg.valueF() - (activeNote ? 0.1 : 0.05), 1.0);
     return QColor::fromHsvF(qMax(0.0f, bg.hsvHueF()), saturation, value, bg.alphaF());
 }
 

@@ -16,7 +16,7 @@ public:
     explicit TodoWindowFrame(TodoWindow *window);
 
     // The colour of the title bar and the outline for a background colour.
-    static QColor titleColor(quint64 backgroundColor, bool keyWindow);
+    static QColor titleColor(quint64 backgroundColor, bool activeNote);
     // The part of an image drawn into a body, filling it without distortion, centred; in the
     // image's own coordinates with y up.
     static QRectF imageSourceRect(const QSizeF &image, const QSizeF &body);

@@ -220,7 +220,7 @@ TEST_F(ShellTest, GlobalShortcuts)
     windowTitled("two")->closeWindow();
     hotKeys.press(QStringLiteral("shortcutAddTask"));
     EXPECT_TRUE(windowTitled("two")->onScreen) << "the list for new todos comes to the front";
-    EXPECT_TRUE(windowTitled("two")->isKeyWindow());
+    EXPECT_TRUE(windowTitled("two")->isActiveNote());
 
     data->preferences()->setShortcutAddTask(std::nullopt);
     delegate->setupGlobalShortcuts();

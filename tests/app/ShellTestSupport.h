@@ -47,10 +47,10 @@ public:
         onScreen = false;
         ++closes;
     }
-    bool isKeyWindow() const override { return keyWindow == this; }
+    bool isActiveNote() const override { return activeNote == this; }
     void makeKeyAndOrderFront() override
     {
-        keyWindow = this;
+        activeNote = this;
         ++keys;
     }
     void activateWindow(bool unroll) override
@@ -110,7 +110,7 @@ public:
         return list ? list->title() : QString();
     }
 
-    static inline FakeListWindow *keyWindow = nullptr;
+    static inline FakeListWindow *activeNote = nullptr;
 
     bool onScreen = false;
     int shows = 0, closes = 0, keys = 0, activations = 0, displays = 0, frameSaves = 0;
@@ -193,7 +193,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         TodoPreferences::setUserDefaultsFilePath(dir.filePath(QStringLiteral("defaults.plist")));
         Clock::setCurrent(&clock);
-        FakeListWindow::keyWindow = nullptr;
+        FakeListWindow::activeNote = nullptr;
 
         data = std::make_unique<TodoDataController>();
         data->setDataFolder(dir.filePath(QStringLiteral("data")));

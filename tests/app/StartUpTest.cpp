@@ -184,7 +184,7 @@ TEST_F(StartUpTest, AHiddenDefaultListIsBroughtForwardAtStartAsBefore)
     writeLists({{"one"}, {"hidden default", false}, {"hidden", false}}, 1);
     start();
     EXPECT_EQ(madeTitles(), (QStringList{"one", "hidden default"}));
-    EXPECT_EQ(FakeListWindow::keyWindow, windowTitled("hidden default"));
+    EXPECT_EQ(FakeListWindow::activeNote, windowTitled("hidden default"));
 
     // A todo handed over meanwhile goes to the default list, as ever.
     delegate->handleRequest({SingleInstance::Request::Kind::AddTask, QStringLiteral("handed over")});

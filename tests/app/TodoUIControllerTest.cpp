@@ -241,7 +241,7 @@ TEST_F(RegistryTest, ShowAllBringsBackTheCurrentWindow)
     ui->setCurrentWindow(beta);
     ui->hideAllListWindows(false);
     ui->setCurrentWindow(nullptr);
-    FakeListWindow::keyWindow = nullptr;
+    FakeListWindow::activeNote = nullptr;
     active = false;
     const int activations = appActivations;
 
@@ -251,7 +251,7 @@ TEST_F(RegistryTest, ShowAllBringsBackTheCurrentWindow)
     EXPECT_TRUE(beta->onScreen);
     EXPECT_TRUE(windowTitled("Alpha")->onScreen);
     EXPECT_FALSE(windowTitled("gamma")->onScreen) << "a hidden list stays hidden";
-    EXPECT_TRUE(beta->isKeyWindow());
+    EXPECT_TRUE(beta->isActiveNote());
 }
 
 TEST_F(RegistryTest, Toggle)
@@ -299,7 +299,7 @@ TEST_F(ShellTest, FirstDisplay)
     EXPECT_FALSE(ui->listsHidden());
     EXPECT_TRUE(fake(0)->onScreen);
     EXPECT_TRUE(fake(1)->onScreen);
-    EXPECT_TRUE(fake(1)->isKeyWindow()) << "the default list's window";
+    EXPECT_TRUE(fake(1)->isActiveNote()) << "the default list's window";
     EXPECT_GE(appActivations, 1);
 }
 
