@@ -437,7 +437,7 @@ void TodoCommands::setupCompletedForTodos(bool completed, const TodoData::List &
 
     // The text typed so far goes into its todo before the todo is restyled.
     if (const auto *row = dynamic_cast<const TodoItemRow *>(m_controller.currentTodoItem());
-        row && window && row->listWindow() == window && row->isTextEditorFirstResponder())
+        row && window && row->listWindow() == window && row->isTextEditorFocused())
         if (auto *rows = dynamic_cast<TodoWindowRows *>(window))
             rows->commitEditedText();
 

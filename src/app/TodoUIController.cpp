@@ -414,7 +414,7 @@ void TodoUIController::setCurrentTodoItem(QObject *row)
     if (const auto *oldRow = dynamic_cast<const TodoItemRow *>(m_currentTodoItem.data());
         oldRow && oldRow->data()) {
         if (TodoListWindow *oldWindow = oldRow->listWindow()) {
-            if (oldRow->isTextEditorFirstResponder())
+            if (oldRow->isTextEditorFocused())
                 oldWindow->endEditing();
             oldWindow->setFirstKeyShiftSelectedIndex(TodoListWindow::NotFound);
         }

@@ -17,5 +17,5 @@ public:
     // The window that holds the row; none once the row was discarded.
     virtual TodoListWindow *listWindow() const = 0;
     // Whether the row's text editor has the keyboard focus of its window.
-    virtual bool isTextEditorFirstResponder() const = 0;
+    virtual bool isTextEditorFocused() const = 0;
 };

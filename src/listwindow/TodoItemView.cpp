@@ -130,7 +130,7 @@ TodoListWindow *TodoItemView::listWindow() const
     return dynamic_cast<TodoListWindow *>(owningWindow());
 }
 
-bool TodoItemView::isTextEditorFirstResponder() const
+bool TodoItemView::isTextEditorFocused() const
 {
     const TodoItemViewHost *window = owningWindow();
     return window && window->isEditingRow(this);

@@ -69,7 +69,7 @@ public:
     TodoItemViewHost *owningWindow() const;
     // ---- TodoItemRow
     TodoListWindow *listWindow() const override;
-    bool isTextEditorFirstResponder() const override;
+    bool isTextEditorFocused() const override;
 
     TodoItemView *parentView() const;   // the parent todo's row
     qsizetype indexInList() const;     // -1 when not in a window

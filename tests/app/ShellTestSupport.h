@@ -137,7 +137,7 @@ public:
     }
     std::shared_ptr<TodoData> data() const override { return m_todo.lock(); }
     TodoListWindow *listWindow() const override { return m_window; }
-    bool isTextEditorFirstResponder() const override { return editing; }
+    bool isTextEditorFocused() const override { return editing; }
 
     bool editing = false;
 

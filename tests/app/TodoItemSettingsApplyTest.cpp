@@ -427,7 +427,7 @@ TEST_F(ItemSettingsPanel, PoppedUpPanelEditsItsTodo)
         std::shared_ptr<TodoData> todo;
         std::shared_ptr<TodoData> data() const override { return todo; }
         TodoListWindow *listWindow() const override { return nullptr; }
-        bool isTextEditorFirstResponder() const override { return false; }
+        bool isTextEditorFocused() const override { return false; }
     };
     ui->setOptionPanels(panel.get(), nullptr);
     Row first, second;

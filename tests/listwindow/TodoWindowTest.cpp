@@ -246,7 +246,7 @@ TEST_F(TodoWindowTest, TheEditorTakesOverTheRowsOwnLayout)
     EXPECT_EQ(a->frame().height(), height);
     EXPECT_EQ(editor()->geometry(), window->editorRect(a));
     EXPECT_EQ(editor()->viewport()->width(), int(a->editorWidth()));
-    EXPECT_TRUE(a->isTextEditorFirstResponder());
+    EXPECT_TRUE(a->isTextEditorFocused());
     EXPECT_EQ(controller.currentTodoItem(), a);
     EXPECT_TRUE(a->selected());
 }
