@@ -55,14 +55,14 @@ void MainInterface::build()
 {
     buildMainMenu();
     buildStatusMenu();
-    buildDockMenu();
+    buildTaskbarMenu();
     buildTodoPopupMenu();
     buildListPopupMenu();
     buildListSettingsMenu();
 
     const QList<QMenu *> refreshed = {
         m_menus.mainMenuWindow, m_menus.mainMenuFormatFont, m_menus.mainMenuTodo, m_menus.mainMenuList,
-        m_menus.mainMenuFileOpenRecent, m_menus.statusMenu, m_menus.dockMenu, m_menus.todoPopupMenu,
+        m_menus.mainMenuFileOpenRecent, m_menus.statusMenu, m_menus.taskbarMenu, m_menus.todoPopupMenu,
         m_menus.todoListPopupMenu, m_menus.todoListSettingsMenu,
     };
     m_refreshedMenus = refreshed;
@@ -138,14 +138,14 @@ void MainInterface::appendMainMenu(QMenu *menu)
         menu->addAction(topLevel);
 }
 
-void MainInterface::buildDockMenu()
+void MainInterface::buildTaskbarMenu()
 {
     m_ownedMenus.emplace_back(std::make_unique<QMenu>());
-    QMenu *dock = m_ownedMenus.back().get();
-    m_menus.dockMenu = dock;
-    m_areas.todo.addItem(dock, "quickAddTodoMenuItemSelected", "New To-do");
-    addSubmenu(dock, "Add To-do to", TagAddToListSubmenu);
-    m_areas.file.addItem(dock, "newWindowMenuItemSelected", "New To-do List");
+    QMenu *taskbar = m_ownedMenus.back().get();
+    m_menus.taskbarMenu = taskbar;
+    m_areas.todo.addItem(taskbar, "quickAddTodoMenuItemSelected", "New To-do");
+    addSubmenu(taskbar, "Add To-do to", TagAddToListSubmenu);
+    m_areas.file.addItem(taskbar, "newWindowMenuItemSelected", "New To-do List");
 }
 
 void MainInterface::buildTodoPopupMenu()
@@ -328,9 +328,9 @@ void MainInterface::rebuildStatusMenuEntries(const QList<MenuListEntry> &sortedB
     m_areas.app.connectItem(quit, "quitMenuItemSelected");
 }
 
-void MainInterface::rebuildDockMenuEntries(const QList<MenuListEntry> &visibleFirst)
+void MainInterface::rebuildTaskbarMenuEntries(const QList<MenuListEntry> &visibleFirst)
 {
-    QAction *addToList = actionWithTag(m_menus.dockMenu, TagAddToListSubmenu);
+    QAction *addToList = actionWithTag(m_menus.taskbarMenu, TagAddToListSubmenu);
     if (addToList && addToList->menu())
         fillAddToListMenu(addToList->menu(), visibleFirst);
 }

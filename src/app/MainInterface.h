@@ -35,7 +35,7 @@ struct MainMenus {
     QMenu *mainMenuList = nullptr;
     QMenu *mainMenuHelp = nullptr;
     QMenu *statusMenu = nullptr;
-    QMenu *dockMenu = nullptr;             // built for completeness: Linux shows no dock menu
+    QMenu *taskbarMenu = nullptr;             // built for completeness: Linux shows no taskbar menu
     QMenu *todoPopupMenu = nullptr;        // context menu of a todo row
     QMenu *todoListPopupMenu = nullptr;    // context menu of a list window
     QMenu *todoListSettingsMenu = nullptr; // the bottom bar's settings menu
@@ -127,8 +127,8 @@ public:
     // first hidden list), a separator (104) and "Quit" (105).
     void rebuildStatusMenuEntries(const QList<MenuListEntry> &sortedByTitle,
                                   const QList<MenuListEntry> &visibleFirst);
-    // Dock menu: its add-to-list submenu, as in the status menu.
-    void rebuildDockMenuEntries(const QList<MenuListEntry> &visibleFirst);
+    // Taskbar menu: its add-to-list submenu, as in the status menu.
+    void rebuildTaskbarMenuEntries(const QList<MenuListEntry> &visibleFirst);
     // Open Recent: one entry (512 + i) per stored path i whose file exists, titled with the file
     // name; the tags of later entries keep their stored index.
     void rebuildOpenRecentEntries(const QStringList &recentBackups,
@@ -158,7 +158,7 @@ private:
     void build();
     void buildMainMenu();
     void buildStatusMenu();
-    void buildDockMenu();
+    void buildTaskbarMenu();
     void buildTodoPopupMenu();
     void buildListPopupMenu();
     void buildListSettingsMenu();

@@ -128,7 +128,7 @@ void QuiloraAppDelegate::setMenus(const MainMenus &menus)
     m_mainMenuFileOpenRecent = menus.mainMenuFileOpenRecent;
     m_mainMenuQuilora = menus.mainMenuQuilora;
     m_statusMenu = menus.statusMenu;
-    m_dockMenu = menus.dockMenu;
+    m_taskbarMenu = menus.taskbarMenu;
     m_todoPopupMenu = menus.todoPopupMenu;
     m_todoListPopupMenu = menus.todoListPopupMenu;
     m_todoListSettingsMenu = menus.todoListSettingsMenu;
@@ -221,7 +221,7 @@ void QuiloraAppDelegate::applicationDidFinishLaunching()
     step(QStringLiteral("load"));
 
     if (m_uiController) {
-        m_uiController->setupDockIcon();
+        m_uiController->setupTaskbarEntry();
         m_uiController->setupTrayIcon();
         m_uiController->setupBadge();
     }

@@ -85,8 +85,8 @@ public:
     void setMainMenuQuilora(QMenu *menu) { m_mainMenuQuilora = menu; }
     QMenu *statusMenu() const { return m_statusMenu; }
     void setStatusMenu(QMenu *menu) { m_statusMenu = menu; }
-    QMenu *dockMenu() const { return m_dockMenu; }
-    void setDockMenu(QMenu *menu) { m_dockMenu = menu; }
+    QMenu *taskbarMenu() const { return m_taskbarMenu; }
+    void setTaskbarMenu(QMenu *menu) { m_taskbarMenu = menu; }
     QMenu *todoPopupMenu() const { return m_todoPopupMenu; }
     void setTodoPopupMenu(QMenu *menu) { m_todoPopupMenu = menu; }
     QMenu *todoListPopupMenu() const { return m_todoListPopupMenu; }
@@ -360,7 +360,7 @@ private:
     QPointer<QMenu> m_mainMenuFileOpenRecent;
     QPointer<QMenu> m_mainMenuQuilora;
     QPointer<QMenu> m_statusMenu;
-    QPointer<QMenu> m_dockMenu;
+    QPointer<QMenu> m_taskbarMenu;
     QPointer<QMenu> m_todoPopupMenu;
     QPointer<QMenu> m_todoListPopupMenu;
     QPointer<QMenu> m_todoListSettingsMenu;

@@ -257,9 +257,9 @@ void QuiloraAppDelegate::menuNeedsUpdate(QMenu *menu)
         if (ui && m_mainInterface)
             m_mainInterface->rebuildStatusMenuEntries(entriesFor(*ui, windowsSortedByTitle(*ui)),
                                                       entriesFor(*ui, ui->windowsSortedByOpenCloseAZ()));
-    } else if (menu == m_dockMenu) {
+    } else if (menu == m_taskbarMenu) {
         if (ui && m_mainInterface)
-            m_mainInterface->rebuildDockMenuEntries(entriesFor(*ui, ui->windowsSortedByOpenCloseAZ()));
+            m_mainInterface->rebuildTaskbarMenuEntries(entriesFor(*ui, ui->windowsSortedByOpenCloseAZ()));
     } else if (menu == m_todoPopupMenu) {
         if (todo) {
             setChecked(tag(MainInterface::TagUrgent), todo->isUrgent());

@@ -226,17 +226,17 @@ public:
     // Pops the list settings panel up at the window's settings button.
     void showListEditWindowForList(TodoListWindow *window);
 
-    // ---- Dock icon, tray icon and badge (TodoUIControllerTrayIcon.cpp)
-    // Decides once whether the lists have taskbar entries (the Dock icon setting) and applies it.
-    void setupDockIcon();
-    bool hasDockIcon() const;
-    // Follows the Dock icon setting: the lists show in the taskbar and window switcher or not.
-    void showHideDockIcon();
-    void showDockIcon();
-    void hideDockIcon();
+    // ---- Taskbar entry, tray icon and badge (TodoUIControllerTrayIcon.cpp)
+    // Decides once whether the lists have taskbar entries (the taskbar entry setting) and applies it.
+    void setupTaskbarEntry();
+    bool hasTaskbarEntry() const;
+    // Follows the taskbar entry setting: the lists show in the taskbar and window switcher or not.
+    void showHideTaskbarEntry();
+    void showTaskbarEntry();
+    void hideTaskbarEntry();
     // Whether the list windows currently have taskbar entries.
     bool listWindowsInTaskbar() const;
-    // Creates, removes or redraws the tray icon. Without a Dock icon at start-up it is never
+    // Creates, removes or redraws the tray icon. Without a taskbar entry at start-up it is never
     // removed, so the lists always stay reachable.
     void setupTrayIcon();
     TrayIconView *trayIconView() const;

@@ -31,7 +31,7 @@ void TodoUIController::applyPreferenceEffect(PreferenceEffect effect)
             delegate->setupMenuImages();
         break;
     case PreferenceEffect::SetupListWindowsOpacities: setupListWindowsOpacities(); break;
-    case PreferenceEffect::ShowHideDockIcon: showHideDockIcon(); break;
+    case PreferenceEffect::ShowHideTaskbarEntry: showHideTaskbarEntry(); break;
     case PreferenceEffect::SetupTrayIcon: setupTrayIcon(); break;
     case PreferenceEffect::RefreshListWindows: refreshListWindows(); break;
     case PreferenceEffect::SetupBadge: setupBadge(); break;

@@ -1,4 +1,4 @@
-// The Dock icon setting (taskbar entries of the lists), the tray icon and the badge count, handed
+// The taskbar entry setting (taskbar entries of the lists), the tray icon and the badge count, handed
 // to TrayAndTaskbar; what the tray icon's clicks do to the lists.
 
 #include "TodoUIController.h"
@@ -7,29 +7,29 @@
 #include "TrayAndTaskbar.h"
 #include "model/QuiloraData.h"
 
-void TodoUIController::setupDockIcon()
+void TodoUIController::setupTaskbarEntry()
 {
-    m_tray->setupDockIcon();
+    m_tray->setupTaskbarEntry();
 }
 
-void TodoUIController::showHideDockIcon()
+void TodoUIController::showHideTaskbarEntry()
 {
-    m_tray->showHideDockIcon();
+    m_tray->showHideTaskbarEntry();
 }
 
-void TodoUIController::showDockIcon()
+void TodoUIController::showTaskbarEntry()
 {
-    m_tray->showDockIcon();
+    m_tray->showTaskbarEntry();
 }
 
-void TodoUIController::hideDockIcon()
+void TodoUIController::hideTaskbarEntry()
 {
-    m_tray->hideDockIcon();
+    m_tray->hideTaskbarEntry();
 }
 
-bool TodoUIController::hasDockIcon() const
+bool TodoUIController::hasTaskbarEntry() const
 {
-    return m_tray->hasDockIcon();
+    return m_tray->hasTaskbarEntry();
 }
 
 bool TodoUIController::listWindowsInTaskbar() const

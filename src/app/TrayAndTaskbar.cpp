@@ -23,33 +23,33 @@ TrayAndTaskbar::TrayAndTaskbar(TodoUIController &controller)
 
 TrayAndTaskbar::~TrayAndTaskbar() = default;
 
-void TrayAndTaskbar::setupDockIcon()
+void TrayAndTaskbar::setupTaskbarEntry()
 {
     const TodoPreferences *prefs = preferences();
-    m_hasDockIcon = !(prefs && prefs->hideDockIcon());
-    if (m_hasDockIcon)
-        showDockIcon();
+    m_hasTaskbarEntry = !(prefs && prefs->hideTaskbarEntry());
+    if (m_hasTaskbarEntry)
+        showTaskbarEntry();
     else
-        hideDockIcon();
+        hideTaskbarEntry();
 }
 
-void TrayAndTaskbar::showHideDockIcon()
+void TrayAndTaskbar::showHideTaskbarEntry()
 {
     const TodoPreferences *prefs = preferences();
-    if (prefs && prefs->hideDockIcon())
-        hideDockIcon();
+    if (prefs && prefs->hideTaskbarEntry())
+        hideTaskbarEntry();
     else
-        showDockIcon();
+        showTaskbarEntry();
 }
 
-void TrayAndTaskbar::showDockIcon()
+void TrayAndTaskbar::showTaskbarEntry()
 {
     m_listWindowsInTaskbar = true;
     for (TodoListWindow *window : m_controller.madeListWindows())
         applyTaskbarPresence(window);
 }
 
-void TrayAndTaskbar::hideDockIcon()
+void TrayAndTaskbar::hideTaskbarEntry()
 {
     m_listWindowsInTaskbar = false;
     for (TodoListWindow *window : m_controller.madeListWindows())
@@ -76,7 +76,7 @@ void TrayAndTaskbar::setupTrayIcon()
 {
     const TodoPreferences *prefs = preferences();
     const bool wanted = !prefs || prefs->showTrayIcon();
-    if (!wanted && m_hasDockIcon) {
+    if (!wanted && m_hasTaskbarEntry) {
         m_trayIcon.reset();
         return;
     }

@@ -11,7 +11,7 @@ class TodoListWindow;
 class TrayIconView;
 class TodoUIController;
 
-// Where the lists show outside their notes: their taskbar entries (the Dock icon setting), the
+// Where the lists show outside their notes: their taskbar entries (the taskbar entry setting), the
 // tray icon with its tool tip note, and the badge count on the tray icon and the taskbar entry.
 // Main thread only.
 class TrayAndTaskbar
@@ -20,19 +20,19 @@ public:
     explicit TrayAndTaskbar(TodoUIController &controller);
     ~TrayAndTaskbar();
 
-    // Decides once whether the lists have taskbar entries (the Dock icon setting) and applies it.
-    void setupDockIcon();
-    bool hasDockIcon() const { return m_hasDockIcon; }
-    // Follows the Dock icon setting: the lists show in the taskbar and window switcher or not.
-    void showHideDockIcon();
-    void showDockIcon();
-    void hideDockIcon();
+    // Decides once whether the lists have taskbar entries (the taskbar entry setting) and applies it.
+    void setupTaskbarEntry();
+    bool hasTaskbarEntry() const { return m_hasTaskbarEntry; }
+    // Follows the taskbar entry setting: the lists show in the taskbar and window switcher or not.
+    void showHideTaskbarEntry();
+    void showTaskbarEntry();
+    void hideTaskbarEntry();
     // Whether the list windows currently have taskbar entries.
     bool listWindowsInTaskbar() const { return m_listWindowsInTaskbar; }
     // Gives a list window a taskbar entry or takes it away, as the lists currently have.
     void applyTaskbarPresence(TodoListWindow *window) const;
 
-    // Creates, removes or redraws the tray icon. Without a Dock icon at start-up it is never
+    // Creates, removes or redraws the tray icon. Without a taskbar entry at start-up it is never
     // removed, so the lists always stay reachable.
     void setupTrayIcon();
     TrayIconView *trayIconView() const { return m_trayIcon.get(); }
@@ -49,7 +49,7 @@ public:
 
 private:
     TodoUIController &m_controller;
-    bool m_hasDockIcon = true;
+    bool m_hasTaskbarEntry = true;
     bool m_listWindowsInTaskbar = true;
     std::unique_ptr<TrayIconView> m_trayIcon;
     QString m_statusNote;

@@ -49,7 +49,7 @@ public:
         RefreshColorMenuItems,
         SetupMenuImages,
         SetupListWindowsOpacities,
-        ShowHideDockIcon,
+        ShowHideTaskbarEntry,
         SetupTrayIcon,
         RefreshListWindows,
         SetupBadge,

@@ -234,7 +234,7 @@ void TodoPreferences::loadFromDictionary(const QVariantMap &d)
     m_drawVerticalMarginLines = TCD::boolForKey(d, QStringLiteral("drawRedLines"), true);
     m_drawHorizontalTodoSeparatorLines = TCD::boolForKey(d, QStringLiteral("drawBlueLines"), true);
     m_coloredSystemIcon = TCD::boolForKey(d, QStringLiteral("coloredSystemIcon"), true);
-    m_hideDockIcon = TCD::boolForKey(d, QStringLiteral("hideDockIcon"), false);
+    m_hideTaskbarEntry = TCD::boolForKey(d, QStringLiteral("hideDockIcon"), false);
     m_disableSpellchecking = TCD::boolForKey(d, QStringLiteral("disableSpellchecking"), false);
     m_returnKeyAddsTodo = TCD::boolForKey(d, QStringLiteral("returnKeyAddsTodo"), true);
     m_trayIconLeftClickUnhides = TCD::boolForKey(d, QStringLiteral("statusItemLeftClickUnhides"), false);
@@ -326,7 +326,7 @@ QVariantMap TodoPreferences::saveToDictionary() const
     TCD::setBool(d, QStringLiteral("drawRedLines"), m_drawVerticalMarginLines);
     TCD::setBool(d, QStringLiteral("drawBlueLines"), m_drawHorizontalTodoSeparatorLines);
     TCD::setBool(d, QStringLiteral("coloredSystemIcon"), m_coloredSystemIcon);
-    TCD::setBool(d, QStringLiteral("hideDockIcon"), m_hideDockIcon);
+    TCD::setBool(d, QStringLiteral("hideDockIcon"), m_hideTaskbarEntry);
     TCD::setBool(d, QStringLiteral("disableSpellchecking"), m_disableSpellchecking);
     TCD::setBool(d, QStringLiteral("returnKeyAddsTodo"), m_returnKeyAddsTodo);
     TCD::setBool(d, QStringLiteral("statusItemLeftClickUnhides"), m_trayIconLeftClickUnhides);
@@ -591,21 +591,21 @@ void TodoPreferences::setInactiveWindowOpacity(double value)
     preferencesChanged();
 }
 
-void TodoPreferences::setHideDockIcon(bool value)
+void TodoPreferences::setHideTaskbarEntry(bool value)
 {
-    m_hideDockIcon = value;
+    m_hideTaskbarEntry = value;
     // The tray icon and the taskbar entries are never both gone.
     if (value && !m_showTrayIcon)
         setShowTrayIcon(true);
-    effect(Effect::ShowHideDockIcon);
+    effect(Effect::ShowHideTaskbarEntry);
     preferencesChanged();
 }
 
 void TodoPreferences::setShowTrayIcon(bool value)
 {
     m_showTrayIcon = value;
-    if (!value && m_hideDockIcon)
-        setHideDockIcon(false);
+    if (!value && m_hideTaskbarEntry)
+        setHideTaskbarEntry(false);
     effect(Effect::SetupTrayIcon);
     preferencesChanged();
 }
@@ -791,7 +791,7 @@ bool TodoPreferences::implementChanges(const QVariantMap &d)
                  boolean(&TodoPreferences::setDrawVerticalMarginLines, "drawRedLines", true),
                  boolean(&TodoPreferences::setDrawHorizontalTodoSeparatorLines, "drawBlueLines", true),
                  boolean(&TodoPreferences::setColoredSystemIcon, "coloredSystemIcon", true),
-                 boolean(&TodoPreferences::setHideDockIcon, "hideDockIcon", false),
+                 boolean(&TodoPreferences::setHideTaskbarEntry, "hideDockIcon", false),
                  boolean(&TodoPreferences::setDisableSpellchecking, "disableSpellchecking", false),
                  boolean(&TodoPreferences::setReturnKeyAddsTodo, "returnKeyAddsTodo", true),
                  boolean(&TodoPreferences::setTrayIconLeftClickUnhides, "statusItemLeftClickUnhides", false),

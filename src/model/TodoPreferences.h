@@ -84,7 +84,7 @@ public:
     bool drawVerticalMarginLines() const { return m_drawVerticalMarginLines; }
     bool drawHorizontalTodoSeparatorLines() const { return m_drawHorizontalTodoSeparatorLines; }
     bool coloredSystemIcon() const { return m_coloredSystemIcon; }
-    bool hideDockIcon() const { return m_hideDockIcon; }
+    bool hideTaskbarEntry() const { return m_hideTaskbarEntry; }
     bool disableSpellchecking() const { return m_disableSpellchecking; }
     bool returnKeyAddsTodo() const { return m_returnKeyAddsTodo; }
     bool trayIconLeftClickUnhides() const { return m_trayIconLeftClickUnhides; }
@@ -161,7 +161,7 @@ public:
     void setDrawVerticalMarginLines(bool value);
     void setDrawHorizontalTodoSeparatorLines(bool value);
     void setColoredSystemIcon(bool value);
-    void setHideDockIcon(bool value);
+    void setHideTaskbarEntry(bool value);
     void setDisableSpellchecking(bool value);
     void setReturnKeyAddsTodo(bool value);
     void setTrayIconLeftClickUnhides(bool value);
@@ -234,7 +234,7 @@ private:
     bool m_drawVerticalMarginLines = true;
     bool m_drawHorizontalTodoSeparatorLines = true;
     bool m_coloredSystemIcon = true;
-    bool m_hideDockIcon = false;
+    bool m_hideTaskbarEntry = false;
     bool m_disableSpellchecking = false;
     bool m_returnKeyAddsTodo = true;
     bool m_trayIconLeftClickUnhides = false;

@@ -468,7 +468,7 @@ void TodoPreferencesWindow::checkboxValueChanged(QCheckBox *box)
         {QStringLiteral("moveRepeatingDown"), &TodoPreferences::setMoveRepeatingTaskDown},
         {QStringLiteral("removeCompleted"), &TodoPreferences::setRemoveCompletedTasks},
         {QStringLiteral("hideAfterStart"), &TodoPreferences::setHideAfterStart},
-        {QStringLiteral("hideDockIcon"), &TodoPreferences::setHideDockIcon},
+        {QStringLiteral("hideDockIcon"), &TodoPreferences::setHideTaskbarEntry},
         {QStringLiteral("drawVerticalMarginLines"), &TodoPreferences::setDrawVerticalMarginLines},
         {QStringLiteral("drawHorizontalTodoSeparatorLines"), &TodoPreferences::setDrawHorizontalTodoSeparatorLines},
         {QStringLiteral("includeTitle"), &TodoPreferences::setTaskExportAddTitle},
@@ -729,7 +729,7 @@ void TodoPreferencesWindow::initializeGeneralPanel()
     setChecked(checkbox(QStringLiteral("showStatusItem")), p.showTrayIcon());
     setChecked(checkbox(QStringLiteral("bwSystemMenuIcon")), !p.coloredSystemIcon());
     setChecked(checkbox(QStringLiteral("activateOnWake")), p.activateOnWake());
-    setChecked(checkbox(QStringLiteral("hideDockIcon")), p.hideDockIcon());
+    setChecked(checkbox(QStringLiteral("hideDockIcon")), p.hideTaskbarEntry());
     setChecked(checkbox(QStringLiteral("showOnAllSpaces")), p.showListsOnAllSpaces());
     setChecked(checkbox(QStringLiteral("automaticResize")), p.automaticHeightCalculation());
     setChecked(checkbox(QStringLiteral("showTasksCountMenubar")), p.showBadge());

@@ -86,7 +86,7 @@ protected:
 
     QList<QMenu *> rootMenus() const
     {
-        return {m.mainMenu, m.statusMenu, m.dockMenu, m.todoPopupMenu, m.todoListPopupMenu, m.todoListSettingsMenu};
+        return {m.mainMenu, m.statusMenu, m.taskbarMenu, m.todoPopupMenu, m.todoListPopupMenu, m.todoListSettingsMenu};
     }
     QMenu *swatchMenu() const { return MainInterface::actionWithTag(m.todoListPopupMenu, 104)->menu(); }
     QMenu *addToListMenu(QMenu *menu) const { return MainInterface::actionWithTag(menu, 103)->menu(); }
@@ -161,7 +161,7 @@ TEST_F(MainInterfaceTest, EveryTaggedItemOnceInItsMenu)
         {QStringLiteral("swatches"), swatchMenu()},
         {QStringLiteral("list settings"), m.todoListSettingsMenu},
         {QStringLiteral("status"), m.statusMenu},
-        {QStringLiteral("dock"), m.dockMenu},
+        {QStringLiteral("dock"), m.taskbarMenu},
     };
     for (const TaggedItem &expected : kTaggedItems) {
         SCOPED_TRACE(std::string(expected.menu) + " " + std::to_string(expected.tag));
@@ -302,7 +302,7 @@ TEST_F(MainInterfaceTest, KeyEquivalentsOnlyInTheMainMenuUniqueAndSafe)
     // The context menus' own items carry none; the main menu's submenus that end the note's
     // menus keep theirs.
     const QList<QMenu *> shared = allMenus({m.mainMenu});
-    for (QMenu *menu : allMenus({m.dockMenu, m.todoPopupMenu, m.todoListPopupMenu, m.todoListSettingsMenu})) {
+    for (QMenu *menu : allMenus({m.taskbarMenu, m.todoPopupMenu, m.todoListPopupMenu, m.todoListSettingsMenu})) {
         if (shared.contains(menu))
             continue;
         for (QAction *item : menu->actions())
@@ -415,10 +415,10 @@ TEST_F(MainInterfaceTest, AddToListSeparatorStandsBeforeTheFirstHiddenList)
         {{{1, QStringLiteral("b"), true}, {0, QStringLiteral("a"), false}}, {"b", "-", "a"}},
     };
     for (const auto &c : cases) {
-        ui.rebuildDockMenuEntries(c.lists);
-        EXPECT_EQ(titles(addToListMenu(m.dockMenu)->actions()), c.expected);
+        ui.rebuildTaskbarMenuEntries(c.lists);
+        EXPECT_EQ(titles(addToListMenu(m.taskbarMenu)->actions()), c.expected);
     }
-    QAction *entry = addToListMenu(m.dockMenu)->actions().last();
+    QAction *entry = addToListMenu(m.taskbarMenu)->actions().last();
     entry->trigger();
     ASSERT_EQ(target.calls.size(), 1);
     EXPECT_EQ(target.calls.first().command, QStringLiteral("addTodoToListMenuItemSelected"));
@@ -473,7 +473,7 @@ TEST_F(MainInterfaceTest, OpeningAMenuRefreshesThenValidates)
     // Every refreshed menu reaches the target.
     const QList<QMenu *> refreshedMenus = {
         m.mainMenuFormatFont, m.mainMenuTodo, m.mainMenuList, m.mainMenuFileOpenRecent, m.statusMenu,
-        m.dockMenu, m.todoPopupMenu, m.todoListPopupMenu, m.todoListSettingsMenu,
+        m.taskbarMenu, m.todoPopupMenu, m.todoListPopupMenu, m.todoListSettingsMenu,
     };
     for (QMenu *menu : refreshedMenus)
         emit menu->aboutToShow();

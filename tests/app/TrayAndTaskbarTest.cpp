@@ -39,9 +39,9 @@ TEST_F(TrayAndTaskbarTest, BadgeCountsTheOpenTodosOfShownLists)
 TEST_F(TrayAndTaskbarTest, TaskbarEntriesFollowTheCalls)
 {
     EXPECT_TRUE(tray.listWindowsInTaskbar());
-    tray.hideDockIcon();
+    tray.hideTaskbarEntry();
     EXPECT_FALSE(tray.listWindowsInTaskbar());
-    tray.showDockIcon();
+    tray.showTaskbarEntry();
     EXPECT_TRUE(tray.listWindowsInTaskbar());
     tray.applyTaskbarPresence(nullptr); // no window: nothing to change
 }

@@ -306,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
         flag("DrawRedLines", "drawRedLines", &P::drawVerticalMarginLines, true),
         flag("DrawBlueLines", "drawBlueLines", &P::drawHorizontalTodoSeparatorLines, true),
         flag("ColoredSystemIcon", "coloredSystemIcon", &P::coloredSystemIcon, true),
-        flag("HideDockIcon", "hideDockIcon", &P::hideDockIcon, false),
+        flag("HideDockIcon", "hideDockIcon", &P::hideTaskbarEntry, false),
         flag("DisableSpellchecking", "disableSpellchecking", &P::disableSpellchecking, false),
         flag("ReturnKeyAddsTodo", "returnKeyAddsTodo", &P::returnKeyAddsTodo, true),
         flag("StatusItemLeftClickUnhides", "statusItemLeftClickUnhides", &P::trayIconLeftClickUnhides, false),

@@ -128,16 +128,16 @@ TEST_F(PreferenceEffectsTest, ABurstOfChangesIsAnnouncedOnceASecondAfterTheLast)
     EXPECT_EQ(announced.size(), 1);
 }
 
-TEST_F(PreferenceEffectsTest, DockIconAndTrayIconAreNeverBothHidden)
+TEST_F(PreferenceEffectsTest, TaskbarEntryAndTrayIconAreNeverBothHidden)
 {
     prefs.setShowTrayIcon(false);
-    prefs.setHideDockIcon(true);
+    prefs.setHideTaskbarEntry(true);
     EXPECT_TRUE(prefs.showTrayIcon()) << "hiding the Dock icon brings the tray icon back";
     EXPECT_TRUE(delegate.effects.contains(Effect::SetupTrayIcon));
-    EXPECT_TRUE(delegate.effects.contains(Effect::ShowHideDockIcon));
+    EXPECT_TRUE(delegate.effects.contains(Effect::ShowHideTaskbarEntry));
 
     prefs.setShowTrayIcon(false);
-    EXPECT_FALSE(prefs.hideDockIcon()) << "hiding the tray icon brings the Dock icon back";
+    EXPECT_FALSE(prefs.hideTaskbarEntry()) << "hiding the tray icon brings the Dock icon back";
     EXPECT_FALSE(prefs.showTrayIcon());
 }
 
@@ -203,7 +203,7 @@ TEST_F(PreferenceEffectsTest, ImplementingADictionaryOfChanges)
     EXPECT_TRUE(prefs.implementChanges({{"ShowBadge", false}, {"removeCompletedTasksDelay", 2}, {"hideDockIcon", true}}));
     EXPECT_FALSE(prefs.showBadge());
     EXPECT_EQ(prefs.removeCompletedTasksDelay(), 120);
-    EXPECT_TRUE(prefs.hideDockIcon());
+    EXPECT_TRUE(prefs.hideTaskbarEntry());
     EXPECT_TRUE(delegate.effects.contains(Effect::SetupBadge)) << "the setters' effects take place";
 
     EXPECT_FALSE(prefs.implementChanges({{"textColors", QVariantList{}}, {"drawRedLines", false}}));

@@ -99,7 +99,7 @@ const std::vector<Setting> &settings()
         BOOL_SETTING("drawRedLines", true, drawVerticalMarginLines),
         BOOL_SETTING("drawBlueLines", true, drawHorizontalTodoSeparatorLines),
         BOOL_SETTING("coloredSystemIcon", true, coloredSystemIcon),
-        BOOL_SETTING("hideDockIcon", false, hideDockIcon),
+        BOOL_SETTING("hideDockIcon", false, hideTaskbarEntry),
         BOOL_SETTING("disableSpellchecking", false, disableSpellchecking),
         BOOL_SETTING("returnKeyAddsTodo", true, returnKeyAddsTodo),
         BOOL_SETTING("statusItemLeftClickUnhides", false, trayIconLeftClickUnhides),
