@@ -207,13 +207,13 @@ int main(int argc, char **argv)
     Computer a;
     a.databasePath = dir.filePath(QStringLiteral("a/QuiloraDatabase.qdb"));
     generated::generate(*a.db, lists);
-    a.prefs.setShouldSyncWithICloud(true);
+    a.prefs.setShouldSyncWithFolder(true);
     SyncFolderDriver driverA(a, dir.filePath(QStringLiteral("a")));
     print("first pass, the computer with the lists", timedPass(driverA, [&] { driverA.refreshToken(); }));
 
     Computer b;
     b.databasePath = dir.filePath(QStringLiteral("b/QuiloraDatabase.qdb"));
-    b.prefs.setShouldSyncWithICloud(true);
+    b.prefs.setShouldSyncWithFolder(true);
     SyncFolderDriver driverB(b, dir.filePath(QStringLiteral("b")));
     const PassFigures joined = timedPass(driverB, [&] { driverB.refreshToken(); });
     print("first pass, an empty computer", joined);

@@ -573,14 +573,14 @@ void QuiloraAppDelegate::initializeSyncing()
     QTimer::singleShot(0, m_syncFolderDriver.get(), &SyncFolderDriver::refreshToken);
 }
 
-void QuiloraAppDelegate::toggleiCloud()
+void QuiloraAppDelegate::toggleFolderSync()
 {
     if (!m_syncFolderDriver || !m_dataController || !m_dataController->preferences())
         return;
-    if (m_dataController->preferences()->shouldSyncWithICloud())
+    if (m_dataController->preferences()->shouldSyncWithFolder())
         m_syncFolderDriver->toggleSyncing(true);
     else
-        m_syncFolderDriver->stopUsingiCloud();
+        m_syncFolderDriver->stopUsingSyncFolder();
 }
 
 void QuiloraAppDelegate::quitMenuItemSelected(QAction *)

@@ -170,7 +170,7 @@ public:
     void setRunsOnStartup(bool runs);
     // The sync preference changed: switched on, the sync folder driver runs a pass (asking for a
     // folder first when none is set).
-    void toggleiCloud();
+    void toggleFolderSync();
     // Makes the sync folder driver once the database is loaded; it checks its folder at once.
     void initializeSyncing();
     SyncFolderDriver *syncFolderDriver() const { return m_syncFolderDriver.get(); }

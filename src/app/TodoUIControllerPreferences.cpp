@@ -59,7 +59,7 @@ void TodoUIController::applyPreferenceEffect(PreferenceEffect effect)
         break;
     case PreferenceEffect::ToggleSync:
         if (delegate)
-            delegate->toggleiCloud();
+            delegate->toggleFolderSync();
         break;
     case PreferenceEffect::LimitAllListsToTopLevel:
         if (const auto db = database()) {

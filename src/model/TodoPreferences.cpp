@@ -249,7 +249,7 @@ void TodoPreferences::loadFromDictionary(const QVariantMap &d)
     m_showBadge = TCD::boolForKey(d, QStringLiteral("ShowBadge"), true);
     m_showUrgentOnly = TCD::boolForKey(d, QStringLiteral("ShowUrgentOnly"), false);
     m_showFromClosedLists = TCD::boolForKey(d, QStringLiteral("ShowFromClosedLists"), false);
-    m_shouldSyncWithICloud = TCD::boolForKey(d, QStringLiteral("shouldSyncWithICloud"), false);
+    m_shouldSyncWithFolder = TCD::boolForKey(d, QStringLiteral("shouldSyncWithICloud"), false);
 
     // The delay was once stored in hours; an old entry wins over the newer one in minutes. The
     // product is taken in 64 bits and kept in range, so a damaged entry cannot overflow.
@@ -339,7 +339,7 @@ QVariantMap TodoPreferences::saveToDictionary() const
     TCD::setBool(d, QStringLiteral("ShowBadge"), m_showBadge);
     TCD::setBool(d, QStringLiteral("ShowUrgentOnly"), m_showUrgentOnly);
     TCD::setBool(d, QStringLiteral("ShowFromClosedLists"), m_showFromClosedLists);
-    TCD::setBool(d, QStringLiteral("shouldSyncWithICloud"), m_shouldSyncWithICloud);
+    TCD::setBool(d, QStringLiteral("shouldSyncWithICloud"), m_shouldSyncWithFolder);
 
     TCD::setInt(d, kRemoveDelayMinutesKey, m_removeCompletedTasksDelay);
     TCD::setFloat(d, QStringLiteral("activeWindowOpacity"), float(m_activeWindowOpacity));
@@ -697,9 +697,9 @@ void TodoPreferences::setDisableSpellchecking(bool value)
     preferencesChanged();
 }
 
-void TodoPreferences::setShouldSyncWithICloud(bool value)
+void TodoPreferences::setShouldSyncWithFolder(bool value)
 {
-    m_shouldSyncWithICloud = value;
+    m_shouldSyncWithFolder = value;
     effect(Effect::ToggleSync);
     preferencesChanged();
 }
@@ -804,7 +804,7 @@ bool TodoPreferences::implementChanges(const QVariantMap &d)
                  boolean(&TodoPreferences::setShowBadge, "ShowBadge", true),
                  boolean(&TodoPreferences::setShowUrgentOnly, "ShowUrgentOnly", false),
                  boolean(&TodoPreferences::setShowFromClosedLists, "ShowFromClosedLists", false),
-                 boolean(&TodoPreferences::setShouldSyncWithICloud, "shouldSyncWithICloud", false),
+                 boolean(&TodoPreferences::setShouldSyncWithFolder, "shouldSyncWithICloud", false),
                  integer(&TodoPreferences::setRemoveCompletedTasksDelay, "removeCompletedTasksMinutes", 60),
                  integer(&TodoPreferences::setAutoBackupsCount, "autoBackupsCount", 7),
                  integer(&TodoPreferences::setMaximumTodoLevel, "maximumTodoLevel", 1),

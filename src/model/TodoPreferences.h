@@ -97,7 +97,7 @@ public:
     bool showBadge() const { return m_showBadge; }
     bool showUrgentOnly() const { return m_showUrgentOnly; }
     bool showFromClosedLists() const { return m_showFromClosedLists; }
-    bool shouldSyncWithICloud() const { return m_shouldSyncWithICloud; }
+    bool shouldSyncWithFolder() const { return m_shouldSyncWithFolder; }
     int removeCompletedTasksDelay() const { return m_removeCompletedTasksDelay; } // minutes
     int autoBackupsCount() const { return m_autoBackupsCount; }
     int maximumTodoLevel() const { return m_maximumTodoLevel; } // negative: no limit
@@ -174,7 +174,7 @@ public:
     void setShowBadge(bool value);
     void setShowUrgentOnly(bool value);
     void setShowFromClosedLists(bool value);
-    void setShouldSyncWithICloud(bool value);
+    void setShouldSyncWithFolder(bool value);
     void setRemoveCompletedTasksDelay(int minutes); // clamped to [0, kMaximumRemoveCompletedTasksDelay]
     void setAutoBackupsCount(int value);
     void setMaximumTodoLevel(int value);
@@ -247,7 +247,7 @@ private:
     bool m_showBadge = true;
     bool m_showUrgentOnly = false;
     bool m_showFromClosedLists = false;
-    bool m_shouldSyncWithICloud = false;
+    bool m_shouldSyncWithFolder = false;
     int m_removeCompletedTasksDelay = 60;
     int m_autoBackupsCount = 7;
     int m_maximumTodoLevel = 1;

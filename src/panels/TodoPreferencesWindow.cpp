@@ -487,7 +487,7 @@ void TodoPreferencesWindow::checkboxValueChanged(QCheckBox *box)
         {QStringLiteral("countOnlyUrgentMenubar"), &TodoPreferences::setShowUrgentOnly},
         {QStringLiteral("countClosedMenubar"), &TodoPreferences::setShowFromClosedLists},
         {QStringLiteral("disableSpellchecking"), &TodoPreferences::setDisableSpellchecking},
-        {QStringLiteral("buttoniCloudSync"), &TodoPreferences::setShouldSyncWithICloud},
+        {QStringLiteral("buttoniCloudSync"), &TodoPreferences::setShouldSyncWithFolder},
     };
     if (const auto setter = plain.value(name))
         (p.*setter)(on);
@@ -855,7 +855,7 @@ void TodoPreferencesWindow::initializeExportPanel()
 
 void TodoPreferencesWindow::initializeSyncPanel()
 {
-    setChecked(checkbox(QStringLiteral("buttoniCloudSync")), prefs()->shouldSyncWithICloud());
+    setChecked(checkbox(QStringLiteral("buttoniCloudSync")), prefs()->shouldSyncWithFolder());
 }
 
 void TodoPreferencesWindow::initializeControlsPanel()

@@ -120,7 +120,7 @@ QString SyncFolderDriver::ownFilePath() const
     return m_folder.isEmpty() ? QString() : QDir(m_folder).filePath(FilePrefix + m_computer + FileSuffix);
 }
 
-QString SyncFolderDriver::iCloudSyncInfoPath() const
+QString SyncFolderDriver::syncStatusPath() const
 {
     return QDir(m_dataFolder).filePath(StatusFileName);
 }
@@ -254,18 +254,18 @@ void SyncFolderDriver::refreshToken()
     }
     TodoPreferences::setDefaultsValue(token, TokenKey);
     armWatcher();
-    askAboutiCloud();
+    askAboutSyncFolder();
     startSyncing();
 }
 
-void SyncFolderDriver::askAboutiCloud()
+void SyncFolderDriver::askAboutSyncFolder()
 {
     if (TodoPreferences::getDefaultsBoolForKey(AskedKey, false))
         return;
     const bool yes = m_side.askToUseSyncFolder(m_folder);
     TodoPreferences::setDefaultsBool(true, AskedKey);
     if (TodoPreferences *prefs = m_side.preferences())
-        prefs->setShouldSyncWithICloud(yes);
+        prefs->setShouldSyncWithFolder(yes);
 }
 
 void SyncFolderDriver::armWatcher()
@@ -329,7 +329,7 @@ void SyncFolderDriver::folderMayHaveChanged()
 void SyncFolderDriver::toggleSyncing(bool on)
 {
     if (!on) {
-        stopUsingiCloud();
+        stopUsingSyncFolder();
         if (m_announced)
             qInfo("Syncing stopped");
         m_announced = false;
@@ -340,7 +340,7 @@ void SyncFolderDriver::toggleSyncing(bool on)
         const auto chosen = m_side.chooseSyncFolder();
         if (!chosen) {
             if (TodoPreferences *prefs = m_side.preferences())
-                prefs->setShouldSyncWithICloud(false);
+                prefs->setShouldSyncWithFolder(false);
             return;
         }
         TodoPreferences::setDefaultsValue(*chosen, SyncFolderKey);
@@ -375,7 +375,7 @@ void SyncFolderDriver::startSyncing()
     }
     const TodoPreferences *prefs = m_side.preferences();
     const auto db = m_side.database();
-    if (!prefs || !prefs->shouldSyncWithICloud() || m_folder.isEmpty() || !db || !folderIsThere()) {
+    if (!prefs || !prefs->shouldSyncWithFolder() || m_folder.isEmpty() || !db || !folderIsThere()) {
         m_syncing = false;
         return;
     }
@@ -404,7 +404,7 @@ void SyncFolderDriver::loadRecord()
     m_state = SyncState();
     QByteArray bytes;
     QString error;
-    const FA::ReadResult read = FA::readFile(iCloudSyncInfoPath(), bytes, nullptr, &error);
+    const FA::ReadResult read = FA::readFile(syncStatusPath(), bytes, nullptr, &error);
     if (read == FA::ReadResult::Missing)
         return;
     SyncFile::Reader reader;
@@ -491,7 +491,7 @@ std::shared_ptr<SyncFolderDriver::PassOutcome> SyncFolderDriver::runMerge(const 
         if (!ownStale) {
             QByteArray recordBytes;
             SyncFile::Reader record;
-            ownStale = FA::readFile(iCloudSyncInfoPath(), recordBytes) != FA::ReadResult::Read
+            ownStale = FA::readFile(syncStatusPath(), recordBytes) != FA::ReadResult::Read
                        || !record.open(recordBytes) || record.writtenMs() != own.writtenMs();
         }
     }
@@ -504,7 +504,7 @@ std::shared_ptr<SyncFolderDriver::PassOutcome> SyncFolderDriver::runMerge(const 
     input.fetchRecorded = [this](const QSet<Guid> &wanted, const SyncFile::Reader::Take &take) {
         QByteArray bytes;
         SyncFile::Reader record;
-        if (FA::readFile(iCloudSyncInfoPath(), bytes) != FA::ReadResult::Read || !record.open(bytes))
+        if (FA::readFile(syncStatusPath(), bytes) != FA::ReadResult::Read || !record.open(bytes))
             return;
         record.visit([&](const SyncFile::Reader::Entry &entry) { return wanted.contains(entry.guid); }, take);
     };
@@ -588,7 +588,7 @@ void SyncFolderDriver::writeOwnFile(PassOutcome &outcome)
                     [](const SyncObject &o) { return o.kind == SyncFields::Kind::Todo && !o.todo; })) {
         QByteArray bytes;
         SyncFile::Reader record;
-        if (FA::readFile(iCloudSyncInfoPath(), bytes) == FA::ReadResult::Read && record.open(bytes))
+        if (FA::readFile(syncStatusPath(), bytes) == FA::ReadResult::Read && record.open(bytes))
             SyncFile::fillMissingTodos(m_state, record);
     }
     m_state.refreshOrders();
@@ -616,11 +616,11 @@ void SyncFolderDriver::writeRecord(PassOutcome &outcome)
     if (!outcome.databaseSaved || outcome.bytes.isEmpty())
         return;
     QString error;
-    if (FA::writeFileAtomically(iCloudSyncInfoPath(), outcome.bytes, &error))
+    if (FA::writeFileAtomically(syncStatusPath(), outcome.bytes, &error))
         outcome.recordWritten = true;
     else
         qWarning("Warning! Failed to write notes iCloud sync status to file %s! %s",
-                 qUtf8Printable(iCloudSyncInfoPath()), qUtf8Printable(error));
+                 qUtf8Printable(syncStatusPath()), qUtf8Printable(error));
 }
 
 void SyncFolderDriver::finishPass(const std::shared_ptr<PassOutcome> &outcome)

@@ -53,7 +53,7 @@ public:
     void startSyncing();
     // The preference changed: switched on without a folder, the folder dialog first.
     void toggleSyncing(bool on);
-    void stopUsingiCloud() {}
+    void stopUsingSyncFolder() {}
     // What the minute's timer runs while a problem lasts: the folder looked for again, a pass.
     void retry();
     // The database was replaced as a whole (a backup opened): what it holds is merged with the
@@ -65,7 +65,7 @@ public:
     QString computerId() const { return m_computer; }
     // This computer's file in the folder.
     QString ownFilePath() const;
-    QString iCloudSyncInfoPath() const;
+    QString syncStatusPath() const;
     // The folder the settings name (QUILORA_CLOUD_DIR first); empty when none.
     static QString configuredSyncFolder();
 
@@ -97,7 +97,7 @@ private:
     struct PassOutcome;
 
     void setProblem(Problem problem, const QString &detail = QString());
-    void askAboutiCloud();
+    void askAboutSyncFolder();
     bool folderIsThere();
     void armWatcher();
     void folderMayHaveChanged();

@@ -253,7 +253,7 @@ TEST_F(PreferencesWindow, CheckboxesWriteTheirPreference)
     box("runAtStartup")->click();
     EXPECT_TRUE(host.loginItem);
     box("buttoniCloudSync")->click();
-    EXPECT_TRUE(prefs->shouldSyncWithICloud());
+    EXPECT_TRUE(prefs->shouldSyncWithFolder());
 }
 
 TEST_F(PreferencesWindow, SlidersAndCombos)

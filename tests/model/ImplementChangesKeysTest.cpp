@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
         flag("ShowBadge", "ShowBadge", &P::showBadge, true),
         flag("ShowUrgentOnly", "ShowUrgentOnly", &P::showUrgentOnly, false),
         flag("ShowFromClosedLists", "ShowFromClosedLists", &P::showFromClosedLists, false),
-        flag("SyncFolder", "shouldSyncWithICloud", &P::shouldSyncWithICloud, false),
+        flag("SyncFolder", "shouldSyncWithICloud", &P::shouldSyncWithFolder, false),
         whole("RemoveCompletedTasksMinutes", "removeCompletedTasksMinutes", &P::removeCompletedTasksDelay, 15, 60),
         whole("AutoBackupsCount", "autoBackupsCount", &P::autoBackupsCount, 3, 7),
         whole("MaximumTodoLevel", "maximumTodoLevel", &P::maximumTodoLevel, 4, 1),

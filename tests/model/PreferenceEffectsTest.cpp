@@ -86,7 +86,7 @@ const SetterCase setterCases[] = {
      {Effect::LayoutRows, Effect::SaveDatabaseDelayed}, true},
     {"Spellchecking", [](TodoPreferences &p) { p.setDisableSpellchecking(true); },
      {Effect::SetupSpellchecking, Effect::SaveDatabaseDelayed}, true},
-    {"SyncSwitch", [](TodoPreferences &p) { p.setShouldSyncWithICloud(true); },
+    {"SyncSwitch", [](TodoPreferences &p) { p.setShouldSyncWithFolder(true); },
      {Effect::ToggleSync, Effect::SaveDatabaseDelayed}, true},
     {"ColouredIconRedrawsTheTrayIcon", [](TodoPreferences &p) { p.setColoredSystemIcon(false); },
      {Effect::SetupTrayIcon, Effect::SaveDatabaseDelayed}, true},

@@ -112,7 +112,7 @@ const std::vector<Setting> &settings()
         BOOL_SETTING("ShowBadge", true, showBadge),
         BOOL_SETTING("ShowUrgentOnly", false, showUrgentOnly),
         BOOL_SETTING("ShowFromClosedLists", false, showFromClosedLists),
-        BOOL_SETTING("shouldSyncWithICloud", false, shouldSyncWithICloud),
+        BOOL_SETTING("shouldSyncWithICloud", false, shouldSyncWithFolder),
         {"removeCompletedTasksMinutes", Kind::Int, qint64(60), qint64(15),
          [](const TodoPreferences &p) { return QVariant(qint64(p.removeCompletedTasksDelay())); }},
         {"autoBackupsCount", Kind::Int, qint64(7), qint64(3),

@@ -61,7 +61,7 @@ protected:
         TodoPreferences::setDefaultsValue(folder(), SyncFolderDriver::SyncFolderKey);
         if (asked)
             TodoPreferences::setDefaultsBool(true, SyncFolderDriver::AskedKey);
-        machine.prefs.setShouldSyncWithICloud(true);
+        machine.prefs.setShouldSyncWithFolder(true);
     }
     SyncFolderDriver &driver()
     {
@@ -108,13 +108,13 @@ TEST_F(SyncFolderDriverTest, ThisComputersFileIsWrittenOnceAndNotRewrittenWhenNo
     EXPECT_EQ(own.lists().size(), 1);
     EXPECT_EQ(todos, 1);
     EXPECT_EQ(driver().folderWrites(), 1);
-    EXPECT_EQ(readAll(driver().iCloudSyncInfoPath()), readAll(ownFile()));
-    const auto stamp = TodoSyncFileAccess::stampOf(driver().iCloudSyncInfoPath());
+    EXPECT_EQ(readAll(driver().syncStatusPath()), readAll(ownFile()));
+    const auto stamp = TodoSyncFileAccess::stampOf(driver().syncStatusPath());
 
     ASSERT_TRUE(passAfter([&] { driver().startSyncing(); }));
     EXPECT_EQ(driver().folderWrites(), 1);
     EXPECT_EQ(driver().passCount(), 2);
-    EXPECT_EQ(TodoSyncFileAccess::stampOf(driver().iCloudSyncInfoPath()), stamp);
+    EXPECT_EQ(TodoSyncFileAccess::stampOf(driver().syncStatusPath()), stamp);
 }
 
 // The messages logged while it lives.
@@ -158,7 +158,7 @@ TEST_F(SyncFolderDriverTest, TheLogSaysWhenSyncingStartsAndStopsAndNothingPerPas
 TEST_F(SyncFolderDriverTest, NoFolderSetIsNoNewsForTheLog)
 {
     LogCapture log;
-    machine.prefs.setShouldSyncWithICloud(true);
+    machine.prefs.setShouldSyncWithFolder(true);
     driver().refreshToken();
     driver().startSyncing();
     EXPECT_EQ(driver().passCount(), 0);
@@ -243,25 +243,25 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SyncFolderDriverTest, TheQuestionIsAskedOnceAndNoSaysNo)
 {
     configure(false);
-    machine.prefs.setShouldSyncWithICloud(false);
+    machine.prefs.setShouldSyncWithFolder(false);
     machine.answerQuestion = false;
     driver().refreshToken();
-    EXPECT_FALSE(machine.prefs.shouldSyncWithICloud());
+    EXPECT_FALSE(machine.prefs.shouldSyncWithFolder());
     EXPECT_TRUE(TodoPreferences::getDefaultsBoolForKey(SyncFolderDriver::AskedKey, false));
     EXPECT_FALSE(QFile::exists(ownFile()));
     EXPECT_EQ(driver().passCount(), 0);
 
     machine.answerQuestion = true; // not asked again
     driver().refreshToken();
-    EXPECT_FALSE(machine.prefs.shouldSyncWithICloud());
+    EXPECT_FALSE(machine.prefs.shouldSyncWithFolder());
 }
 
 TEST_F(SyncFolderDriverTest, YesStartsSyncing)
 {
     configure(false);
-    machine.prefs.setShouldSyncWithICloud(false);
+    machine.prefs.setShouldSyncWithFolder(false);
     ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
-    EXPECT_TRUE(machine.prefs.shouldSyncWithICloud());
+    EXPECT_TRUE(machine.prefs.shouldSyncWithFolder());
     EXPECT_TRUE(QFile::exists(ownFile()));
 }
 
@@ -297,7 +297,7 @@ TEST_F(SyncFolderDriverTest, TheRecordIsWrittenOnlyOnceTheDatabaseIsSaved)
 {
     configure();
     ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
-    const QByteArray record = readAll(driver().iCloudSyncInfoPath());
+    const QByteArray record = readAll(driver().syncStatusPath());
     Computer other(OtherId);
     passOf(other);
     other.db->lists().first()->addNewSubtodo(nullptr, nullptr)->setTextAsString(QStringLiteral("eggs"));
@@ -305,12 +305,12 @@ TEST_F(SyncFolderDriverTest, TheRecordIsWrittenOnlyOnceTheDatabaseIsSaved)
     machine.saveSucceeds = false;
     ASSERT_TRUE(passAfter([&] { driver().startSyncing(); }));
     EXPECT_TRUE(machine.texts().contains(QStringLiteral("Home/eggs")));
-    EXPECT_EQ(readAll(driver().iCloudSyncInfoPath()), record);
+    EXPECT_EQ(readAll(driver().syncStatusPath()), record);
     // Saved at last: the record follows.
     machine.saveSucceeds = true;
     ASSERT_TRUE(passAfter([&] { driver().startSyncing(); }));
-    EXPECT_NE(readAll(driver().iCloudSyncInfoPath()), record);
-    EXPECT_EQ(readAll(driver().iCloudSyncInfoPath()), readAll(ownFile()));
+    EXPECT_NE(readAll(driver().syncStatusPath()), record);
+    EXPECT_EQ(readAll(driver().syncStatusPath()), readAll(ownFile()));
 }
 
 TEST_F(SyncFolderDriverTest, ConflictCopiesOfThisComputersFileAreMergedThenRemoved)
@@ -340,7 +340,7 @@ TEST_F(SyncFolderDriverTest, ThisComputersFileRolledBackIsWrittenAgain)
     ASSERT_NE(first, second);
     writeAll(ownFile(), first); // the sync client puts an older version back
     EXPECT_TRUE(QTest::qWaitFor([&] { return readAll(ownFile()) != first && !driver().isSyncing(); }, PassTimeoutMs));
-    EXPECT_EQ(readAll(ownFile()), readAll(driver().iCloudSyncInfoPath()));
+    EXPECT_EQ(readAll(ownFile()), readAll(driver().syncStatusPath()));
     Computer other(OtherId);
     passOf(other);
     EXPECT_TRUE(other.texts().contains(QStringLiteral("Home/eggs")));
@@ -390,7 +390,7 @@ TEST_F(SyncFolderDriverTest, AFileThatCannotBeWrittenIsShownAndTriedAgain)
 TEST_F(SyncFolderDriverTest, SwitchingOnWithoutAFolderAsksForOne)
 {
     machine.chosenFolder = folder();
-    machine.prefs.setShouldSyncWithICloud(true);
+    machine.prefs.setShouldSyncWithFolder(true);
     ASSERT_TRUE(passAfter([&] { driver().toggleSyncing(true); }));
     EXPECT_EQ(SyncFolderDriver::configuredSyncFolder(), folder());
     EXPECT_TRUE(QFile::exists(ownFile()));
@@ -398,9 +398,9 @@ TEST_F(SyncFolderDriverTest, SwitchingOnWithoutAFolderAsksForOne)
 
 TEST_F(SyncFolderDriverTest, CancellingTheFolderDialogSwitchesSyncingOff)
 {
-    machine.prefs.setShouldSyncWithICloud(true);
+    machine.prefs.setShouldSyncWithFolder(true);
     driver().toggleSyncing(true);
-    EXPECT_FALSE(machine.prefs.shouldSyncWithICloud());
+    EXPECT_FALSE(machine.prefs.shouldSyncWithFolder());
     EXPECT_EQ(driver().passCount(), 0);
 }
 
