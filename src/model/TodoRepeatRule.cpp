@@ -59,15 +59,15 @@ TodoRepeatRule::TodoRepeatRule(const QString &text)
 }
 
 void TodoRepeatRule::setYears(int years) { m_years = nonNegative(years); }
-void TodoRepeatRule::setMonthes(int monthes) { m_monthes = nonNegative(monthes); }
+void TodoRepeatRule::setMonths(int months) { m_months = nonNegative(months); }
 void TodoRepeatRule::setDays(int days) { m_days = nonNegative(days); }
 
 QString TodoRepeatRule::saveToString() const
 {
     if (m_years >= 1)
         return QStringLiteral("y%1").arg(m_years);
-    if (m_monthes >= 1)
-        return QStringLiteral("m%1").arg(m_monthes);
+    if (m_months >= 1)
+        return QStringLiteral("m%1").arg(m_months);
     if (m_days >= 1)
         return QStringLiteral("d%1").arg(m_days);
     return QStringLiteral("");
@@ -81,7 +81,7 @@ void TodoRepeatRule::loadFromString(const QString &text)
     const int step = leadingInteger(QStringView(text).mid(1));
     switch (text.at(0).unicode()) {
     case u'y': setYears(step); break;
-    case u'm': setMonthes(step); break;
+    case u'm': setMonths(step); break;
     case u'd': setDays(step); break;
     default: break;
     }
@@ -103,7 +103,7 @@ QDateTime TodoRepeatRule::occurrence(qint64 n, const QDateTime &start, const Wal
         return start.toUTC();
     const qint64 k = n - 1;
     const qint64 stepYears = saturatingMul(m_years, k);
-    const qint64 stepMonths = saturatingMul(m_monthes, k);
+    const qint64 stepMonths = saturatingMul(m_months, k);
     const qint64 stepDays = saturatingMul(m_days, k);
     if (stepYears <= 0 && stepMonths <= 0 && stepDays <= 0)
         return start.toUTC();

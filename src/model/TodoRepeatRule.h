@@ -19,10 +19,10 @@ public:
     explicit TodoRepeatRule(const QString &text); // initWithString:
 
     int years() const { return m_years; }
-    int monthes() const { return m_monthes; }
+    int months() const { return m_months; }
     int days() const { return m_days; }
     void setYears(int years);
-    void setMonthes(int monthes);
+    void setMonths(int months);
     void setDays(int days);
 
     QString saveToString() const;
@@ -30,7 +30,7 @@ public:
 
     bool equalsTo(const TodoRepeatRule &other) const { return *this == other; }
     bool operator==(const TodoRepeatRule &other) const = default;
-    bool isEmpty() const { return m_years == 0 && m_monthes == 0 && m_days == 0; }
+    bool isEmpty() const { return m_years == 0 && m_months == 0 && m_days == 0; }
     void copyFrom(const TodoRepeatRule &other) { *this = other; }
 
     // Occurrence 1 is the start date itself; n below 1 also gives the start date. A year or month
@@ -53,6 +53,6 @@ private:
     qint64 occurrencesUpTo(const QDateTime &start, const QDateTime &end, const WallTime &wall) const;
 
     int m_years = 0;
-    int m_monthes = 0;
+    int m_months = 0;
     int m_days = 0;
 };

@@ -88,9 +88,9 @@ void TodoItemSettingsState::setupForData(const std::shared_ptr<TodoData> &todo)
     if (rule.years() >= 1) {
         newRepeatBase = Years;
         newRepeatUnits = rule.years();
-    } else if (rule.monthes() >= 1) {
+    } else if (rule.months() >= 1) {
         newRepeatBase = Months;
-        newRepeatUnits = rule.monthes();
+        newRepeatUnits = rule.months();
     } else if (rule.days() >= 1) {
         if (rule.days() % 7 == 0) {
             newRepeatBase = Weeks;
@@ -325,7 +325,7 @@ void TodoItemSettingsState::recalculateRepeatEnd()
     switch (newRepeatBase) {
     case Days: newRepeatRule.setDays(newRepeatUnits); break;
     case Weeks: newRepeatRule.setDays(int(qBound<qint64>(qint64(INT_MIN), qint64(newRepeatUnits) * 7, qint64(INT_MAX)))); break;
-    case Months: newRepeatRule.setMonthes(newRepeatUnits); break;
+    case Months: newRepeatRule.setMonths(newRepeatUnits); break;
     default: newRepeatRule.setYears(newRepeatUnits); break;
     }
     if (newRepeatForever)

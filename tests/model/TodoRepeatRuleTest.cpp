@@ -16,7 +16,7 @@ TodoRepeatRule rule(int years, int months, int days)
 {
     TodoRepeatRule r;
     r.setYears(years);
-    r.setMonthes(months);
+    r.setMonths(months);
     r.setDays(days);
     return r;
 }

@@ -64,7 +64,7 @@ TEST_P(StateLoading, BaseAndUnitsFromRule)
     auto todo = std::make_shared<TodoData>();
     TodoRepeatRule rule;
     rule.setYears(c.years);
-    rule.setMonthes(c.months);
+    rule.setMonths(c.months);
     rule.setDays(c.days);
     todo->setRepeatRule(rule);
     TodoItemSettingsState state;
@@ -82,13 +82,13 @@ TEST(StateLoad, RecalculationWritesTheShownRuleOnly)
     auto todo = std::make_shared<TodoData>();
     TodoRepeatRule rule;
     rule.setYears(1);
-    rule.setMonthes(3);
+    rule.setMonths(3);
     todo->setRepeatRule(rule);
     TodoItemSettingsState state;
     state.setupForData(todo);
     state.recalculateRepeatEnd();
     EXPECT_EQ(state.newRepeatRule.years(), 1);
-    EXPECT_EQ(state.newRepeatRule.monthes(), 0);
+    EXPECT_EQ(state.newRepeatRule.months(), 0);
 }
 
 TEST(StateLoad, ShowBeforeDueInWholeDaysNeverNegative)
