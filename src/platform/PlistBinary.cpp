@@ -132,7 +132,7 @@ private:
 // touches one slot and asks `same` to compare an object only when those bits are equal, and
 // growing moves the slots without hashing anything again. Small slots matter: the tables of a
 // large document take megabytes, and fresh memory is slow to touch.
-class ObjectTable
+class WrittenObjects
 {
 public:
     // The index of the object with the key that `same(index)` accepts, or else the index `add()`
@@ -292,7 +292,7 @@ private:
     quint32 flattenInteger(qint64 value);
     quint32 flattenBool(bool value);
     quint32 flattenDate(double seconds);
-    quint32 unique(ObjectTable &table, quint64 key, const Entry &entry);
+    quint32 unique(WrittenObjects &table, quint64 key, const Entry &entry);
     bool flattenDeferred(const DeferredDictionary &root);
     const std::vector<QString> &runKeys(const QString &prefix, qsizetype count);
     const std::vector<qsizetype> &sortedIndexes(qsizetype count);
@@ -354,13 +354,13 @@ private:
         quint32 index = 0;
     };
     std::array<CachedData, 64> m_dataCache;
-    ObjectTable m_strings; // by hash
-    ObjectTable m_integers;
-    ObjectTable m_bigUnsigned;
-    ObjectTable m_floats;  // by bit pattern
-    ObjectTable m_doubles; // by bit pattern
-    ObjectTable m_dates;   // by bit pattern of the seconds
-    ObjectTable m_data;    // by hash
+    WrittenObjects m_strings; // by hash
+    WrittenObjects m_integers;
+    WrittenObjects m_bigUnsigned;
+    WrittenObjects m_floats;  // by bit pattern
+    WrittenObjects m_doubles; // by bit pattern
+    WrittenObjects m_dates;   // by bit pattern of the seconds
+    WrittenObjects m_data;    // by hash
     qint64 m_true = -1;
     qint64 m_false = -1;
     qint64 m_null = -1;
@@ -373,7 +373,7 @@ quint32 BinaryWriter::add(const Entry &entry)
     return quint32(m_entries.size() - 1);
 }
 
-quint32 BinaryWriter::unique(ObjectTable &table, quint64 key, const Entry &entry)
+quint32 BinaryWriter::unique(WrittenObjects &table, quint64 key, const Entry &entry)
 {
     return table.find(key, [](quint32) { return true; }, [&] { return add(entry); });
 }
