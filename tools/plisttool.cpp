@@ -34,7 +34,7 @@ int usage()
 bool convertFile(const QString &path, plist::Format format, const plist::Sink &sink, QString *error)
 {
     QFile file(path);
-    largememory::FileContents contents;
+    largememory::LargePageFile contents;
     if (!file.open(QIODevice::ReadOnly) || !contents.read(file)) {
         *error = QStringLiteral("%1: %2").arg(path, file.errorString());
         return false;

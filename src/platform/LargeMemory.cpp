@@ -118,12 +118,12 @@ void returnFreeMemory()
 #endif
 }
 
-FileContents::~FileContents()
+LargePageFile::~LargePageFile()
 {
     clear();
 }
 
-void FileContents::clear()
+void LargePageFile::clear()
 {
     release(m_memory, m_capacity);
     m_memory = nullptr;
@@ -132,7 +132,7 @@ void FileContents::clear()
     m_heap = QByteArray();
 }
 
-bool FileContents::read(QFile &file)
+bool LargePageFile::read(QFile &file)
 {
     clear();
     const qint64 expected = file.isSequential() ? -1 : file.size() - file.pos();
@@ -165,7 +165,7 @@ bool FileContents::read(QFile &file)
     return true;
 }
 
-QByteArray FileContents::bytes() const
+QByteArray LargePageFile::bytes() const
 {
     if (!m_memory)
         return m_heap;

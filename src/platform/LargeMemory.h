@@ -43,13 +43,13 @@ template <typename T>
 using Vector = std::vector<T, Allocator<T>>;
 
 // A file's whole contents held in such memory.
-class FileContents
+class LargePageFile
 {
 public:
-    FileContents() = default;
-    ~FileContents();
-    FileContents(const FileContents &) = delete;
-    FileContents &operator=(const FileContents &) = delete;
+    LargePageFile() = default;
+    ~LargePageFile();
+    LargePageFile(const LargePageFile &) = delete;
+    LargePageFile &operator=(const LargePageFile &) = delete;
 
     // Reads the open file from where it stands to its end; false when it cannot be read.
     bool read(QFile &file);
