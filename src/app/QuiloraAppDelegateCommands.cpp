@@ -7,7 +7,7 @@
 #include "TodoUIController.h"
 #include "listwindow/TodoItemRow.h"
 #include "listwindow/TodoWindowRows.h"
-#include "panels/TodoColorGrid.h"
+#include "panels/ColorSelectMenuItemView.h"
 #include "model/TodoData.h"
 #include "model/TodoListData.h"
 #include "platform/Alert.h"

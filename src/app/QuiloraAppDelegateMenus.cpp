@@ -17,7 +17,7 @@
 #include "model/TodoData.h"
 #include "model/TodoListData.h"
 #include "model/TodoPreferences.h"
-#include "panels/TodoColorGrid.h"
+#include "panels/ColorSelectMenuItemView.h"
 #include "platform/Alert.h"
 #include "platform/FileDialogs.h"
 #include "platform/Rtf.h"

@@ -1,6 +1,6 @@
 #include "TodoListSettingsWindow.h"
 
-#include "TodoColorGrid.h"
+#include "ColorSelectMenuItemView.h"
 #include "TodoListSettingsHost.h"
 #include "model/TodoListData.h"
 

@@ -1,7 +1,7 @@
 #include "TodoPreferencesWindow.h"
 
 #include "ShortcutRecorder.h"
-#include "TodoColorGrid.h"
+#include "ColorSelectMenuItemView.h"
 #include "TodoPreferencesControls.h"
 #include "TodoPreferencesHost.h"
 #include "model/TodoPreferences.h"

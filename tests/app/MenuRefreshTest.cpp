@@ -5,7 +5,7 @@
 #include "app/MainInterface.h"
 #include "app/MenuAreas.h"
 #include "app/TodoPreferencesWindowHost.h"
-#include "panels/TodoColorGrid.h"
+#include "panels/ColorSelectMenuItemView.h"
 
 #include <QColorDialog>
 #include <QWidgetAction>

@@ -6,7 +6,7 @@
 #include "model/QuiloraData.h"
 #include "model/TodoListData.h"
 #include "model/TodoPreferences.h"
-#include "panels/TodoColorGrid.h"
+#include "panels/ColorSelectMenuItemView.h"
 #include "panels/TodoListSettingsHost.h"
 #include "panels/TodoListSettingsWindow.h"
 

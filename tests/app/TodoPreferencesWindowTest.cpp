@@ -3,7 +3,7 @@
 #include "model/TodoPreferences.h"
 #include "panels/ShortcutRecorder.h"
 #include "panels/TodoPreferencesControls.h"
-#include "panels/TodoColorGrid.h"
+#include "panels/ColorSelectMenuItemView.h"
 #include "panels/TodoPreferencesHost.h"
 #include "panels/TodoPreferencesWindow.h"
 #include "platform/ShortcutKeys.h"

@@ -1,6 +1,6 @@
 // The colour swatch grid of the text-colour menu items.
 
-#include "panels/TodoColorGrid.h"
+#include "panels/ColorSelectMenuItemView.h"
 
 #include <QAction>
 #include <QSignalSpy>

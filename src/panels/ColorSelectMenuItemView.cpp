@@ -1,4 +1,4 @@
-#include "TodoColorGrid.h"
+#include "ColorSelectMenuItemView.h"
 
 #include <QAction>
 #include <QApplication>
