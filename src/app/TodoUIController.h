@@ -277,101 +277,63 @@ public:
     // delayed save of the database whenever it changes what the database file stores.
 
     // ---- Commands on todos
-    // A new empty todo after the row `after` under `parent` (none: the top level); with no `after`,
-    // or with `after` being `parent`, the new todo becomes `parent`'s first child. `after` is
-    // `parent`, lies below it, or is none. Unrolls the list, focuses the new row. Returns the todo.
     std::shared_ptr<TodoData> userAddNewTodoAfterItem(TodoListWindow *window,
                                                       const std::shared_ptr<TodoData> &after,
                                                       const std::shared_ptr<TodoData> &parent);
-    // The same, placed right before the row `before` (none: after the last row).
     std::shared_ptr<TodoData> userAddNewTodoBeforeItem(TodoListWindow *window,
                                                        const std::shared_ptr<TodoData> &before,
                                                        const std::shared_ptr<TodoData> &parent);
-    // Outside content (URLs with titles, a URL, a contact card, RTF, plain text; see
-    // TodoPasteConversion) as a new todo placed like an added one; activates the window. None
-    // when the data offers nothing usable.
     std::shared_ptr<TodoData> userPasteTasks(const QMimeData &data, TodoListWindow *window,
                                              const std::shared_ptr<TodoData> &after,
                                              const std::shared_ptr<TodoData> &parent);
-    // Deletes the todo with its sub-todos; the focus moves to the row below when it was the first
-    // row, else to the row above, never to a row the deletion removes.
     void userDeleteTodo(const std::shared_ptr<TodoData> &todo);
     void deleteTodo(const std::shared_ptr<TodoData> &todo, bool undo);
-    // Deletes the window's selectedParentTodos.
     void userDeleteSelectedTodos(TodoListWindow *window);
-    // Deletes the todos with their sub-todos as one step (also when empty: a step that changes
-    // nothing). A todo below another of the set is deleted with it and never touched again.
     void userDeleteTodos(const TodoData::List &todos, TodoListWindow *window);
-    // One place up or down among their siblings, or to the top or bottom; a beep when nothing moved.
     void userMoveTodosUp(const TodoData::List &todos, bool toTop);
     void userMoveTodosDown(const TodoData::List &todos, bool toBottom);
-    // Completes or reopens the todos with all their sub-todos; parents follow.
     void userCompleteTodos(const TodoData::List &todos, bool completed) override;
     void setupCompletedForTodos(bool completed, const TodoData::List &todos, bool undo);
     void userChangeTodosPriority(const TodoData::List &todos, bool urgent);
     void setupPriorityForTodos(bool urgent, const TodoData::List &todos, bool undo);
-    // The todos' own text colour; kColorNotSet gives them the list's colour again.
     void userChangeTodosColor(const TodoData::List &todos, ColorInt color);
-    // Bold, italic or underline over the whole texts of the todos: on for all of them unless the
-    // first one's text starts with it, then off for all. One undo step when a text changed.
     void userSwitchFontStyle(const TodoData::List &todos, TodoAttributedString::FontStyle style);
-    // Flips one todo's completion with its text styling and reminder rules.
     void changeCompletionForTodo(TodoData &todo) override;
-    // The completion marks of parents, upward from the todos (alreadyParent: from the todos
-    // themselves, else from their parents). Returns the todos whose mark was flipped.
     TodoData::List updateAutoCompletedTodos(const TodoData::List &todos, bool alreadyParent);
 
     // ---- Nesting and moving (a null candidate stands for the top level)
     bool canTodoBeParentForTodos(const std::shared_ptr<TodoData> &candidate,
                                  const TodoData::List &dragged) const;
-    // The parents a drop right below the row `after` (none: above the first row) may give the
-    // dragged todos, outermost first, over the rows of the list's window.
     TodoData::List possibleParentsForTodos(const TodoData::List &dragged,
                                            const std::shared_ptr<TodoData> &after) const;
-    // Moves the todos (with their sub-todos) under `newParent`, after the child of `newParent`
-    // that holds `after` (or first), as one step; a beep when nothing moved.
     void moveTodos(const TodoData::List &todos, const std::shared_ptr<TodoData> &after,
                    const std::shared_ptr<TodoData> &newParent, bool undo);
     std::shared_ptr<TodoData> commonParentForTodos(const TodoData::List &todos) const;
-    // Where todos placed under `newParent` after the row `after` go: after the returned todo (a
-    // child of `newParent`), or first under it when none.
     static std::shared_ptr<TodoData> anchorUnderParent(const std::shared_ptr<TodoData> &after,
                                                        const std::shared_ptr<TodoData> &newParent,
                                                        const TodoListData &list);
-    // Todos dropped from another list window: moved (or copied) into the window's list under
-    // `parent` after the row `after`, as one step; only the top-most of them travel, each with
-    // its sub-todos; parents' completion marks follow and the nesting limit holds.
     void userDropTodos(const TodoData::List &todos, TodoListWindow *window, const std::shared_ptr<TodoData> &after,
                        const std::shared_ptr<TodoData> &parent, bool copy);
 
     // ---- Commands on lists
-    // A list titled "To-do List #n" with one empty todo, shown and focused. Returns its window.
     TodoListWindow *userAddNewList();
-    // The close button: hides the list, with the first-time warning.
     void userCloseTodoList(TodoListWindow *window) override;
     void presentCloseListFirstTimeWarning();
-    // Where a closed list is found again: the tray icon's menu, or without a tray the Window menu
-    // of any note's menu.
     static QString closedListHint(bool trayIconShown);
-    // The hide-list menu command.
     void userHideTodoList(TodoListWindow *window);
     void userDeleteTodoList(TodoListWindow *window);
     void userSortListByTitle(TodoListWindow *window);
     void userSortListAutomatically(TodoListWindow *window);
     void userChangeTodoListBackgroundColor(TodoListWindow *window, ColorInt color);
     void userChangeTodoListTextColor(TodoListWindow *window, ColorInt color);
-    // A font becomes the list's custom font; none gives every todo the default font.
     void userChangeFont(const std::optional<QFont> &font, TodoListWindow *window) override;
     void setupNewFont(const std::optional<QFont> &font, TodoListWindow *window);
     void switchHideCompletedForList(TodoListWindow *window);
     void switchShowRepeatingForList(TodoListWindow *window);
     void switchFloatingForList(TodoListWindow *window);
     void switchTranslucentForList(TodoListWindow *window);
-    // Makes the window's list the default list (none clears it); no undo step.
     void userSetDefaultListWindow(TodoListWindow *window);
-    // A new title for the list (from its title bar); no undo step.
     void userRenameList(TodoListWindow *window, const QString &title) override;
-    // A copy of the list with all its todos, shown and recorded. Returns its window.
     TodoListWindow *userDuplicateList(TodoListWindow *window);
 
     // ---- Undo replay
