@@ -2,6 +2,9 @@
 
 #include "ShellTestSupport.h"
 
+#include "app/MainInterface.h"
+#include "app/MenuAreas.h"
+
 #include "listwindow/TodoWindowRows.h"
 #include "model/QuiloraPatch.h"
 #include "model/TodoAttributedString.h"
@@ -229,6 +232,30 @@ protected:
 
     QHash<QString, std::shared_ptr<TodoData>> todos;
     QHash<QString, std::shared_ptr<TodoListData>> lists;
+};
+
+// The main menus built from the menu areas, bound to the delegate, over the command fixture.
+class MenuTest : public CommandTest
+{
+protected:
+    void SetUp() override
+    {
+        CommandTest::SetUp();
+        areas = std::make_unique<MenuAreas>(MenuAreas::delegateBinder(delegate.get()));
+        mainInterface = std::make_unique<MainInterface>(*areas, delegate.get());
+        delegate->setMainInterface(mainInterface.get());
+        delegate->setupMenuImages();
+        buildFixture();
+    }
+    void TearDown() override
+    {
+        mainInterface.reset(); // before the areas and the delegate
+        areas.reset();
+        CommandTest::TearDown();
+    }
+
+    std::unique_ptr<MenuAreas> areas;
+    std::unique_ptr<MainInterface> mainInterface;
 };
 
 } // namespace commandtest

@@ -18,25 +18,18 @@ namespace {
 
 using namespace commandtest;
 
-class MenuAreasTest : public CommandTest
+class MenuAreasTest : public MenuTest
 {
 protected:
     void SetUp() override
     {
-        CommandTest::SetUp();
-        areas = std::make_unique<MenuAreas>(MenuAreas::delegateBinder(delegate.get()));
-        mainInterface = std::make_unique<MainInterface>(*areas, delegate.get());
-        delegate->setMainInterface(mainInterface.get());
-        delegate->setupMenuImages();
-        buildFixture();
+        MenuTest::SetUp();
         ui->setCurrentWindow(window("Home"));
     }
     void TearDown() override
     {
         QGuiApplication::clipboard()->clear();
-        mainInterface.reset(); // before the areas and the delegate
-        areas.reset();
-        CommandTest::TearDown();
+        MenuTest::TearDown();
     }
 
     // The area's item of the main menu that runs the command.
@@ -77,11 +70,6 @@ public:
     using CommandTest::ui;
     using CommandTest::undo;
     using CommandTest::window;
-
-protected:
-
-    std::unique_ptr<MenuAreas> areas;
-    std::unique_ptr<MainInterface> mainInterface;
 };
 
 // One row of an area's table: the state set up, the item chosen, and what it must have done.

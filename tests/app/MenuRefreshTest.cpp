@@ -14,24 +14,9 @@ namespace {
 
 using namespace commandtest;
 
-class MenuRefreshTest : public CommandTest
+class MenuRefreshTest : public MenuTest
 {
 protected:
-    void SetUp() override
-    {
-        CommandTest::SetUp();
-        areas = std::make_unique<MenuAreas>(MenuAreas::delegateBinder(delegate.get()));
-        mainInterface = std::make_unique<MainInterface>(*areas, delegate.get());
-        delegate->setMainInterface(mainInterface.get());
-        delegate->setupMenuImages();
-        buildFixture();
-    }
-    void TearDown() override
-    {
-        mainInterface.reset(); // before the areas and the delegate
-        areas.reset();
-        CommandTest::TearDown();
-    }
     const MainMenus &m() const { return mainInterface->menus(); }
     static void open(QMenu *menu)
     {
@@ -50,9 +35,6 @@ protected:
     {
         return qobject_cast<ColorSelectMenuItemView *>(MainInterface::menuItemView(item));
     }
-
-    std::unique_ptr<MenuAreas> areas;
-    std::unique_ptr<MainInterface> mainInterface;
 };
 
 TEST_F(MenuRefreshTest, AClosedListStaysInTheWindowMenuAndComesBackFromIt)
