@@ -1,8 +1,11 @@
 #include "FileContents.h"
 
+#include "WorkInParts.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -14,11 +17,13 @@
 
 namespace {
 
+constexpr size_t kLargePageSize = size_t(2) << 20;
+
 // Only a hint: without large pages, or where it fails, the memory is used as it is.
 void adviseLargePages(char *data, qint64 size)
 {
 #ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
+    constexpr std::uintptr_t kLargePage = kLargePageSize;
     if (size < qint64(2 * kLargePage))
         return;
     const auto begin = reinterpret_cast<std::uintptr_t>(data);
@@ -30,6 +35,37 @@ void adviseLargePages(char *data, qint64 size)
     Q_UNUSED(data)
     Q_UNUSED(size)
 #endif
+}
+
+// A large file is read in parts side by side: each part's thread faults in and fills its own
+// share of the buffer. True when every part was read whole; false when the file is too small to
+// be worth parts or a part came short (the file shrank, an error): the caller then reads it from
+// the start, one piece after the other.
+bool readInParts(int fd, char *data, qint64 size)
+{
+    constexpr size_t kBytesPerPart = size_t(8) << 20;
+    const int parts = workinparts::partsFor(size_t(size), kBytesPerPart);
+    if (parts < 2)
+        return false;
+    std::atomic<bool> whole{true};
+    workinparts::run(parts, [&](int part) {
+        // Parts meet at large-page boundaries of the buffer, so that no page is filled by two.
+        const size_t lead = (kLargePageSize - reinterpret_cast<std::uintptr_t>(data) % kLargePageSize) % kLargePageSize;
+        const auto range = workinparts::rangeOf(size_t(size) - lead, parts, part, kLargePageSize);
+        size_t done = part == 0 ? 0 : range.begin + lead;
+        const size_t end = range.end + lead;
+        while (done < end && whole.load(std::memory_order_relaxed)) {
+            const ssize_t n = ::pread(fd, data + done, end - done, off_t(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                whole = false;
+                break;
+            }
+            done += size_t(n);
+        }
+    });
+    return whole;
 }
 
 QString tr(const char *text)
@@ -55,6 +91,13 @@ std::optional<QByteArray> readOpenFile(QFile &file, qint64 size, qint64 limit, Q
         bytes = QByteArray(qsizetype(size), Qt::Uninitialized);
         adviseLargePages(bytes.data(), size);
         qint64 done = 0;
+        // Read from the start, as a file just opened is.
+        if (file.pos() == 0 && file.handle() >= 0 && readInParts(file.handle(), bytes.data(), size)) {
+            if (file.seek(size))
+                done = size;
+            else
+                file.seek(0);
+        }
         while (done < size) {
             const qint64 n = file.read(bytes.data() + done, size - done);
             if (n <= 0)

@@ -5,6 +5,7 @@
 #include "Plist.h"
 #include "PlistBinaryForm.h"
 #include "PlistCommon.h"
+#include "WorkInParts.h"
 
 #include <QHash>
 #include <QIODevice>
@@ -1302,50 +1303,112 @@ bool BinaryReader::isDictionary(quint64 index) const
 // keeps the reading linear.
 void BinaryReader::keepSharedObjectsOnly()
 {
-    std::vector<quint8> counts(m_objectCount, 0);
+    // Counted side by side on large files, since the walk waits on memory rather than on the
+    // processor. Each worker takes the next stretch of objects until none is left, and marks the
+    // objects it finds referenced once and those it finds referenced again in bit sets of its own,
+    // small enough to stay in a processor's cache. One more worker meanwhile clears the slot table.
+    struct Marks
+    {
+        std::vector<quint64> once;
+        std::vector<quint64> again;
+        quint64 scanned = 0;
+    };
+    const size_t words = size_t((m_objectCount + 63) / 64);
     const quint64 budget = m_tableOffset / quint64(m_refSize) + 1;
+    constexpr size_t kObjectsPerWorker = 100000;
+    constexpr quint64 kStretch = 8192;
+    const int workers = workinparts::partsFor(size_t(m_objectCount), kObjectsPerWorker);
+    std::vector<Marks> marks(static_cast<size_t>(workers));
+    for (Marks &each : marks) {
+        each.once.assign(words, 0);
+        each.again.assign(words, 0);
+    }
+    std::atomic<quint64> nextStretch{0};
+    std::atomic<bool> overBudget{false};
+    const auto count = [&](Marks &mine) {
+        for (;;) {
+            const quint64 begin = nextStretch.fetch_add(kStretch, std::memory_order_relaxed);
+            if (begin >= m_objectCount || overBudget.load(std::memory_order_relaxed))
+                return;
+            const quint64 end = std::min(m_objectCount, begin + kStretch);
+            for (quint64 i = begin; i < end; ++i) {
+                const quint64 offset = offsetOf(i);
+                if (!isObjectOffset(offset))
+                    continue;
+                const quint8 marker = m_bytes[offset];
+                const quint8 type = marker & 0xF0;
+                if (type != kArray && type != kSet && type != kDictionary)
+                    continue;
+                quint64 pos = offset + 1;
+                quint64 count = marker & 0x0F;
+                if (count == 0x0F) {
+                    if (pos >= m_tableOffset || (m_bytes[pos] & 0xF0) != kInteger || (m_bytes[pos] & 0x0F) > 3)
+                        continue;
+                    const int size = 1 << (m_bytes[pos] & 0x0F);
+                    if (quint64(size) > m_tableOffset - pos - 1)
+                        continue;
+                    count = bigEndian(pos + 1, size);
+                    pos += 1 + quint64(size);
+                }
+                const quint64 perEntry = (type == kDictionary ? 2 : 1) * quint64(m_refSize);
+                if (pos > m_tableOffset || count > (m_tableOffset - pos) / perEntry)
+                    continue;
+                const quint64 refs = type == kDictionary ? 2 * count : count;
+                mine.scanned += refs;
+                // Over the budget for one worker is over it for all.
+                if (mine.scanned > budget) {
+                    overBudget = true;
+                    return;
+                }
+                for (quint64 r = 0; r < refs; ++r) {
+                    const quint64 ref = bigEndian(pos + r * quint64(m_refSize), m_refSize);
+                    if (ref >= m_objectCount)
+                        continue;
+                    const size_t word = size_t(ref / 64);
+                    const quint64 bit = quint64(1) << (ref % 64);
+                    mine.again[word] |= mine.once[word] & bit;
+                    mine.once[word] |= bit;
+                }
+            }
+        }
+    };
+    const int slotTable = workers > 1 ? workers : -1;
+    workinparts::run(workers > 1 ? workers + 1 : 1, [&](int part) {
+        if (part == slotTable)
+            m_slot.assign(m_objectCount, 0);
+        else
+            count(marks[size_t(part)]);
+    });
     quint64 scanned = 0;
-    for (quint64 i = 0; i < m_objectCount; ++i) {
-        const quint64 offset = offsetOf(i);
-        if (!isObjectOffset(offset))
-            continue;
-        const quint8 marker = m_bytes[offset];
-        const quint8 type = marker & 0xF0;
-        if (type != kArray && type != kSet && type != kDictionary)
-            continue;
-        quint64 pos = offset + 1;
-        quint64 count = marker & 0x0F;
-        if (count == 0x0F) {
-            if (pos >= m_tableOffset || (m_bytes[pos] & 0xF0) != kInteger || (m_bytes[pos] & 0x0F) > 3)
-                continue;
-            const int size = 1 << (m_bytes[pos] & 0x0F);
-            if (quint64(size) > m_tableOffset - pos - 1)
-                continue;
-            count = bigEndian(pos + 1, size);
-            pos += 1 + quint64(size);
-        }
-        const quint64 perEntry = (type == kDictionary ? 2 : 1) * quint64(m_refSize);
-        if (pos > m_tableOffset || count > (m_tableOffset - pos) / perEntry)
-            continue;
-        const quint64 refs = type == kDictionary ? 2 * count : count;
-        scanned += refs;
-        if (scanned > budget) {
-            m_values.resize(m_objectCount); // everything is kept
-            m_extents.resize(m_objectCount);
-            return;
-        }
-        for (quint64 r = 0; r < refs; ++r) {
-            const quint64 ref = bigEndian(pos + r * quint64(m_refSize), m_refSize);
-            if (ref < m_objectCount && counts[ref] < 2)
-                ++counts[ref];
+    for (const Marks &each : marks)
+        scanned += each.scanned;
+    if (overBudget || scanned > budget) {
+        m_slot = {};
+        m_values.resize(m_objectCount); // everything is kept
+        m_extents.resize(m_objectCount);
+        return;
+    }
+    // Referenced again: again for one worker, or once for two.
+    Marks &all = marks.front();
+    for (size_t worker = 1; worker < marks.size(); ++worker) {
+        const Marks &other = marks[worker];
+        for (size_t w = 0; w < words; ++w) {
+            all.again[w] |= other.again[w] | (all.once[w] & other.once[w]);
+            all.once[w] |= other.once[w];
         }
     }
     m_keepAll = false;
-    m_slot.assign(m_objectCount, 0);
-    for (quint64 i = 0; i < m_objectCount; ++i) {
-        if (counts[i] > 1) {
+    if (slotTable < 0)
+        m_slot.assign(m_objectCount, 0);
+    size_t shared = 0;
+    for (const quint64 word : all.again)
+        shared += size_t(std::popcount(word));
+    m_values.reserve(shared);
+    m_extents.reserve(shared);
+    for (size_t w = 0; w < words; ++w) {
+        for (quint64 word = all.again[w]; word != 0; word &= word - 1) {
             addSlot();
-            m_slot[i] = quint32(m_values.size());
+            m_slot[w * 64 + size_t(std::countr_zero(word))] = quint32(m_values.size());
         }
     }
 }

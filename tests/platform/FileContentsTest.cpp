@@ -12,10 +12,14 @@ TEST(FileContents, ReadsWholeFilesOfAnySize)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QByteArray large(9 << 20, '\0');
-    for (qsizetype i = 0; i < large.size(); ++i)
-        large[i] = char(i * 7 + i / 4096);
-    const QByteArray contents[] = {QByteArray(), QByteArray("one line\n"), large};
+    const auto made = [](qsizetype size) {
+        QByteArray bytes(size, '\0');
+        for (qsizetype i = 0; i < size; ++i)
+            bytes[i] = char(i * 7 + i / 4096);
+        return bytes;
+    };
+    // The largest is read in parts side by side, which meet at odd places in the file.
+    const QByteArray contents[] = {QByteArray(), QByteArray("one line\n"), made(9 << 20), made((40 << 20) + 12345)};
     for (const QByteArray &content : contents) {
         SCOPED_TRACE(content.size());
         const QString path = dir.filePath(QStringLiteral("file-%1").arg(content.size()));

@@ -1,3 +1,4 @@
+#include "PlistBinaryBuilder.h"
 #include "PlistTestSupport.h"
 
 #include <QIODevice>
@@ -312,6 +313,55 @@ TEST(PlistDeferredReader, TolerantReadingLeavesOutOnlyTheDamagedValue)
     EXPECT_EQ(reader.damageCount(), 2);
     EXPECT_TRUE(reader.damage().value(0).contains(QStringLiteral("non-ASCII"))) << reader.damage().join(' ').toStdString();
     EXPECT_FALSE(reader.failed());
+}
+
+// Large files are opened by several workers side by side: what they find must be what one finds.
+TEST(PlistDeferredReader, LargeFilesReadAsAWholeReadReads)
+{
+    // Some 300,000 objects, the guid "GUID-0-0001" shared by every record of every part.
+    const QByteArray bytes = plist::writeBinary(deferredDocument(6, 10000));
+    const auto whole = readWhole(bytes);
+    ASSERT_TRUE(whole);
+    const auto parts = readAllParts(bytes);
+    ASSERT_TRUE(parts);
+    EXPECT_TRUE(*parts == *whole);
+}
+
+TEST(PlistDeferredReader, LargeDamagedFilesFailAsAWholeReadFails)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+    };
+    const auto chainAmongUnreachedObjects = [] {
+        Bplist b{{}, 4, 4};
+        for (int i = 0; i < 64; ++i)
+            b.objects.push_back(array({quint64(i + 1), quint64(i + 1)}, 4));
+        b.objects.push_back(integer(7, 1));
+        for (int i = 0; i < 300000; ++i)
+            b.objects.push_back(array({0}, 4));
+        return b.bytes();
+    };
+    const Case cases[] = {
+        // Containers sharing their bytes reach far more objects than the file holds.
+        {"few objects sharing bytes", objectsSharingBytes(50)},
+        {"many objects sharing bytes", objectsSharingBytes(300000)},
+        {"nested sharing", doublySharedChain(64)},
+        {"nested sharing among many objects", chainAmongUnreachedObjects()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString wholeError;
+        const auto whole = plist::read(c.bytes, &wholeError);
+        plist::DeferredReader reader;
+        QString error;
+        EXPECT_FALSE(reader.open(c.bytes, &error));
+        if (!whole)
+            EXPECT_EQ(error.toStdString(), wholeError.toStdString());
+        else
+            EXPECT_EQ(error.toStdString(), "the root of the property list is not a dictionary");
+    }
 }
 
 TEST(PlistDeferredReader, FailedPartGivesItsReason)
