@@ -1210,6 +1210,9 @@ private:
     std::vector<QVariant> m_values;
     std::vector<Extent> m_extents; // of each kept container
     std::vector<quint32> m_slot;
+    // One bit for each object that is a dictionary, found while counting the references, so that
+    // telling records from other values touches no object; empty when not found.
+    std::vector<quint64> m_dictionaries;
     Extent m_extent; // of the object objectRef() gave last
     // The kept objects as records' values, made when a record first reaches them (in a deferred
     // read only, where few objects are kept). Records point into it: it grows only between records.
@@ -1293,6 +1296,8 @@ bool BinaryReader::isDictionary(quint64 index) const
 {
     if (index >= m_objectCount)
         return false;
+    if (!m_dictionaries.empty())
+        return (m_dictionaries[size_t(index / 64)] >> (index % 64)) & 1;
     const quint64 offset = offsetOf(index);
     return isObjectOffset(offset) && (m_bytes[offset] & 0xF0) == kDictionary;
 }
@@ -1325,6 +1330,8 @@ void BinaryReader::keepSharedObjectsOnly()
     }
     std::atomic<quint64> nextStretch{0};
     std::atomic<bool> overBudget{false};
+    static_assert(kStretch % 64 == 0);
+    m_dictionaries.assign(words, 0);
     const auto count = [&](Marks &mine) {
         for (;;) {
             const quint64 begin = nextStretch.fetch_add(kStretch, std::memory_order_relaxed);
@@ -1337,6 +1344,8 @@ void BinaryReader::keepSharedObjectsOnly()
                     continue;
                 const quint8 marker = m_bytes[offset];
                 const quint8 type = marker & 0xF0;
+                if (type == kDictionary) // stretches are whole words of the bit set: no worker shares one
+                    m_dictionaries[size_t(i / 64)] |= quint64(1) << (i % 64);
                 if (type != kArray && type != kSet && type != kDictionary)
                     continue;
                 quint64 pos = offset + 1;
@@ -1384,6 +1393,7 @@ void BinaryReader::keepSharedObjectsOnly()
         scanned += each.scanned;
     if (overBudget || scanned > budget) {
         m_slot = {};
+        m_dictionaries = {}; // not every stretch was walked
         m_values.resize(m_objectCount); // everything is kept
         m_extents.resize(m_objectCount);
         return;
