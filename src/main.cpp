@@ -17,6 +17,7 @@
 #include "panels/TodoPreferencesWindow.h"
 #include "platform/LargeMemory.h"
 #include "platform/Alert.h"
+#include "platform/FileContents.h"
 #include "platform/FileLock.h"
 #include "platform/HotKeyService.h"
 #include "platform/SingleInstance.h"
@@ -130,6 +131,8 @@ int main(int argc, char *argv[])
         qWarning("Warning! Later launches cannot hand over to this one: %s", qUtf8Printable(error));
 
     TodoDataController dataController;
+    // The database is read while the menus and windows' makers are set up; the start takes it.
+    readFileContentsAhead(dataController.databasePath());
     TodoUIController uiController;
     delegate.setDataController(&dataController);
     delegate.setUIController(&uiController);
@@ -197,6 +200,7 @@ int main(int argc, char *argv[])
     largememory::prepareHeapGrowth(size_t(256) << 20);
     delegate.applicationDidFinishLaunching();
     largememory::endHeapGrowth();
+    dropFileContentsReadAhead(); // when the start read another file
     // A signal during the start-up (while an alert was open, say) ended it already.
     int status = 0;
     if (!delegate.quitRequested()) {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <future>
+#include <mutex>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -121,7 +123,10 @@ std::optional<QByteArray> readOpenFile(QFile &file, qint64 size, qint64 limit, Q
 
 } // namespace
 
-std::optional<QByteArray> readFileContents(const QString &path, QString *error, qint64 limit)
+namespace {
+
+// What readFileContents() reads, with what the file was when opened (nothing for resources).
+std::optional<QByteArray> readNow(const QString &path, QString *error, qint64 limit, std::optional<struct stat> *opened)
 {
     limit = std::clamp<qint64>(limit, 0, std::numeric_limits<int>::max() - 1);
     if (path.startsWith(QLatin1Char(':'))) {
@@ -156,6 +161,7 @@ std::optional<QByteArray> readFileContents(const QString &path, QString *error, 
         ::close(fd);
         return std::nullopt;
     }
+    *opened = status;
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -164,4 +170,73 @@ std::optional<QByteArray> readFileContents(const QString &path, QString *error, 
         return std::nullopt;
     }
     return readOpenFile(file, qint64(status.st_size), limit, error);
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
+        && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+struct ReadAhead
+{
+    QString path;
+    qint64 limit = 0;
+    std::future<std::pair<std::optional<QByteArray>, std::optional<struct stat>>> result;
+};
+
+std::mutex readAheadMutex;
+std::optional<ReadAhead> readAhead;
+
+// The read ahead of this path, if any, once done; the file must still be the one read.
+std::optional<QByteArray> takeReadAhead(const QString &path, qint64 limit)
+{
+    std::optional<ReadAhead> taken;
+    {
+        const std::lock_guard lock(readAheadMutex);
+        if (!readAhead || readAhead->path != path || readAhead->limit != limit)
+            return std::nullopt;
+        taken = std::exchange(readAhead, std::nullopt);
+    }
+    auto [bytes, opened] = taken->result.get();
+    struct stat now {};
+    if (!bytes || !opened || ::stat(QFile::encodeName(path).constData(), &now) != 0 || !sameFile(*opened, now))
+        return std::nullopt;
+    return std::move(bytes);
+}
+
+} // namespace
+
+std::optional<QByteArray> readFileContents(const QString &path, QString *error, qint64 limit)
+{
+    if (auto bytes = takeReadAhead(path, limit))
+        return bytes;
+    std::optional<struct stat> opened;
+    return readNow(path, error, limit, &opened);
+}
+
+void readFileContentsAhead(const QString &path, qint64 limit)
+{
+    ReadAhead next{path, limit, {}};
+    try {
+        next.result = std::async(std::launch::async, [path, limit] {
+            QString error;
+            std::optional<struct stat> opened;
+            auto bytes = readNow(path, &error, limit, &opened);
+            return std::make_pair(std::move(bytes), opened);
+        });
+    } catch (const std::system_error &) {
+        return; // no thread: read when asked
+    }
+    std::optional<ReadAhead> replaced;
+    const std::lock_guard lock(readAheadMutex);
+    replaced = std::exchange(readAhead, std::move(next));
+}
+
+void dropFileContentsReadAhead()
+{
+    std::optional<ReadAhead> dropped;
+    const std::lock_guard lock(readAheadMutex);
+    dropped = std::exchange(readAhead, std::nullopt);
 }

@@ -16,3 +16,12 @@ constexpr qint64 kFileContentsLimit = qint64(256) << 20;
 // at a time is slow.
 std::optional<QByteArray> readFileContents(const QString &path, QString *error,
                                            qint64 limit = kFileContentsLimit);
+
+// Starts reading the file at `path` on a thread of its own, for the start, which needs the file
+// only after other work: the next readFileContents() of the same path with the same limit waits
+// for it and takes what it read, provided the file is still the one it read (the same file, size
+// and times); otherwise, and when it failed, that call reads the file itself. One read ahead at a
+// time: another replaces it.
+void readFileContentsAhead(const QString &path, qint64 limit = kFileContentsLimit);
+// Lets go of what was read ahead and not taken.
+void dropFileContentsReadAhead();

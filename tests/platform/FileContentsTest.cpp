@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -85,6 +87,62 @@ TEST(FileContents, RefusesFilesOverTheLimit)
     const auto linked = readFileContents(link, &error);
     ASSERT_TRUE(linked) << error.toStdString();
     EXPECT_EQ(linked->size(), 4096);
+}
+
+// What was read ahead is what a read at the time of asking gives: the file as it is then.
+TEST(FileContents, ReadAheadGivesTheFileAsItIsWhenAsked)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("database"));
+    const QString other = dir.filePath(QStringLiteral("other"));
+    const auto write = [](const QString &where, const QByteArray &content) {
+        QFile file(where);
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> meanwhile; // after the read ahead started
+        std::optional<QByteArray> expected;
+        qint64 limit = kFileContentsLimit;
+    };
+    const QByteArray original(20 << 20, 'o'); // large enough to be read in parts
+    const Case cases[] = {
+        {"unchanged", [] {}, original},
+        {"rewritten", [&] { ASSERT_TRUE(write(path, "rewritten")); }, QByteArray("rewritten")},
+        {"replaced by another file", [&] {
+             ASSERT_TRUE(write(other, "another file"));
+             ASSERT_TRUE(QFile::remove(path));
+             ASSERT_TRUE(QFile::rename(other, path));
+         }, QByteArray("another file")},
+        {"removed", [&] { ASSERT_TRUE(QFile::remove(path)); }, std::nullopt},
+        {"asked with another limit", [] {}, std::nullopt, 1 << 20},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write(path, original));
+        readFileContentsAhead(path);
+        c.meanwhile();
+        QString error;
+        const auto read = readFileContents(path, &error, c.limit);
+        ASSERT_EQ(bool(read), bool(c.expected)) << error.toStdString();
+        if (read)
+            EXPECT_TRUE(*read == *c.expected);
+        else
+            EXPECT_FALSE(error.isEmpty());
+        dropFileContentsReadAhead();
+    }
+
+    // Another path is read as it is; what was read ahead waits for its own path.
+    ASSERT_TRUE(write(path, original));
+    ASSERT_TRUE(write(other, "other"));
+    readFileContentsAhead(path);
+    QString error;
+    EXPECT_EQ(readFileContents(other, &error).value_or(QByteArray()), QByteArray("other"));
+    const auto taken = readFileContents(path, &error);
+    ASSERT_TRUE(taken) << error.toStdString();
+    EXPECT_TRUE(*taken == original);
 }
 
 } // namespace
