@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <future>
-#include <mutex>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <limits>
+#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
