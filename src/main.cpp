@@ -20,6 +20,7 @@
 #include "platform/FileContents.h"
 #include "platform/FileLock.h"
 #include "platform/HotKeyService.h"
+#include "platform/Plist.h"
 #include "platform/SingleInstance.h"
 
 #include <QDeadlineTimer>
@@ -131,8 +132,9 @@ int main(int argc, char *argv[])
         qWarning("Warning! Later launches cannot hand over to this one: %s", qUtf8Printable(error));
 
     TodoDataController dataController;
-    // The database is read while the menus and windows' makers are set up; the start takes it.
-    readFileContentsAhead(dataController.databasePath());
+    // The database is read and opened while the menus and windows' makers are set up; the start
+    // takes it.
+    readFileContentsAhead(dataController.databasePath(), kFileContentsLimit, &plist::DeferredReader::openAhead);
     TodoUIController uiController;
     delegate.setDataController(&dataController);
     delegate.setUIController(&uiController);
@@ -200,7 +202,9 @@ int main(int argc, char *argv[])
     largememory::prepareHeapGrowth(size_t(256) << 20);
     delegate.applicationDidFinishLaunching();
     largememory::endHeapGrowth();
-    dropFileContentsReadAhead(); // when the start read another file
+    // When the start read another file.
+    dropFileContentsReadAhead();
+    plist::DeferredReader::dropOpenedAhead();
     // A signal during the start-up (while an alert was open, say) ended it already.
     int status = 0;
     if (!delegate.quitRequested()) {

@@ -216,14 +216,16 @@ std::optional<QByteArray> readFileContents(const QString &path, QString *error, 
     return readNow(path, error, limit, &opened);
 }
 
-void readFileContentsAhead(const QString &path, qint64 limit)
+void readFileContentsAhead(const QString &path, qint64 limit, std::function<void(const QByteArray &)> whenRead)
 {
     ReadAhead next{path, limit, {}};
     try {
-        next.result = std::async(std::launch::async, [path, limit] {
+        next.result = std::async(std::launch::async, [path, limit, whenRead = std::move(whenRead)] {
             QString error;
             std::optional<struct stat> opened;
             auto bytes = readNow(path, &error, limit, &opened);
+            if (bytes && whenRead)
+                whenRead(*bytes);
             return std::make_pair(std::move(bytes), opened);
         });
     } catch (const std::system_error &) {

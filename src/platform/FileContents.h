@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // The largest file readFileContents() reads unless told otherwise: far beyond any real database
@@ -21,7 +22,9 @@ std::optional<QByteArray> readFileContents(const QString &path, QString *error,
 // only after other work: the next readFileContents() of the same path with the same limit waits
 // for it and takes what it read, provided the file is still the one it read (the same file, size
 // and times); otherwise, and when it failed, that call reads the file itself. One read ahead at a
-// time: another replaces it.
-void readFileContentsAhead(const QString &path, qint64 limit = kFileContentsLimit);
+// time: another replaces it. `whenRead` is given the bytes read, on the reading thread, before
+// they are handed on (to begin the work that waits for them).
+void readFileContentsAhead(const QString &path, qint64 limit = kFileContentsLimit,
+                           std::function<void(const QByteArray &)> whenRead = {});
 // Lets go of what was read ahead and not taken.
 void dropFileContentsReadAhead();

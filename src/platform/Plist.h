@@ -397,6 +397,12 @@ public:
     bool open(const QByteArray &bytes, QString *error = nullptr);
     // Reads from a dictionary in hand, as if it were the root of a file.
     void open(const QVariantMap &root);
+    // Opens the binary form ahead, on any thread, for the open() of the same bytes (a copy of
+    // the same QByteArray, sharing its data) to come, which then takes what was found there rather
+    // than finding it again. One at a time: another replaces it; the next open() of any bytes lets
+    // go of it, as does dropOpenedAhead().
+    static void openAhead(const QByteArray &bytes);
+    static void dropOpenedAhead();
     // The root's entries; a dictionary among them may appear empty until read by dictionaryAt().
     const QVariantMap &entries() const;
     // The dictionary under a key of the root, read now. Nothing when the root has no dictionary

@@ -21,6 +21,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace plist {
@@ -2125,6 +2126,9 @@ struct DeferredReader::Private
     qsizetype unreadParts = 0;
     detail::Damage xmlDamage; // what tolerant reading of the XML form left out
 
+    // Opens the binary form as open() does.
+    bool openBinary(const QByteArray &from, QString *reason);
+
     // A part left unread could not be read: its reason is kept, and in tolerant reading it is
     // counted and the reading goes on.
     void partFailed()
@@ -2142,9 +2146,70 @@ DeferredReader::DeferredReader() : d(std::make_unique<Private>()) {}
 
 DeferredReader::~DeferredReader() = default;
 
+namespace {
+
+// The binary form opened ahead: the reader's state as open() would make it, and its outcome.
+struct OpenedAhead
+{
+    QByteArray bytes;
+    std::unique_ptr<DeferredReader> reader;
+    bool opened = false;
+    QString error;
+};
+
+std::mutex openedAheadMutex;
+std::optional<OpenedAhead> openedAhead;
+
+} // namespace
+
+bool DeferredReader::Private::openBinary(const QByteArray &from, QString *reason)
+{
+    bytes = from;
+    binary.emplace(bytes);
+    if (binary->readDeferred(&entries, &deferred, reason)) {
+        binary->setTolerant(tolerant);
+        return true;
+    }
+    binary.reset();
+    entries.clear();
+    deferred.clear();
+    return false;
+}
+
+void DeferredReader::openAhead(const QByteArray &bytes)
+{
+    if (!bytes.startsWith("bplist"))
+        return;
+    OpenedAhead ahead{bytes, std::make_unique<DeferredReader>(), false, {}};
+    ahead.opened = ahead.reader->d->openBinary(bytes, &ahead.error);
+    std::optional<OpenedAhead> replaced;
+    const std::lock_guard lock(openedAheadMutex);
+    replaced = std::exchange(openedAhead, std::move(ahead));
+}
+
+void DeferredReader::dropOpenedAhead()
+{
+    std::optional<OpenedAhead> dropped;
+    const std::lock_guard lock(openedAheadMutex);
+    dropped = std::exchange(openedAhead, std::nullopt);
+}
+
 bool DeferredReader::open(const QByteArray &bytes, QString *error)
 {
     const bool tolerant = d->tolerant;
+    std::optional<OpenedAhead> ahead;
+    {
+        const std::lock_guard lock(openedAheadMutex);
+        ahead = std::exchange(openedAhead, std::nullopt);
+    }
+    // The same data: the bytes opened ahead, which that copy keeps from changing.
+    if (ahead && ahead->bytes.constData() == bytes.constData() && ahead->bytes.size() == bytes.size()) {
+        d = std::move(ahead->reader->d);
+        setTolerant(tolerant);
+        if (error)
+            *error = ahead->error;
+        return ahead->opened;
+    }
     d = std::make_unique<Private>();
     d->tolerant = tolerant;
     if (!bytes.startsWith("bplist")) {
@@ -2160,16 +2225,7 @@ bool DeferredReader::open(const QByteArray &bytes, QString *error)
             *error = reason;
         return false;
     }
-    d->bytes = bytes;
-    d->binary.emplace(d->bytes);
-    if (d->binary->readDeferred(&d->entries, &d->deferred, error)) {
-        d->binary->setTolerant(d->tolerant);
-        return true;
-    }
-    d->binary.reset();
-    d->entries.clear();
-    d->deferred.clear();
-    return false;
+    return d->openBinary(bytes, error);
 }
 
 void DeferredReader::open(const QVariantMap &root)

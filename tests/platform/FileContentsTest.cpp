@@ -143,6 +143,13 @@ TEST(FileContents, ReadAheadGivesTheFileAsItIsWhenAsked)
     const auto taken = readFileContents(path, &error);
     ASSERT_TRUE(taken) << error.toStdString();
     EXPECT_TRUE(*taken == original);
+
+    // What is done with the bytes on the reading thread is done with the bytes handed on.
+    QByteArray seen;
+    readFileContentsAhead(path, kFileContentsLimit, [&seen](const QByteArray &bytes) { seen = bytes; });
+    const auto handed = readFileContents(path, &error);
+    ASSERT_TRUE(handed) << error.toStdString();
+    EXPECT_EQ(seen.constData(), handed->constData());
 }
 
 } // namespace

@@ -364,6 +364,60 @@ TEST(PlistDeferredReader, LargeDamagedFilesFailAsAWholeReadFails)
     }
 }
 
+// What a reader gives from the bytes: its outcome, the root and every part of it.
+std::string opened(const QByteArray &bytes, bool tolerant)
+{
+    plist::DeferredReader reader;
+    reader.setTolerant(tolerant);
+    QString error;
+    const bool ok = reader.open(bytes, &error);
+    std::string result = (ok ? "opened " : "failed ") + error.toStdString() + "\n" + show(reader.entries());
+    for (auto it = reader.entries().cbegin(); it != reader.entries().cend(); ++it) {
+        if (it->typeId() == QMetaType::QVariantMap)
+            result += "\n" + it.key().toStdString() + ": " + showMap(reader.dictionaryAt(it.key()));
+    }
+    return result + "\ndamage " + std::to_string(reader.damageCount()) + (reader.failed() ? " failed" : "");
+}
+
+// Opened ahead or now, the same bytes read the same; other bytes are opened as they are.
+TEST(PlistDeferredReader, OpenedAheadReadsAsOpenedNow)
+{
+    const QByteArray bytes = plist::writeBinary(deferredDocument(4, 6));
+    QByteArray damaged = bytes;
+    const qsizetype at = damaged.indexOf("GUID-1-0002");
+    ASSERT_GT(at, 0);
+    damaged[at] = char(0xE9); // not ASCII in an ASCII string
+    QByteArray truncated = bytes.left(bytes.size() - 3);
+    struct Case
+    {
+        const char *name;
+        QByteArray ahead;
+        QByteArray opened;
+    };
+    const Case cases[] = {
+        {"the same bytes", bytes, bytes},
+        {"a copy of the same content", bytes, QByteArray(bytes.constData(), bytes.size())},
+        {"other bytes", damaged, bytes},
+        {"damaged bytes", damaged, damaged},
+        {"unreadable bytes", truncated, truncated},
+        {"the XML form", plist::write(deferredDocument(2, 3).toMap(), plist::Format::Xml),
+         plist::write(deferredDocument(2, 3).toMap(), plist::Format::Xml)},
+    };
+    for (const Case &c : cases) {
+        for (const bool tolerant : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (tolerant ? ", tolerant" : ""));
+            const std::string now = opened(c.opened, tolerant);
+            plist::DeferredReader::openAhead(c.ahead);
+            EXPECT_EQ(opened(c.opened, tolerant), now);
+            // Taken or let go by that open: the next one opens anew.
+            EXPECT_EQ(opened(c.opened, tolerant), now);
+        }
+    }
+    plist::DeferredReader::openAhead(bytes);
+    plist::DeferredReader::dropOpenedAhead();
+    EXPECT_EQ(opened(bytes, false), opened(QByteArray(bytes.constData(), bytes.size()), false));
+}
+
 TEST(PlistDeferredReader, FailedPartGivesItsReason)
 {
     QByteArray bytes = plist::writeBinary(QVariantMap{{QStringLiteral("d"), QVariantMap{{QStringLiteral("s"), QStringLiteral("abc")}}}});
