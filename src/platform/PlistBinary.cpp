@@ -2202,8 +2202,11 @@ bool DeferredReader::open(const QByteArray &bytes, QString *error)
         const std::lock_guard lock(openedAheadMutex);
         ahead = std::exchange(openedAhead, std::nullopt);
     }
-    // The same data: the bytes opened ahead, which that copy keeps from changing.
-    if (ahead && ahead->bytes.constData() == bytes.constData() && ahead->bytes.size() == bytes.size()) {
+    // The same data: the bytes opened ahead, which that copy keeps alive and unchanged (bytes that
+    // are not the array's own, QByteArray::fromRawData(), could change under it: never taken).
+    const auto *shared = ahead ? ahead->bytes.data_ptr().d_ptr() : nullptr;
+    if (shared && shared == bytes.data_ptr().d_ptr() && ahead->bytes.constData() == bytes.constData()
+        && ahead->bytes.size() == bytes.size()) {
         d = std::move(ahead->reader->d);
         setTolerant(tolerant);
         if (error)

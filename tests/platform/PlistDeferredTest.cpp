@@ -396,6 +396,8 @@ TEST(PlistDeferredReader, OpenedAheadReadsAsOpenedNow)
     };
     const Case cases[] = {
         {"the same bytes", bytes, bytes},
+        {"bytes not the array's own", QByteArray::fromRawData(bytes.constData(), bytes.size()),
+         QByteArray::fromRawData(bytes.constData(), bytes.size())},
         {"a copy of the same content", bytes, QByteArray(bytes.constData(), bytes.size())},
         {"other bytes", damaged, bytes},
         {"damaged bytes", damaged, damaged},
