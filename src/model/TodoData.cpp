@@ -299,7 +299,6 @@ std::shared_ptr<TodoData> TodoData::copyWithoutSubtodos() const
     auto c = std::make_shared<TodoData>();
     c->m_d = m_d; // shared until one of the two changes
     c->m_lastState = m_lastState;
-    c->m_database = m_database;
     c->m_list = m_list;
     c->m_parent = m_parent;
     if (m_extras) {
@@ -422,6 +421,12 @@ void TodoData::setRememberedNeighbours(const QStringList &neighbours) { setRare(
 
 // ---- Tree queries. Parent links can form a cycle in a damaged file before the list repairs
 // it, so every upward walk stops at a todo it has already passed.
+
+std::shared_ptr<QuiloraData> TodoData::database() const
+{
+    const auto owner = list();
+    return owner ? owner->database() : nullptr;
+}
 
 std::shared_ptr<TodoData> TodoData::rootParent() const
 {
