@@ -659,6 +659,8 @@ QuiloraData::TodoList QuiloraData::limitParentsInList(TodoListData &list, int ma
             }
         }
         parent->mutableSubtodos() = descendants;
+        // Gathered one by one: the room grown on the way is not kept for the life of the list.
+        parent->mutableSubtodos().squeeze();
     }
     return changed;
 }
