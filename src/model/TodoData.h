@@ -238,7 +238,13 @@ public:
         rtf::headers::Number textRtfHeader = 0;
         rtf::headers::Number commentsRtfHeader = 0;
         QByteArray textRtfRest;
-        QByteArray commentsRtfRest;
+        // Comments are mostly empty: their rest is held apart, one block shared by all the empty
+        // ones, which keeps every todo's block a size smaller. None: a null rest.
+        struct RtfRest : QSharedData
+        {
+            QByteArray bytes;
+        };
+        QExplicitlySharedDataPointer<const RtfRest> commentsRtfRest;
         QExplicitlySharedDataPointer<const SetTexts> set; // none: neither text was set
         QExplicitlySharedDataPointer<Rare> rare; // none: every rare field has its default
         QDateTime reminderTime;
@@ -258,7 +264,7 @@ public:
         QByteArray rtf(bool comments) const;
         bool hasRtf(bool comments) const;
         const QByteArray &rtfHeader(bool comments) const;
-        const QByteArray &rtfRest(bool comments) const { return comments ? commentsRtfRest : textRtfRest; }
+        const QByteArray &rtfRest(bool comments) const;
         // Keeps RTF split from its header; a null RTF is to be made from the text set.
         void setRtf(bool comments, const QByteArray &rtf);
         // The plain text, for messages (read from the RTF when not set).
