@@ -27,7 +27,7 @@ QDateTime now()
     return Clock::current().now();
 }
 
-TodoEvent makeEvent(const QDateTime &date, const QString &guid, int type)
+TodoEvent makeEvent(const QDateTime &date, const Guid &guid, int type)
 {
     TodoEvent event;
     event.setDate(date);
@@ -152,7 +152,7 @@ void TodoReminderScheduler::addTodoEvents(Rebuild &rebuild, const std::shared_pt
             return;
         const QDateTime date = qMax(*show, rebuild.start);
         if (date <= rebuild.horizon) {
-            rebuild.events.append(makeEvent(date, todo->guid(), TodoEvent::RepeatingOccurrence));
+            rebuild.events.append(makeEvent(date, todo->compactGuid(), TodoEvent::RepeatingOccurrence));
             rebuild.earliest = qMin(rebuild.earliest, date);
         }
         return;
@@ -162,7 +162,7 @@ void TodoReminderScheduler::addTodoEvents(Rebuild &rebuild, const std::shared_pt
     // A reminder that fell due while the program was not running is due at once.
     const QDateTime reminder = todo->reminderTime();
     if (reminder <= rebuild.horizon) {
-        rebuild.events.append(makeEvent(reminder, todo->guid(), TodoEvent::Reminder));
+        rebuild.events.append(makeEvent(reminder, todo->compactGuid(), TodoEvent::Reminder));
         rebuild.earliest = qMin(rebuild.earliest, reminder);
     }
 }
@@ -173,7 +173,7 @@ void TodoReminderScheduler::finishRebuild(Rebuild &rebuild)
     m_events = std::move(rebuild.events);
     ++m_rebuilds;
     m_resolvedSound.reset();
-    m_events.append(makeEvent(rebuild.earliest, QString(), TodoEvent::Rescan));
+    m_events.append(makeEvent(rebuild.earliest, Guid(), TodoEvent::Rescan));
     arm(rebuild.earliest);
 }
 
@@ -276,7 +276,7 @@ void TodoReminderScheduler::nextEventTime()
         case TodoEvent::RepeatingOccurrence: {
             TodoDataController *dc = m_ui.dataController();
             const auto db = dc ? dc->database() : nullptr;
-            if (const auto todo = db ? db->todoWithGuid(event.todoGuid()) : nullptr) {
+            if (const auto todo = db ? db->todoWithGuid(event.compactTodoGuid()) : nullptr) {
                 QList<TodoEvent> appended;
                 handleDueOccurrences(*todo, appended, zone);
                 for (const TodoEvent &e : appended) {
@@ -315,7 +315,7 @@ TodoReminderScheduler::Walk TodoReminderScheduler::handleDueReminder(const TodoE
     TodoDataController *dc = m_ui.dataController();
     if (!dc)
         return Walk::Continue;
-    const QString guid = event.todoGuid();
+    const Guid guid = event.compactTodoGuid();
     const auto todo = dc->database()->todoWithGuid(guid);
     // Deleted, completed, switched off or moved later since the rebuild: nothing is due.
     if (!todo || todo->isCompleted() || todo->isRepeating() || !todo->isReminderEnabled()
@@ -344,7 +344,7 @@ void TodoReminderScheduler::handleDueOccurrences(TodoData &todo, QList<TodoEvent
         return;
     m_createdOccurrences = true;
     if (const auto show = nextOccurrenceShowDate(todo, zone); show && *show < now().addSecs(kHorizonSeconds))
-        appended.append(makeEvent(*show, todo.guid(), TodoEvent::RepeatingOccurrence));
+        appended.append(makeEvent(*show, todo.compactGuid(), TodoEvent::RepeatingOccurrence));
 }
 
 QList<std::shared_ptr<TodoData>> TodoReminderScheduler::createDueOccurrences(TodoData &todo)

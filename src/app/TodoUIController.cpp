@@ -842,7 +842,11 @@ void TodoUIController::readNextListAtStart()
     // What needs every todo. The schedule of a large database is planned a slice per turn, so the
     // notes keep answering meanwhile.
     if (std::exchange(m_scheduleAfterStart, false))
-        m_reminders->updateUpcomingEventsInSlices(kStartSliceMs, [] { logStartUpStep("reminders scheduled"); });
+        m_reminders->updateUpcomingEventsInSlices(kStartSliceMs, [] {
+            logStartUpStep("reminders scheduled");
+            // Planning every todo's next events on the way needed memory it does not keep.
+            largememory::returnFreeMemory();
+        });
     if (std::exchange(m_badgeAfterStart, false))
         setupBadgeNumber();
     // What reading the file needed on the way is not kept from the rest of the system.

@@ -112,7 +112,7 @@ TodoItemView::~TodoItemView()
 void TodoItemView::setData(const std::shared_ptr<TodoData> &todo)
 {
     m_data = todo;
-    m_dataGuid = todo ? todo->guid() : QString();
+    m_dataGuid = todo ? todo->compactGuid() : Guid();
 }
 
 TodoItemViewHost *TodoItemView::owningWindow() const

@@ -7,6 +7,7 @@
 #include "TodoTextDecorations.h"
 #include "model/TodoGUIObject.h"
 #include "model/TodoSearchView.h"
+#include "platform/Guid.h"
 #include "platform/RichText.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -63,7 +64,7 @@ public:
     std::shared_ptr<TodoData> data() const override { return m_data.lock(); }
     // Stores the weak link and a copy of the GUID; none clears both.
     void setData(const std::shared_ptr<TodoData> &todo);
-    QString dataGuid() const { return m_dataGuid; }
+    QString dataGuid() const { return m_dataGuid.toString(); }
     void setHost(TodoItemViewHost *host) { m_host = host; }
     // The window of the row, else the window of the todo's list.
     TodoItemViewHost *owningWindow() const;
@@ -213,7 +214,7 @@ private:
     QRectF yDown(const QRectF &rowRect) const;
 
     std::weak_ptr<TodoData> m_data;
-    QString m_dataGuid;
+    Guid m_dataGuid; // compact: a row for each todo shown
     TodoItemViewHost *m_host = nullptr;
     QTextDocument *m_document = nullptr; // owned (child)
     TodoAnimatedButton *m_settingsButton = nullptr; // owned (child)

@@ -480,7 +480,6 @@ void TodoWindow::layoutItems()
 
 void TodoWindow::setFrame(const QRectF &requested)
 {
-    m_forceDisplay = true;
     m_settingFrame = true;
     const QRectF snapped = m_chrome->noSnapping() ? requested : snapNewFrame(requested);
     const QRectF laid = layoutItemsForFrame(snapped);
@@ -491,7 +490,6 @@ void TodoWindow::setFrame(const QRectF &requested)
     setGeometry(FlippedGeometry::current().toYDown(laid).toRect());
     m_chrome->fitToWindow();
     m_settingFrame = false;
-    m_forceDisplay = false;
 }
 
 void TodoWindow::relayoutRows()

@@ -277,6 +277,5 @@ private:
     bool m_temporaryDerolled = false;
     bool m_shouldBeepIfNothingFound = false;
     bool m_settingFrame = false;
-    bool m_forceDisplay = false;
     bool m_relayoutPosted = false;
 };

@@ -85,7 +85,6 @@ std::shared_ptr<TodoData> QuiloraData::createTodo(const QString &text)
     readAllLists();
     const Guid guid(text);
     auto todo = std::make_shared<TodoData>();
-    todo->setDatabase(weak_from_this());
     todo->setGuid(guid);
     m_todosHash.insert(guid, todo);
     return todo;
@@ -98,7 +97,6 @@ std::shared_ptr<TodoData> QuiloraData::createTodoUnlessRegistered(const Guid &gu
     if (registered)
         return nullptr;
     auto todo = TodoData::fromRecord(guid, record);
-    todo->setDatabase(weak_from_this());
     registered = todo;
     return todo;
 }
@@ -661,6 +659,8 @@ QuiloraData::TodoList QuiloraData::limitParentsInList(TodoListData &list, int ma
             }
         }
         parent->mutableSubtodos() = descendants;
+        // Gathered one by one: the room grown on the way is not kept for the life of the list.
+        parent->mutableSubtodos().squeeze();
     }
     return changed;
 }

@@ -227,12 +227,38 @@ const QByteArray &TodoData::Stored::rtfHeader(bool comments) const
     return rtf::headers::header(comments ? commentsRtfHeader : textRtfHeader);
 }
 
+const QByteArray &TodoData::Stored::rtfRest(bool comments) const
+{
+    static const QByteArray none;
+    if (!comments)
+        return textRtfRest;
+    return commentsRtfRest ? commentsRtfRest->bytes : none;
+}
+
+namespace {
+// The comments' rest as held: none for a null rest, the shared block for the rest of the empty
+// text (split() shares its bytes), else a block of its own.
+QExplicitlySharedDataPointer<const TodoData::Stored::RtfRest> commentsRestBlock(QByteArray rest)
+{
+    using RtfRest = TodoData::Stored::RtfRest;
+    static const QExplicitlySharedDataPointer<const RtfRest> empty(new RtfRest{{}, emptyTextSplit().rest});
+    if (rest.isNull())
+        return {};
+    if (rest.constData() == empty->bytes.constData() && rest.size() == empty->bytes.size())
+        return empty;
+    return QExplicitlySharedDataPointer<const RtfRest>(new RtfRest{{}, std::move(rest)});
+}
+} // namespace
+
 void TodoData::Stored::setRtf(bool comments, const QByteArray &rtf)
 {
     // The empty text every new todo has is split once.
     rtf::headers::Split split = rtf.constData() == emptyTextRtf().constData() ? emptyTextSplit() : rtf::headers::split(rtf);
     (comments ? commentsRtfHeader : textRtfHeader) = split.header;
-    (comments ? commentsRtfRest : textRtfRest) = std::move(split.rest);
+    if (comments)
+        commentsRtfRest = commentsRestBlock(std::move(split.rest));
+    else
+        textRtfRest = std::move(split.rest);
 }
 
 namespace {
@@ -254,7 +280,8 @@ TodoData::TodoData()
     const QDateTime created = now(); // one reading of the clock: a new todo is made at one time
     const rtf::headers::Split &empty = emptyTextSplit();
     s.textRtfHeader = s.commentsRtfHeader = empty.header;
-    s.textRtfRest = s.commentsRtfRest = empty.rest;
+    s.textRtfRest = empty.rest;
+    s.commentsRtfRest = commentsRestBlock(empty.rest);
     s.reminderTime = noDate();
     s.completionDate = noDate();
     s.creationDate = created;
@@ -269,7 +296,8 @@ TodoData::TodoData(FromRecord)
     // What a record that holds no text or comments leaves.
     const rtf::headers::Split &empty = emptyTextSplit();
     m_d->textRtfHeader = m_d->commentsRtfHeader = empty.header;
-    m_d->textRtfRest = m_d->commentsRtfRest = empty.rest;
+    m_d->textRtfRest = empty.rest;
+    m_d->commentsRtfRest = commentsRestBlock(empty.rest);
 }
 
 std::shared_ptr<TodoData> TodoData::fromRecord(const Guid &guid, const plist::ReadRecord &record)
@@ -299,7 +327,6 @@ std::shared_ptr<TodoData> TodoData::copyWithoutSubtodos() const
     auto c = std::make_shared<TodoData>();
     c->m_d = m_d; // shared until one of the two changes
     c->m_lastState = m_lastState;
-    c->m_database = m_database;
     c->m_list = m_list;
     c->m_parent = m_parent;
     if (m_extras) {
@@ -422,6 +449,12 @@ void TodoData::setRememberedNeighbours(const QStringList &neighbours) { setRare(
 
 // ---- Tree queries. Parent links can form a cycle in a damaged file before the list repairs
 // it, so every upward walk stops at a todo it has already passed.
+
+std::shared_ptr<QuiloraData> TodoData::database() const
+{
+    const auto owner = list();
+    return owner ? owner->database() : nullptr;
+}
 
 std::shared_ptr<TodoData> TodoData::rootParent() const
 {

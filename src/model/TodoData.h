@@ -31,9 +31,9 @@ class RecordValue;
 // One to-do item: its rich text and comments, completion, urgency, colour, dates, reminder,
 // repetition, collapsed state and its place in the tree of its list.
 //
-// Ownership runs from the database down: a todo owns its sub-todos; its links to the database,
-// its list, its parent and its repeating parent are weak, so a todo kept by an undo snapshot
-// after its list is gone still reads safely (those links then read as none). Todos are made by
+// Ownership runs from the database down: a todo owns its sub-todos; its links to its list (and
+// through it the database), its parent and its repeating parent are weak, so a todo kept by an
+// undo snapshot after its list is gone still reads safely (those links then read as none). Todos are made by
 // the database (QuiloraData::createTodo) and always live in a std::shared_ptr.
 class TodoData : public std::enable_shared_from_this<TodoData>
 {
@@ -103,8 +103,8 @@ public:
     void setIsUrgent(bool urgent) { edit().priority = urgent ? 10 : 0; }
 
     // ---- Links
-    std::shared_ptr<QuiloraData> database() const { return m_database.lock(); }
-    void setDatabase(const std::weak_ptr<QuiloraData> &database) { m_database = database; }
+    // Its list's: a todo outside a list belongs to no database.
+    std::shared_ptr<QuiloraData> database() const;
     std::shared_ptr<TodoListData> list() const { return m_list.lock(); }
     void setList(const std::weak_ptr<TodoListData> &list) { m_list = list; }
     std::shared_ptr<TodoData> parent() const { return m_parent.lock(); }
@@ -238,7 +238,13 @@ public:
         rtf::headers::Number textRtfHeader = 0;
         rtf::headers::Number commentsRtfHeader = 0;
         QByteArray textRtfRest;
-        QByteArray commentsRtfRest;
+        // Comments are mostly empty: their rest is held apart, one block shared by all the empty
+        // ones, which keeps every todo's block a size smaller. None: a null rest.
+        struct RtfRest : QSharedData
+        {
+            QByteArray bytes;
+        };
+        QExplicitlySharedDataPointer<const RtfRest> commentsRtfRest;
         QExplicitlySharedDataPointer<const SetTexts> set; // none: neither text was set
         QExplicitlySharedDataPointer<Rare> rare; // none: every rare field has its default
         QDateTime reminderTime;
@@ -258,7 +264,7 @@ public:
         QByteArray rtf(bool comments) const;
         bool hasRtf(bool comments) const;
         const QByteArray &rtfHeader(bool comments) const;
-        const QByteArray &rtfRest(bool comments) const { return comments ? commentsRtfRest : textRtfRest; }
+        const QByteArray &rtfRest(bool comments) const;
         // Keeps RTF split from its header; a null RTF is to be made from the text set.
         void setRtf(bool comments, const QByteArray &rtf);
         // The plain text, for messages (read from the RTF when not set).
@@ -362,7 +368,6 @@ private:
     // The stored fields: see Stored. Mutable so that RTF made while a record is made is kept.
     mutable QExplicitlySharedDataPointer<Stored> m_d;
     StoredPtr m_lastState; // the block at saveCurrentState()
-    std::weak_ptr<QuiloraData> m_database;
     std::weak_ptr<TodoListData> m_list;
     List m_subtodos;
     std::weak_ptr<TodoData> m_parent;

@@ -79,7 +79,7 @@ QFont defaultFont(const TodoPreferences *prefs)
     if (prefs)
         if (const auto font = prefs->userDefinedDefaultFont())
             return *font;
-    QFont font(hasRetinaScreen() ? QStringLiteral("Helvetica Neue Thin") : QStringLiteral("Helvetica"));
+    QFont font(hasHighDensityScreen() ? QStringLiteral("Helvetica Neue Thin") : QStringLiteral("Helvetica"));
     font.setPointSizeF(12);
     return font;
 }

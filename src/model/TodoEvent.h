@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Guid.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -17,13 +19,16 @@ public:
     void setEventType(int type) { m_eventType = type; }
     QDateTime date() const { return m_date; }
     void setDate(const QDateTime &date) { m_date = date; }
-    QString todoGuid() const { return m_todoGuid; }
-    void setTodoGuid(const QString &guid) { m_todoGuid = guid; }
+    QString todoGuid() const { return m_todoGuid.toString(); }
+    void setTodoGuid(const QString &guid) { m_todoGuid = Guid(guid); }
+    // The compact form, which the queue keeps: a large database plans thousands of events.
+    const Guid &compactTodoGuid() const { return m_todoGuid; }
+    void setTodoGuid(const Guid &guid) { m_todoGuid = guid; }
 
     QString description() const;
 
 private:
     int m_eventType = 0;
     QDateTime m_date;
-    QString m_todoGuid;
+    Guid m_todoGuid;
 };

@@ -21,7 +21,7 @@ QString strikeOutLinkValue()
     return QCoreApplication::translate("Quilora", "Click to strike out the line");
 }
 
-bool hasRetinaScreen()
+bool hasHighDensityScreen()
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()) || !QGuiApplication::primaryScreen())
         return false;

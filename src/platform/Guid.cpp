@@ -122,9 +122,11 @@ bool Guid::parse(const Char *chars, qsizetype size)
     const quint64 low = run(19) << 48 | run(24) << 32 | run(28) << 16 | run(32);
     if (upperDiff != 0 && lowerDiff != 0)
         return false;
+    // Another variant has no room for the case.
+    if ((low & kTagBits) != kUpper << kTagShift)
+        return false;
     m_high = high;
-    m_low = low;
-    m_tag = upperDiff == 0 ? kUpper : kLower;
+    m_low = upperDiff == 0 ? low : low | kTagBits;
     return true;
 }
 
@@ -132,8 +134,9 @@ void Guid::setOther(QString text)
 {
     if (text.isEmpty())
         return;
-    static_assert(alignof(Other) > kLower, "the holder's address is told apart from the cases");
-    m_tag = reinterpret_cast<quintptr>(new Other{QAtomicInt(1), std::move(text)});
+    static_assert(sizeof(quintptr) <= sizeof(m_high));
+    m_high = quint64(reinterpret_cast<quintptr>(new Other{QAtomicInt(1), std::move(text)}));
+    m_low = kOther << kTagShift;
 }
 
 QString Guid::toString() const
@@ -143,7 +146,7 @@ QString Guid::toString() const
     if (isEmpty())
         return QString(QLatin1String(""));
     char text[kCanonicalSize];
-    writeDigits(m_high, m_low, m_tag == kLower, text);
+    writeCanonical(text);
     return QString::fromLatin1(text, kCanonicalSize);
 }
 
@@ -151,7 +154,8 @@ bool Guid::writeCanonical(char *out) const
 {
     if (!isCompact())
         return false;
-    writeDigits(m_high, m_low, m_tag == kLower, out);
+    // The variant's bits again in place of the case.
+    writeDigits(m_high, (m_low & ~kTagBits) | kUpper << kTagShift, tag() == kLower, out);
     return true;
 }
 

@@ -8,10 +8,12 @@
 #include <array>
 #include <utility>
 
-// The text of a GUID, held in 24 bytes without any heap when it is the canonical form of a UUID
-// (8-4-4-4-12 hexadecimal digits, all upper case or all lower case): as the 16 bytes the digits
-// spell and the case. Any other text (empty, braces, mixed case, another writer's id) is held as
-// the text it was. Either way the exact text comes back, and two GUIDs are equal when their texts
+// The text of a GUID, held in 16 bytes without any heap when it is the canonical form of a UUID
+// of the standard variant (8-4-4-4-12 hexadecimal digits, the first digit of the fourth group 8, 9,
+// A or B, all upper case or all lower case, as every generator of random and time-based UUIDs
+// writes them): as the 16 bytes the digits spell, with the case in the two bits the variant fixes.
+// Any other text (empty, braces, mixed case, another variant, another writer's id) is held as the
+// text it was. Either way the exact text comes back, and two GUIDs are equal when their texts
 // are. A database holds one for every todo, its parent and its list: as a QString, 36 characters
 // of UTF-16 cost 112 bytes of heap each.
 //
@@ -25,8 +27,12 @@ public:
     explicit Guid(const QString &text); // shares an other text
     explicit Guid(QStringView text);
     explicit Guid(QLatin1StringView text);
-    Guid(const Guid &other) noexcept : m_high(other.m_high), m_low(other.m_low), m_tag(other.m_tag) { retain(); }
-    Guid(Guid &&other) noexcept : m_high(other.m_high), m_low(other.m_low), m_tag(other.m_tag) { other.m_tag = kEmpty; }
+    Guid(const Guid &other) noexcept : m_high(other.m_high), m_low(other.m_low) { retain(); }
+    Guid(Guid &&other) noexcept : m_high(other.m_high), m_low(other.m_low)
+    {
+        other.m_high = 0;
+        other.m_low = 0;
+    }
     Guid &operator=(const Guid &other) noexcept
     {
         Guid copy(other);
@@ -44,12 +50,11 @@ public:
     {
         std::swap(m_high, other.m_high);
         std::swap(m_low, other.m_low);
-        std::swap(m_tag, other.m_tag);
     }
 
-    bool isEmpty() const { return m_tag == kEmpty; }
-    // Held as 16 bytes: the text is the canonical form that writeCanonical() gives.
-    bool isCompact() const { return m_tag == kUpper || m_tag == kLower; }
+    bool isEmpty() const { return m_high == 0 && m_low == 0; }
+    // Held as its 16 bytes: the text is the canonical form that writeCanonical() gives.
+    bool isCompact() const { return tag() >= kUpper; }
     // The text (empty but not null for the empty GUID); made for a compact GUID.
     QString toString() const;
     // A compact GUID's kCanonicalSize ASCII characters, written to `out`; false, with nothing
@@ -58,35 +63,38 @@ public:
 
     friend bool operator==(const Guid &a, const Guid &b) noexcept
     {
-        if (a.m_high != b.m_high || a.m_low != b.m_low)
-            return false;
-        return a.m_tag == b.m_tag || (a.isOther() && b.isOther() && sameOtherText(a, b));
+        if (a.m_high == b.m_high && a.m_low == b.m_low)
+            return true;
+        return a.isOther() && b.isOther() && sameOtherText(a, b);
     }
     friend bool operator!=(const Guid &a, const Guid &b) noexcept { return !(a == b); }
     // Agrees with ==: equal texts give equal hashes.
     friend size_t qHash(const Guid &guid, size_t seed = 0) noexcept
     {
-        return guid.isOther() ? otherHash(guid, seed) : qHashMulti(seed, guid.m_high, guid.m_low, quint64(guid.m_tag));
+        return guid.isOther() ? otherHash(guid, seed) : qHashMulti(seed, guid.m_high, guid.m_low);
     }
 
 private:
     struct Other
     {
         QAtomicInt ref;
-        QString text; // never empty, never a canonical form
+        QString text; // never empty, never a compact form
     };
-    // The tag is the case of a compact GUID, or else the address of the other text's holder
-    // (aligned, so never one of the small values); m_high and m_low are zero for all but a
-    // compact GUID.
-    static constexpr quintptr kEmpty = 0;
-    static constexpr quintptr kUpper = 1; // also a GUID of digits alone, whose text has no case
-    static constexpr quintptr kLower = 2;
-
+    // The kind of GUID, in the top two bits of m_low, which a UUID of the standard variant always
+    // has as 1 and 0: a compact GUID keeps there its case (1 and 0 for upper case, the bits of
+    // the text), an other text the kind, its holder's address in m_high and nothing else in
+    // m_low; the empty GUID is all zero.
+    static constexpr int kTagShift = 62;
+    static constexpr quint64 kTagBits = quint64(3) << kTagShift;
+    static constexpr quint64 kOther = 1;
+    static constexpr quint64 kUpper = 2; // also a GUID of digits alone, whose text has no case
+    static constexpr quint64 kLower = 3;
+    quint64 tag() const { return m_low >> kTagShift; }
     template <typename Char>
     bool parse(const Char *chars, qsizetype size);
     void setOther(QString text);
-    bool isOther() const { return m_tag > kLower; }
-    Other *other() const { return reinterpret_cast<Other *>(m_tag); }
+    bool isOther() const { return tag() == kOther; }
+    Other *other() const { return reinterpret_cast<Other *>(quintptr(m_high)); }
     void retain() const
     {
         if (isOther())
@@ -101,8 +109,7 @@ private:
     static size_t otherHash(const Guid &guid, size_t seed);
 
     quint64 m_high = 0; // the first 16 hexadecimal digits
-    quint64 m_low = 0;  // the last 16
-    quintptr m_tag = kEmpty;
+    quint64 m_low = 0;  // the last 16, with the tag
 };
 
 // Makes GUIDs from the strings of a file, parsing each string's characters once: a file's reader

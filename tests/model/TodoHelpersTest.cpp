@@ -99,7 +99,7 @@ TEST(TodoHelpersTest, InformationalAlertHasOneOkButton)
 TEST(TodoHelpersTest, SmallHelpers)
 {
     EXPECT_EQ(strikeOutLinkValue(), QStringLiteral("Click to strike out the line"));
-    EXPECT_FALSE(hasRetinaScreen()); // the offscreen screen has a scale of 1
+    EXPECT_FALSE(hasHighDensityScreen()); // the offscreen screen has a scale of 1
 
     QTemporaryDir dir;
     const QString path = dir.filePath("file");

@@ -572,7 +572,7 @@ TEST(QuiloraDataTest, RegistriesAndDefaultList)
     EXPECT_EQ(first->database(), db);
 
     auto todo = db->createTodo("T");
-    EXPECT_EQ(todo->database(), db);
+    EXPECT_EQ(todo->database(), nullptr); // until it is in one of the database's lists
     EXPECT_EQ(todo->guid(), "T");
     EXPECT_EQ(todo->list(), nullptr);
     auto twin = db->createTodo("T");
@@ -588,6 +588,7 @@ TEST(QuiloraDataTest, RegistriesAndDefaultList)
 
     auto listed = db->createTodo("IN-L1");
     listed->setList(first);
+    EXPECT_EQ(listed->database(), db); // its list's
     first->mutableRootTodos().append(listed);
     db->deleteTodoList(*first);
     EXPECT_EQ(db->todoWithGuid("IN-L1"), nullptr);

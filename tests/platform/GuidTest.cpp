@@ -10,7 +10,7 @@ struct GuidCase
 {
     const char *name;
     QString text;
-    bool compact; // held as 16 bytes
+    bool compact; // held as its 16 bytes, without heap
 };
 
 // Texts that differ only in case, braces, length or one character, next to each other: each
@@ -20,10 +20,18 @@ const GuidCase guidCases[] = {
     {"Lower", QStringLiteral("8a3f1c2d-1234-abcd-9876-0123456789ab"), true},
     {"MixedCase", QStringLiteral("8a3f1c2d-1234-ABCD-9876-0123456789ab"), false},
     {"OneLetterOfTheOtherCase", QStringLiteral("8A3F1C2D-1234-ABCD-9876-0123456789Ab"), false},
-    {"DigitsOnly", QStringLiteral("12345678-1234-1234-1234-123456789012"), true},
-    {"AllZero", QStringLiteral("00000000-0000-0000-0000-000000000000"), true},
-    {"AllUpperF", QStringLiteral("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"), true},
-    {"AllLowerF", QStringLiteral("ffffffff-ffff-ffff-ffff-ffffffffffff"), true},
+    {"UpperVariantB", QStringLiteral("8A3F1C2D-1234-ABCD-B876-0123456789AB"), true},
+    {"LowerVariantA", QStringLiteral("8a3f1c2d-1234-abcd-a876-0123456789ab"), true},
+    {"DigitsOnly", QStringLiteral("12345678-1234-1234-9234-123456789012"), true},
+    // Canonical texts of the other variants: the bits that keep the case are the text's own.
+    {"DigitsOnlyOtherVariant", QStringLiteral("12345678-1234-1234-1234-123456789012"), false},
+    {"VariantCUpper", QStringLiteral("8A3F1C2D-1234-ABCD-C876-0123456789AB"), false},
+    {"VariantDUpper", QStringLiteral("8A3F1C2D-1234-ABCD-D876-0123456789AB"), false},
+    {"VariantDLower", QStringLiteral("8a3f1c2d-1234-abcd-d876-0123456789ab"), false},
+    {"VariantFirstHalf", QStringLiteral("8A3F1C2D-1234-ABCD-7876-0123456789AB"), false},
+    {"AllZero", QStringLiteral("00000000-0000-0000-0000-000000000000"), false},
+    {"AllUpperF", QStringLiteral("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"), false},
+    {"AllLowerF", QStringLiteral("ffffffff-ffff-ffff-ffff-ffffffffffff"), false},
     {"Braces", QStringLiteral("{8A3F1C2D-1234-ABCD-9876-0123456789AB}"), false},
     {"Empty", QStringLiteral(""), false},
     {"TooShort", QStringLiteral("8A3F1C2D-1234-ABCD-9876-0123456789A"), false},
@@ -143,7 +151,7 @@ TEST(Guid, AGuidMadeForANewTodoIsCompact)
     EXPECT_TRUE(Guid(text.toUpper()).isCompact());
     EXPECT_TRUE(Guid(text.toLower()).isCompact());
     EXPECT_NE(Guid(text.toUpper()), Guid(text.toLower()));
-    EXPECT_EQ(sizeof(Guid), sizeof(QString)); // a field of the todo's stored block grows no larger
+    EXPECT_EQ(sizeof(Guid), size_t(16)); // three of them in every todo's stored block
 }
 
 } // namespace
