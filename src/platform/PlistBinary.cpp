@@ -2204,9 +2204,9 @@ bool DeferredReader::open(const QByteArray &bytes, QString *error)
     }
     // The same data: the bytes opened ahead, which that copy keeps alive and unchanged (bytes that
     // are not the array's own, QByteArray::fromRawData(), could change under it: never taken).
+    QByteArray given = bytes; // a copy, for its data block
     const auto *shared = ahead ? ahead->bytes.data_ptr().d_ptr() : nullptr;
-    if (shared && shared == bytes.data_ptr().d_ptr() && ahead->bytes.constData() == bytes.constData()
-        && ahead->bytes.size() == bytes.size()) {
+    if (shared && shared == given.data_ptr().d_ptr() && ahead->bytes.isSharedWith(given)) {
         d = std::move(ahead->reader->d);
         setTolerant(tolerant);
         if (error)
