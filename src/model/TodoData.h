@@ -33,8 +33,8 @@ class RecordValue;
 //
 // Ownership runs from the database down: a todo owns its sub-todos; its links to its list (and
 // through it the database), its parent and its repeating parent are weak, so a todo kept by an
-// undo snapshot after its list is gone still reads safely (those links then read as none). Todos are made by
-// the database (QuiloraData::createTodo) and always live in a std::shared_ptr.
+// undo snapshot after its list is gone still reads safely (those links then read as none). Todos
+// are made by the database (QuiloraData::createTodo) and always live in a std::shared_ptr.
 class TodoData : public std::enable_shared_from_this<TodoData>
 {
 public:
