@@ -8,10 +8,13 @@
 #include "model/TodoGUIObject.h"
 #include "model/TodoListData.h"
 #include "model/TodoPreferences.h"
+#include "model/TodoTimeZones.h"
+#include "model/TodoDates.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "platform/SoundPlayer.h"
 #include "platform/SystemSounds.h"
+#include "platform/WallTime.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -66,6 +69,16 @@ qint64 TodoReminderScheduler::snoozeDelaySeconds(qint64 result)
     }
 }
 
+QDateTime TodoReminderScheduler::snoozedReminderTime(qint64 result, const QDateTime &now, const QTimeZone &zone)
+{
+    const qint64 seconds = snoozeDelaySeconds(result);
+    if (seconds % 86400 != 0)
+        return now.addSecs(seconds);
+    const WallTime wall(zone);
+    const QDateTime later = wall.instant(wall.date(now).addDays(seconds / 86400), wall.time(now));
+    return later.isValid() ? later : now.addSecs(seconds);
+}
+
 std::optional<QDateTime> TodoReminderScheduler::nextOccurrenceShowDate(const TodoData &todo)
 {
     return nextOccurrenceShowDate(todo, QTimeZone());
@@ -75,21 +88,36 @@ std::optional<QDateTime> TodoReminderScheduler::nextOccurrenceShowDate(const Tod
 {
     if (!todo.isRepeating() || todo.repeatRule().isEmpty())
         return std::nullopt;
-    const QDateTime date = todo.nextRepeatingDate(zone);
+    const QTimeZone own = zone.isValid() ? zone : todo.timeZone();
+    const QDateTime date = todo.nextRepeatingDate(own);
     if (!date.isValid())
         return std::nullopt;
     // Every occurrence is held against the end, not only the first one after a rebuild.
     if (!todo.repeatForever() && date > todo.repeatingEndDate())
         return std::nullopt;
-    return occurrenceShowDate(todo, date, zone);
+    return occurrenceShowDate(todo, date, own);
 }
 
 QDateTime TodoReminderScheduler::occurrenceShowDate(const TodoData &todo, const QDateTime &date, const QTimeZone &zone)
 {
-    const QDateTime show = todo.showBeforeDue() > 0 ? date.addSecs(-qint64(todo.showBeforeDue())) : date;
+    QDateTime show = date;
+    if (const int before = todo.showBeforeDue(); before > 0) {
+        const QDateTime days = dateDaysBeforeDue(date, before / 86400, date, zone);
+        show = (days.isValid() ? days : date.addSecs(-qint64(before / 86400) * 86400)).addSecs(-qint64(before % 86400));
+    }
     if (!todo.isReminderEnabled() || todo.reminderDaysBeforeDue() < 0)
         return show;
     return qMin(show, todo.occurrenceReminderTime(date, zone));
+}
+
+bool TodoReminderScheduler::madeAheadOfClock(const TodoData &todo, const QDateTime &at, const QTimeZone &zone)
+{
+    if (!todo.isRepeating() || todo.repeatRule().isEmpty() || !at.isValid())
+        return false;
+    const QDateTime last = todo.repeatLastOccurenceCreated();
+    if (!last.isValid() || isDateInDistantFuture(last))
+        return false;
+    return occurrenceShowDate(todo, last, zone) > at.addSecs(kClockWentBackSlackSeconds);
 }
 
 // ---- The schedule
@@ -117,8 +145,8 @@ void TodoReminderScheduler::stop()
 
 struct TodoReminderScheduler::Rebuild
 {
-    // Looked up once: the rule arithmetic converts to local time many times per todo.
-    QTimeZone zone = QTimeZone::systemTimeZone();
+    // Each looked up once: the rule arithmetic reads wall times many times per todo.
+    TodoTimeZones zones;
     QDateTime start;
     QDateTime horizon;
     QDateTime earliest;
@@ -147,7 +175,11 @@ std::unique_ptr<TodoReminderScheduler::Rebuild> TodoReminderScheduler::beginRebu
 void TodoReminderScheduler::addTodoEvents(Rebuild &rebuild, const std::shared_ptr<TodoData> &todo)
 {
     if (todo->isRepeating()) {
-        const auto show = nextOccurrenceShowDate(*todo, rebuild.zone);
+        const QTimeZone zone = rebuild.zones.zoneOf(*todo);
+        // Occurrences a clock that ran ahead made are taken back at once; the next one after
+        // them would otherwise be years away.
+        const auto show = madeAheadOfClock(*todo, rebuild.start, zone) ? std::optional(rebuild.start)
+                                                                        : nextOccurrenceShowDate(*todo, zone);
         if (!show)
             return;
         const QDateTime date = qMax(*show, rebuild.start);
@@ -248,7 +280,7 @@ void TodoReminderScheduler::nextEventTime()
     m_walking = true;
     m_armedFor.reset();
     m_resolvedSound.reset();
-    const QTimeZone zone = QTimeZone::systemTimeZone();
+    TodoTimeZones zones;
     const quint64 rebuildsAtStart = m_rebuilds;
     // A copy: the alarm runs a nested event loop in which the schedule may be rebuilt.
     const QList<TodoEvent> events = m_events;
@@ -278,7 +310,7 @@ void TodoReminderScheduler::nextEventTime()
             const auto db = dc ? dc->database() : nullptr;
             if (const auto todo = db ? db->todoWithGuid(event.compactTodoGuid()) : nullptr) {
                 QList<TodoEvent> appended;
-                handleDueOccurrences(*todo, appended, zone);
+                handleDueOccurrences(*todo, appended, zones.zoneOf(*todo));
                 for (const TodoEvent &e : appended) {
                     kept.append(e);
                     lower(e.date());
@@ -340,16 +372,18 @@ TodoReminderScheduler::Walk TodoReminderScheduler::handleDueReminder(const TodoE
 void TodoReminderScheduler::handleDueOccurrences(TodoData &todo, QList<TodoEvent> &appended,
                                                  const QTimeZone &zone)
 {
-    if (makeDueOccurrences(todo, zone).isEmpty())
-        return;
-    m_createdOccurrences = true;
-    if (const auto show = nextOccurrenceShowDate(todo, zone); show && *show < now().addSecs(kHorizonSeconds))
+    if (!makeDueOccurrences(todo, zone).isEmpty())
+        m_createdOccurrences = true;
+    // Also when none was made (each was found, made on another computer): the next one is due.
+    // One still due now could not be made (the todo left its list): it is not waited for again.
+    const QDateTime at = now();
+    if (const auto show = nextOccurrenceShowDate(todo, zone); show && *show > at && *show < at.addSecs(kHorizonSeconds))
         appended.append(makeEvent(*show, todo.compactGuid(), TodoEvent::RepeatingOccurrence));
 }
 
 QList<std::shared_ptr<TodoData>> TodoReminderScheduler::createDueOccurrences(TodoData &todo)
 {
-    return makeDueOccurrences(todo, QTimeZone::systemTimeZone());
+    return makeDueOccurrences(todo, todo.timeZone());
 }
 
 QList<std::shared_ptr<TodoData>> TodoReminderScheduler::makeDueOccurrences(TodoData &todo, const QTimeZone &zone)
@@ -362,6 +396,9 @@ QList<std::shared_ptr<TodoData>> TodoReminderScheduler::makeDueOccurrences(TodoD
     const TodoRepeatRule rule = todo.repeatRule();
     const QDateTime start = todo.repeatingStartDate();
     const QDateTime at = now();
+    const QDateTime lastBefore = todo.repeatLastOccurenceCreated();
+    if (madeAheadOfClock(todo, at, zone))
+        takeBackOccurrencesMadeAhead(todo, at, zone);
     const qint64 next = rule.occurencesSinceDate(start, todo.repeatLastOccurenceCreated(), zone) + 1;
     qint64 k = skipOldOccurrences(todo, next, at, zone);
     TodoData::List created;
@@ -371,16 +408,19 @@ QList<std::shared_ptr<TodoData>> TodoReminderScheduler::makeDueOccurrences(TodoD
             break;
         if (occurrenceShowDate(todo, date, zone) > at)
             break;
-        const auto occurrence = db->createRepeatingCopy(todo, date);
+        bool made = false;
+        const auto occurrence = db->createRepeatingCopy(todo, date, zone, &made);
         if (!occurrence)
             break;
         todo.setRepeatLastOccurenceCreated(date);
         todo.setRepeatingCreated(todo.repeatingCreated() + 1);
-        created.append(occurrence);
+        // One already there (made on another computer, or before a journey) is not made again.
+        if (made)
+            created.append(occurrence);
     }
     if (created.isEmpty()) {
-        // Old occurrences passed over still change the todo's counters.
-        if (k != next)
+        // Occurrences passed over or found still change the todo's counters.
+        if (todo.repeatLastOccurenceCreated() != lastBefore)
             m_ui.markListChanged(*list);
         return {};
     }
@@ -428,6 +468,57 @@ qint64 TodoReminderScheduler::skipOldOccurrences(TodoData &todo, qint64 k, const
     return last + 1;
 }
 
+void TodoReminderScheduler::takeBackOccurrencesMadeAhead(TodoData &todo, const QDateTime &at, const QTimeZone &zone)
+{
+    TodoDataController *dc = m_ui.dataController();
+    if (!dc)
+        return;
+    const TodoRepeatRule rule = todo.repeatRule();
+    const QDateTime start = todo.repeatingStartDate();
+    const QDateTime madeUpTo = todo.repeatLastOccurenceCreated();
+    const qint64 counted = rule.occurencesSinceDate(start, madeUpTo, zone);
+    // The last occurrence due by now, found by halving: show dates grow with the occurrences.
+    qint64 due = 0;
+    for (qint64 low = 1, high = counted; low <= high;) {
+        const qint64 middle = low + (high - low) / 2;
+        if (occurrenceShowDate(todo, rule.dateOfOccurrence(middle, start, zone), zone) <= at) {
+            due = middle;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    // Resumed before the occurrence due now: it is made again unless it is there (it is found
+    // by its day), so that a clock wrong at start-up does not cost the day's occurrence.
+    const QDateTime resumeAfter = due >= 2 ? rule.dateOfOccurrence(due - 1, start, zone) : start.addSecs(-1);
+    const qint64 takenBack = counted - qMax<qint64>(due - 1, 0);
+    todo.setRepeatLastOccurenceCreated(resumeAfter);
+    todo.setRepeatingCreated(int(qMax<qint64>(qint64(todo.repeatingCreated()) - takenBack, 0)));
+
+    // The occurrences made too early, still as they were made.
+    const auto db = dc->database();
+    const Guid guid = todo.compactGuid();
+    const QString text = todo.textAsString();
+    const QString comments = todo.comments().text();
+    const QDateTime late = at.addSecs(kClockWentBackSlackSeconds);
+    TodoData::List early;
+    for (const auto &each : db->todos()) {
+        if (each->compactRepeatingParentGuid() != guid || each->isCompleted() || !each->subtodos().isEmpty()
+            || each->textAsString() != text || each->comments().text() != comments)
+            continue;
+        if (occurrenceShowDate(todo, each->dueDate(), zone) > late)
+            early.append(each);
+    }
+    qInfo("Repeating todo %s: the clock had run ahead to %s; %lld occurrences counted as made and %lld made "
+          "too early are taken back; occurrences resume after %s",
+          qUtf8Printable(todo.guid()), qUtf8Printable(madeUpTo.toString(Qt::ISODate)), takenBack,
+          qint64(early.size()), qUtf8Printable(resumeAfter.toString(Qt::ISODate)));
+    if (!early.isEmpty())
+        dc->deleteTodos(early);
+    if (const auto list = todo.list())
+        m_ui.markListChanged(*list);
+}
+
 void TodoReminderScheduler::wallClockSet()
 {
     // Nothing is planned before the first rebuild after loading.
@@ -459,7 +550,10 @@ void TodoReminderScheduler::snooze(TodoData &todo, qint64 result)
         return;
     list->saveCurrentState();
     todo.saveCurrentState();
-    todo.setReminderTime(now().addSecs(snoozeDelaySeconds(result)));
+    // The snooze is read in the todo's zone, which it keeps from now on.
+    const QTimeZone zone = todo.timeZone();
+    todo.setReminderTime(snoozedReminderTime(result, now(), zone));
+    todo.keepTimeZone(zone);
     dc->database()->autoSortTodosInList(*list);
     if (TodoGUIObject *row = todo.gui()) {
         row->setupReminder();

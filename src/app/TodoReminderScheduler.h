@@ -35,6 +35,9 @@ public:
     // Catching up after a long gap (the program closed for years, a clock set far ahead) makes
     // the occurrences of this many days back at most; older ones are skipped.
     static constexpr qint64 kCatchUpDays = 366;
+    // An occurrence made more than this ahead of its time was made by a clock that has since
+    // gone back (small corrections of the time service stay within it).
+    static constexpr qint64 kClockWentBackSlackSeconds = 3600;
 
     // Shows the alarm panel modally for the todo (its sound, if any, already playing; the panel
     // stops it when it closes) and returns the panel's result: 0 dismissed, else a snooze code.
@@ -78,16 +81,23 @@ public:
     // Seconds a snooze code moves the reminder: 2..8 from 15 minutes to a week, any other
     // non-zero code 5 minutes.
     static qint64 snoozeDelaySeconds(qint64 result);
+    // The reminder time a snooze chosen at `now` gives: a day and a week are calendar days at
+    // the same wall time of the zone, the other delays their seconds.
+    static QDateTime snoozedReminderTime(qint64 result, const QDateTime &now, const QTimeZone &zone);
     // When the todo's next occurrence is to be created (see occurrenceShowDate); none for a todo
     // that does not repeat, has an empty rule, or whose next occurrence lies after the end of
-    // its repetition.
+    // its repetition. Read in the todo's zone.
     static std::optional<QDateTime> nextOccurrenceShowDate(const TodoData &todo);
-    // The same with the zone's calendar (an invalid zone: local time).
+    // The same with the zone's calendar (an invalid zone: the todo's own).
     static std::optional<QDateTime> nextOccurrenceShowDate(const TodoData &todo, const QTimeZone &zone);
-    // When the repeating todo's occurrence due at `date` is to be created: its date less the
-    // time it is shown before it, or the moment its reminder rings when that comes first (an
+    // When the repeating todo's occurrence due at `date` is to be created: that many calendar
+    // days before its date as it is shown before it (at the same wall time of the zone; a part
+    // of a day as seconds), or the moment its reminder rings when that comes first (an
     // occurrence must exist to ring).
     static QDateTime occurrenceShowDate(const TodoData &todo, const QDateTime &date, const QTimeZone &zone);
+    // Whether the repeating todo's last occurrence was made further ahead of `at` than the rule
+    // allows: by a clock that has since gone back.
+    static bool madeAheadOfClock(const TodoData &todo, const QDateTime &at, const QTimeZone &zone);
     // The sound a reminder-sound preference names: none for "", a name of the sound catalogue
     // (an unknown name plays the fallback sound), or a file path that must exist.
     std::shared_ptr<Sound> soundForPreference(const QString &value);
@@ -111,6 +121,10 @@ private:
     // is to be created within the horizon.
     void handleDueOccurrences(TodoData &todo, QList<TodoEvent> &appended, const QTimeZone &zone);
     QList<std::shared_ptr<TodoData>> makeDueOccurrences(TodoData &todo, const QTimeZone &zone);
+    // After a clock that ran ahead went back: takes back the occurrences it made too early (those
+    // still as made; one a person wrote in, completed or gave sub-todos stays) and resumes the
+    // repetition from the real date, the occurrence due now included.
+    void takeBackOccurrencesMadeAhead(TodoData &todo, const QDateTime &at, const QTimeZone &zone);
     // The file a sound preference names, looked up once per rebuild or walk: a start with
     // thousands of overdue reminders would otherwise search the sound folders for each one.
     std::optional<QString> soundFileForPreference(const QString &value);

@@ -16,6 +16,7 @@
 #include "model/TodoPreferences.h"
 #include "platform/Clock.h"
 #include "platform/FlippedGeometry.h"
+#include "platform/WallTime.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -668,7 +669,8 @@ void TodoItemView::setupDueDate()
 {
     const auto todo = data();
     if (todo && !todo->isRepeating() && todo->hasDueDate()) {
-        m_dueText = humanReadableDate(todo->dueDate());
+        // The day of the todo's own zone, where its dates are kept, wherever this computer is.
+        m_dueText = humanReadableDate(todo->dueDate(), todo->timeZone());
         m_dueTextSize = fittedTextSize(m_dueText);
         setupDueTextColor();
         setupDueIcon();
@@ -679,6 +681,19 @@ void TodoItemView::setupDueDate()
     needsDisplay();
 }
 
+namespace {
+QString shownReminderTime(const TodoData &todo)
+{
+    // In the todo's zone, like its due date; named when this computer's clock shows another time.
+    const QTimeZone zone = todo.timeZone();
+    const QDateTime at = todo.reminderTime();
+    const QString time = humanReadableTime(at, zone);
+    if (zone.offsetFromUtc(at) == WallTime().offsetAt(at))
+        return time;
+    return QStringLiteral("%1 %2").arg(time, zone.abbreviation(at));
+}
+} // namespace
+
 void TodoItemView::setupReminder()
 {
     const auto todo = data();
@@ -687,7 +702,7 @@ void TodoItemView::setupReminder()
         const qint64 ahead = Clock::current().now().secsTo(todo->reminderTime());
         m_reminderTextShown = ahead > 0 && ahead < 86400;
         if (m_reminderTextShown) {
-            m_reminderText = humanReadableTime(todo->reminderTime());
+            m_reminderText = shownReminderTime(*todo);
             m_reminderTextSize = fittedTextSize(m_reminderText);
         }
     } else {

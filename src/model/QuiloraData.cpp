@@ -12,6 +12,7 @@
 #include "TodoModelDelegate.h"
 #include "TodoSorter.h"
 #include "platform/Clock.h"
+#include "platform/WallTime.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -492,15 +493,23 @@ void QuiloraData::setupTodosForDuplicatedList(TodoListData &copy)
     }
 }
 
-std::shared_ptr<TodoData> QuiloraData::createRepeatingCopy(TodoData &repeating, const QDateTime &date)
+std::shared_ptr<TodoData> QuiloraData::createRepeatingCopy(TodoData &repeating, const QDateTime &date,
+                                                          const QTimeZone &zone, bool *made)
 {
+    if (made)
+        *made = false;
     const auto list = repeating.list();
     if (!list)
         return nullptr;
-    // Already made here, or on another computer and received.
-    const Guid guid(occurrenceGuid(repeating.guid(), date));
-    if (const auto made = todoWithGuid(guid))
-        return made;
+    const QTimeZone own = zone.isValid() ? zone : repeating.timeZone();
+    // Already made here, or on another computer and received; or by an earlier version.
+    const Guid guid(occurrenceGuid(repeating.guid(), WallTime(own).date(date)));
+    if (const auto found = todoWithGuid(guid))
+        return found;
+    if (const auto found = todoWithGuid(Guid(occurrenceGuidOfInstant(repeating.guid(), date))))
+        return found;
+    // From now on the repetition is read in the zone its occurrences are named in.
+    repeating.keepTimeZone(own);
     auto occurrence = list->addNewSubtodo(repeating.parent(), nullptr);
     m_todosHash.remove(occurrence->compactGuid());
     occurrence->setGuid(guid);
@@ -515,11 +524,12 @@ std::shared_ptr<TodoData> QuiloraData::createRepeatingCopy(TodoData &repeating, 
     occurrence->setHasDueDate(repeating.hasDueDate());
     occurrence->setShowBeforeDue(repeating.showBeforeDue());
     occurrence->setIsCollapsed(repeating.isCollapsed());
+    occurrence->setTimeZoneId(repeating.timeZoneId());
     if (repeating.reminderDaysBeforeDue() < 0) {
         occurrence->setReminderTime(repeating.reminderTime());
         occurrence->setIsReminderEnabled(false);
     } else {
-        occurrence->setReminderTime(repeating.occurrenceReminderTime(date));
+        occurrence->setReminderTime(repeating.occurrenceReminderTime(date, own));
         occurrence->setIsReminderEnabled(repeating.isReminderEnabled());
     }
     occurrence->setDueDate(date);
@@ -528,14 +538,28 @@ std::shared_ptr<TodoData> QuiloraData::createRepeatingCopy(TodoData &repeating, 
     occurrence->setLastModified(now);
     occurrence->setRepeatingParentGuid(repeating.guid());
     occurrence->setRepeatingParent(repeating.weak_from_this());
+    if (made)
+        *made = true;
     return occurrence;
 }
 
-QString QuiloraData::occurrenceGuid(const QString &repeatingGuid, const QDateTime &date)
+namespace {
+QString occurrenceGuidOfName(const QByteArray &name)
 {
     static const QUuid space(QStringLiteral("{6B1D3A52-8E0F-4C7A-9D61-2F5C0B7E4A19}"));
-    const QByteArray name = repeatingGuid.toUtf8() + '@' + QByteArray::number(date.toMSecsSinceEpoch());
     return QUuid::createUuidV5(space, name).toString(QUuid::WithoutBraces).toUpper();
+}
+} // namespace
+
+QString QuiloraData::occurrenceGuid(const QString &repeatingGuid, QDate day)
+{
+    // '/' where the older names have '@': no day's name is ever an instant's.
+    return occurrenceGuidOfName(repeatingGuid.toUtf8() + '/' + day.toString(Qt::ISODate).toLatin1());
+}
+
+QString QuiloraData::occurrenceGuidOfInstant(const QString &repeatingGuid, const QDateTime &date)
+{
+    return occurrenceGuidOfName(repeatingGuid.toUtf8() + '@' + QByteArray::number(date.toMSecsSinceEpoch()));
 }
 
 // ---- Sorting

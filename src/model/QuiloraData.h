@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QList>
 #include <QString>
+#include <QTimeZone>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
@@ -94,12 +95,17 @@ public:
     // "X" -> "X (copy)", "X (copy)" -> "X (copy 2)", "X (copy n)" -> "X (copy n+1)".
     static QString newTitleForDuplicatedListTitle(const QString &title);
     // The occurrence of a repeating todo due at the date, placed first among its siblings; the
-    // one already there when it was made before (here, or on another computer and received);
-    // none when the repeating todo belongs to no list.
-    std::shared_ptr<TodoData> createRepeatingCopy(TodoData &repeating, const QDateTime &date);
-    // The GUID of a repeating todo's occurrence on a date: the same on every computer, so that
-    // occurrences made on two computers at once are one todo when they meet.
-    static QString occurrenceGuid(const QString &repeatingGuid, const QDateTime &date);
+    // one already there when it was made before (here, or on another computer and received),
+    // and then *made is false; none when the repeating todo belongs to no list. Both todos keep
+    // the zone the occurrence's day is read in (an invalid zone: the repeating todo's own).
+    std::shared_ptr<TodoData> createRepeatingCopy(TodoData &repeating, const QDateTime &date,
+                                                  const QTimeZone &zone = QTimeZone(), bool *made = nullptr);
+    // The GUID of a repeating todo's occurrence on a day (in the repeating todo's zone): the same
+    // on every computer and wherever the computer is, so that occurrences made on two computers
+    // at once, or before and after a journey, are one todo.
+    static QString occurrenceGuid(const QString &repeatingGuid, QDate day);
+    // The GUID earlier versions gave the occurrence due at an instant, still looked for.
+    static QString occurrenceGuidOfInstant(const QString &repeatingGuid, const QDateTime &date);
 
     // ---- Sorting (the ordering preferences), nesting depth and visibility
     void autoSortTodosInList(TodoListData &list);

@@ -10,6 +10,7 @@
 #include "TodoListData.h"
 #include "TodoModelDelegate.h"
 #include "TodoPreferences.h"
+#include "TodoTimeZones.h"
 #include "platform/Clock.h"
 #include "platform/Plist.h"
 #include "platform/Rtf.h"
@@ -61,6 +62,7 @@ const QString repeatLastOccurenceCreated = QStringLiteral("repeatLastOccurenceCr
 const QString repeatRule = QStringLiteral("repeatRule");
 const QString collapsed = QStringLiteral("collapsed");
 const QString rememberedNeighbours = QStringLiteral("rememberedNeighbours");
+const QString timeZone = QStringLiteral("timeZone");
 } // namespace Key
 
 QDateTime now() { return Clock::current().now(); }
@@ -196,7 +198,7 @@ bool TodoData::Rare::operator==(const Rare &o) const
         && identical(rememberedNeighbours, o.rememberedNeighbours) && showBeforeDue == o.showBeforeDue
         && repeatingCount == o.repeatingCount && repeatingCreated == o.repeatingCreated
         && repeatForever == o.repeatForever && repeatEndsByOccurences == o.repeatEndsByOccurences
-        && fontColor == o.fontColor;
+        && fontColor == o.fontColor && identical(timeZoneId, o.timeZoneId);
 }
 
 const TodoData::Rare &TodoData::Stored::rareFields() const
@@ -446,6 +448,18 @@ void TodoData::setRepeatingStartDate(const QDateTime &d) { setRare(&Rare::repeat
 void TodoData::setRepeatingEndDate(const QDateTime &d) { setRare(&Rare::repeatingEndDate, d); }
 void TodoData::setRepeatingParentGuid(const QString &guid) { setRare(&Rare::repeatingParentGuid, Guid(guid)); }
 void TodoData::setRememberedNeighbours(const QStringList &neighbours) { setRare(&Rare::rememberedNeighbours, neighbours); }
+void TodoData::setTimeZoneId(const QString &id) { setRare(&Rare::timeZoneId, id.isEmpty() ? QString() : id); }
+
+QTimeZone TodoData::timeZone() const
+{
+    return TodoTimeZones().zoneOf(*this);
+}
+
+void TodoData::keepTimeZone(const QTimeZone &zone)
+{
+    if (timeZoneId().isEmpty())
+        setTimeZoneId(TodoTimeZones::nameToKeep(zone));
+}
 
 // ---- Tree queries. Parent links can form a cycle in a damaged file before the list repairs
 // it, so every upward walk stops at a todo it has already passed.
@@ -595,7 +609,7 @@ enum Field : int {
     FGuid, FListGuid, FParentGuid, FRepeating, FRepeatingParentGuid, FShowBeforeDue,
     FRepeatingEndDate, FRepeatingStartDate, FRepeatingCount, FRepeatEndsByOccurences,
     FRepeatingCreated, FRepeatForever, FRepeatLastOccurenceCreated, FRepeatRule, FCollapsed,
-    FRememberedNeighbours, FieldCount
+    FRememberedNeighbours, FTimeZone, FieldCount
 };
 constexpr int FRawText = FieldCount;
 constexpr int ReadFieldCount = FieldCount + 1;
@@ -652,6 +666,7 @@ const QStringList &TodoData::recordKeys()
         Key::repeatingEndDate, Key::repeatingStartDate, Key::repeatingCount,
         Key::repeatEndsByOccurences, Key::repeatingCreated, Key::repeatForever,
         Key::repeatLastOccurenceCreated, Key::repeatRule, Key::collapsed, Key::rememberedNeighbours,
+        Key::timeZone,
     };
     Q_ASSERT(keys.size() == FieldCount);
     return keys;
@@ -765,6 +780,12 @@ Q_ALWAYS_INLINE TodoData::KeyGroup TodoData::applyRecordField(FieldNumber field,
     case FRememberedNeighbours:
         rare.set(&Rare::rememberedNeighbours, neighboursFromRecord(v));
         return KeyGroup::Neighbours;
+    case FTimeZone: {
+        // The zone reads every date of the todo again: as a change of its repetition.
+        const QString id = TCD::stringOf(v, QString());
+        rare.set(&Rare::timeZoneId, id.isEmpty() ? QString() : id);
+        return KeyGroup::Repeat;
+    }
     case FGuid:
     case FListGuid:
     case FieldCount:
@@ -1010,6 +1031,11 @@ void TodoData::fillRecord(const Stored &s, plist::Record &r, std::vector<MadeRtf
     r.setDate(FRepeatingStartDate, rare.repeatingStartDate);
     r.setInteger(FShowBeforeDue, qint64(rare.showBeforeDue));
     setRtf(FText, false);
+    // Only a todo that keeps a zone writes one: the records of all others stay as they were.
+    if (rare.timeZoneId.isEmpty())
+        r.unset(FTimeZone);
+    else
+        r.setString(FTimeZone, rare.timeZoneId);
 }
 
 // ---- Snapshot
@@ -1085,9 +1111,10 @@ QDateTime TodoData::nextRepeatingDate(const QTimeZone &zone) const
 {
     if (!m_d->isRepeating)
         return noDate();
+    const QTimeZone own = zone.isValid() ? zone : timeZone();
     const Rare &r = rare();
-    const qint64 n = r.repeatRule.occurencesSinceDate(r.repeatingStartDate, m_d->repeatLastOccurenceCreated, zone);
-    return r.repeatRule.dateOfOccurrence(n + 1, r.repeatingStartDate, zone);
+    const qint64 n = r.repeatRule.occurencesSinceDate(r.repeatingStartDate, m_d->repeatLastOccurenceCreated, own);
+    return r.repeatRule.dateOfOccurrence(n + 1, r.repeatingStartDate, own);
 }
 
 QDateTime TodoData::occurrenceReminderTime(const QDateTime &due, const QTimeZone &zone) const
@@ -1098,7 +1125,7 @@ QDateTime TodoData::occurrenceReminderTime(const QDateTime &due, const QTimeZone
     const auto isSet = [](const QDateTime &date) { return !isDateInDistantFuture(date); };
     const QDateTime start = repeatingStartDate();
     const QDateTime &timeOfDay = isSet(reminderTime()) ? reminderTime() : isSet(start) ? start : due;
-    const QDateTime reminder = dateDaysBeforeDue(due, days, timeOfDay, zone);
+    const QDateTime reminder = dateDaysBeforeDue(due, days, timeOfDay, zone.isValid() ? zone : timeZone());
     return reminder.isValid() ? reminder : due;
 }
 

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QSharedData>
 #include <QStringList>
+#include <QTimeZone>
 #include <QVariantMap>
 #include <memory>
 #include <vector>
@@ -181,6 +182,19 @@ public:
     QStringList rememberedNeighbours() const { return rare().rememberedNeighbours; }
     void setRememberedNeighbours(const QStringList &neighbours);
 
+    // ---- Time zone
+    // The zone the todo's dates are read in (the IANA name kept with it, "timeZone"): its
+    // calendar days, its repetition's wall times, the dates its occurrences are named by and the
+    // dates shown. Kept from where its dates were first set, so that travelling, or another
+    // computer in another zone, reads them the same. Empty when none is kept: this computer's
+    // zone then applies.
+    QString timeZoneId() const { return rare().timeZoneId; }
+    void setTimeZoneId(const QString &id);
+    // The kept zone, or the system's when none is kept (or the name is unknown here).
+    QTimeZone timeZone() const;
+    // Keeps the zone when the todo keeps none yet (a zone without a usable name is not kept).
+    void keepTimeZone(const QTimeZone &zone);
+
     // ---- Tree queries
     int todoLevel() const;      // number of ancestors
     int maxSubtodoLevel() const; // deepest level (todoLevel numbering) in the todo's subtree
@@ -206,6 +220,7 @@ public:
         QDateTime repeatingEndDate;
         Guid repeatingParentGuid;
         QStringList rememberedNeighbours;
+        QString timeZoneId; // null: none kept
         int showBeforeDue = -1;
         int repeatingCount = 1;
         int repeatingCreated = 0;
@@ -279,7 +294,7 @@ public:
         QByteArray rtf;
         bool comments = false;
     };
-    static const QStringList &recordKeys(); // the 29 keys saveToDictionary writes
+    static const QStringList &recordKeys(); // the 30 keys saveToDictionary writes ("timeZone" only when kept)
     // Reads every stored field from the record: a field it does not hold, or holds as a value of
     // another kind, reads as its default. The GUID and the list's GUID are not read.
     bool loadFromDictionary(const QVariantMap &record);
@@ -319,12 +334,12 @@ public:
     QColor defaultTextColor() const;
     void setupFontColor();
     QDateTime nextRepeatingDate() const;
-    QDateTime nextRepeatingDate(const QTimeZone &zone) const; // an invalid zone: local time
+    QDateTime nextRepeatingDate(const QTimeZone &zone) const; // an invalid zone: the todo's own
     // The reminder time of this repeating todo's occurrence due at `due`: with days before due,
     // that many calendar days before its day, at the time of day this todo reminds at (its
     // reminder time's; without one its start's, then the due date's own), so that neither
     // daylight saving nor a monthly date at midnight moves the hour; otherwise this todo's
-    // reminder time. An invalid zone means the system's zone.
+    // reminder time. An invalid zone means the todo's own (timeZone()).
     QDateTime occurrenceReminderTime(const QDateTime &due, const QTimeZone &zone = QTimeZone()) const;
     void prepareToChangeUrgentTo(bool urgent);
     // Applies changed record keys (the sync path). NO when a key was not one it applies.

@@ -18,19 +18,21 @@ bool isDateInDistantFuture(const QDateTime &date)
     return date.msecsTo(noDate()) < 1000 * 1000;
 }
 
-QString humanReadableDate(const QDateTime &date)
+QString humanReadableDate(const QDateTime &date, const QTimeZone &zone)
 {
-    return QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat);
+    return QLocale().toString(WallTime(zone).date(date), QLocale::ShortFormat);
 }
 
-QString humanReadableTime(const QDateTime &date)
+QString humanReadableTime(const QDateTime &date, const QTimeZone &zone)
 {
-    return QLocale().toString(date.toLocalTime().time(), QLocale::ShortFormat);
+    return QLocale().toString(WallTime(zone).time(date), QLocale::ShortFormat);
 }
 
-QString humanReadableDateTime(const QDateTime &date)
+QString humanReadableDateTime(const QDateTime &date, const QTimeZone &zone)
 {
-    return QLocale().toString(date.toLocalTime(), QLocale::ShortFormat);
+    const WallTime wall(zone);
+    // What the wall shows, formatted as it stands (a UTC value is converted by nothing).
+    return QLocale().toString(QDateTime(wall.date(date), wall.time(date), Qt::UTC), QLocale::ShortFormat);
 }
 
 QDateTime dateDaysBeforeDue(const QDateTime &due, qint64 days, const QDateTime &timeOfDay, const QTimeZone &zone)

@@ -8,9 +8,10 @@
 // it, or later, counts as not set.
 QDateTime noDate();
 bool isDateInDistantFuture(const QDateTime &date);
-QString humanReadableDate(const QDateTime &date);     // short date style
-QString humanReadableTime(const QDateTime &date);     // short time style
-QString humanReadableDateTime(const QDateTime &date); // short date, then short time
+// Shown as the clock of the zone shows the date (an invalid zone: this computer's).
+QString humanReadableDate(const QDateTime &date, const QTimeZone &zone = QTimeZone());     // short date style
+QString humanReadableTime(const QDateTime &date, const QTimeZone &zone = QTimeZone());     // short time style
+QString humanReadableDateTime(const QDateTime &date, const QTimeZone &zone = QTimeZone()); // short date, then short time
 
 // `days` calendar days before the day of `due`, at the wall time `timeOfDay` shows (whole
 // seconds): a reminder so many days before a due date keeps its hour across daylight-saving

@@ -1,5 +1,6 @@
 #include "TodoAlarmWindow.h"
 
+#include "FreshKeyFilter.h"
 #include "TodoAlarmLayout.h"
 #include "platform/FlippedGeometry.h"
 #include "platform/SoundPlayer.h"
@@ -90,6 +91,12 @@ TodoAlarmWindow::TodoAlarmWindow(QWidget *parent)
             item->setEnabled(false);
     }
     connect(m_menu, &QMenu::triggered, this, &TodoAlarmWindow::rescheduleMenuItemSelected);
+
+    m_freshKeys = new FreshKeyFilter(this);
+    for (QObject *taker : {static_cast<QObject *>(this), static_cast<QObject *>(m_okay), static_cast<QObject *>(m_reschedule),
+                           static_cast<QObject *>(m_message), static_cast<QObject *>(m_message->viewport()),
+                           static_cast<QObject *>(m_menu)})
+        taker->installEventFilter(m_freshKeys);
 
     resize(kContentWidth, kInitialHeight);
     placeChildren(kInitialHeight);
@@ -185,6 +192,13 @@ void TodoAlarmWindow::done(int)
 {
     stopSound();
     QDialog::done(int(m_dialogResult));
+}
+
+void TodoAlarmWindow::showEvent(QShowEvent *event)
+{
+    // Every alarm is new: what was pressed for the one before is held from before this one.
+    m_freshKeys->reset();
+    QDialog::showEvent(event);
 }
 
 void TodoAlarmWindow::closeEvent(QCloseEvent *event)

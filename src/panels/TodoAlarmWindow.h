@@ -9,6 +9,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QTextEdit;
+class FreshKeyFilter;
 class Sound;
 class TodoData;
 
@@ -57,6 +58,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void stopSound();
@@ -71,4 +73,6 @@ private:
     QPushButton *m_okay = nullptr;
     QPushButton *m_reschedule = nullptr;
     QMenu *m_menu = nullptr;
+    // Keys held when the alarm appeared, and keys the keyboard repeats, answer nothing.
+    FreshKeyFilter *m_freshKeys = nullptr;
 };

@@ -18,7 +18,8 @@ TodoItemDatePicker::TodoItemDatePicker(QWidget *parent)
     setFrame(false);
     setButtonSymbols(QAbstractSpinBox::NoButtons);
     setDisplayFormat(withoutSeconds(QLocale().dateTimeFormat(QLocale::ShortFormat)));
-    setTimeSpec(Qt::LocalTime);
+    // It holds a wall time, never an instant: the options panel reads it in the todo's zone.
+    setTimeSpec(Qt::UTC);
 }
 
 void TodoItemDatePicker::keyPressEvent(QKeyEvent *event)

@@ -8,6 +8,7 @@
 #include "model/TodoListData.h"
 #include "model/TodoPreferences.h"
 #include "platform/Clock.h"
+#include "platform/WallTime.h"
 
 #include <QCoreApplication>
 
@@ -63,6 +64,7 @@ void TodoItemSettingsState::setupForData(const std::shared_ptr<TodoData> &todo)
 {
     m_editedData = todo;
     taskChanged = false;
+    m_zone = todo ? todo->timeZone() : QTimeZone::systemTimeZone();
     if (!todo)
         return;
     const TodoData &t = *todo;
@@ -126,18 +128,17 @@ void TodoItemSettingsState::setCompleted(bool on)
 
 QDateTime TodoItemSettingsState::dueDateDefault(const QDateTime &now)
 {
-    QDateTime local = now.toLocalTime();
-    local.setTime(QTime(local.time().hour(), local.time().minute(), 0));
-    return local.toUTC();
+    // Every zone's offset is whole minutes: the minute starts at the same instant everywhere.
+    const qint64 seconds = now.toSecsSinceEpoch();
+    return QDateTime::fromSecsSinceEpoch(seconds - ((seconds % 60) + 60) % 60, Qt::UTC);
 }
 
-QDateTime TodoItemSettingsState::reminderDefault(const QDateTime &now)
+QDateTime TodoItemSettingsState::reminderDefault(const QDateTime &now, const QTimeZone &zone)
 {
-    const QDateTime local = now.toLocalTime();
-    const int minutes = local.time().hour() * 60 + local.time().minute();
-    const int next = (minutes / 15 + 1) * 15;
-    // From the day's start, so the day after comes after 23:45 (and a clock change is counted).
-    return QDateTime(local.date(), QTime(0, 0), local.timeZone()).addSecs(qint64(next) * 60).toUTC();
+    // Counted on from now rather than from the day's start, so that the hour a clock change
+    // skips or repeats is neither counted nor left out: the quarter hour is the wall clock's.
+    const int minute = WallTime(zone).time(now).minute();
+    return dueDateDefault(now).addSecs(qint64(15 - minute % 15) * 60);
 }
 
 void TodoItemSettingsState::setHasDueDate(bool on)
@@ -154,7 +155,7 @@ void TodoItemSettingsState::setReminderOn(bool on)
     newIsReminderOn = on;
     if (on) {
         if (!isSet(anewReminderTime))
-            anewReminderTime = reminderDefault(now());
+            anewReminderTime = reminderDefault(now(), m_zone);
         anewReminderTime = calculateReminderTime();
     }
 }
@@ -304,19 +305,19 @@ QDateTime TodoItemSettingsState::calculateReminderTime() const
         || !anewReminderTime.isValid())
         return anewReminderTime;
     // The same reckoning as the occurrences of a repeating todo make for their reminders.
-    const QDateTime reminder = dateDaysBeforeDue(anewDueDate, newReminderDaysBeforeDue, anewReminderTime);
+    const QDateTime reminder = dateDaysBeforeDue(anewDueDate, newReminderDaysBeforeDue, anewReminderTime, m_zone);
     return reminder.isValid() ? reminder : anewReminderTime;
 }
 
 qint64 TodoItemSettingsState::occurencesInRepeatingPeriod() const
 {
-    const qint64 n = newRepeatRule.occurencesSinceDate(anewRepeatStart, anewRepeatEnd) - repeatingCreated();
+    const qint64 n = newRepeatRule.occurencesSinceDate(anewRepeatStart, anewRepeatEnd, m_zone) - repeatingCreated();
     return n < 1 ? 0 : n;
 }
 
 QDateTime TodoItemSettingsState::endOfRepeatingPeriod() const
 {
-    return newRepeatRule.dateOfOccurrence(qint64(newRepeatCount) + repeatingCreated(), anewRepeatStart);
+    return newRepeatRule.dateOfOccurrence(qint64(newRepeatCount) + repeatingCreated(), anewRepeatStart, m_zone);
 }
 
 void TodoItemSettingsState::recalculateRepeatEnd()
@@ -352,6 +353,7 @@ bool TodoItemSettingsState::apply(TodoItemSettingsHost &host, const RichText &co
     bool resort = false;
     bool repeatChanged = false;
     bool reminderChanged = false;
+    bool dueChanged = false;
 
     list->saveCurrentState();
     t.saveCurrentState();
@@ -386,6 +388,7 @@ bool TodoItemSettingsState::apply(TodoItemSettingsHost &host, const RichText &co
         t.setHasDueDate(newHasDueDate);
         t.setDueDate(anewDueDate);
         resort = true;
+        dueChanged = true;
         if (row)
             row->setupDueDate();
     }
@@ -446,6 +449,9 @@ bool TodoItemSettingsState::apply(TodoItemSettingsHost &host, const RichText &co
         resort = true;
         repeatChanged = true;
     }
+    // Dates set here were typed and counted in this zone: the todo keeps it, unless it has one.
+    if (dueChanged || reminderChanged || repeatChanged)
+        t.keepTimeZone(m_zone);
     // Occurrences that the change brought due are made now, as part of this step: undoing it
     // must take them away with the repetition that made them.
     const TodoData::List occurrences = repeatChanged ? host.createDueOccurrences(t) : TodoData::List();

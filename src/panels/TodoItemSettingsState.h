@@ -5,6 +5,7 @@
 #include "platform/RichText.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <memory>
 
 class TodoItemSettingsHost;
@@ -24,6 +25,8 @@ public:
     void clear();
 
     std::shared_ptr<TodoData> editedData() const { return m_editedData.lock(); }
+    // The zone the todo's dates are shown, typed and counted in (the todo's own).
+    const QTimeZone &zone() const { return m_zone; }
     // The todo, when it is still part of its list and database; none after a deletion (an undo,
     // removal of completed todos or a sync pass may take it away while the panel is open).
     std::shared_ptr<TodoData> liveData() const;
@@ -94,11 +97,13 @@ public:
     static bool isSet(const QDateTime &date);
     // A due date switched on without one: this minute, no seconds.
     static QDateTime dueDateDefault(const QDateTime &now);
-    // A reminder switched on without a time: the next whole quarter hour in local time, so that
-    // it lies ahead when applied.
-    static QDateTime reminderDefault(const QDateTime &now);
+    // A reminder switched on without a time: the next whole quarter hour of the zone's clock,
+    // counted on from now, so that it lies ahead when applied (also in an hour the clock skips
+    // or shows twice).
+    static QDateTime reminderDefault(const QDateTime &now, const QTimeZone &zone);
     static bool sameDate(const QDateTime &a, const QDateTime &b);
 
 private:
     std::weak_ptr<TodoData> m_editedData;
+    QTimeZone m_zone;
 };

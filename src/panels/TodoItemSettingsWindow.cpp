@@ -5,6 +5,7 @@
 #include "TodoItemSettingsHost.h"
 #include "model/TodoDates.h"
 #include "platform/Alert.h"
+#include "platform/Clock.h"
 #include "platform/WallTime.h"
 
 #include <QCalendarWidget>
@@ -25,15 +26,24 @@
 namespace {
 constexpr int kPanelWidth = 330;
 
-QDateTime toLocal(const QDateTime &utc)
+// A picker holds what the clock of the todo's zone shows, as a UTC date and time, so that Qt
+// converts nothing (its own local time reads a skipped or repeated hour its own way): the
+// program's wall-time rules alone turn it into an instant and back. A date not set shows now.
+QDateTime shownOnWall(const WallTime &wall, const QDateTime &instant)
 {
-    return TodoItemSettingsState::isSet(utc) ? utc.toLocalTime() : QDateTime::currentDateTime();
+    const QDateTime at = TodoItemSettingsState::isSet(instant) ? instant : Clock::current().now();
+    return QDateTime(wall.date(at), wall.time(at), Qt::UTC);
+}
+
+QDateTime instantOnWall(const WallTime &wall, const QDateTime &shown)
+{
+    return wall.instant(shown.date(), shown.time());
 }
 
 // The date of a calendar with the time of a date.
-QDateTime withDay(const QDate &day, const QDateTime &time)
+QDateTime withDay(const WallTime &wall, const QDate &day, const QDateTime &time)
 {
-    return WallTime().instant(day, toLocal(time).time());
+    return wall.instant(day, shownOnWall(wall, time).time());
 }
 
 void showIf(QWidget *widget, bool visible)
@@ -56,19 +66,19 @@ void setNumber(TodoNumberField *field, int value)
     field->setValue(value);
 }
 
-void setPickerDate(TodoItemDatePicker *picker, const QDateTime &date)
+void setPickerDate(const WallTime &wall, TodoItemDatePicker *picker, const QDateTime &date)
 {
-    const QDateTime local = toLocal(date);
-    if (picker->dateTime() == local)
+    const QDateTime shown = shownOnWall(wall, date);
+    if (picker->dateTime() == shown)
         return;
     const QSignalBlocker block(picker);
-    picker->setDateTime(local);
+    picker->setDateTime(shown);
 }
 
-void setCalendarDate(QCalendarWidget *calendar, const QDateTime &date)
+void setCalendarDate(const WallTime &wall, QCalendarWidget *calendar, const QDateTime &date)
 {
     const QSignalBlocker block(calendar);
-    calendar->setSelectedDate(toLocal(date).date());
+    calendar->setSelectedDate(shownOnWall(wall, date).date());
 }
 
 QLabel *label(const QString &text, QWidget *parent)
@@ -225,6 +235,11 @@ void TodoItemSettingsWindow::buildControls()
     m_creationDate = new QLabel;
     m_creationDate->setEnabled(false);
     common->addWidget(m_creationDate);
+    m_labelTimeZone = new QLabel;
+    m_labelTimeZone->setEnabled(false);
+    m_labelTimeZone->setWordWrap(true);
+    m_labelTimeZone->hide();
+    common->addWidget(m_labelTimeZone);
     auto *buttons = new QHBoxLayout;
     m_buttonRevert = new QPushButton(tr("Revert"));
     m_buttonCloseApply = new QPushButton(tr("Close"));
@@ -255,10 +270,10 @@ void TodoItemSettingsWindow::connectControls()
         });
     };
     auto onDate = [this](TodoItemDatePicker *picker, auto action) {
-        connect(picker, &QDateTimeEdit::dateTimeChanged, this, [this, action](const QDateTime &date) {
+        connect(picker, &QDateTimeEdit::dateTimeChanged, this, [this, action](const QDateTime &shown) {
             if (m_refreshing)
                 return;
-            action(date.toUTC());
+            action(instantOnWall(wall(), shown));
             edited();
         });
     };
@@ -291,12 +306,12 @@ void TodoItemSettingsWindow::connectControls()
     onDate(m_datePickerRepeatSince, [&s](const QDateTime &d) { s.setRepeatStart(d); });
     onDate(m_datePickerRepeatUntil, [&s](const QDateTime &d) { s.setRepeatEnd(d); });
     onDate(m_repeatReminderDatePicker, [&s](const QDateTime &d) { s.setRepeatReminderTime(d); });
-    onDay(m_datePickerView, [&s](QDate day) { s.setDueDate(withDay(day, s.anewDueDate)); });
-    onDay(m_reminderDateMenuPicker, [&s](QDate day) { s.setReminderTime(withDay(day, s.anewReminderTime)); });
-    onDay(m_repeatSinceMenuPicker, [&s](QDate day) { s.setRepeatStart(withDay(day, s.anewRepeatStart)); });
-    onDay(m_repeatUntilMenuPicker, [&s](QDate day) { s.setRepeatEnd(withDay(day, s.anewRepeatEnd)); });
-    onDay(m_repeatReminderMenuDatePicker,
-          [&s](QDate day) { s.setRepeatReminderTime(withDay(day, s.anewReminderTime)); });
+    const auto day = [&s](QDate d, const QDateTime &time) { return withDay(WallTime(s.zone()), d, time); };
+    onDay(m_datePickerView, [&s, day](QDate d) { s.setDueDate(day(d, s.anewDueDate)); });
+    onDay(m_reminderDateMenuPicker, [&s, day](QDate d) { s.setReminderTime(day(d, s.anewReminderTime)); });
+    onDay(m_repeatSinceMenuPicker, [&s, day](QDate d) { s.setRepeatStart(day(d, s.anewRepeatStart)); });
+    onDay(m_repeatUntilMenuPicker, [&s, day](QDate d) { s.setRepeatEnd(day(d, s.anewRepeatEnd)); });
+    onDay(m_repeatReminderMenuDatePicker, [&s, day](QDate d) { s.setRepeatReminderTime(day(d, s.anewReminderTime)); });
     connect(m_repeatRuleBaseItem, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (m_refreshing || index < 0)
             return;
@@ -328,6 +343,11 @@ void TodoItemSettingsWindow::connectControls()
             refresh();
         });
     }
+}
+
+WallTime TodoItemSettingsWindow::wall() const
+{
+    return WallTime(m_state.zone());
 }
 
 void TodoItemSettingsWindow::edited()
@@ -378,7 +398,12 @@ void TodoItemSettingsWindow::setupForData(const std::shared_ptr<TodoData> &todo)
     else
         m_textComments->setPlainText(todo ? todo->comments().text() : QString());
     m_refreshing = false;
-    m_creationDate->setText(todo ? tr("Created: %1").arg(humanReadableDateTime(todo->creationDate())) : QString());
+    m_creationDate->setText(todo ? tr("Created: %1").arg(humanReadableDateTime(todo->creationDate(), m_state.zone()))
+                                 : QString());
+    // Dates kept in another zone than this computer's are shown and typed in that zone: say so.
+    const QString zone = QString::fromUtf8(m_state.zone().id());
+    m_labelTimeZone->setText(tr("Dates in the time zone %1").arg(zone));
+    showIf(m_labelTimeZone, todo && m_state.zone() != QTimeZone::systemTimeZone());
     refresh();
 }
 
@@ -473,7 +498,7 @@ void TodoItemSettingsWindow::setupIsCompleted()
 {
     setChecked(m_checkboxCompleted, m_state.newIsCompleted);
     setChecked(m_checkboxRepeatCompleted, m_state.newIsCompleted);
-    m_completedDate->setText(humanReadableDateTime(m_state.anewCompletionDate));
+    m_completedDate->setText(humanReadableDateTime(m_state.anewCompletionDate, m_state.zone()));
     showIf(m_completedDate, m_state.newIsCompleted);
 }
 
@@ -481,8 +506,9 @@ void TodoItemSettingsWindow::setupDueDate()
 {
     const bool due = m_state.newHasDueDate;
     setChecked(m_checkboxDue, due);
-    setPickerDate(m_dueDatePicker, m_state.anewDueDate);
-    setCalendarDate(m_datePickerView, m_state.anewDueDate);
+    const WallTime wall = this->wall();
+    setPickerDate(wall, m_dueDatePicker, m_state.anewDueDate);
+    setCalendarDate(wall, m_datePickerView, m_state.anewDueDate);
     showIf(m_dueDatePicker, due);
     showIf(m_dueDateSelectButton, due);
     setNumber(m_textFieldShowBeforeDue, m_state.newShowBeforeDue);
@@ -499,12 +525,13 @@ void TodoItemSettingsWindow::setupReminder()
     const bool due = m_state.newHasDueDate;
     setChecked(m_checkboxReminder, on);
     m_checkboxReminder->setEnabled(!completed);
-    setPickerDate(m_reminderDatePicker, m_state.anewReminderTime);
+    const WallTime wall = this->wall();
+    setPickerDate(wall, m_reminderDatePicker, m_state.anewReminderTime);
     m_reminderDatePicker->setEnabled(!completed);
     showIf(m_reminderDatePicker, on);
     m_reminderTimeSelectButton->setEnabled(!completed);
     showIf(m_reminderTimeSelectButton, on);
-    setCalendarDate(m_reminderDateMenuPicker, m_state.anewReminderTime);
+    setCalendarDate(wall, m_reminderDateMenuPicker, m_state.anewReminderTime);
     setChecked(m_checkboxReminderDaysBeforeDue, m_state.newIsReminderDaysBeforeDue);
     m_checkboxReminderDaysBeforeDue->setEnabled(due);
     setNumber(m_textFieldReminderDaysBeforeDue, m_state.newReminderDaysBeforeDue);
@@ -534,18 +561,19 @@ void TodoItemSettingsWindow::setupRepeating()
         const QSignalBlocker block(m_repeatRuleBaseItem);
         m_repeatRuleBaseItem->setCurrentIndex(int(qBound<qint64>(qint64(0), s.newRepeatBase, qint64(3))));
     }
-    setPickerDate(m_datePickerRepeatSince, s.anewRepeatStart);
-    setCalendarDate(m_repeatSinceMenuPicker, s.anewRepeatStart);
+    const WallTime wall = this->wall();
+    setPickerDate(wall, m_datePickerRepeatSince, s.anewRepeatStart);
+    setCalendarDate(wall, m_repeatSinceMenuPicker, s.anewRepeatStart);
     {
         const QSignalBlocker block(m_datePickerRepeatUntil);
-        m_datePickerRepeatUntil->setMinimumDateTime(toLocal(s.anewRepeatStart));
+        m_datePickerRepeatUntil->setMinimumDateTime(shownOnWall(wall, s.anewRepeatStart));
     }
-    setPickerDate(m_datePickerRepeatUntil, s.anewRepeatEnd);
+    setPickerDate(wall, m_datePickerRepeatUntil, s.anewRepeatEnd);
     {
         const QSignalBlocker block(m_repeatUntilMenuPicker);
-        m_repeatUntilMenuPicker->setMinimumDate(toLocal(s.anewRepeatStart).date());
+        m_repeatUntilMenuPicker->setMinimumDate(shownOnWall(wall, s.anewRepeatStart).date());
     }
-    setCalendarDate(m_repeatUntilMenuPicker, s.anewRepeatEnd);
+    setCalendarDate(wall, m_repeatUntilMenuPicker, s.anewRepeatEnd);
 
     const bool byDate = !s.newRepeatForever && !s.newRepeatEndsByOccurences;
     const bool byCount = !s.newRepeatForever && s.newRepeatEndsByOccurences;
@@ -566,8 +594,8 @@ void TodoItemSettingsWindow::setupRepeating()
         showIf(m_buttonSelectRepeatReminder, s.newIsReminderOn);
         m_repeatReminderDatePicker->setEnabled(!s.newIsCompleted);
         m_buttonSelectRepeatReminder->setEnabled(!s.newIsCompleted);
-        setPickerDate(m_repeatReminderDatePicker, s.anewReminderTime);
-        setCalendarDate(m_repeatReminderMenuDatePicker, s.anewReminderTime);
+        setPickerDate(wall, m_repeatReminderDatePicker, s.anewReminderTime);
+        setCalendarDate(wall, m_repeatReminderMenuDatePicker, s.anewReminderTime);
         setNumber(m_textFieldRepeatReminderDaysBeforeDue, s.newReminderDaysBeforeDue);
     } else {
         showIf(m_repeatReminderDatePicker, false);

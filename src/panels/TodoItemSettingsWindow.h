@@ -17,6 +17,7 @@ class QToolButton;
 class TodoItemDatePicker;
 class TodoItemSettingsHost;
 class TodoNumberField;
+class WallTime;
 
 // The options panel of one todo: completion, urgency, due date, show-before-due days, reminder,
 // repetition and comments. The controls write only into the panel's edit state; Apply turns every
@@ -82,6 +83,8 @@ public:
     QPushButton *buttonStopRepeating() const { return m_buttonStopRepeating; }
     QTextEdit *textComments() const { return m_textComments; }
     QLabel *creationDate() const { return m_creationDate; }
+    // Shown when the todo's dates are kept in another zone than this computer's.
+    QLabel *labelTimeZone() const { return m_labelTimeZone; }
     QLabel *completedDate() const { return m_completedDate; }
     QPushButton *buttonCloseApply() const { return m_buttonCloseApply; }
     QPushButton *buttonRevert() const { return m_buttonRevert; }
@@ -105,6 +108,8 @@ private:
     void setupRepeating();
     void setupCheckboxRepeatingReminder();
     void fitPanelHeight();
+    // The clock the pickers show: that of the todo's zone.
+    WallTime wall() const;
     void makeRepeatingClicked();
     void repeatEndsClicked(bool byDate);
     QToolButton *makeDateMenuButton(QCalendarWidget *&calendar);
@@ -162,6 +167,7 @@ private:
     QPushButton *m_buttonStopRepeating = nullptr;
     QTextEdit *m_textComments = nullptr;
     QLabel *m_creationDate = nullptr;
+    QLabel *m_labelTimeZone = nullptr;
     QPushButton *m_buttonCloseApply = nullptr;
     QPushButton *m_buttonRevert = nullptr;
 };

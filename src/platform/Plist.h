@@ -118,6 +118,8 @@ public:
     }
     void setDate(int field, const QDateTime &value) { set(field, Type::Date).date = value; }
     void setValue(int field, QVariant value) { set(field, Type::Variant).variant = std::move(value); }
+    // The key without a value: the record leaves it out.
+    void unset(int field) { m_values[size_t(field)].type = Type::None; }
     const Value &at(int field) const { return m_values[size_t(field)]; }
     // The value as the map holds it; invalid for a key without one.
     QVariant value(int field) const;

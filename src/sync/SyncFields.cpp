@@ -52,7 +52,8 @@ const Table &todoTable()
             {QStringLiteral("listGuid"), QStringLiteral("parentGuid")},
             {QStringLiteral("collapsed")},
             {QStringLiteral("rememberedNeighbours")},
-            {QStringLiteral("creationDate"), QStringLiteral("lastModified")},
+            // The zone a todo's dates are read in is kept from where they were first set.
+            {QStringLiteral("creationDate"), QStringLiteral("lastModified"), QStringLiteral("timeZone")},
         },
         {true, true, false, false, false, false, false, false, false, false, false, false, false});
     return table;

@@ -294,6 +294,81 @@ TEST_F(WallClockStep, ThirtyYearsForwardMakesAYearOfOccurrencesPerTodo)
     EXPECT_GE(copiesOf(weekly).size(), 52);
 }
 
+// A clock set far ahead for a moment (a wrong hardware clock at boot, corrected by the time
+// service): what it made for 2039-2040 is taken back when it goes back, and the repetition goes
+// on from the real date. An occurrence a person completed meanwhile stays.
+TEST_F(WallClockStep, ClockAheadThenBackTakesItsOccurrencesBackAndResumes)
+{
+    clock.setNow(instant("2027-05-10T09:50:00Z"));
+    const auto daily = addRepeating(QStringLiteral("Daily"), QStringLiteral("d1"), instant("2027-05-01T09:00:00Z"),
+                                    instant("2027-05-10T09:00:00Z"));
+    daily->setRepeatingCreated(10);
+    const auto today = db()->createRepeatingCopy(*daily, instant("2027-05-10T09:00:00Z"));
+    ui->updateUpcomingEvents();
+
+    clock.stepWallClock(instant("2040-05-10T12:00:00Z"));
+    clock.advance(0);
+    ASSERT_EQ(copiesOf(daily).size(), 1 + 366);
+    EXPECT_EQ(daily->repeatLastOccurenceCreated(), instant("2040-05-10T09:00:00Z"));
+    TodoData::List later;
+    for (const auto &todo : list->allTodos())
+        if (todo->repeatingParentGuid() == daily->guid() && todo != today)
+            later.append(todo);
+    const auto completed = later.first();
+    completed->setIsCompleted(true);
+    const auto written = later.last();
+    written->setTextAsString(QStringLiteral("Daily, and call Anna"));
+
+    clock.stepWallClock(instant("2027-05-10T09:55:00Z"));
+    clock.advance(0);
+    EXPECT_EQ(copiesOf(daily).size(), 3) << "today's, and the two a person touched";
+    EXPECT_TRUE(db()->todoWithGuid(today->guid()));
+    EXPECT_TRUE(db()->todoWithGuid(completed->guid()));
+    EXPECT_TRUE(db()->todoWithGuid(written->guid()));
+    EXPECT_EQ(daily->repeatLastOccurenceCreated(), instant("2027-05-10T09:00:00Z"));
+    EXPECT_EQ(daily->repeatingCreated(), 10);
+    EXPECT_TRUE(data->isDelayedSavePending());
+
+    // The next day's occurrence comes on time.
+    clock.advanceSeconds(23 * 3600 + 5 * 60);
+    EXPECT_EQ(daily->repeatLastOccurenceCreated(), instant("2027-05-11T09:00:00Z"));
+    EXPECT_EQ(daily->repeatingCreated(), 11);
+    EXPECT_EQ(copiesOf(daily).size(), 4);
+}
+
+// The program starts with its clock far ahead and makes a year of occurrences before its first
+// save; started again with the right clock (that database), it takes them back and makes the
+// day's occurrence it had never made.
+TEST_F(WallClockStep, StartedAfterAClockThatRanAheadMakesTheDaysOccurrence)
+{
+    clock.setNow(instant("2040-05-10T12:00:00Z"));
+    const auto daily = addRepeating(QStringLiteral("Daily"), QStringLiteral("d1"), instant("2027-05-01T09:00:00Z"),
+                                    instant("2027-05-09T09:00:00Z"));
+    ui->updateUpcomingEvents();
+    clock.advance(0);
+    ASSERT_EQ(copiesOf(daily).size(), 366);
+    clock.setNow(instant("2027-05-10T09:30:00Z")); // a new start: the clock is right now
+    ui->updateUpcomingEvents();
+    clock.advance(0);
+    EXPECT_EQ(copiesShown(daily), QStringList{QStringLiteral("2027-05-10T09:00:00Z")});
+    EXPECT_EQ(daily->repeatLastOccurenceCreated(), instant("2027-05-10T09:00:00Z"));
+}
+
+// A clock a little ahead (a time service correcting a few minutes) takes nothing back.
+TEST_F(WallClockStep, ASmallCorrectionTakesNothingBack)
+{
+    clock.setNow(instant("2027-05-10T09:10:00Z"));
+    const auto daily = addRepeating(QStringLiteral("Daily"), QStringLiteral("d1"), instant("2027-05-01T09:00:00Z"),
+                                    instant("2027-05-09T09:00:00Z"));
+    ui->updateUpcomingEvents();
+    clock.advance(0);
+    ASSERT_EQ(copiesOf(daily).size(), 1);
+    clock.stepWallClock(instant("2027-05-10T08:55:00Z"));
+    clock.advance(0);
+    EXPECT_EQ(copiesOf(daily).size(), 1);
+    EXPECT_EQ(daily->repeatLastOccurenceCreated(), instant("2027-05-10T09:00:00Z"));
+}
+
 TEST_F(WallClockStep, UnnoticedWallClockChangeKeepsTheOldPlanUntilTold)
 {
     // setNow() tells nobody, as a sleep before its wake is signalled: the plan stands.
@@ -316,5 +391,135 @@ TEST_F(WallClockStep, NothingIsPlannedBeforeTheFirstRebuild)
     EXPECT_TRUE(fresh.upcomingEvents().isEmpty());
     EXPECT_FALSE(fresh.nextEventDate().has_value());
 }
+
+// ---- Travel: a todo's dates are read in the zone it keeps ----------------------------------------
+
+// A daily 09:00 kept in Berlin, run in New York on 20 March (New York already on summer time,
+// Berlin not yet), then in Berlin again: one occurrence for the 20th, due and ringing at 09:00
+// Berlin time (04:00 in New York), and no second one when the computer is back.
+TEST_F(ReminderTest, TravellingMakesOneOccurrencePerDayAtItsOwnZonesTime)
+{
+    const auto daily = addRepeating(QStringLiteral("Daily"), QStringLiteral("d1"), instant("2027-03-01T09:00:00+01:00"),
+                                    instant("2027-03-19T09:00:00+01:00"));
+    daily->setTimeZoneId(QStringLiteral("Europe/Berlin"));
+    daily->setIsReminderEnabled(true);
+    daily->setReminderTime(instant("2027-03-01T09:00:00+01:00"));
+    daily->setReminderDaysBeforeDue(0);
+    {
+        ScopedTimeZone newYork("America/New_York");
+        clock.setNow(instant("2027-03-20T03:30:00-04:00"));
+        ui->updateUpcomingEvents();
+        clock.advanceSeconds(3600);
+        EXPECT_EQ(alarmsShown, QStringList{QStringLiteral("2027-03-20T04:00:00-04:00")});
+        EXPECT_EQ(copiesShown(daily), QStringList{QStringLiteral("2027-03-20T04:00:00-04:00")});
+    }
+    ScopedTimeZone berlin("Europe/Berlin");
+    clock.setNow(instant("2027-03-20T10:30:00+01:00"));
+    ui->updateUpcomingEvents();
+    clock.advanceSeconds(86400);
+    EXPECT_EQ(copiesShown(daily),
+              (QStringList{QStringLiteral("2027-03-20T09:00:00+01:00"), QStringLiteral("2027-03-21T09:00:00+01:00")}));
+    EXPECT_EQ(alarmsShown, (QStringList{QStringLiteral("2027-03-20T04:00:00-04:00"),
+                                        QStringLiteral("2027-03-21T09:00:00+01:00")}));
+}
+
+// ---- Snoozing by a day or a week: calendar days at the same wall time ----------------------------
+
+struct SnoozeCase {
+    const char *name;
+    const char *zone;
+    const char *now;
+    qint64 result;
+    const char *expected;
+};
+
+class SnoozeDays : public ::testing::TestWithParam<SnoozeCase>
+{
+};
+
+TEST_P(SnoozeDays, SameWallTime)
+{
+    const SnoozeCase &c = GetParam();
+    EXPECT_EQ(TodoReminderScheduler::snoozedReminderTime(c.result, instant(c.now), QTimeZone(c.zone)), instant(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reschedule, SnoozeDays,
+    ::testing::Values(
+        SnoozeCase{"DayOverTheSpringChange", "Europe/Berlin", "2027-03-27T09:00:00+01:00", 7, "2027-03-28T09:00:00+02:00"},
+        SnoozeCase{"WeekOverTheSpringChange", "Europe/Berlin", "2027-03-27T09:00:00+01:00", 8, "2027-04-03T09:00:00+02:00"},
+        SnoozeCase{"DayOverTheAutumnChange", "Europe/Berlin", "2027-10-30T08:00:00+02:00", 7, "2027-10-31T08:00:00+01:00"},
+        SnoozeCase{"WeekOverTheAutumnChange", "Europe/Berlin", "2027-10-30T08:00:00+02:00", 8, "2027-11-06T08:00:00+01:00"},
+        SnoozeCase{"DayIntoTheSkippedHour", "Europe/Berlin", "2027-03-27T02:30:00+01:00", 7, "2027-03-28T03:30:00+02:00"},
+        SnoozeCase{"LordHoweHalfHourChange", "Australia/Lord_Howe", "2027-10-02T09:00:00+10:30", 7, "2027-10-03T09:00:00+11:00"},
+        SnoozeCase{"HourStaysSeconds", "Europe/Berlin", "2027-03-28T01:30:00+01:00", 4, "2027-03-28T03:30:00+02:00"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The same through the alarm panel's Reschedule "1 day" in the program's zone.
+TEST_F(ReminderTest, RescheduleOneDayKeepsTheWallTimeOverTheChange)
+{
+    ScopedTimeZone berlin("Europe/Berlin");
+    clock.setNow(instant("2027-03-27T08:59:00+01:00"));
+    const auto todo = addReminder(QStringLiteral("Saturday"), instant("2027-03-27T09:00:00+01:00"));
+    answers = {7};
+    ui->updateUpcomingEvents();
+    clock.advanceSeconds(60);
+    EXPECT_EQ(todo->reminderTime(), instant("2027-03-28T09:00:00+02:00"));
+    EXPECT_EQ(todo->timeZoneId(), QStringLiteral("Europe/Berlin"));
+}
+
+// ---- Made so many calendar days before due ------------------------------------------------------
+
+struct CreatedCase {
+    const char *name;
+    const char *zone;
+    Repeating repeating;
+    int showBeforeSeconds;
+    const char *now;
+    const char *due;
+    const char *created;
+};
+
+class CreatedBeforeDue : public ReminderTest, public ::testing::WithParamInterface<CreatedCase>
+{
+};
+
+TEST_P(CreatedBeforeDue, CountsCalendarDays)
+{
+    const CreatedCase &c = GetParam();
+    ScopedTimeZone zone(c.zone);
+    clock.setNow(instant(c.now));
+    const auto repeating = addRepeatingTodo(*this, c.repeating);
+    repeating->setShowBeforeDue(c.showBeforeSeconds);
+    ui->updateUpcomingEvents();
+    clock.advanceSeconds(3 * 86400);
+    std::shared_ptr<TodoData> copy;
+    for (const auto &todo : list->allTodos())
+        if (todo->repeatingParentGuid() == repeating->guid() && todo->dueDate() == instant(c.due))
+            copy = todo;
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(shown(copy->creationDate()), shown(instant(c.created)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, CreatedBeforeDue,
+    ::testing::Values(
+        CreatedCase{"MidnightAfterTheSpringChange", "Europe/Berlin",
+                    {"m1", "2027-01-29T00:00:00+01:00", "2027-02-28T00:00:00+01:00"}, 86400,
+                    "2027-03-26T12:00:00+01:00", "2027-03-29T00:00:00+02:00", "2027-03-28T00:00:00+01:00"},
+        CreatedCase{"MidnightAfterTheAutumnChange", "Europe/Berlin",
+                    {"m1", "2027-09-01T00:00:00+02:00", "2027-10-01T00:00:00+02:00"}, 86400,
+                    "2027-10-29T12:00:00+02:00", "2027-11-01T00:00:00+01:00", "2027-10-31T00:00:00+02:00"},
+        CreatedCase{"TwoDaysOverTheSpringChange", "Europe/Berlin",
+                    {"d7", "2027-03-15T09:00:00+01:00", "2027-03-22T09:00:00+01:00"}, 2 * 86400,
+                    "2027-03-26T12:00:00+01:00", "2027-03-29T09:00:00+02:00", "2027-03-27T09:00:00+01:00"},
+        CreatedCase{"LordHoweOverTheAprilChange", "Australia/Lord_Howe",
+                    {"m1", "2027-02-05T00:00:00+11:00", "2027-03-05T00:00:00+11:00"}, 86400,
+                    "2027-04-03T12:00:00+11:00", "2027-04-05T00:00:00+10:30", "2027-04-04T00:00:00+11:00"},
+        // A part of a day (from an older file) is counted as time after the whole days.
+        CreatedCase{"ADayAndAHalf", "Europe/Berlin",
+                    {"m1", "2027-01-29T00:00:00+01:00", "2027-02-28T00:00:00+01:00"}, 129600,
+                    "2027-03-26T12:00:00+01:00", "2027-03-29T00:00:00+02:00", "2027-03-27T12:00:00+01:00"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -8,6 +8,9 @@
 #include "panels/TodoItemSettingsState.h"
 #include "panels/TodoItemSettingsWindow.h"
 #include "platform/Scheduler.h"
+#include "platform/WallTime.h"
+
+#include "ScopedTimeZone.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -501,6 +504,85 @@ TEST_F(ItemSettingsPanel, EveryDateAndTimeFieldIsShownToTheMinute)
     EXPECT_TRUE(pickers.contains(panel->repeatReminderDatePicker()));
     for (const TodoItemDatePicker *picker : pickers)
         EXPECT_FALSE(picker->displayFormat().contains(QLatin1Char('s'))) << qPrintable(picker->displayFormat());
+}
+
+// Typing a time into the panel's reminder field on the days the clock changes, and the reminder
+// it proposes: read by the program's own wall-time rules in the todo's zone (a skipped time as
+// after the jump, a repeated one as the first), never by Qt's local time.
+struct TypedTimeCase {
+    const char *name;
+    const char *zone;
+    const char *now;      // when the Reminder box is ticked
+    const char *proposed; // what the panel proposes then
+    QTime typed;          // typed into the field's hour and minute
+    const char *saved;    // what Apply stores
+};
+
+class ItemSettingsTypedTime : public ItemSettingsPanel, public ::testing::WithParamInterface<TypedTimeCase>
+{
+};
+
+TEST_P(ItemSettingsTypedTime, ReadInTheTodosZone)
+{
+    const TypedTimeCase &c = GetParam();
+    testsupport::ScopedTimeZone zone(c.zone);
+    const auto at = [](const char *iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toUTC(); };
+    clock.setNow(at(c.now));
+    const auto t = todo("Pay rent");
+    panel->setupForData(t);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    panel->checkboxReminder()->click();
+    EXPECT_EQ(panel->state().anewReminderTime, at(c.proposed));
+    TodoItemDatePicker *field = panel->reminderDatePicker();
+    EXPECT_EQ(field->time(), WallTime(QTimeZone(c.zone)).time(at(c.proposed)));
+
+    field->setFocus();
+    field->setSelectedSection(QDateTimeEdit::HourSection);
+    QTest::keyClicks(field, c.typed.toString(QStringLiteral("HH")));
+    field->setSelectedSection(QDateTimeEdit::MinuteSection);
+    QTest::keyClicks(field, c.typed.toString(QStringLiteral("mm")));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(panel->state().anewReminderTime, at(c.saved));
+    // The field shows what will ring.
+    EXPECT_EQ(field->time(), WallTime(QTimeZone(c.zone)).time(at(c.saved)));
+    panel->buttonCloseApply()->click();
+    EXPECT_EQ(t->reminderTime(), at(c.saved));
+    EXPECT_TRUE(t->isReminderEnabled());
+    EXPECT_EQ(t->timeZoneId(), QString::fromLatin1(c.zone));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SwitchDays, ItemSettingsTypedTime,
+    ::testing::Values(
+        TypedTimeCase{"BerlinSpringDay", "Europe/Berlin", "2027-03-28T10:07:00+02:00", "2027-03-28T10:15:00+02:00",
+                      QTime(2, 30), "2027-03-28T03:30:00+02:00"},
+        TypedTimeCase{"BerlinAutumnDay", "Europe/Berlin", "2027-10-31T10:07:00+01:00", "2027-10-31T10:15:00+01:00",
+                      QTime(2, 30), "2027-10-31T02:30:00+02:00"},
+        TypedTimeCase{"BerlinOrdinaryTime", "Europe/Berlin", "2027-10-31T10:07:00+01:00", "2027-10-31T10:15:00+01:00",
+                      QTime(18, 45), "2027-10-31T18:45:00+01:00"},
+        TypedTimeCase{"LordHoweSpringDay", "Australia/Lord_Howe", "2027-10-03T10:07:00+11:00", "2027-10-03T10:15:00+11:00",
+                      QTime(2, 15), "2027-10-03T02:45:00+11:00"},
+        TypedTimeCase{"LordHoweAutumnDay", "Australia/Lord_Howe", "2027-04-04T10:07:00+10:30", "2027-04-04T10:15:00+10:30",
+                      QTime(1, 45), "2027-04-04T01:45:00+11:00"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A todo whose dates are kept in another zone shows and takes them in that zone, and says so.
+TEST_F(ItemSettingsPanel, DatesKeptInAnotherZoneAreShownInIt)
+{
+    testsupport::ScopedTimeZone zone("America/New_York");
+    const auto t = todo("Pay rent");
+    t->setTimeZoneId(QStringLiteral("Europe/Berlin"));
+    t->setHasDueDate(true);
+    t->setDueDate(QDateTime::fromString(QStringLiteral("2027-05-12T00:00:00+02:00"), Qt::ISODate).toUTC());
+    panel->setupForData(t);
+    EXPECT_EQ(panel->dueDatePicker()->date(), QDate(2027, 5, 12));
+    EXPECT_EQ(panel->dueDatePicker()->time(), QTime(0, 0));
+    EXPECT_FALSE(panel->labelTimeZone()->isHidden());
+    EXPECT_TRUE(panel->labelTimeZone()->text().contains(QStringLiteral("Europe/Berlin")));
+    t->setTimeZoneId(QStringLiteral("America/New_York"));
+    panel->setupForData(t);
+    EXPECT_TRUE(panel->labelTimeZone()->isHidden());
 }
 
 TEST_F(ItemSettingsPanel, RepeatingTodoShowsTheRepeatingView)

@@ -35,7 +35,6 @@
 #include <optional>
 #include <csignal>
 #include <ctime>
-#include <sys/timex.h>
 #include <unistd.h>
 
 namespace programtest {
@@ -887,11 +886,13 @@ protected:
     }
 
     // The program reads its wall clock through a preloaded library that shifts it by what
-    // shiftProgramWallClock() sets (the monotonic clock stays real). Before startProgram().
+    // shiftProgramWallClock() sets (the monotonic clock stays real), and learns of the sets that
+    // announceProgramWallClockSet() tells, as it would of sets of the machine's clock (which a test
+    // never makes). Before startProgram(); every program started later shares the clock.
     void useShiftableWallClock()
     {
         m_clockShiftFile = path(QStringLiteral("wall-clock-shift"));
-        ASSERT_TRUE(writeFile(m_clockShiftFile, QByteArray(8, '\0')));
+        ASSERT_TRUE(writeFile(m_clockShiftFile, QByteArray(16, '\0')));
         env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QUILORA_BIN_DIR "/libwall_clock_shift.so"));
         env.insert(QStringLiteral("WALL_CLOCK_SHIFT_FILE"), m_clockShiftFile);
         // The sanitizers' runtime would otherwise insist on being loaded first.
@@ -902,25 +903,26 @@ protected:
     // Moves the program's wall clock `seconds` away from the real one, at once and untold.
     bool shiftProgramWallClock(qint64 seconds)
     {
-        QFile file(m_clockShiftFile);
-        if (m_clockShiftFile.isEmpty() || !file.open(QIODevice::ReadWrite))
-            return false;
-        uchar *word = file.map(0, sizeof(qint64));
-        if (!word)
-            return false;
-        // The program reads the word while it changes: one aligned store it sees whole.
-        __atomic_store_n(reinterpret_cast<qint64 *>(word), seconds * 1000000000LL, __ATOMIC_RELEASE);
-        return file.unmap(word);
+        return updateClockWord(0, [seconds](qint64) { return seconds * 1000000000LL; });
     }
-    // Sets the machine's wall clock one nanosecond ahead, the smallest set there is, which the
-    // kernel announces to every program watching for sets. False when this process may not.
-    static bool nudgeSystemClock()
+    // The same, told: the program learns of the set as of a set of the machine's clock.
+    bool setProgramWallClock(qint64 seconds) { return shiftProgramWallClock(seconds) && announceProgramWallClockSet(); }
+    // Sets the program's wall clock to show the instant, told.
+    bool setProgramWallClock(const QDateTime &instant)
     {
-        timex step{};
-        step.modes = ADJ_SETOFFSET | ADJ_NANO;
-        step.time.tv_sec = 0;
-        step.time.tv_usec = 1; // nanoseconds, with ADJ_NANO
-        return ::clock_adjtime(CLOCK_REALTIME, &step) >= 0;
+        return setProgramWallClock(QDateTime::currentDateTimeUtc().secsTo(instant));
+    }
+    // Tells the program its wall clock was set (whatever it shows now).
+    bool announceProgramWallClockSet()
+    {
+        return updateClockWord(1, [](qint64 sets) { return sets + 1; });
+    }
+    // The program's wall clock now (its shift read back).
+    QDateTime programWallClock()
+    {
+        qint64 ns = 0;
+        updateClockWord(0, [&ns](qint64 value) { return ns = value; });
+        return QDateTime::currentDateTimeUtc().addMSecs(ns / 1000000);
     }
 
     QString display, home, databaseFile;
@@ -933,6 +935,22 @@ protected:
     QString m_launchesOutput; // of every launch(), for the sanitizers' reports
 
 private:
+    // Replaces one 8-byte word of the shift file by what `change` makes of it.
+    template <typename Change>
+    bool updateClockWord(int index, const Change &change)
+    {
+        QFile file(m_clockShiftFile);
+        if (m_clockShiftFile.isEmpty() || !file.open(QIODevice::ReadWrite))
+            return false;
+        uchar *words = file.map(0, 2 * sizeof(qint64));
+        if (!words)
+            return false;
+        // The program reads the word while it changes: one aligned store it sees whole.
+        auto *word = reinterpret_cast<qint64 *>(words) + index;
+        __atomic_store_n(word, change(__atomic_load_n(word, __ATOMIC_ACQUIRE)), __ATOMIC_RELEASE);
+        return file.unmap(words);
+    }
+
     QString m_clockShiftFile;
     std::optional<std::pair<uid_t, gid_t>> m_user;
     QProcess m_other;

@@ -71,8 +71,9 @@ TEST_F(X11ProgramTest, DueReminderShowsTheAlarmAndSnoozeMovesIt)
 }
 
 // The program waits for its next reminder on the monotonic clock. When the wall clock is set (by
-// hand, by the time service, at a resume) the kernel tells it, and it plans again: the reminder
-// the new time has passed rings at once rather than an hour later.
+// hand, by the time service, at a resume) it is told (here by the preloaded clock, as the kernel
+// would tell it), and it plans again: the reminder the new time has passed rings at once rather
+// than an hour later.
 TEST_F(X11ProgramTest, WallClockSetPastAReminderRingsItAtOnce)
 {
     const QString text = QStringLiteral("Call the plumber");
@@ -96,8 +97,8 @@ TEST_F(X11ProgramTest, WallClockSetPastAReminderRingsItAtOnce)
     // The program's clock jumps past the reminder; nothing tells it yet, and the plan stands.
     ASSERT_TRUE(shiftProgramWallClock(3600 + 120));
     EXPECT_TRUE(windowIds(QStringLiteral("^Reminder: ")).isEmpty());
-    if (!nudgeSystemClock())
-        GTEST_SKIP() << "this test may not set the clock (CAP_SYS_TIME)";
+    // Told, as the kernel tells of a set of the machine's clock.
+    ASSERT_TRUE(announceProgramWallClockSet());
 
     const QStringList panels = waitForWindows(QStringLiteral("^Reminder: ") + text + u'$', 1, 30000);
     ASSERT_EQ(panels.size(), 1) << qPrintable(output());

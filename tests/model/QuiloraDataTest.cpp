@@ -533,7 +533,8 @@ TEST_F(DatabaseTest, RepeatingCopy)
 }
 
 // Two computers that both make the occurrence of one repeating todo for one date make one todo:
-// its GUID comes from the repeating todo's and the date, and a second request gives the first.
+// its GUID comes from the repeating todo's and the day in the repeating todo's zone, and a second
+// request gives the first.
 TEST(RepeatingCopyGuid, SameOnEveryComputerForOneDateAndMadeOnce)
 {
     const QDateTime due(QDate(2025, 3, 3), QTime(9, 0), Qt::UTC);
@@ -545,20 +546,83 @@ TEST(RepeatingCopyGuid, SameOnEveryComputerForOneDateAndMadeOnce)
         weekly->setList(list);
         list->mutableRootTodos().append(weekly);
         weekly->setIsRepeating(true);
-        const auto first = db->createRepeatingCopy(*weekly, due);
+        weekly->setTimeZoneId(QStringLiteral("Europe/Berlin"));
+        bool made = false;
+        const auto first = db->createRepeatingCopy(*weekly, due, QTimeZone(), &made);
         ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(made);
         guid = first->guid();
         EXPECT_EQ(db->todoWithGuid(guid), first);
-        EXPECT_EQ(db->createRepeatingCopy(*weekly, due), first);
+        EXPECT_EQ(db->createRepeatingCopy(*weekly, due, QTimeZone(), &made), first);
+        EXPECT_FALSE(made) << "found, not made";
         EXPECT_EQ(list->allTodos().size(), 2);
         const auto next = db->createRepeatingCopy(*weekly, due.addDays(7));
         EXPECT_NE(next->guid(), guid);
         EXPECT_EQ(db->todoWithGuid(next->guid()), next);
     }
     EXPECT_EQ(guids[0], guids[1]);
-    EXPECT_EQ(guids[0], QuiloraData::occurrenceGuid(QStringLiteral("6C1F0E2D-3B4A-4C5D-8E6F-7A8B9C0D1E2F"), due));
+    EXPECT_EQ(guids[0], QuiloraData::occurrenceGuid(QStringLiteral("6C1F0E2D-3B4A-4C5D-8E6F-7A8B9C0D1E2F"), due.date()));
     EXPECT_TRUE(QUuid::fromString(guids[0]).version() == QUuid::Sha1);
     EXPECT_EQ(guids[0], guids[0].toUpper());
+}
+
+// An occurrence is named by its day in the repeating todo's zone, whatever zone the computer is
+// in and at whatever hour it is due: a computer in New York and one in Berlin, or one computer
+// before and after a journey, make one todo per day. One named by an earlier version (by its
+// instant) is found too.
+TEST(RepeatingCopyGuid, OneOccurrencePerDayInEveryZone)
+{
+    struct Computer {
+        const char *name;
+        const char *systemZone;
+        QDateTime due; // where this computer reckons the occurrence due
+    };
+    // 09:00 Berlin on 20 March; and the same day reckoned at 03:00 New York time (07:00 UTC).
+    const Computer computers[] = {
+        {"Berlin", "Europe/Berlin", QDateTime(QDate(2027, 3, 20), QTime(8, 0), Qt::UTC)},
+        {"NewYork", "America/New_York", QDateTime(QDate(2027, 3, 20), QTime(8, 0), Qt::UTC)},
+        {"NewYorkReckoningItsOwnWallTime", "America/New_York", QDateTime(QDate(2027, 3, 20), QTime(7, 0), Qt::UTC)},
+        {"Kolkata", "Asia/Kolkata", QDateTime(QDate(2027, 3, 20), QTime(8, 0), Qt::UTC)},
+    };
+    const QString repeatingGuid = QStringLiteral("0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0");
+    const QString expected = QuiloraData::occurrenceGuid(repeatingGuid, QDate(2027, 3, 20));
+    for (const Computer &c : computers) {
+        ScopedTimeZone zone(c.systemZone);
+        auto db = std::make_shared<QuiloraData>();
+        const auto list = db->createNewTodoList();
+        const auto daily = db->createTodo(repeatingGuid);
+        daily->setList(list);
+        list->mutableRootTodos().append(daily);
+        daily->setIsRepeating(true);
+        daily->setTimeZoneId(QStringLiteral("Europe/Berlin"));
+        const auto occurrence = db->createRepeatingCopy(*daily, c.due);
+        ASSERT_NE(occurrence, nullptr) << c.name;
+        EXPECT_EQ(occurrence->guid(), expected) << c.name;
+        EXPECT_EQ(occurrence->timeZoneId(), QStringLiteral("Europe/Berlin")) << c.name;
+    }
+
+    // A repeating todo that keeps no zone yet reads its days here, and keeps this zone from its
+    // first occurrence on.
+    ScopedTimeZone zone("America/New_York");
+    auto db = std::make_shared<QuiloraData>();
+    const auto list = db->createNewTodoList();
+    const auto old = db->createTodo(repeatingGuid);
+    old->setList(list);
+    list->mutableRootTodos().append(old);
+    old->setIsRepeating(true);
+    // 01:00 UTC on the 21st is still the 20th in New York.
+    const QDateTime lateEvening(QDate(2027, 3, 21), QTime(1, 0), Qt::UTC);
+    EXPECT_EQ(db->createRepeatingCopy(*old, lateEvening)->guid(), expected);
+    EXPECT_EQ(old->timeZoneId(), QStringLiteral("America/New_York"));
+
+    // Made by an earlier version, named by its instant: found, not made again.
+    const QDateTime due(QDate(2027, 3, 22), QTime(13, 0), Qt::UTC);
+    const auto earlier = db->createTodo(QuiloraData::occurrenceGuidOfInstant(repeatingGuid, due));
+    earlier->setList(list);
+    list->mutableRootTodos().append(earlier);
+    bool made = true;
+    EXPECT_EQ(db->createRepeatingCopy(*old, due, QTimeZone(), &made), earlier);
+    EXPECT_FALSE(made);
 }
 
 } // namespace

@@ -50,6 +50,52 @@ protected:
     ScopedTimeZone zone{"Europe/Berlin"};
 };
 
+// The zone a todo's dates are read in travels with its record: written only when kept, read
+// back by name; an empty or unknown name is no zone, and this computer's then applies.
+TEST_F(TodoDataTest, TimeZoneIsKeptInTheRecordByName)
+{
+    TodoData todo;
+    EXPECT_TRUE(todo.timeZoneId().isEmpty());
+    EXPECT_EQ(todo.timeZone().id(), QByteArray("Europe/Berlin"));
+    todo.keepTimeZone(QTimeZone("America/New_York"));
+    EXPECT_EQ(todo.timeZoneId(), QStringLiteral("America/New_York"));
+    todo.keepTimeZone(QTimeZone("Asia/Kolkata")); // kept once: the first stays
+    EXPECT_EQ(todo.timeZone().id(), QByteArray("America/New_York"));
+    const QVariantMap record = todo.saveToDictionary();
+    EXPECT_EQ(record.value(QStringLiteral("timeZone")), QVariant(QStringLiteral("America/New_York")));
+
+    TodoData read;
+    read.loadFromDictionary(record);
+    EXPECT_EQ(read.timeZoneId(), QStringLiteral("America/New_York"));
+    EXPECT_EQ(read.saveToDictionary(), record);
+
+    const struct {
+        const char *name;
+        QVariant stored;
+        QByteArray zone;
+    } cases[] = {
+        {"Empty", QStringLiteral(""), "Europe/Berlin"},
+        {"UnknownHere", QStringLiteral("Mars/Olympus_Mons"), "Europe/Berlin"},
+        {"NotAString", i64(5), "Europe/Berlin"},
+        {"Kolkata", QStringLiteral("Asia/Kolkata"), "Asia/Kolkata"},
+    };
+    for (const auto &c : cases) {
+        QVariantMap other = record;
+        other.insert(QStringLiteral("timeZone"), c.stored);
+        TodoData t;
+        t.loadFromDictionary(other);
+        EXPECT_EQ(t.timeZone().id(), c.zone) << c.name;
+    }
+    // A zone without a name another computer could look up is not kept.
+    TodoData offset;
+    offset.keepTimeZone(QTimeZone(3600 * 5));
+    EXPECT_TRUE(offset.timeZoneId().isEmpty() || QTimeZone(offset.timeZoneId().toUtf8()).isValid());
+    TodoData none;
+    none.loadFromDictionary(record);
+    none.setTimeZoneId(QString());
+    EXPECT_FALSE(none.saveToDictionary().contains(QStringLiteral("timeZone")));
+}
+
 TEST_F(TodoDataTest, RecordKeysAndDefaultsAtCreationAndOnReading)
 {
     const QDateTime created = time.clock.now();
@@ -64,7 +110,8 @@ TEST_F(TodoDataTest, RecordKeysAndDefaultsAtCreationAndOnReading)
     EXPECT_EQ(QSet<QString>(atCreation.keyBegin(), atCreation.keyEnd()),
               QSet<QString>(kRecordKeys.cbegin(), kRecordKeys.cend()));
     EXPECT_EQ(atCreation.size(), 29);
-    EXPECT_EQ(TodoData::recordKeys().size(), 29);
+    // "timeZone" is written only by a todo that keeps one.
+    EXPECT_EQ(TodoData::recordKeys().size(), 30);
 
     const QString empty = QStringLiteral("");
     const struct {

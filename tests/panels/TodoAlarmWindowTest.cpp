@@ -1,8 +1,11 @@
+#include "panels/FreshKeyFilter.h"
 #include "panels/TodoAlarmLayout.h"
 #include "panels/TodoAlarmWindow.h"
 #include "platform/SoundPlayer.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QTextEdit>
@@ -127,6 +130,89 @@ TEST(TodoAlarmWindow, ClosingStopsTheSound)
     EXPECT_FALSE(sound->isPlaying());
     EXPECT_EQ(sound->stops, 1);
     EXPECT_FALSE(panel.sound());
+}
+
+// ---- Keys held from before the alarm, and keys the keyboard repeats ------------------------------
+
+struct KeyStep {
+    bool press;
+    int key;
+    bool autoRepeat;
+    bool admitted;
+};
+
+struct FreshKeyCase {
+    const char *name;
+    QList<KeyStep> steps;
+};
+
+class FreshKeys : public ::testing::TestWithParam<FreshKeyCase>
+{
+};
+
+TEST_P(FreshKeys, OnlyKeysPressedWhileShown)
+{
+    FreshKeyFilter filter;
+    int i = 0;
+    for (const KeyStep &step : GetParam().steps)
+        EXPECT_EQ(filter.admits(step.press, step.key, step.autoRepeat), step.admitted) << "step " << i++;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Alarm, FreshKeys,
+    ::testing::Values(
+        FreshKeyCase{"PressAndRelease", {{true, Qt::Key_Return, false, true}, {false, Qt::Key_Return, false, true}}},
+        // Return held since the alarm before: its repeats and its release answer nothing.
+        FreshKeyCase{"HeldFromBefore",
+                     {{true, Qt::Key_Return, true, false},
+                      {false, Qt::Key_Return, true, false},
+                      {true, Qt::Key_Return, true, false},
+                      {false, Qt::Key_Return, false, false},
+                      {true, Qt::Key_Return, false, true}}},
+        // Held here after a fresh press: the repeats still answer nothing.
+        FreshKeyCase{"HeldHere",
+                     {{true, Qt::Key_Space, false, true},
+                      {true, Qt::Key_Space, true, false},
+                      {false, Qt::Key_Space, false, true}}},
+        FreshKeyCase{"SpaceReleasedAfterAppearing", {{false, Qt::Key_Space, false, false}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Three alarms due together share the panel: Return held on the first closes it once; the
+// repeats reach the next alarm and close nothing, nor does the release; a new press does.
+TEST(TodoAlarmWindow, AHeldReturnAnswersOnlyTheAlarmItWasPressedFor)
+{
+    TodoAlarmWindow panel;
+    panel.layoutPanel();
+    const auto send = [&panel](QEvent::Type type, bool autoRepeat) {
+        QWidget *to = QApplication::focusWidget() ? QApplication::focusWidget() : panel.okayButton();
+        QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), autoRepeat);
+        QApplication::sendEvent(to, &event);
+    };
+    const auto activate = [&panel] {
+        panel.activateWindow();
+        panel.okayButton()->setFocus();
+    };
+    EXPECT_EQ(runModal(panel, [&] {
+                  activate();
+                  send(QEvent::KeyPress, false);
+              }),
+              0);
+    EXPECT_FALSE(panel.isVisible());
+    // The second alarm: the key is still down.
+    bool stillShown = false;
+    EXPECT_EQ(runModal(panel, [&] {
+                  activate();
+                  for (int i = 0; i < 5; ++i) {
+                      send(QEvent::KeyRelease, true);
+                      send(QEvent::KeyPress, true);
+                  }
+                  send(QEvent::KeyRelease, false);
+                  stillShown = panel.isVisible();
+                  send(QEvent::KeyPress, false); // pressed again, for this alarm
+              }),
+              0);
+    EXPECT_TRUE(stillShown) << "the held key answered the alarm after the one it was pressed for";
+    EXPECT_FALSE(panel.isVisible());
 }
 
 TEST(TodoAlarmWindow, SnoozeItemsCarryTheSchedulersCodes)

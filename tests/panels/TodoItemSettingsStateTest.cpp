@@ -293,11 +293,13 @@ TEST(SwitchedOnDates, NeverTheNoDateValue)
     Clock::setCurrent(nullptr);
 }
 
+// The proposed reminder: the next whole quarter hour of the zone's clock, always ahead, also on
+// the days the clock skips or repeats an hour (counted on from now, not from midnight).
 struct QuarterCase {
     const char *name;
-    QTime now;
-    int daysAhead;
-    QTime expected;
+    const char *zone;
+    const char *now;      // with the offset the clock shows
+    const char *expected; // likewise
 };
 
 class ReminderDefault : public ::testing::TestWithParam<QuarterCase>
@@ -306,19 +308,29 @@ class ReminderDefault : public ::testing::TestWithParam<QuarterCase>
 
 TEST_P(ReminderDefault, TheNextWholeQuarterHour)
 {
-    const ZoneGuard zone("Europe/Berlin");
     const QuarterCase &c = GetParam();
-    const QDate day(2026, 5, 4);
-    const QDateTime at = TodoItemSettingsState::reminderDefault(QDateTime(day, c.now, Qt::LocalTime).toUTC());
-    EXPECT_EQ(at.toLocalTime(), QDateTime(day.addDays(c.daysAhead), c.expected, Qt::LocalTime));
+    const auto at = [](const char *iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toUTC(); };
+    const QDateTime proposed = TodoItemSettingsState::reminderDefault(at(c.now), QTimeZone(c.zone));
+    EXPECT_EQ(proposed, at(c.expected)) << qPrintable(proposed.toString(Qt::ISODate));
+    EXPECT_GT(proposed, at(c.now));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Panels, ReminderDefault,
-    ::testing::Values(QuarterCase{"WithinAQuarter", QTime(10, 17, 42), 0, QTime(10, 30)},
-                      QuarterCase{"OnAQuarterTakesTheNext", QTime(10, 15), 0, QTime(10, 30)},
-                      QuarterCase{"JustBeforeTheHour", QTime(10, 59, 59), 0, QTime(11, 0)},
-                      QuarterCase{"LateEveningGoesToTomorrow", QTime(23, 50), 1, QTime(0, 0)}),
+    ::testing::Values(
+        QuarterCase{"WithinAQuarter", "Europe/Berlin", "2026-05-04T10:17:42+02:00", "2026-05-04T10:30:00+02:00"},
+        QuarterCase{"OnAQuarterTakesTheNext", "Europe/Berlin", "2026-05-04T10:15:00+02:00", "2026-05-04T10:30:00+02:00"},
+        QuarterCase{"JustBeforeTheHour", "Europe/Berlin", "2026-05-04T10:59:59+02:00", "2026-05-04T11:00:00+02:00"},
+        QuarterCase{"LateEveningGoesToTomorrow", "Europe/Berlin", "2026-05-04T23:50:00+02:00", "2026-05-05T00:00:00+02:00"},
+        QuarterCase{"BerlinSpringDayMorning", "Europe/Berlin", "2027-03-28T10:07:00+02:00", "2027-03-28T10:15:00+02:00"},
+        QuarterCase{"BerlinAutumnDayMorning", "Europe/Berlin", "2027-10-31T10:07:00+01:00", "2027-10-31T10:15:00+01:00"},
+        QuarterCase{"BerlinIntoTheSkippedHour", "Europe/Berlin", "2027-03-28T01:50:00+01:00", "2027-03-28T03:00:00+02:00"},
+        QuarterCase{"BerlinFirstOfTheRepeatedHour", "Europe/Berlin", "2027-10-31T02:10:00+02:00", "2027-10-31T02:15:00+02:00"},
+        QuarterCase{"BerlinSecondOfTheRepeatedHour", "Europe/Berlin", "2027-10-31T02:10:00+01:00", "2027-10-31T02:15:00+01:00"},
+        QuarterCase{"LordHoweSpringDay", "Australia/Lord_Howe", "2027-10-03T10:07:00+11:00", "2027-10-03T10:15:00+11:00"},
+        QuarterCase{"LordHoweAutumnDay", "Australia/Lord_Howe", "2027-04-04T10:07:00+10:30", "2027-04-04T10:15:00+10:30"},
+        QuarterCase{"KolkataHalfHourOffset", "Asia/Kolkata", "2027-03-28T10:07:00+05:30", "2027-03-28T10:15:00+05:30"},
+        QuarterCase{"KathmanduQuarterHourOffset", "Asia/Kathmandu", "2027-03-28T10:07:00+05:45", "2027-03-28T10:15:00+05:45"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DueDateDefault, ThisMinuteWithoutSeconds)
