@@ -12,16 +12,20 @@ FreshKeyFilter::FreshKeyFilter(QObject *parent)
 {
 }
 
-bool FreshKeyFilter::admits(bool press, int key, bool autoRepeat)
+bool FreshKeyFilter::admits(bool press, int key, bool autoRepeat, quint64 timestamp)
 {
-    if (autoRepeat)
-        return false;
-    if (press) {
-        m_pressed.insert(key);
-        return true;
+    if (!press) {
+        m_lastRelease.key = key;
+        m_lastRelease.timestamp = timestamp;
+        // A release is the end of a press seen here, or of one from before: only the first counts.
+        return !autoRepeat && m_pressed.remove(key);
     }
-    // A release is the end of a press seen here, or of one from before: only the first counts.
-    return m_pressed.remove(key);
+    const bool repeated = autoRepeat || m_pressed.contains(key)
+        || (m_lastRelease.key == key && m_lastRelease.timestamp == timestamp);
+    if (repeated)
+        return false;
+    m_pressed.insert(key);
+    return true;
 }
 
 bool FreshKeyFilter::eventFilter(QObject *watched, QEvent *event)
@@ -35,7 +39,7 @@ bool FreshKeyFilter::eventFilter(QObject *watched, QEvent *event)
     const Decided seen{int(event->type()), key->key(), key->timestamp(), false};
     if (seen.type != m_last.type || seen.key != m_last.key || seen.timestamp != m_last.timestamp) {
         m_last = seen;
-        m_last.admitted = admits(press, key->key(), key->isAutoRepeat());
+        m_last.admitted = admits(press, key->key(), key->isAutoRepeat(), key->timestamp());
         if (!m_last.admitted)
             qCDebug(lcKeys, "key %s 0x%x%s swallowed: held from before the window appeared",
                     press ? "press" : "release", unsigned(key->key()), key->isAutoRepeat() ? " (repeated)" : "");

@@ -66,15 +66,6 @@ void setNumber(TodoNumberField *field, int value)
     field->setValue(value);
 }
 
-void setPickerDate(const WallTime &wall, TodoItemDatePicker *picker, const QDateTime &date)
-{
-    const QDateTime shown = shownOnWall(wall, date);
-    if (picker->dateTime() == shown)
-        return;
-    const QSignalBlocker block(picker);
-    picker->setDateTime(shown);
-}
-
 void setCalendarDate(const WallTime &wall, QCalendarWidget *calendar, const QDateTime &date)
 {
     const QSignalBlocker block(calendar);
@@ -270,11 +261,18 @@ void TodoItemSettingsWindow::connectControls()
         });
     };
     auto onDate = [this](TodoItemDatePicker *picker, auto action) {
-        connect(picker, &QDateTimeEdit::dateTimeChanged, this, [this, action](const QDateTime &shown) {
+        connect(picker, &QDateTimeEdit::dateTimeChanged, this, [this, picker, action](const QDateTime &shown) {
             if (m_refreshing)
                 return;
+            m_typedInto = picker;
             action(instantOnWall(wall(), shown));
             edited();
+            m_typedInto = nullptr;
+        });
+        // Left, the field shows what its time reads as (a time the clock skips, after the jump).
+        connect(picker, &QAbstractSpinBox::editingFinished, this, [this] {
+            if (!m_refreshing && m_state.editedData())
+                refresh();
         });
     };
     auto onDay = [this](QCalendarWidget *calendar, auto action) {
@@ -348,6 +346,19 @@ void TodoItemSettingsWindow::connectControls()
 WallTime TodoItemSettingsWindow::wall() const
 {
     return WallTime(m_state.zone());
+}
+
+void TodoItemSettingsWindow::setPickerDate(TodoItemDatePicker *picker, const QDateTime &date)
+{
+    // The field being typed into keeps what was typed until it is left: rewritten at each key (a
+    // typed time the clock skips reads as another), the typing would lose its place.
+    if (picker == m_typedInto)
+        return;
+    const QDateTime shown = shownOnWall(wall(), date);
+    if (picker->dateTime() == shown)
+        return;
+    const QSignalBlocker block(picker);
+    picker->setDateTime(shown);
 }
 
 void TodoItemSettingsWindow::edited()
@@ -507,7 +518,7 @@ void TodoItemSettingsWindow::setupDueDate()
     const bool due = m_state.newHasDueDate;
     setChecked(m_checkboxDue, due);
     const WallTime wall = this->wall();
-    setPickerDate(wall, m_dueDatePicker, m_state.anewDueDate);
+    setPickerDate(m_dueDatePicker, m_state.anewDueDate);
     setCalendarDate(wall, m_datePickerView, m_state.anewDueDate);
     showIf(m_dueDatePicker, due);
     showIf(m_dueDateSelectButton, due);
@@ -526,7 +537,7 @@ void TodoItemSettingsWindow::setupReminder()
     setChecked(m_checkboxReminder, on);
     m_checkboxReminder->setEnabled(!completed);
     const WallTime wall = this->wall();
-    setPickerDate(wall, m_reminderDatePicker, m_state.anewReminderTime);
+    setPickerDate(m_reminderDatePicker, m_state.anewReminderTime);
     m_reminderDatePicker->setEnabled(!completed);
     showIf(m_reminderDatePicker, on);
     m_reminderTimeSelectButton->setEnabled(!completed);
@@ -562,13 +573,13 @@ void TodoItemSettingsWindow::setupRepeating()
         m_repeatRuleBaseItem->setCurrentIndex(int(qBound<qint64>(qint64(0), s.newRepeatBase, qint64(3))));
     }
     const WallTime wall = this->wall();
-    setPickerDate(wall, m_datePickerRepeatSince, s.anewRepeatStart);
+    setPickerDate(m_datePickerRepeatSince, s.anewRepeatStart);
     setCalendarDate(wall, m_repeatSinceMenuPicker, s.anewRepeatStart);
     {
         const QSignalBlocker block(m_datePickerRepeatUntil);
         m_datePickerRepeatUntil->setMinimumDateTime(shownOnWall(wall, s.anewRepeatStart));
     }
-    setPickerDate(wall, m_datePickerRepeatUntil, s.anewRepeatEnd);
+    setPickerDate(m_datePickerRepeatUntil, s.anewRepeatEnd);
     {
         const QSignalBlocker block(m_repeatUntilMenuPicker);
         m_repeatUntilMenuPicker->setMinimumDate(shownOnWall(wall, s.anewRepeatStart).date());
@@ -594,7 +605,7 @@ void TodoItemSettingsWindow::setupRepeating()
         showIf(m_buttonSelectRepeatReminder, s.newIsReminderOn);
         m_repeatReminderDatePicker->setEnabled(!s.newIsCompleted);
         m_buttonSelectRepeatReminder->setEnabled(!s.newIsCompleted);
-        setPickerDate(wall, m_repeatReminderDatePicker, s.anewReminderTime);
+        setPickerDate(m_repeatReminderDatePicker, s.anewReminderTime);
         setCalendarDate(wall, m_repeatReminderMenuDatePicker, s.anewReminderTime);
         setNumber(m_textFieldRepeatReminderDaysBeforeDue, s.newReminderDaysBeforeDue);
     } else {

@@ -110,6 +110,7 @@ private:
     void fitPanelHeight();
     // The clock the pickers show: that of the todo's zone.
     WallTime wall() const;
+    void setPickerDate(TodoItemDatePicker *picker, const QDateTime &date);
     void makeRepeatingClicked();
     void repeatEndsClicked(bool byDate);
     QToolButton *makeDateMenuButton(QCalendarWidget *&calendar);
@@ -117,6 +118,7 @@ private:
     TodoItemSettingsState m_state;
     TodoItemSettingsHost *m_host = nullptr;
     bool m_refreshing = false;
+    TodoItemDatePicker *m_typedInto = nullptr; // the field whose edit is being taken in
 
     QWidget *m_commonTodoView = nullptr;
     QWidget *m_normalTodoView = nullptr;

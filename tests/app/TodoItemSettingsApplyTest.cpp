@@ -537,11 +537,11 @@ TEST_P(ItemSettingsTypedTime, ReadInTheTodosZone)
     TodoItemDatePicker *field = panel->reminderDatePicker();
     EXPECT_EQ(field->time(), WallTime(QTimeZone(c.zone)).time(at(c.proposed)));
 
+    // The hour selected, then the digits: the field goes on to the minutes by itself.
     field->setFocus();
     field->setSelectedSection(QDateTimeEdit::HourSection);
-    QTest::keyClicks(field, c.typed.toString(QStringLiteral("HH")));
-    field->setSelectedSection(QDateTimeEdit::MinuteSection);
-    QTest::keyClicks(field, c.typed.toString(QStringLiteral("mm")));
+    QTest::keyClicks(field, c.typed.toString(QStringLiteral("HHmm")));
+    EXPECT_EQ(field->time(), c.typed) << "what is typed stays while the field is being typed into";
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(panel->state().anewReminderTime, at(c.saved));
     // The field shows what will ring.

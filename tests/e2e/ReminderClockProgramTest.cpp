@@ -149,14 +149,13 @@ TEST_F(ReminderClockProgramTest, ClockSetFarAheadThenBackResumesFromTheRealDate)
     const auto ahead = waitForDatabase(
         [&](const QuiloraData &db) { return occurrencesOf(db, daily->guid()).size() == 1 + 366; }, SyncTimeoutMs);
     ASSERT_TRUE(ahead) << qPrintable(output());
-    EXPECT_EQ(todoTexted(*ahead, QStringLiteral("Water the plants"))->repeatLastOccurenceCreated(),
-              at("2040-05-10T09:00:00+02:00"));
+    EXPECT_EQ(ahead->todoWithGuid(daily->guid())->repeatLastOccurenceCreated(), at("2040-05-10T09:00:00+02:00"));
 
     // Set right again, by now the next morning, a little before the day's occurrence is due.
     ASSERT_TRUE(setProgramWallClock(at("2027-05-11T08:59:40+02:00")));
     const auto back = waitForDatabase(
         [&](const QuiloraData &db) {
-            const auto repeating = todoTexted(db, QStringLiteral("Water the plants"));
+            const auto repeating = db.todoWithGuid(daily->guid());
             return repeating && repeating->repeatLastOccurenceCreated() == at("2027-05-11T09:00:00+02:00");
         },
         SyncTimeoutMs);
@@ -165,7 +164,7 @@ TEST_F(ReminderClockProgramTest, ClockSetFarAheadThenBackResumesFromTheRealDate)
     EXPECT_EQ(dueDates(occurrences),
               (QStringList{QStringLiteral("2027-05-10T07:00:00Z"), QStringLiteral("2027-05-11T07:00:00Z")}));
     EXPECT_EQ(occurrences.value(0) ? occurrences.first()->guid() : QString(), today);
-    EXPECT_EQ(todoTexted(*back, QStringLiteral("Water the plants"))->repeatingCreated(), 11);
+    EXPECT_EQ(back->todoWithGuid(daily->guid())->repeatingCreated(), 11);
     EXPECT_TRUE(output().contains(QLatin1String("the clock had run ahead"))) << qPrintable(output());
 }
 
@@ -334,14 +333,12 @@ TEST_P(OptionsPanelOnSwitchDays, ReminderTypedOrProposed)
         key(QStringLiteral("Tab"));
     key(QStringLiteral("space"));
     if (c.typed) {
-        const QString typed = QString::fromLatin1(c.typed);
-        // Into the field, its day first; on to the hour, then the minute: dd/MM/yyyy HH:mm.
+        // Into the field, its day first; on to the hour (dd/MM/yyyy HH:mm), whose two digits lead
+        // on to the minutes.
         key(QStringLiteral("Tab"));
         for (int i = 0; i < 3; ++i)
             key(QStringLiteral("Tab"));
-        type(typed.left(2));
-        key(QStringLiteral("Tab"));
-        type(typed.right(2));
+        type(QString::fromLatin1(c.typed));
         key(QStringLiteral("Return"));
     }
     screenshot(shotPath((std::string("options-") + c.name + ".png").c_str()));
@@ -395,13 +392,25 @@ TEST_F(ReminderClockProgramTest, RescheduleOneDayOverTheSpringChangeKeepsNineOCl
         },
         EventTimeoutMs));
     // Nine rows: the untitled header, 5, 15, 30 minutes, 1, 2, 3 hours, 1 day, 1 week.
+    const QDateTime before = programWallClock();
     click(QPoint(menu.x() + menu.width() / 2, menu.y() + int(7.5 * menu.height() / 9)));
     const auto saved = waitForDatabase([](const QuiloraData &db) {
         const auto bank = todoTexted(db, QStringLiteral("Call the bank"));
         return bank && bank->reminderTime() > at("2027-03-27T12:00:00+01:00");
     });
+    const QDateTime after = programWallClock();
     ASSERT_TRUE(saved) << qPrintable(output());
-    EXPECT_EQ(todoTexted(*saved, QStringLiteral("Call the bank"))->reminderTime(), at("2027-03-28T09:00:00+02:00"));
+    // The next calendar day at the wall time of the choice: 23 hours later, the clock having
+    // sprung forward in the night (not 10:00 summer time, 24 hours later).
+    const WallTime berlin(QTimeZone("Europe/Berlin"));
+    const auto nextDay = [&](const QDateTime &instant) {
+        return berlin.instant(berlin.date(instant).addDays(1), berlin.time(instant));
+    };
+    const QDateTime reminder = todoTexted(*saved, QStringLiteral("Call the bank"))->reminderTime();
+    EXPECT_GE(reminder, nextDay(before).addSecs(-1)) << qPrintable(reminder.toString(Qt::ISODate));
+    EXPECT_LE(reminder, nextDay(after).addSecs(1)) << qPrintable(reminder.toString(Qt::ISODate));
+    EXPECT_EQ(berlin.date(reminder), QDate(2027, 3, 28));
+    EXPECT_EQ(berlin.time(reminder).hour(), 9);
 }
 
 // ---- 5. Made so many calendar days before due ----------------------------------------------------------
@@ -470,9 +479,9 @@ TEST_F(ReminderClockProgramTest, ReturnHeldOnTheFirstOfThreeAlarmsDismissesOnlyT
         StartTimeoutMs))
         << qPrintable(output());
     focusWindow(waitForAlarm(first));
-    // Quick repeats, so that many reach the next alarm while the key is down.
+    // Held until the keyboard's repeats have reached the next alarm.
     run({"keydown", "Return"});
-    const bool swallowed = waitForOutput(QStringLiteral("swallowed: held from before"), StartTimeoutMs);
+    const bool swallowed = waitForOutput(QStringLiteral("key press 0x1000004"), StartTimeoutMs);
     run({"keyup", "Return"});
     ASSERT_TRUE(swallowed) << "the keyboard never repeated the held key\n" << qPrintable(output());
     EXPECT_FALSE(alarmShown(first));

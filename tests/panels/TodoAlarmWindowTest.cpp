@@ -138,6 +138,7 @@ struct KeyStep {
     bool press;
     int key;
     bool autoRepeat;
+    quint64 time; // the window system's, in milliseconds
     bool admitted;
 };
 
@@ -155,26 +156,36 @@ TEST_P(FreshKeys, OnlyKeysPressedWhileShown)
     FreshKeyFilter filter;
     int i = 0;
     for (const KeyStep &step : GetParam().steps)
-        EXPECT_EQ(filter.admits(step.press, step.key, step.autoRepeat), step.admitted) << "step " << i++;
+        EXPECT_EQ(filter.admits(step.press, step.key, step.autoRepeat, step.time), step.admitted) << "step " << i++;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Alarm, FreshKeys,
     ::testing::Values(
-        FreshKeyCase{"PressAndRelease", {{true, Qt::Key_Return, false, true}, {false, Qt::Key_Return, false, true}}},
+        FreshKeyCase{"PressAndRelease", {{true, Qt::Key_Return, false, 10, true}, {false, Qt::Key_Return, false, 90, true}}},
         // Return held since the alarm before: its repeats and its release answer nothing.
         FreshKeyCase{"HeldFromBefore",
-                     {{true, Qt::Key_Return, true, false},
-                      {false, Qt::Key_Return, true, false},
-                      {true, Qt::Key_Return, true, false},
-                      {false, Qt::Key_Return, false, false},
-                      {true, Qt::Key_Return, false, true}}},
-        // Held here after a fresh press: the repeats still answer nothing.
+                     {{false, Qt::Key_Return, true, 700, false},
+                      {true, Qt::Key_Return, true, 700, false},
+                      {false, Qt::Key_Return, false, 900, false},
+                      {true, Qt::Key_Return, false, 1500, true}}},
+        // A repeat Qt did not see as one: its press comes at the moment of the release.
+        FreshKeyCase{"RepeatPairNotToldByQt",
+                     {{false, Qt::Key_Return, false, 700, false},
+                      {true, Qt::Key_Return, false, 700, false},
+                      {false, Qt::Key_Return, false, 740, false},
+                      {true, Qt::Key_Return, false, 740, false},
+                      {false, Qt::Key_Return, false, 900, false},
+                      {true, Qt::Key_Return, false, 1500, true}}},
+        // Held here after a fresh press: the repeats still answer nothing, the release does.
         FreshKeyCase{"HeldHere",
-                     {{true, Qt::Key_Space, false, true},
-                      {true, Qt::Key_Space, true, false},
-                      {false, Qt::Key_Space, false, true}}},
-        FreshKeyCase{"SpaceReleasedAfterAppearing", {{false, Qt::Key_Space, false, false}}}),
+                     {{true, Qt::Key_Space, false, 10, true},
+                      {true, Qt::Key_Space, true, 600, false},
+                      {true, Qt::Key_Space, false, 640, false},
+                      {false, Qt::Key_Space, false, 700, true}}},
+        FreshKeyCase{"SpaceReleasedAfterAppearing", {{false, Qt::Key_Space, false, 5, false}}},
+        FreshKeyCase{"AnotherKeyAtTheSameMoment",
+                     {{false, Qt::Key_Return, false, 700, false}, {true, Qt::Key_Escape, false, 700, true}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Three alarms due together share the panel: Return held on the first closes it once; the
@@ -183,9 +194,14 @@ TEST(TodoAlarmWindow, AHeldReturnAnswersOnlyTheAlarmItWasPressedFor)
 {
     TodoAlarmWindow panel;
     panel.layoutPanel();
-    const auto send = [&panel](QEvent::Type type, bool autoRepeat) {
+    quint64 time = 1000;
+    const auto send = [&panel, &time](QEvent::Type type, bool autoRepeat) {
         QWidget *to = QApplication::focusWidget() ? QApplication::focusWidget() : panel.okayButton();
         QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), autoRepeat);
+        // A repeat's press comes at the moment of its release; anything else later.
+        if (!(type == QEvent::KeyPress && autoRepeat))
+            time += 40;
+        event.setTimestamp(time);
         QApplication::sendEvent(to, &event);
     };
     const auto activate = [&panel] {
