@@ -851,6 +851,33 @@ protected:
         return true;
     }
 
+    // Chooses a snooze from an alarm panel's Reschedule menu by its row (nine rows of one height:
+    // the untitled header, 5, 15 and 30 minutes, 1, 2 and 3 hours, 1 day, 1 week). False when the
+    // menu did not open.
+    bool chooseReschedule(const QString &alarmId, int row)
+    {
+        // The reschedule button sits left of OK at the bottom right; its menu takes the keyboard.
+        focusWindow(alarmId);
+        const QRect panel = windowGeometry(alarmId);
+        const QPoint button = panel.topLeft() + QPoint(panel.width() - 155, panel.height() - 24);
+        click(button);
+        // The menu opens below the button: the one other window there.
+        QRect menu;
+        const bool opened = QTest::qWaitFor(
+            [&] {
+                for (const QString &id : windowIds(QStringLiteral(".*"))) {
+                    const QRect frame = windowGeometry(id);
+                    if (id != alarmId && frame.contains(button + QPoint(10, 40)))
+                        menu = frame;
+                }
+                return menu.isValid();
+            },
+            EventTimeoutMs);
+        if (opened)
+            click(QPoint(menu.x() + menu.width() / 2, menu.y() + int((row + 0.5) * menu.height() / 9)));
+        return opened;
+    }
+
     // A PNG of the whole screen (ImageMagick's import), for a person to look at.
     bool screenshot(const QString &file)
     {

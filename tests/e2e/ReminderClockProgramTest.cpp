@@ -376,24 +376,8 @@ TEST_F(ReminderClockProgramTest, RescheduleOneDayOverTheSpringChangeKeepsNineOCl
     startIn("Europe/Berlin", at("2027-03-27T08:59:55+01:00"));
     const QString alarm = waitForAlarm(QStringLiteral("Call the bank"));
     ASSERT_FALSE(alarm.isEmpty()) << qPrintable(output());
-    focusWindow(alarm);
-    const QRect frame = windowGeometry(alarm);
-    const QPoint button = frame.topLeft() + QPoint(frame.width() - 155, frame.height() - 24);
-    click(button);
-    QRect menu;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (const QString &id : windowIds(QStringLiteral(".*"))) {
-                const QRect f = windowGeometry(id);
-                if (id != alarm && f.contains(button + QPoint(10, 40)))
-                    menu = f;
-            }
-            return menu.isValid();
-        },
-        EventTimeoutMs));
-    // Nine rows: the untitled header, 5, 15, 30 minutes, 1, 2, 3 hours, 1 day, 1 week.
     const QDateTime before = programWallClock();
-    click(QPoint(menu.x() + menu.width() / 2, menu.y() + int(7.5 * menu.height() / 9)));
+    ASSERT_TRUE(chooseReschedule(alarm, 7)); // 1 day
     const auto saved = waitForDatabase([](const QuiloraData &db) {
         const auto bank = todoTexted(db, QStringLiteral("Call the bank"));
         return bank && bank->reminderTime() > at("2027-03-27T12:00:00+01:00");

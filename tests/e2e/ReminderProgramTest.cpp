@@ -36,26 +36,8 @@ TEST_F(X11ProgramTest, DueReminderShowsTheAlarmAndSnoozeMovesIt)
     EXPECT_GE(panel.height(), 100);
     screenshot(path(QStringLiteral("alarm.png")));
 
-    // The reschedule button sits left of OK at the bottom right; its menu takes the keyboard.
-    focusWindow(panels.first());
     const QDateTime chosen = QDateTime::currentDateTimeUtc();
-    const QPoint button = panel.topLeft() + QPoint(panel.width() - 155, panel.height() - 24);
-    click(button);
-    // The menu opens below the button: the one other window there.
-    QRect menu;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (const QString &id : windowIds(QStringLiteral(".*"))) {
-                const QRect frame = windowGeometry(id);
-                if (id != panels.first() && frame.contains(button + QPoint(10, 40)))
-                    menu = frame;
-            }
-            return menu.isValid();
-        },
-        EventTimeoutMs))
-        << "the reschedule menu opens";
-    // Nine rows of one height: the untitled header, 5, 15 and 30 minutes, then 1 hour.
-    click(QPoint(menu.x() + menu.width() / 2, menu.y() + int(4.5 * menu.height() / 9)));
+    ASSERT_TRUE(chooseReschedule(panels.first(), 4)) << "the reschedule menu opens"; // 1 hour
     EXPECT_TRUE(QTest::qWaitFor([&] { return windowIds(QStringLiteral("^Reminder: ")).isEmpty(); }, EventTimeoutMs))
         << "the panel closes";
 

@@ -586,14 +586,19 @@ TEST(RepeatingCopyGuid, OneOccurrencePerDayInEveryZone)
     };
     const QString repeatingGuid = QStringLiteral("0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0");
     const QString expected = QuiloraData::occurrenceGuid(repeatingGuid, QDate(2027, 3, 20));
+    // The repeating todo in a database of its own.
+    const auto repeatingIn = [&repeatingGuid](const std::shared_ptr<QuiloraData> &db) {
+        const auto list = db->createNewTodoList();
+        const auto todo = db->createTodo(repeatingGuid);
+        todo->setList(list);
+        list->mutableRootTodos().append(todo);
+        todo->setIsRepeating(true);
+        return todo;
+    };
     for (const Computer &c : computers) {
         ScopedTimeZone zone(c.systemZone);
         auto db = std::make_shared<QuiloraData>();
-        const auto list = db->createNewTodoList();
-        const auto daily = db->createTodo(repeatingGuid);
-        daily->setList(list);
-        list->mutableRootTodos().append(daily);
-        daily->setIsRepeating(true);
+        const auto daily = repeatingIn(db);
         daily->setTimeZoneId(QStringLiteral("Europe/Berlin"));
         const auto occurrence = db->createRepeatingCopy(*daily, c.due);
         ASSERT_NE(occurrence, nullptr) << c.name;
@@ -605,11 +610,8 @@ TEST(RepeatingCopyGuid, OneOccurrencePerDayInEveryZone)
     // first occurrence on.
     ScopedTimeZone zone("America/New_York");
     auto db = std::make_shared<QuiloraData>();
-    const auto list = db->createNewTodoList();
-    const auto old = db->createTodo(repeatingGuid);
-    old->setList(list);
-    list->mutableRootTodos().append(old);
-    old->setIsRepeating(true);
+    const auto old = repeatingIn(db);
+    const auto list = old->list();
     // 01:00 UTC on the 21st is still the 20th in New York.
     const QDateTime lateEvening(QDate(2027, 3, 21), QTime(1, 0), Qt::UTC);
     EXPECT_EQ(db->createRepeatingCopy(*old, lateEvening)->guid(), expected);
