@@ -2,20 +2,22 @@
 
 #include "TodoData.h"
 
-TodoTimeZones::TodoTimeZones()
-    : m_local(QTimeZone::systemTimeZone())
+const QTimeZone &TodoTimeZones::local()
 {
+    if (!m_local)
+        m_local = QTimeZone::systemTimeZone();
+    return *m_local;
 }
 
 QTimeZone TodoTimeZones::zoneOf(const TodoData &todo)
 {
     const QString id = todo.timeZoneId();
     if (id.isEmpty())
-        return m_local;
+        return local();
     auto it = m_named.constFind(id);
     if (it == m_named.cend()) {
-        QTimeZone zone(id.toUtf8());
-        it = m_named.insert(id, zone.isValid() ? zone : m_local);
+        const QTimeZone zone(id.toUtf8());
+        it = m_named.insert(id, zone.isValid() ? zone : local());
     }
     return *it;
 }

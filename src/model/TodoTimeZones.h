@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 #include <QTimeZone>
+#include <optional>
 
 class TodoData;
 
@@ -13,16 +14,15 @@ class TodoData;
 class TodoTimeZones
 {
 public:
-    TodoTimeZones(); // looks up this computer's zone now
-
     QTimeZone zoneOf(const TodoData &todo);
-    const QTimeZone &local() const { return m_local; }
+    // This computer's zone, looked up when first asked for.
+    const QTimeZone &local();
 
     // The name under which a todo keeps the zone; empty for a zone without a name that another
     // computer could look up (such a zone is not kept).
     static QString nameToKeep(const QTimeZone &zone);
 
 private:
-    QTimeZone m_local;
+    std::optional<QTimeZone> m_local;
     QHash<QString, QTimeZone> m_named;
 };

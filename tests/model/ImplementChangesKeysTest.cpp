@@ -85,7 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
         TodoKeyCase{"RepeatingCreated", "repeatingCreated", i64(6), "six",
                     [](const TodoData &t) { return QVariant(t.repeatingCreated()); }, 6, 0},
         TodoKeyCase{"Collapsed", "collapsed", true, "yes", [](const TodoData &t) { return QVariant(t.isCollapsed()); },
-                    true, false}),
+                    true, false},
+        TodoKeyCase{"TimeZone", "timeZone", "Europe/Berlin", i64(1), [](const TodoData &t) { return QVariant(t.timeZoneId()); },
+                    "Europe/Berlin", QString()}),
     [](const ::testing::TestParamInfo<TodoKeyCase> &info) { return std::string(info.param.name); });
 
 // ---- A list's keys
