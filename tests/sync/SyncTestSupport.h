@@ -133,8 +133,9 @@ public:
     QString fileName() const { return SyncFolderDriver::FilePrefix + id + SyncFolderDriver::FileSuffix; }
 
     // One pass: every other file of the folder is read, the merge applied here, and this
-    // computer's file written after its database is saved (the record only when the save worked).
-    SyncMerge::Result pass(QMap<QString, QByteArray> &folder, const QStringList &skip = {})
+    // computer's file written after its database is saved (the record only when the save worked,
+    // and not when the program is killed between the two).
+    SyncMerge::Result pass(QMap<QString, QByteArray> &folder, const QStringList &skip = {}, bool killedBeforeRecord = false)
     {
         nowMs += 1000;
         const SyncLocalSnapshot local = SyncLocalSnapshot::take(*db, &prefs, pristine);
@@ -174,7 +175,7 @@ public:
         folder.insert(fileName(), bytes);
         bool saved = false;
         saveDatabase([&saved](bool ok) { saved = ok; });
-        if (saved)
+        if (saved && !killedBeforeRecord)
             record = bytes;
         return result;
     }

@@ -1,0 +1,91 @@
+// Random sync histories on two to four simulated computers (SyncCheckerSupport.h): nothing any
+// computer wrote is lost and every computer ends the same. A failure prints the seed and the
+// shortest sequence that still fails.
+//
+// `make test` runs a fixed set of seeds. QUILORA_SYNC_FUZZ_SECONDS=n runs fresh seeds for n
+// seconds instead (`make fuzz-sync`), QUILORA_SYNC_SEED=s only the sequence of seed s.
+
+#include "SyncCheckerSupport.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+using namespace synccheck;
+using A = Action;
+
+namespace {
+
+constexpr quint64 kFixedSeeds = 40;
+
+std::string failureReport(quint64 seed, const QList<Step> &steps, const Outcome &outcome)
+{
+    QString text = QStringLiteral("seed %1: %2\nshortest failing sequence (%3 steps): %4\n")
+                       .arg(seed)
+                       .arg(*outcome.failure)
+                       .arg(steps.size())
+                       .arg(sequenceAsCode(steps));
+    for (const QString &line : outcome.log)
+        text += QStringLiteral("  ") + line + QLatin1Char('\n');
+    return text.toStdString();
+}
+
+// Runs the sequence of the seed; on failure shrinks it and reports. Returns the edits made.
+int checkSeed(quint64 seed)
+{
+    const QList<Step> steps = sequenceForSeed(seed);
+    const Outcome outcome = runSequence(seed, steps);
+    if (outcome.failure) {
+        const QList<Step> shortest = shrink(seed, steps);
+        Outcome shrunk = runSequence(seed, shortest, true);
+        if (!shrunk.failure)
+            shrunk = runSequence(seed, steps, true);
+        ADD_FAILURE() << failureReport(seed, shrunk.failure ? shortest : steps, shrunk.failure ? shrunk : outcome);
+    }
+    return outcome.edits;
+}
+
+TEST(SyncChecker, RandomHistoriesLoseNoWordAndEndTheSameEverywhere)
+{
+    const QByteArray seedText = qgetenv("QUILORA_SYNC_SEED");
+    if (!seedText.isEmpty()) {
+        checkSeed(seedText.toULongLong());
+        return;
+    }
+    const qint64 seconds = qEnvironmentVariableIntValue("QUILORA_SYNC_FUZZ_SECONDS");
+    if (seconds <= 0) {
+        for (quint64 seed = 1; seed <= kFixedSeeds; ++seed)
+            checkSeed(seed);
+        return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    quint64 seed = quint64(QDateTime::currentMSecsSinceEpoch()) * 1000;
+    qint64 sequences = 0;
+    qint64 edits = 0;
+    int failures = 0;
+    while (timer.elapsed() < seconds * 1000 && failures < 5) {
+        const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        edits += checkSeed(++seed);
+        ++sequences;
+        if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != before)
+            ++failures;
+    }
+    std::printf("sync checker: %lld sequences, %lld words written, %d failing in %lld s\n",
+                static_cast<long long>(sequences), static_cast<long long>(edits), failures,
+                static_cast<long long>(timer.elapsed() / 1000));
+}
+
+TEST(SyncChecker, SameSeedSameSequence)
+{
+    const QList<Step> a = sequenceForSeed(42);
+    const QList<Step> b = sequenceForSeed(42);
+    ASSERT_EQ(a.size(), b.size());
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].action, b[i].action);
+        EXPECT_EQ(a[i].seed, b[i].seed);
+    }
+}
+
+} // namespace
