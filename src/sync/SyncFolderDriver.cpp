@@ -485,14 +485,21 @@ std::shared_ptr<SyncFolderDriver::PassOutcome> SyncFolderDriver::runMerge(const 
     bool ownStale = m_ownBehind || !ownStamp || (m_ownWritten && *ownStamp != *m_ownWritten);
     if (!ownStale && firstPass && !m_ownWritten) {
         QByteArray bytes;
-        SyncFile::Reader own;
-        ownStale = FA::readFile(ownPath, bytes) != FA::ReadResult::Read || !own.open(bytes) || !own.hasState()
-                   || own.computer() != m_computer || m_state.isEmpty();
+        auto own = std::make_unique<SyncFile::Reader>();
+        const bool readable = FA::readFile(ownPath, bytes) == FA::ReadResult::Read && own->open(bytes)
+                              && own->hasState() && own->computer() == m_computer;
+        ownStale = !readable || m_state.isEmpty();
         if (!ownStale) {
             QByteArray recordBytes;
             SyncFile::Reader record;
             ownStale = FA::readFile(syncStatusPath(), recordBytes) != FA::ReadResult::Read
-                       || !record.open(recordBytes) || record.writtenMs() != own.writtenMs();
+                       || !record.open(recordBytes) || record.writtenMs() != own->writtenMs();
+        }
+        // Written after the record (the program was killed between the two): what it holds was
+        // sent already, with its stamps, and is merged as sent rather than counted as new here.
+        if (readable && ownStale) {
+            peers.append(own.get());
+            readers.push_back(std::move(own));
         }
     }
 

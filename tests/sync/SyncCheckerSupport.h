@@ -388,13 +388,14 @@ private:
             quiet = true;
             for (int i = 0; i < size(); ++i) {
                 m_wallMs += 2000;
-                download(i, rng, true);
                 Node &node = m_nodes[size_t(i)];
+                const QMap<QString, QByteArray> before = node.folder;
+                download(i, rng, true);
                 node.computer->nowMs = wallOf(node) - 1000;
-                const QByteArray before = node.folder.value(node.computer->fileName());
                 const SyncMerge::Result result = node.computer->pass(node.folder);
+                const QMap<QString, QByteArray> cloud = m_cloud;
                 upload(i);
-                if (result.stateChanged || before != node.folder.value(node.computer->fileName()))
+                if (result.stateChanged || before != node.folder || cloud != m_cloud)
                     quiet = false;
             }
         }

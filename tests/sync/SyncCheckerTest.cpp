@@ -88,4 +88,44 @@ TEST(SyncChecker, SameSeedSameSequence)
     }
 }
 
+// ---- What the checker found, kept as named cases.
+
+struct Found
+{
+    const char *name;
+    quint64 seed;
+    QList<Step> steps;
+};
+
+class SyncCheckerFound : public ::testing::TestWithParam<Found>
+{
+};
+
+TEST_P(SyncCheckerFound, HoldsNow)
+{
+    const Found &found = GetParam();
+    const Outcome outcome = runSequence(found.seed, found.steps, true);
+    EXPECT_FALSE(outcome.failure) << failureReport(found.seed, found.steps, outcome);
+}
+
+const Found kFound[] = {
+    // Each computer recorded its own rewording before it saw the other's: the later one was
+    // taken whole and the other's words were nowhere.
+    {"OfflineRewordingsEachRecordedFirst", 1797562920187017ull,
+     {{A::AddTodo, 2383856038u}, {A::Pass, 3343181885u}, {A::Upload, 2850806035u}, {A::Download, 3187451494u},
+      {A::Pass, 2181199507u}, {A::Reword, 3633157049u}, {A::Reword, 3244421521u}, {A::Pass, 1070415931u}}},
+    // Killed after writing its file on its first pass, before the record: started again as a
+    // newcomer, its next change carried the same stamps as what it had sent, and computers
+    // ended different.
+    {"KilledOnTheFirstPassThenCompletes", 1797564217420812ull,
+     {{A::AddTodo, 2327356247u}, {A::Crash, 4087631199u}, {A::Complete, 4213519514u}, {A::Upload, 4095121380u}}},
+    {"KilledOnTheFirstPassThenRewords", 1797564217420649ull,
+     {{A::AddTodo, 489166989u}, {A::Crash, 490533939u}, {A::Reword, 3161507994u}, {A::Upload, 1701753203u}}},
+    {"KilledOnTheFirstPassThenAdds", 1797563986442293ull,
+     {{A::AddList, 2867529573u}, {A::Crash, 2204358231u}, {A::AddTodo, 3128844222u}, {A::Upload, 4253649814u}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),
+                         [](const ::testing::TestParamInfo<Found> &info) { return std::string(info.param.name); });
+
 } // namespace

@@ -300,6 +300,72 @@ TEST_F(Synced, EditsAtOnceWithAClockFarAheadEndTheSameEverywhere)
     EXPECT_EQ(b.db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk again from A"));
 }
 
+// ---- Rewordings made offline, each computer passing on its own edit before it sees the other's
+
+struct OfflineCase
+{
+    const char *name;
+    qint64 bClockMs; // B's clock against A's
+    bool third;      // a third computer that saw neither
+};
+
+class OfflineRewordings : public Synced, public ::testing::WithParamInterface<OfflineCase>
+{
+};
+
+TEST_P(OfflineRewordings, KeepTheWordsThatLostInTheComments)
+{
+    const OfflineCase &p = GetParam();
+    b.nowMs += p.bClockMs;
+    const QStringList offline{a.fileName(), b.fileName(), c.fileName()};
+    a.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from A"));
+    a.pass(folder, offline); // each records its own edit, seeing no one else's
+    b.nowMs += 1000;
+    b.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from B"));
+    b.pass(folder, offline);
+    if (p.third)
+        c.pass(folder);
+    settle({&a, &b, &c});
+
+    const QString text = a.db->todoWithGuid(milk)->textAsString();
+    const QString lost = text == QLatin1String("milk from A") ? QStringLiteral("milk from B") : QStringLiteral("milk from A");
+    ASSERT_TRUE(text == QLatin1String("milk from A") || text == QLatin1String("milk from B")) << qPrintable(text);
+    for (Computer *computer : {&a, &b, &c}) {
+        EXPECT_EQ(computer->db->todoWithGuid(milk)->textAsString(), text) << qPrintable(computer->id);
+        EXPECT_TRUE(commentsOf(*computer, milk).contains(lost)) << qPrintable(computer->id) << ": " << qPrintable(commentsOf(*computer, milk));
+        EXPECT_EQ(commentsOf(*computer, milk).count(lost), 1) << qPrintable(commentsOf(*computer, milk));
+    }
+    for (Computer *computer : {&a, &b, &c})
+        EXPECT_FALSE(computer->pass(folder).stateChanged) << qPrintable(computer->id);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Computers, OfflineRewordings,
+    ::testing::Values(OfflineCase{"BOneSecondLater", 0, false},
+                      OfflineCase{"BsClockAnHourBehind", -3600 * 1000, false},
+                      OfflineCase{"BsClockAnHourAhead", 3600 * 1000, false},
+                      OfflineCase{"ThirdComputerSawNeither", 0, true}),
+    [](const ::testing::TestParamInfo<OfflineCase> &info) { return std::string(info.param.name); });
+
+TEST_F(Synced, ARewordingMadeKnowingAnotherReplacesItWithoutANote)
+{
+    // A's words reach B through C's file only; B's later rewording replaced them knowingly.
+    a.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from A"));
+    a.pass(folder);
+    c.pass(folder, {b.fileName()});
+    b.pass(folder, {a.fileName()});
+    ASSERT_EQ(b.db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk from A"));
+    b.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from B"));
+    b.pass(folder, {a.fileName()});
+    b.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from B again"));
+    b.pass(folder, {a.fileName()});
+    settle({&a, &b, &c});
+    for (Computer *computer : {&a, &b, &c}) {
+        EXPECT_EQ(computer->db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk from B again"));
+        EXPECT_EQ(commentsOf(*computer, milk), QString()) << qPrintable(computer->id);
+    }
+}
+
 TEST(SyncClockTest, NeverGivesATimeAtOrBeforeOneGivenOrSeen)
 {
     SyncClock clock;

@@ -129,6 +129,7 @@ public:
     SyncState state;
     SyncClock clock;
     QByteArray record; // the record beside the database, as the last pass left it
+    bool startedAgain = false;
 
     QString fileName() const { return SyncFolderDriver::FilePrefix + id + SyncFolderDriver::FileSuffix; }
 
@@ -141,8 +142,12 @@ public:
         const SyncLocalSnapshot local = SyncLocalSnapshot::take(*db, &prefs, pristine);
         std::vector<std::unique_ptr<SyncFile::Reader>> readers;
         QList<SyncFile::Reader *> peers;
+        // The first pass after a start reads this computer's own file as well, as the driver does
+        // when it is not the record (written before a kill left the record behind).
+        const bool readOwn = startedAgain && folder.value(fileName()) != record;
+        startedAgain = false;
         for (auto it = folder.cbegin(); it != folder.cend(); ++it) {
-            if (it.key() == fileName() || skip.contains(it.key()))
+            if ((it.key() == fileName() && !readOwn) || skip.contains(it.key()))
                 continue;
             auto reader = std::make_unique<SyncFile::Reader>();
             if (!reader->open(it.value()))
@@ -196,6 +201,7 @@ public:
         }
         state = SyncState();
         clock = SyncClock();
+        startedAgain = true;
         SyncFile::Reader reader;
         if (reader.open(record))
             SyncFile::loadState(reader, state, clock);
