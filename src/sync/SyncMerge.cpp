@@ -589,9 +589,20 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     const auto keepHolders = [&] {
         unknown.clear();
         QList<Guid> work;
-        for (auto it = merged.cbegin(); it != merged.cend(); ++it)
+        QSet<Guid> dying;
+        for (auto it = merged.cbegin(); it != merged.cend(); ++it) {
             if (it->alive && it->kind == Kind::Todo)
                 work.append(it.key());
+            else if (!it->alive && state.objects.contains(it.key()))
+                dying.insert(it.key());
+        }
+        // Todos this pass leaves as they are hang in what it deletes too: made here or elsewhere
+        // without knowing of the deletion (a deletion that knew them deletes them as well).
+        if (!dying.isEmpty())
+            for (auto it = state.objects.cbegin(); it != state.objects.cend(); ++it)
+                if (it->kind == Kind::Todo && !merged.contains(it.key())
+                    && (dying.contains(it->list) || dying.contains(it->parent)))
+                    work.append(it.key());
         while (!work.isEmpty()) {
             const Guid guid = work.takeLast();
             const auto [list, parent] = positionOf(guid);

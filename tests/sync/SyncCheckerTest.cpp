@@ -123,6 +123,18 @@ const Found kFound[] = {
      {{A::AddTodo, 489166989u}, {A::Crash, 490533939u}, {A::Reword, 3161507994u}, {A::Upload, 1701753203u}}},
     {"KilledOnTheFirstPassThenAdds", 1797563986442293ull,
      {{A::AddList, 2867529573u}, {A::Crash, 2204358231u}, {A::AddTodo, 3128844222u}, {A::Upload, 4253649814u}}},
+    // A sub-todo added under a todo (in a list) deleted elsewhere: the adding computer deleted the
+    // sub-todo with the parent, logged an inconsistency, and the parent came back without it.
+    {"SubTodoUnderAParentDeletedElsewhere", 1797564305213171ull,
+     {{A::AddTodo, 1062618031u}, {A::Pass, 2955624016u}, {A::DeleteTodo, 3068056517u}, {A::Upload, 3441669663u},
+      {A::Download, 931057692u}, {A::Pass, 2626693099u}, {A::AddSubTodo, 3595453567u}, {A::Pass, 3329268016u}}},
+    {"SubTodoRecordedBeforeTheDeletionArrives", 1797564305212257ull,
+     {{A::AddTodo, 3304046409u}, {A::Pass, 564136618u}, {A::Upload, 309343268u}, {A::Download, 257248966u},
+      {A::Pass, 549285762u}, {A::DeleteTodo, 2350563527u}, {A::AddSubTodo, 468429728u}, {A::Pass, 2142331887u},
+      {A::Upload, 961953142u}, {A::Pass, 1566130979u}}},
+    {"SubTodoInAListDeletedElsewhere", 1797564305212376ull,
+     {{A::AddTodo, 3021570310u}, {A::Pass, 900738859u}, {A::AddSubTodo, 91181551u}, {A::Upload, 4217387346u},
+      {A::Download, 817655243u}, {A::Pass, 3744643123u}, {A::Pass, 1875706976u}, {A::DeleteList, 3457962940u}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),

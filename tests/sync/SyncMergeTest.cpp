@@ -255,6 +255,70 @@ TEST_F(Synced, ADeletedParentComesBackWithASubTodoChangedElsewhere)
     }
 }
 
+// A sub-todo added offline under a todo, or in a list, that another computer deleted meanwhile.
+struct OfflineSubCase
+{
+    const char *name;
+    bool deleteList;   // the whole list deleted, rather than the parent
+    bool adderFirst;   // the adding computer records its addition before the deleting one passes
+};
+
+class OfflineSubTodo : public Synced, public ::testing::WithParamInterface<OfflineSubCase>
+{
+};
+
+QStringList &loggedInconsistencies()
+{
+    static QStringList lines;
+    return lines;
+}
+
+TEST_P(OfflineSubTodo, KeepsTheSubTodoWithItsParentAndList)
+{
+    const OfflineSubCase &p = GetParam();
+    loggedInconsistencies().clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+        if (text.contains(QLatin1String("Internal inconsistency")))
+            loggedInconsistencies().append(text);
+    });
+    const QStringList offline{a.fileName(), b.fileName(), c.fileName()};
+    if (p.deleteList) {
+        a.db->deleteTodoList(*a.db->lists().first());
+    } else {
+        const auto parent = a.db->todoWithGuid(milk);
+        parent->list()->deleteTodo(*parent);
+    }
+    const auto list = b.db->lists().first();
+    list->addNewSubtodo(b.db->todoWithGuid(milk), nullptr)->setTextAsString(QStringLiteral("child from B"));
+    if (p.adderFirst) {
+        b.pass(folder, offline);
+        a.pass(folder, offline);
+    } else {
+        a.pass(folder, offline);
+        b.pass(folder, offline);
+    }
+    settle({&a, &b, &c});
+    qInstallMessageHandler(previous);
+
+    const QStringList expected = p.deleteList ? QStringList{"Home/child from B", "Home/milk"}
+                                              : QStringList{"Home/bread", "Home/child from B", "Home/milk"};
+    for (Computer *computer : {&a, &b, &c}) {
+        EXPECT_EQ(computer->sortedTexts(), expected) << qPrintable(computer->id);
+        const auto child = computer->todo(QStringLiteral("child from B"));
+        ASSERT_TRUE(child) << qPrintable(computer->id);
+        ASSERT_TRUE(child->parent()) << qPrintable(computer->id);
+        EXPECT_EQ(child->parent()->guid(), milk);
+    }
+    EXPECT_EQ(loggedInconsistencies(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Computers, OfflineSubTodo,
+    ::testing::Values(OfflineSubCase{"AdderRecordsFirst", false, true}, OfflineSubCase{"DeleterRecordsFirst", false, false},
+                      OfflineSubCase{"ListDeletedAdderRecordsFirst", true, true},
+                      OfflineSubCase{"ListDeletedDeleterRecordsFirst", true, false}),
+    [](const ::testing::TestParamInfo<OfflineSubCase> &info) { return std::string(info.param.name); });
+
 TEST_F(Synced, TombstonesAreKeptNinetyDays)
 {
     const auto todo = a.db->todoWithGuid(milk);
