@@ -1,6 +1,9 @@
 #include "TodoSyncApplicationSide.h"
 
 #include "TodoUIController.h"
+#include "listwindow/TodoItemTextView.h"
+#include "listwindow/TodoItemView.h"
+#include "listwindow/TodoWindow.h"
 #include "model/QuiloraPatch.h"
 #include "model/TodoDataController.h"
 #include "model/TodoGUIObject.h"
@@ -58,6 +61,19 @@ void TodoSyncApplicationSide::deleteTodo(const std::shared_ptr<TodoData> &todo, 
 {
     if (m_ui)
         m_ui->deleteTodo(todo, undo);
+}
+
+bool TodoSyncApplicationSide::isBeingEdited(const TodoData &todo) const
+{
+    if (!m_ui)
+        return false;
+    for (TodoListWindow *window : m_ui->madeListWindows()) {
+        const auto *todoWindow = dynamic_cast<const TodoWindow *>(window);
+        const TodoItemTextView *editor = todoWindow ? todoWindow->textEditor() : nullptr;
+        if (editor && editor->isEditing() && editor->row() && editor->row()->data().get() == &todo)
+            return true;
+    }
+    return false;
 }
 
 void TodoSyncApplicationSide::reloadList(TodoListData &list)

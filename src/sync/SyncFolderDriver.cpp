@@ -63,6 +63,7 @@ struct SyncFolderDriver::PassOutcome
     QHash<QString, FA::Stamp> ownCopies; // conflict copies of this computer's file merged
     bool writeOwn = false;               // this computer's file is behind the state
     bool skipped = false;                // the database did not take every decision
+    bool waiting = false;                // some waited for the person (a todo being edited)
     bool databaseSaved = false;
     bool ownWritten = false;
     std::optional<FA::Stamp> ownStamp;
@@ -545,6 +546,7 @@ void SyncFolderDriver::applyOutcome(const std::shared_ptr<PassOutcome> &outcome)
             for (const QString &guid : applied.skipped)
                 merge.undo(m_state, guid);
             outcome->skipped = !applied.skipped.isEmpty();
+            outcome->waiting = outcome->skipped;
         }
     }
     for (const QString &note : merge.notes)
@@ -657,6 +659,9 @@ void SyncFolderDriver::finishPass(const std::shared_ptr<PassOutcome> &outcome)
     if (outcome->folder == m_folder)
         setProblem(outcome->problem, outcome->detail);
     armWatcher();
+    // What waits for the person is tried again shortly: once the editing ends, it is merged.
+    if (outcome->waiting)
+        QTimer::singleShot(WaitRetryMs, this, &SyncFolderDriver::startSyncing);
     endPass();
 }
 

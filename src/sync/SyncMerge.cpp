@@ -116,6 +116,7 @@ QVariantMap changedKeys(Kind kind, const QVariantMap &from, const QVariantMap &t
 void SyncMerge::Result::undo(SyncState &state, const QString &guidText) const
 {
     const Guid guid(guidText);
+    state.seen = previousSeen;
     if (const auto now = state.objects.constFind(guid); now != state.objects.cend())
         state.forgetOrder(now->kind == Kind::List ? guid : now->list);
     if (const auto previous = previousObjects.constFind(guid); previous != previousObjects.cend()) {
@@ -864,6 +865,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     result.operations = listCreations + creations + updates + deletions + reorders;
     state.refreshOrders();
     // What the files merged had seen is seen here now; alone it is no change worth a write.
+    result.previousSeen = state.seen;
     for (SyncFile::Reader *peer : in.peers)
         if (peer->seen())
             state.learn(*peer->seen());

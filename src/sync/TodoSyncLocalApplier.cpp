@@ -93,9 +93,10 @@ TodoSyncLocalApplier::Result TodoSyncLocalApplier::apply(const QList<Op> &operat
         // Gone already, with a list or a parent deleted before it: nothing is left to do.
         const bool gone = (op.kind == Op::DeleteTodo && !db->todoWithGuid(op.guid))
                           || (op.kind == Op::DeleteList && !db->todoListWithGuid(op.guid));
+        const auto edited = op.kind == Op::UpdateTodo ? db->todoWithGuid(op.guid) : nullptr;
         if (gone)
             result.applied.insert(op.guid);
-        else if (!seenUnchanged(op) || !applyOne(op, listsTouched))
+        else if ((edited && m_side.isBeingEdited(*edited)) || !seenUnchanged(op) || !applyOne(op, listsTouched))
             result.skipped.insert(op.guid);
         else
             result.applied.insert(op.guid);

@@ -430,6 +430,43 @@ TEST_F(Synced, ARewordingMadeKnowingAnotherReplacesItWithoutANote)
     }
 }
 
+// ---- A todo being edited
+
+TEST_F(Synced, AChangeToATodoBeingEditedWaitsAndThenMeetsWhatWasTyped)
+{
+    b.editing.insert(milk);
+    a.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from A"));
+    settle({&a, &b});
+    // The editor goes on with what the person sees, not with the other computer's words.
+    EXPECT_EQ(b.db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk"));
+    b.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from B"));
+    settle({&a, &b});
+    EXPECT_EQ(b.db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk from B"));
+    b.editing.clear();
+    settle({&a, &b, &c});
+
+    const QString text = a.db->todoWithGuid(milk)->textAsString();
+    const QString lost = text == QLatin1String("milk from A") ? QStringLiteral("milk from B") : QStringLiteral("milk from A");
+    for (Computer *computer : {&a, &b, &c}) {
+        EXPECT_EQ(computer->db->todoWithGuid(milk)->textAsString(), text) << qPrintable(computer->id);
+        EXPECT_TRUE(commentsOf(*computer, milk).contains(lost)) << qPrintable(computer->id) << ": " << qPrintable(commentsOf(*computer, milk));
+    }
+}
+
+TEST_F(Synced, AChangeToATodoEditedWithoutTypingIsTakenWhenTheEditingEnds)
+{
+    b.editing.insert(milk);
+    a.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from A"));
+    settle({&a, &b});
+    EXPECT_EQ(b.db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk"));
+    b.editing.clear();
+    settle({&a, &b});
+    for (Computer *computer : {&a, &b}) {
+        EXPECT_EQ(computer->db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk from A"));
+        EXPECT_EQ(commentsOf(*computer, milk), QString());
+    }
+}
+
 TEST(SyncClockTest, NeverGivesATimeAtOrBeforeOneGivenOrSeen)
 {
     SyncClock clock;

@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 #include <memory>
 
@@ -58,6 +59,8 @@ public:
         if (const auto list = todo->list())
             list->deleteTodo(*todo);
     }
+    QSet<QString> editing; // GUIDs of todos whose text is being edited
+    bool isBeingEdited(const TodoData &todo) const override { return editing.contains(todo.guid()); }
     void reloadList(TodoListData &) override {}
     void registerUndo(const std::shared_ptr<QuiloraPatch> &) override { ++patches; }
     void beginUndoGroup() override {}
