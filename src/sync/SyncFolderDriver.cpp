@@ -198,7 +198,9 @@ void SyncFolderDriver::setProblem(Problem problem, const QString &detail)
     if (note == m_statusNote)
         return;
     m_statusNote = note;
-    if (problem != Problem::None)
+    if (problem == Problem::FileUnreadable)
+        qWarning("%s; syncing goes on with the other files", qUtf8Printable(note));
+    else if (problem != Problem::None)
         qWarning("Syncing paused (%s); the lists stay on this computer and syncing is tried again every minute",
                  qUtf8Printable(note));
     else if (before != Problem::None)
@@ -248,7 +250,7 @@ void SyncFolderDriver::refreshToken()
     if (!stored.isEmpty() && stored != token) {
         // Another account: the state of what this computer knows stays; nothing is inferred from
         // what the new folder lacks, so it deletes nothing.
-        qInfo("iCloudUserDidChange called");
+        qInfo("The sync folder belongs to another account now: its lists are merged with these, and nothing is deleted for what it lacks");
         m_seen.clear();
         m_ownWritten.reset();
         m_ownChecked = false;
@@ -628,7 +630,7 @@ void SyncFolderDriver::writeRecord(PassOutcome &outcome)
     if (FA::writeFileAtomically(syncStatusPath(), outcome.bytes, &error))
         outcome.recordWritten = true;
     else
-        qWarning("Warning! Failed to write notes iCloud sync status to file %s! %s",
+        qWarning("Warning! Failed to write the sync record to file %s! %s",
                  qUtf8Printable(syncStatusPath()), qUtf8Printable(error));
 }
 

@@ -152,7 +152,7 @@ bool TodoSyncLocalApplier::applyOne(const Op &op, QSet<QString> &listsTouched)
             return false;
         const QVariantMap changes = modelChanges(op.data);
         if (!changes.isEmpty() && !list->implementChanges(changes))
-            qWarning("HVSyncer warning — syncer:updateLocalObject: was not successful");
+            qWarning("Sync warning: a change from another computer could not be applied in full");
         listsTouched.insert(list->guid());
         return true;
     }
@@ -178,7 +178,7 @@ bool TodoSyncLocalApplier::applyOne(const Op &op, QSet<QString> &listsTouched)
         patch->setTitle(ActionName);
         m_side.registerUndo(patch);
         if (!changes.isEmpty() && !todo->implementChanges(changes))
-            qWarning("HVSyncer warning — syncer:updateLocalObject: was not successful");
+            qWarning("Sync warning: a change from another computer could not be applied in full");
         if (changes.contains(KeyText) || changes.contains(KeyCompleted))
             restyleForCompletion(*todo, m_side.preferences());
         listsTouched.insert(list->guid());
