@@ -230,6 +230,16 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     // ---- What the other computers' files hold that the state does not know
     QHash<Guid, QList<Version>> remote;
     QHash<Guid, SyncTombstone> remoteTombstones;
+    // What the file each remote tombstone was taken from had seen, and its computer.
+    QHash<Guid, std::pair<const QHash<QString, qint64> *, QString>> remoteTombstoneKnew;
+    // Whether any stamp of an object is one this state never saw: an edit the deletion it holds
+    // cannot have known of, however early its clock put it.
+    const auto unseenStamp = [&](Kind kind, const SyncStamps &stamps) {
+        for (int g = 0; g < SyncFields::stampGroupCount(kind); ++g)
+            if (!SyncState::knows(state.seen, in.computer, stamps.at(g)))
+                return true;
+        return false;
+    };
     bool peersHaveContent = false;
     for (SyncFile::Reader *peer : in.peers) {
         const QHash<Guid, SyncTombstone> &tombstones = peer->tombstones();
@@ -239,8 +249,10 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             if (known != state.tombstones.cend() && it->seen <= known->seen)
                 continue;
             const auto taken = remoteTombstones.constFind(it.key());
-            if (taken == remoteTombstones.cend() || it->seen > taken->seen)
+            if (taken == remoteTombstones.cend() || it->seen > taken->seen) {
                 remoteTombstones.insert(it.key(), *it);
+                remoteTombstoneKnew.insert(it.key(), {peer->seen() ? &*peer->seen() : nullptr, peer->computer()});
+            }
         }
         const QString computer = peer->computer();
         const QHash<QString, qint64> *knew = peer->seen() ? &*peer->seen() : nullptr;
@@ -259,7 +271,8 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                         return false;
                 }
                 const auto deleted = state.tombstones.constFind(entry.guid);
-                if (deleted != state.tombstones.cend() && !(entry.stamps.latest() > deleted->seen))
+                if (deleted != state.tombstones.cend() && !(entry.stamps.latest() > deleted->seen)
+                    && !unseenStamp(entry.kind, entry.stamps))
                     return false;
                 return true;
             },
@@ -434,6 +447,31 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             tombstone = latest(tombstone, std::optional<SyncTombstone>(*t));
         if (const auto t = localTombstones.constFind(guid); t != localTombstones.cend())
             tombstone = latest(tombstone, std::optional<SyncTombstone>(*t));
+        // What the deletion knew: the file it came from had seen no more; one held here or made
+        // here knew no more than this state.
+        const QHash<QString, qint64> *deletionKnew = &state.seen;
+        QString deleter = in.computer;
+        if (const auto k = remoteTombstoneKnew.constFind(guid);
+            k != remoteTombstoneKnew.cend() && tombstone && remoteTombstones.value(guid) == *tombstone) {
+            deletionKnew = k->first;
+            deleter = k->second;
+        }
+        // Deleted by it unless something the object holds is later than what the deletion saw, or
+        // was never seen by it (an edit made without knowing of the deletion, whatever its
+        // clock said); kept for that alone, it carries a stamp later than the deletion, so that
+        // every computer keeps it alike.
+        const auto settleDeletion = [&](Merged &object) {
+            object.alive = !SyncState::isDeletedBy(object.stamps, tombstone ? &*tombstone : nullptr);
+            if (object.alive || !deletionKnew)
+                return;
+            for (int g = 0; g < SyncFields::stampGroupCount(object.kind); ++g) {
+                if (!SyncState::knows(*deletionKnew, deleter, object.stamps.at(g))) {
+                    object.alive = true;
+                    object.stamps.set(SyncFields::keptGroup(object.kind), lateStamp);
+                    return;
+                }
+            }
+        };
 
         const bool hasBase = recorded && (recorded->kind != Kind::Todo || recorded->todo);
         Merged m;
@@ -475,7 +513,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             m.fields = m.whole->fields;
             m.stamps = m.whole->stamps;
             m.tombstone = tombstone;
-            m.alive = !SyncState::isDeletedBy(m.stamps, tombstone ? &*tombstone : nullptr);
+            settleDeletion(m);
             merged.insert(guid, std::move(m));
             continue;
         }
@@ -565,7 +603,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             keptStamp = std::max(keptStamp, v->stamps.at(kept));
         m.stamps.set(kept, keptStamp);
         m.tombstone = tombstone;
-        m.alive = !SyncState::isDeletedBy(m.stamps, tombstone ? &*tombstone : nullptr);
+        settleDeletion(m);
         merged.insert(guid, std::move(m));
     }
 

@@ -135,6 +135,16 @@ const Found kFound[] = {
     {"SubTodoInAListDeletedElsewhere", 1797564305212376ull,
      {{A::AddTodo, 3021570310u}, {A::Pass, 900738859u}, {A::AddSubTodo, 91181551u}, {A::Upload, 4217387346u},
       {A::Download, 817655243u}, {A::Pass, 3744643123u}, {A::Pass, 1875706976u}, {A::DeleteList, 3457962940u}}},
+    // A rewording made without knowing of a deletion, on a computer whose clock lagged: stamped
+    // before what the deletion had seen, it was deleted with the todo.
+    {"RewordingWithALaggingClockMeetsADeletion", 1797564803222192ull,
+     {{A::AddTodo, 1941645815u}, {A::Pass, 1087800724u}, {A::Reword, 1148993460u}, {A::ClockStep, 1045784421u},
+      {A::Upload, 2263596882u}, {A::Download, 994984927u}, {A::Pass, 3751537937u}, {A::Pass, 2264693478u},
+      {A::Reword, 1269048502u}, {A::DeleteTodo, 1963184598u}, {A::Pass, 1213022896u}}},
+    {"RewordingWithALaggingClockMeetsAListDeletion", 1797564803223919ull,
+     {{A::AddTodo, 2719880393u}, {A::Pass, 1850468409u}, {A::Upload, 2755190067u}, {A::Download, 705451785u},
+      {A::Reword, 4014191946u}, {A::Pass, 1495278343u}, {A::Pass, 1636089184u}, {A::Reword, 2674098027u},
+      {A::DeleteList, 3133023755u}, {A::Pass, 810784944u}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),
