@@ -29,6 +29,8 @@
 #include <QThread>
 #include <optional>
 #include <csignal>
+#include <cstdlib>
+#include <utility>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -40,6 +42,27 @@ void onSignal(int)
     const char c = 1;
     [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
 }
+
+// While the program runs: the process ended through exit() from below the event loop, as Xlib
+// does when the X server dies, saves before it is gone.
+QuiloraAppDelegate *s_savedAtExit = nullptr;
+
+void saveAtExit()
+{
+    if (QuiloraAppDelegate *delegate = std::exchange(s_savedAtExit, nullptr))
+        delegate->saveAtAbruptEnd();
+}
+
+// Cleared when main() returns normally, before the objects it names are gone.
+struct SaveAtExit
+{
+    explicit SaveAtExit(QuiloraAppDelegate *delegate)
+    {
+        s_savedAtExit = delegate;
+        std::atexit(saveAtExit);
+    }
+    ~SaveAtExit() { s_savedAtExit = nullptr; }
+};
 
 // How long a launch that finds the database locked waits for its holder to listen: the holder
 // takes the lock first and listens right after, so a launch may meet it in between.
@@ -71,6 +94,9 @@ int main(int argc, char *argv[])
     // The resources live in a static library; the linker would drop them without this.
     Q_INIT_RESOURCE(quilora);
 
+    // A file size limit ends a save with a failed write (EFBIG), which is reported like a full
+    // disk, instead of killing the process in the middle of it.
+    std::signal(SIGXFSZ, SIG_IGN);
     logStartUpStep("main");
     TodoApplication app(argc, argv);
     logStartUpStep("application");
@@ -178,6 +204,7 @@ int main(int argc, char *argv[])
     delegate.setPreferencesWindow(&preferencesWindow);
     mainInterface.attachKeyEquivalents(&preferencesWindow);
 
+    delegate.setSingleInstance(&instance);
     delegate.connectApplicationSignals();
     QObject::connect(&instance, &SingleInstance::requestReceived, &delegate,
                      &QuiloraAppDelegate::handleRequest);
@@ -195,7 +222,10 @@ int main(int argc, char *argv[])
         });
         std::signal(SIGTERM, onSignal);
         std::signal(SIGINT, onSignal);
+        // The terminal it was started from closed: an end like any other.
+        std::signal(SIGHUP, onSignal);
     }
+    const SaveAtExit saveAtExit(&delegate);
 
     // The model of a large database arrives in many small pieces; on fresh small pages each page
     // of them costs a fault, a good part of the start.

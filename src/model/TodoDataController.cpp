@@ -454,7 +454,11 @@ bool TodoDataController::saveSynchronously()
               .arg(database, save.error, QDir::toNativeSeparators(save.recoveryPath));
     // The first button, the one taken without a choice, keeps the application and its data.
     request.buttons = {localized("Don't Quit"), localized("Quit Anyway")};
-    return alert::run(request).code == alert::SecondButton;
+    if (alert::run(request).code != alert::SecondButton)
+        return false;
+    // What came while the question was open (a todo handed over, say) is not to be lost either.
+    saveForQuit();
+    return true;
 }
 
 void TodoDataController::saveDatabaseDelayed()
