@@ -29,7 +29,6 @@
 #include <QThread>
 #include <optional>
 #include <csignal>
-#include <cstdlib>
 #include <utility>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -43,25 +42,35 @@ void onSignal(int)
     [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
 }
 
-// While the program runs: the process ended through exit() from below the event loop, as Xlib
-// does when the X server dies, saves before it is gone.
-QuiloraAppDelegate *s_savedAtExit = nullptr;
+// While the program runs: the display library ends the process with exit() when the X server
+// dies, right after Qt warns about it, and no event loop runs again. The lists are saved at that
+// warning, while every object is still whole (at exit() the program's lazily made statics are
+// gone already).
+QuiloraAppDelegate *s_savedWhenTheDisplayIsLost = nullptr;
+QtMessageHandler s_previousMessageHandler = nullptr;
 
-void saveAtExit()
+void watchForTheLostDisplay(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (QuiloraAppDelegate *delegate = std::exchange(s_savedAtExit, nullptr))
-        delegate->saveAtAbruptEnd();
+    if (s_previousMessageHandler)
+        s_previousMessageHandler(type, context, message);
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke")))
+        if (QuiloraAppDelegate *delegate = std::exchange(s_savedWhenTheDisplayIsLost, nullptr))
+            delegate->saveAtAbruptEnd();
 }
 
-// Cleared when main() returns normally, before the objects it names are gone.
-struct SaveAtExit
+// Cleared when main() returns, before the objects it names are gone.
+struct SaveWhenTheDisplayIsLost
 {
-    explicit SaveAtExit(QuiloraAppDelegate *delegate)
+    explicit SaveWhenTheDisplayIsLost(QuiloraAppDelegate *delegate)
     {
-        s_savedAtExit = delegate;
-        std::atexit(saveAtExit);
+        s_savedWhenTheDisplayIsLost = delegate;
+        s_previousMessageHandler = qInstallMessageHandler(watchForTheLostDisplay);
     }
-    ~SaveAtExit() { s_savedAtExit = nullptr; }
+    ~SaveWhenTheDisplayIsLost()
+    {
+        s_savedWhenTheDisplayIsLost = nullptr;
+        qInstallMessageHandler(s_previousMessageHandler);
+    }
 };
 
 // How long a launch that finds the database locked waits for its holder to listen: the holder
@@ -225,7 +234,7 @@ int main(int argc, char *argv[])
         // The terminal it was started from closed: an end like any other.
         std::signal(SIGHUP, onSignal);
     }
-    const SaveAtExit saveAtExit(&delegate);
+    const SaveWhenTheDisplayIsLost saveWhenTheDisplayIsLost(&delegate);
 
     // The model of a large database arrives in many small pieces; on fresh small pages each page
     // of them costs a fault, a good part of the start.

@@ -156,8 +156,9 @@ public:
     // main() runs no event loop).
     void terminateFromSignal();
     bool quitRequested() const { return m_quitRequested; }
-    // The process is ending without the event loop's end (the X server died and the display
-    // library calls exit()): the database is written now, without asking, or the recovery file.
+    // The process is about to end without the event loop's end (the X server died and the
+    // display library calls exit()): the database is written now, without asking, or the
+    // recovery file.
     void saveAtAbruptEnd();
     void stopReminders();
     // The session ends: saves without asking anything; lists that cannot be written go to a

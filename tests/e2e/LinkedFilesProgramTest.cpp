@@ -39,15 +39,17 @@ TEST_F(LinkedFilesProgramTest, DatabaseKeptElsewhereThroughALink)
         ASSERT_TRUE(QDir().mkpath(dataFolder()));
         const QString target = path(QStringLiteral("elsewhere/%1.qdb").arg(QLatin1String(c.name).mid(8)));
         ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
-        if (c.content.isEmpty())
+        if (c.content.isEmpty()) {
             ASSERT_EQ(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
-        else
+        } else {
             ASSERT_TRUE(writeFile(target, c.content));
+        }
         ASSERT_TRUE(QFile::link(target, databaseFile));
 
         beginProgram();
-        if (!c.readable)
+        if (!c.readable) {
             ASSERT_TRUE(answerAlerts()) << "the file cannot be read: " << qPrintable(output());
+        }
         ASSERT_TRUE(waitForOutput(QStringLiteral("Quilora started"), StartTimeoutMs)) << qPrintable(output());
         EXPECT_EQ(launch({"--add-task", "Through the link"}), 0) << qPrintable(launchOutput());
         EXPECT_EQ(terminateProgram(), 0) << qPrintable(output());
@@ -104,8 +106,9 @@ TEST_F(LinkedFilesProgramTest, LinkPutInTheSyncFolderIsLeftAlone)
     ASSERT_TRUE(writeFile(notes, "the victim's private notes"));
     ASSERT_TRUE(QFile::remove(own));
     ASSERT_TRUE(QFile::link(notes, own));
-    if (::getuid() == 0) // the link is another user's, as it would be
+    if (::getuid() == 0) { // the link is another user's, as it would be
         ASSERT_EQ(::lchown(QFile::encodeName(own).constData(), 64127, 64127), 0);
+    }
 
     startProgram();
     EXPECT_EQ(launch({"--add-task", "Changed after the link"}), 0) << qPrintable(launchOutput());

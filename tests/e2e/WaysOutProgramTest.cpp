@@ -33,18 +33,18 @@ TEST_F(WaysOutProgramTest, EveryWayOutSavesTheLastChange)
 {
     const struct {
         const char *name;
-        std::function<void(WaysOutProgramTest &)> end;
+        std::function<void()> end;
         bool cleanExit;
     } cases[] = {
-        {"SIGHUP (the terminal closed)", [](WaysOutProgramTest &t) { t.signalProgram(SIGHUP); }, true},
-        {"the X server died", [](WaysOutProgramTest &t) { t.killDisplay(); }, false},
+        {"SIGHUP (the terminal closed)", [this] { signalProgram(SIGHUP); }, true},
+        {"the X server died", [this] { killDisplay(); }, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         writeDatabase(databaseBytes({"Work"}));
         startProgram();
         ASSERT_EQ(handOver({Kind::AddTask, QStringLiteral("Last change")}), Delivery::Accepted);
-        c.end(*this);
+        c.end();
         const int status = waitForExit(EventTimeoutMs);
         if (c.cleanExit)
             EXPECT_EQ(status, 0) << qPrintable(output());
