@@ -187,6 +187,8 @@ void QuiloraAppDelegate::applicationDidFinishLaunching()
     // be read is kept aside before anything would write over it. Done by the running instance
     // only, never by a launch that hands over.
     privatefiles::tightenFolderAndFiles(m_dataController ? m_dataController->dataFolder() : quiloraDir());
+    if (m_dataController && !m_dataController->recoveryFolders().isEmpty())
+        privatefiles::tightenFolderAndFiles(m_dataController->recoveryFolders().first());
     TodoPreferences::prepareUserDefaultsFile();
     step(QStringLiteral("starting"));
 

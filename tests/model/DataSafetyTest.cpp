@@ -436,6 +436,31 @@ TEST_F(DataSafetyTest, RecoveryWithNoPlaceLeftSaysSo)
     EXPECT_TRUE(alerts.requests.isEmpty());
 }
 
+// The shared place's recovery folder made first by another user (/tmp/quilora-<uid>, say): the
+// lists go to a folder of a unique name beside it, which the next start finds.
+TEST_F(DataSafetyTest, RecoveryFolderTakenByAnotherUserIsAvoided)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "a folder of another user's needs root to make";
+    startWith({"Mine"});
+    ASSERT_TRUE(QFile::remove(controller.databasePath()));
+    ASSERT_TRUE(QDir().mkdir(controller.databasePath()));
+    ASSERT_TRUE(writeBytes(dir.filePath("state"), "x"));
+    const QString taken = dir.filePath("run/quilora");
+    ASSERT_TRUE(QDir().mkpath(taken));
+    ASSERT_EQ(::chown(QFile::encodeName(taken).constData(), 64128, 64128), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(taken).constData(), 0777), 0);
+
+    const TodoDataController::QuitSave save = controller.saveForQuit();
+    EXPECT_FALSE(save.written);
+    ASSERT_FALSE(save.recoveryPath.isEmpty()) << qPrintable(save.recoveryError);
+    EXPECT_TRUE(save.recoveryPath.startsWith(taken + "-")) << qPrintable(save.recoveryPath);
+    EXPECT_EQ(modeOf(QFileInfo(save.recoveryPath).absolutePath()), 0700u);
+    EXPECT_EQ(joined(storedTitles(save.recoveryPath)), "Mine");
+    EXPECT_TRUE(QDir(taken).isEmpty()) << "nothing in the other user's folder";
+    EXPECT_EQ(controller.recoveryFile(), save.recoveryPath);
+}
+
 // A settings file that cannot be read, or is too large to read at every look-up, is kept aside
 // and never written over; a good one is only made private.
 TEST_F(DataSafetyTest, SettingsFileThatCannotBeReadIsKeptAside)
