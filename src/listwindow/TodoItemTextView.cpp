@@ -57,7 +57,16 @@ TodoItemTextView::~TodoItemTextView()
     // The row's document must not be left to an editor that is going.
     m_ending = true;
     if (m_row)
-        setDocument(m_idleDocument);
+        showIdleDocument();
+}
+
+void TodoItemTextView::showIdleDocument()
+{
+    // The marks are cursors on the row's document, which may go before the editor next follows a
+    // row (its text is released once it scrolls far away, or its row is made again): comparing
+    // them with the next row's marks would then read a document that is gone.
+    setExtraSelections({});
+    setDocument(m_idleDocument);
 }
 
 void TodoItemTextView::beginEditing(TodoItemView *row)
@@ -108,8 +117,9 @@ void TodoItemTextView::endEditing()
     setTextCursor(cursor);
     m_row = nullptr;
     const bool hadFocus = hasFocus();
+    // Before hiding: what hiding sets off may release the row's text, no longer edited.
+    showIdleDocument();
     hide();
-    setDocument(m_idleDocument);
     if (hadFocus)
         m_window->setFocus(Qt::OtherFocusReason);
     m_ending = false;

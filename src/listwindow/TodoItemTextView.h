@@ -81,6 +81,8 @@ private:
     // Typing goes on in the list's font where the text at the caret names none (a new todo, or
     // one saved without a font), so what is typed is saved in the font it is shown in.
     void keepTypingFont();
+    // Leaves the edited row's document, with everything that points into it.
+    void showIdleDocument();
 
     TodoWindow *m_window;
     QPointer<TodoItemView> m_row;

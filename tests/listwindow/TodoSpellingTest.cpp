@@ -152,4 +152,37 @@ TEST_F(TodoSpellingTest, AReplacementFromTheMenuChangesTheTodo)
     EXPECT_EQ(f[QStringLiteral("A")]->textAsString(), QStringLiteral("Buy milk and bred"));
 }
 
+// The marks are cursors on the edited row's document. Once editing ends, that document may go
+// (its row scrolled far away, or the note made its rows again) before another row is edited: the
+// editor must not compare the next row's marks with cursors on a document that is gone.
+struct GoneDocumentCase {
+    const char *name;
+    std::function<void(TodoWindow &, TodoItemView &edited)> dropDocument;
+};
+
+class TodoSpellingGoneDocument : public TodoSpellingTest, public ::testing::WithParamInterface<GoneDocumentCase>
+{
+};
+
+TEST_P(TodoSpellingGoneDocument, EditingAnotherRowAfterwardsShowsOnlyItsMarks)
+{
+    f[QStringLiteral("B")]->setTextAsString(QStringLiteral("Buy chese"));
+    rowOf(QStringLiteral("B"))->setupTodoText();
+    window->focusTask(rowOf(QStringLiteral("A")));
+    ASSERT_EQ(underlined(), (QStringList{"mlik", "bred"}));
+    window->endEditing();
+    GetParam().dropDocument(*window, *rowOf(QStringLiteral("A")));
+
+    window->focusTask(rowOf(QStringLiteral("B")));
+    EXPECT_EQ(underlined(), QStringList{"chese"});
+    window->endEditing();
+    EXPECT_TRUE(editor()->extraSelections().isEmpty()) << "no marks kept for a row no longer edited";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editor, TodoSpellingGoneDocument,
+    ::testing::Values(GoneDocumentCase{"TextReleased", [](TodoWindow &, TodoItemView &row) { row.releaseText(); }},
+                      GoneDocumentCase{"RowsMadeAgain", [](TodoWindow &w, TodoItemView &) { w.setupFromData(); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
