@@ -71,7 +71,10 @@ bool openDatabaseFile(const QString &path, plist::DeferredReader &reader, QStrin
 bool writeSnapshotAtomically(const QString &path, const DatabaseSnapshot &snapshot, QString *error,
                              const std::function<bool(QString *)> &beforeReplacing = {})
 {
-    QSaveFile file(path);
+    const auto target = savefile::targetOf(path, error);
+    if (!target)
+        return false;
+    QSaveFile file(*target);
     // The user's alone from the first byte, whatever the umask, and so whatever file it replaces.
     if (!file.open(QIODevice::WriteOnly) || !privatefiles::restrict(file)) {
         *error = file.errorString();
@@ -104,7 +107,10 @@ bool writeSnapshotFile(const QString &path, const DatabaseSnapshot &snapshot, QS
 // Bytes written atomically to a private file.
 bool writeBytesAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
+    const auto target = savefile::targetOf(path, error);
+    if (!target)
+        return false;
+    QSaveFile file(*target);
     if (!file.open(QIODevice::WriteOnly) || !privatefiles::restrict(file) || file.write(bytes) != bytes.size()) {
         *error = file.errorString();
         return false;
@@ -240,8 +246,21 @@ bool TodoDataController::moveUnreadableFileAside(QString *error)
     QString aside = m_unreadableAsidePath;
     if (aside.isEmpty() || QFileInfo(aside).exists() || QFileInfo(aside).isSymLink())
         aside = keptaside::pathFor(path, Clock::current().now());
-    if (!keptaside::move(path, aside, error))
+    if (info.isSymLink()) {
+        // The link is the user's way of keeping the file elsewhere and stays; what is kept is
+        // the file it leads to, whose place the save takes.
+        const auto target = savefile::targetOf(path, error);
+        if (!target)
+            return false;
+        if (!QFileInfo::exists(*target)) {
+            setUnreadableDatabaseFile(false);
+            return true;
+        }
+        if (!keptaside::copy(*target, aside, error))
+            return false;
+    } else if (!keptaside::move(path, aside, error)) {
         return false;
+    }
     logLine(QStringLiteral("Warning! The unreadable database file was kept as %1").arg(aside));
     setUnreadableDatabaseFile(false);
     return true;
@@ -435,7 +454,11 @@ bool TodoDataController::saveSynchronously()
               .arg(database, save.error, QDir::toNativeSeparators(save.recoveryPath));
     // The first button, the one taken without a choice, keeps the application and its data.
     request.buttons = {localized("Don't Quit"), localized("Quit Anyway")};
-    return alert::run(request).code == alert::SecondButton;
+    if (alert::run(request).code != alert::SecondButton)
+        return false;
+    // What came while the question was open (a todo handed over, say) is not to be lost either.
+    saveForQuit();
+    return true;
 }
 
 void TodoDataController::saveDatabaseDelayed()

@@ -530,6 +530,73 @@ TEST_F(DataSafetyTest, DatabaseLoadedWithPartsLeftOutSaysWhereTheOriginalIsKept)
     EXPECT_EQ(readBytes(aside), bytes);
 }
 
+// A database file the user keeps elsewhere through a symbolic link: the link stays a link, the
+// file it leads to is replaced beside itself, a damaged one is kept aside with its own bytes, and
+// a pipe (as a device would be) is neither read nor written over.
+TEST_F(DataSafetyTest, DatabaseFileThroughALink)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<bool(const QString &target)> prepare;
+        bool loads;
+        bool saves;
+    };
+    const QByteArray good = [] {
+        auto other = std::make_shared<QuiloraData>();
+        other->createNewTodoList()->setTitle(QStringLiteral("Linked"));
+        return plist::writeBinary(other->saveToDictionary());
+    }();
+    const QByteArray damaged = "bplist00 damaged beyond reading";
+    const Case cases[] = {
+        {"good file", [&](const QString &target) { return writeBytes(target, good); }, true, true},
+        {"damaged file", [&](const QString &target) { return writeBytes(target, damaged); }, false, true},
+        {"pipe",
+         [](const QString &target) {
+             return QDir().mkpath(QFileInfo(target).absolutePath())
+                 && ::mkfifo(QFile::encodeName(target).constData(), 0600) == 0;
+         },
+         false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = dir.filePath(QStringLiteral("elsewhere/%1.qdb").arg(QLatin1String(c.name)));
+        ASSERT_TRUE(c.prepare(target));
+        QFile::remove(controller.databasePath());
+        ASSERT_TRUE(QFile::link(target, controller.databasePath()));
+        for (const QString &old : QDir(controller.dataFolder()).entryList({"*unreadable*"}))
+            QFile::remove(dataPath(old));
+        alerts.requests.clear();
+
+        controller.loadDatabase();
+        EXPECT_EQ(listTitles().contains("Linked"), c.loads);
+        EXPECT_EQ(alerts.requests.isEmpty(), c.loads) << "an unreadable file is told";
+        addList("Added");
+        QString error;
+        EXPECT_EQ(controller.saveDatabase(QString(), &error), c.saves) << qPrintable(error);
+
+        EXPECT_TRUE(QFileInfo(controller.databasePath()).isSymLink()) << "the link stays a link";
+        EXPECT_EQ(QFileInfo(controller.databasePath()).symLinkTarget(), target);
+        const QStringList aside = QDir(controller.dataFolder()).entryList({"*unreadable*"}, QDir::AllEntries | QDir::System);
+        if (!c.saves) {
+            struct stat status {};
+            ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &status), 0);
+            EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "never replaced by a regular file";
+            EXPECT_TRUE(aside.isEmpty());
+            EXPECT_TRUE(error.contains("not a regular file")) << qPrintable(error);
+            continue;
+        }
+        EXPECT_TRUE(storedTitles(target).contains("Added"));
+        if (c.loads) {
+            EXPECT_TRUE(aside.isEmpty());
+        } else {
+            ASSERT_EQ(aside.size(), 1);
+            EXPECT_FALSE(QFileInfo(dataPath(aside.first())).isSymLink());
+            EXPECT_EQ(readBytes(dataPath(aside.first())), damaged) << "the damaged file's bytes, not the link";
+        }
+    }
+}
+
 // An import that gives nothing says why.
 TEST_F(DataSafetyTest, ImportThatGivesNothingSaysWhy)
 {
