@@ -124,6 +124,24 @@ QAction *MenuArea::addSeparator(QMenu *menu, int tag)
     return separator;
 }
 
+void MenuArea::hideRedundantSeparators(QMenu *menu)
+{
+    QAction *waiting = nullptr; // the first separator after an item, shown once an item follows
+    bool itemBefore = false;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator()) {
+            action->setVisible(false);
+            if (itemBefore && !waiting)
+                waiting = action;
+        } else if (action->isVisible()) {
+            if (waiting)
+                waiting->setVisible(true);
+            waiting = nullptr;
+            itemBefore = true;
+        }
+    }
+}
+
 QMenu *MenuArea::addSubmenu(QMenu *parent, const char *title, int tag)
 {
     auto *submenu = new QMenu(localized(title), parent);

@@ -712,6 +712,17 @@ void TodoItemView::setupReminder()
     needsDisplay();
 }
 
+QString TodoItemView::reminderSpokenText() const
+{
+    const auto todo = data();
+    if (!todo || !m_reminderIconShown)
+        return {};
+    if (m_reminderTextShown)
+        return m_reminderText;
+    return QStringLiteral("%1 %2").arg(humanReadableDate(todo->reminderTime(), todo->timeZone()),
+                                       shownReminderTime(*todo));
+}
+
 void TodoItemView::setupRepeating()
 {
     setupDueDate();

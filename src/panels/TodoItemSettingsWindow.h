@@ -96,6 +96,8 @@ protected:
 
 private:
     void buildControls();
+    // Names for screen readers of the fields no label names.
+    void nameFields();
     void connectControls();
     // After every action: the state changed; bring the controls up to date.
     void edited();

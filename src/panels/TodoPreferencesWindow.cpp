@@ -1,5 +1,6 @@
 #include "TodoPreferencesWindow.h"
 
+#include "PanelAccessibility.h"
 #include "ShortcutRecorder.h"
 #include "ColorSelectMenuItemView.h"
 #include "TodoPreferencesControls.h"
@@ -69,6 +70,17 @@ QIcon colorIcon(const QColor &color)
     return QIcon(pixmap);
 }
 
+// A label that only assistive technology reads, for a control whose visible label is a check
+// box beside it: on Linux a combo box is named by its value and takes its label from a label
+// whose buddy it is.
+QLabel *hiddenLabel(const QString &text, QWidget *buddy)
+{
+    auto *label = new QLabel(text);
+    label->setBuddy(buddy);
+    label->hide();
+    return label;
+}
+
 QWidget *page(QLayout *layout)
 {
     auto *widget = new QWidget;
@@ -90,6 +102,7 @@ TodoPreferencesWindow::TodoPreferencesWindow(TodoPreferences *prefs, TodoPrefere
     setAttribute(Qt::WA_DeleteOnClose, false);
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_toolbar->setMovable(false);
+    PanelAccessibility::presentAsTabs(m_toolbar);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -249,6 +262,7 @@ QWidget *TodoPreferencesWindow::buildAppearance()
     // The colour well shows only in the own-colour mode, yet belongs to the window in every mode.
     m_colorWellBackground = new QPushButton(m_backgroundColorsSelectionWrapper);
     m_colorWellBackground->setObjectName(QStringLiteral("colorWellBackground"));
+    m_colorWellBackground->setAccessibleName(tr("Colour of new lists"));
     m_colorWellBackground->hide();
     connect(m_colorWellBackground, &QPushButton::clicked, this, [this] {
         if (!prefs())
@@ -310,6 +324,7 @@ QWidget *TodoPreferencesWindow::buildBehavior()
     remove->addWidget(addCheckbox(QStringLiteral("removeCompleted"), tr("Remove completed to-dos")));
     m_removeCompletedDelay = new QComboBox;
     remove->addWidget(m_removeCompletedDelay);
+    remove->addWidget(hiddenLabel(tr("Remove completed to-dos after"), m_removeCompletedDelay));
     remove->addStretch();
     layout->addLayout(remove);
     connect(m_removeCompletedDelay, &QComboBox::activated, this, [this](int index) {
@@ -331,6 +346,7 @@ QWidget *TodoPreferencesWindow::buildBehavior()
     m_soundsBox->setMinimumWidth(200);
     m_selectSound = new QPushButton(tr("Choose File..."));
     sound->addWidget(m_soundsBox, 1);
+    sound->addWidget(hiddenLabel(tr("Reminder sound"), m_soundsBox));
     sound->addWidget(m_selectSound);
     layout->addLayout(sound);
     connect(m_soundsBox, &QComboBox::activated, this, [this] { soundsBoxValueChanged(); });
@@ -346,6 +362,7 @@ QWidget *TodoPreferencesWindow::buildBehavior()
     m_subtasksLevel = new QComboBox;
     m_subtasksLevel->addItems({tr("One level"), tr("Two levels"), tr("Unlimited")});
     levels->addWidget(m_subtasksLevel);
+    levels->addWidget(hiddenLabel(tr("Levels of sub-to-dos"), m_subtasksLevel));
     levels->addStretch();
     layout->addLayout(levels);
     connect(m_subtasksLevel, &QComboBox::activated, this, [this](int item) {
@@ -389,8 +406,10 @@ QWidget *TodoPreferencesWindow::buildExport()
             changed();
         });
     }
-    layout->addWidget(new QLabel(tr("How it will look:")));
+    auto *howItWillLook = new QLabel(tr("How it will look:"));
+    layout->addWidget(howItWillLook);
     m_howItWillLookLike = new QTextEdit;
+    howItWillLook->setBuddy(m_howItWillLookLike);
     m_howItWillLookLike->setReadOnly(true);
     layout->addWidget(m_howItWillLookLike, 1);
     return page(layout);

@@ -6,6 +6,7 @@
 #include "panels/ColorSelectMenuItemView.h"
 #include "panels/TodoPreferencesHost.h"
 #include "panels/TodoPreferencesWindow.h"
+#include "AccessibleNames.h"
 #include "platform/ShortcutKeys.h"
 #include "platform/SystemSounds.h"
 
@@ -232,6 +233,34 @@ protected:
     shelltest::FakeHotKeyService hotKeys;
     std::unique_ptr<TodoPreferencesWindow> window;
 };
+
+TEST_F(PreferencesWindow, EveryControlIsNamedAndTheTabsArePageTabs)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(window.get());
+    ASSERT_TRUE(face);
+    const QStringList unnamed = unnamedControls(face);
+    EXPECT_TRUE(unnamed.isEmpty()) << qPrintable(unnamed.join(u'\n'));
+
+    QAccessibleInterface *tabs = QAccessible::queryAccessibleInterface(window->toolbar());
+    ASSERT_TRUE(tabs);
+    EXPECT_EQ(tabs->role(), QAccessible::PageTabList);
+    QStringList names;
+    QList<QAccessibleInterface *> pageTabs;
+    for (int i = 0; i < tabs->childCount(); ++i) {
+        QAccessibleInterface *tab = tabs->child(i);
+        if (tab->role() != QAccessible::PageTab)
+            continue;
+        pageTabs << tab;
+        names << tab->text(QAccessible::Name);
+        EXPECT_FALSE(tab->state().checkable) << qPrintable(names.last());
+    }
+    ASSERT_EQ(names, (QStringList{"General", "Appearance", "Behavior", "Export", "Sync", "Controls"}));
+
+    // Pressing a tab shows its page, and the tab is the selected one.
+    pageTabs.at(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(pageTabs.at(2)->state().selected);
+    EXPECT_FALSE(pageTabs.at(0)->state().selected);
+}
 
 TEST_F(PreferencesWindow, ReadingThePanelsChangesNothing)
 {
