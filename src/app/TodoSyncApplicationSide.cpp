@@ -1,11 +1,13 @@
 #include "TodoSyncApplicationSide.h"
 
+#include "FocusReturn.h"
 #include "TodoUIController.h"
 #include "model/QuiloraPatch.h"
 #include "model/TodoDataController.h"
 #include "model/TodoGUIObject.h"
 #include "model/TodoListData.h"
 #include "platform/Alert.h"
+#include "platform/FileDialogs.h"
 #include "platform/UndoManager.h"
 
 #include <QCoreApplication>
@@ -122,8 +124,11 @@ bool TodoSyncApplicationSide::askToUseSyncFolder(const QString &folder)
 
 std::optional<QString> TodoSyncApplicationSide::chooseSyncFolder()
 {
-    const QString folder = QFileDialog::getExistingDirectory(nullptr, tr("Choose the Sync Folder"));
+    const FocusReturn focusReturn;
+    const QString folder = QFileDialog::getExistingDirectory(nullptr, tr("Choose the Sync Folder"),
+                                                             filedialog::startingFolder());
     if (folder.isEmpty())
         return std::nullopt;
+    filedialog::rememberChoice(folder, true);
     return folder;
 }

@@ -155,6 +155,21 @@ TEST_F(ListSettingsPanel, SwatchesChooseTheListsColoursAndShowTheChoice)
     EXPECT_EQ(panel.backgroundGrid()->selectedColor(), -1);
 }
 
+// "Default" gives every todo the default font, whatever fonts they have now: it is there for every
+// list, with or without a font of its own.
+TEST_F(ListSettingsPanel, TheDefaultFontButtonServesEveryListAndEscapeCloses)
+{
+    list->setCustomFont(std::nullopt);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    panel.setupForList(list);
+    panel.popupForView(window->topPanel());
+    ASSERT_TRUE(panel.isVisible());
+    EXPECT_TRUE(panel.buttonDefaultFont()->isEnabled());
+    QTest::keyClick(&panel, Qt::Key_Escape);
+    EXPECT_FALSE(panel.isVisible()) << "Escape closed the panel";
+}
+
 TEST_F(ListSettingsPanel, FloatingKeepsTheNoteOnScreenAndThePanelOpen)
 {
     window->show();
