@@ -250,7 +250,7 @@ TEST_F(MainInterfaceTest, EveryCommandReachableAndDispatchedToItsMethod)
         "todoWindowMenuItemSelected", "activateWindowMenuItemSelected", "addTodoToListMenuItemSelected",
         "quickAddTodoMenuItemSelected", "newWindowMenuItemSelected", "quitMenuItemSelected",
         "quiloraFAQMenuItemSelected", "quiloraMobileMenuItemSelected", "contactSupportMenuItemSelected",
-        "helpMenuItemSelected", "undo", "redo", "orderFrontFontPanel", "hideWindowMenuItemSelected",
+        "helpMenuItemSelected", "aboutMenuItemSelected", "undo", "redo", "orderFrontFontPanel", "hideWindowMenuItemSelected",
         "removeWindowMenuItemSelected", "sortAutomaticallyMenuItemSelected", "sortByTitleMenuItemSelected",
         "listSettingsMenuItemSelected", "showHideRepeatingTasksMenuItemSelected", "hideCompletedMenuItemSelected",
         "duplicateListMenuItemSelected", "makeWindowDefaultMenuItemSelected", "translucentWindowMenuItemSelected",
