@@ -59,6 +59,7 @@ void rememberChoice(const QString &path, bool isFolder)
 void setPresenter(Presenter presenter)
 {
     installedPresenter() = std::move(presenter);
+    lastFolder().clear();
 }
 
 std::optional<QString> openFile(const QStringList &allowedTypes)

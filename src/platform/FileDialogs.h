@@ -32,6 +32,7 @@ std::optional<QString> run(const Request &request);
 QString startingFolder(const QString &requested = {});
 // Remembers where a dialog's choice lies: a chosen file's folder, or a chosen folder itself.
 void rememberChoice(const QString &path, bool isFolder = false);
+// A new presenter starts without a remembered folder.
 void setPresenter(Presenter presenter);
 
 std::optional<QString> openFile(const QStringList &allowedTypes);
