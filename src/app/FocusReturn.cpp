@@ -24,6 +24,9 @@ FocusReturn::~FocusReturn()
 
 QWidget *FocusReturn::windowToActivate(QWidget *remembered)
 {
+    // Another dialog opened meanwhile keeps the keys, as does a shown window that has them.
+    if (QApplication::activeModalWidget())
+        return nullptr;
     if (const QWindow *focused = QGuiApplication::focusWindow(); focused && focused->isVisible())
         return nullptr;
     if (remembered && remembered->isVisible())

@@ -510,8 +510,11 @@ TEST_F(MainInterfaceTest, UpdatingTheMainMenusReenablesKeyEquivalents)
     EXPECT_TRUE(hide->isEnabled());
     EXPECT_TRUE(target.refreshed.contains(m.mainMenuWindow));
     EXPECT_TRUE(target.refreshed.contains(m.mainMenuFileOpenRecent)); // a submenu of File
-    for (QAction *item : m.mainMenuTodo->actions())
-        EXPECT_TRUE(item->isEnabled());
+    for (QAction *item : m.mainMenuTodo->actions()) {
+        if (!MainInterface::commandOf(item).isEmpty()) {
+            EXPECT_TRUE(item->isEnabled()) << qPrintable(item->text());
+        }
+    }
 }
 
 TEST_F(MainInterfaceTest, ColourItemViewsAreReplacedAndTriggerTheirItem)

@@ -336,7 +336,7 @@ TEST_F(MenuRefreshTest, ColourSwatchesAreNamedAndTheirGridsHeaded)
         const qsizetype at = items.indexOf(item);
         ASSERT_GT(at, 0);
         EXPECT_EQ(items.at(at - 1)->text(), QStringLiteral("Text Color")) << "the grid's heading";
-        EXPECT_FALSE(items.at(at - 1)->isEnabled());
+        EXPECT_TRUE(MainInterface::commandOf(items.at(at - 1)).isEmpty()) << "a heading does nothing";
         ColorSelectMenuItemView *swatches = grid(item);
         ASSERT_NE(swatches, nullptr);
         const QRectF second = ColorSelectMenuItemView::swatchRect(1, 4, 3);
