@@ -604,6 +604,13 @@ protected:
         return m_program.exitStatus() == QProcess::NormalExit ? m_program.exitCode() : -1;
     }
     void signalProgram() { m_program.terminate(); } // SIGTERM, without waiting
+    void signalProgram(int signal) { ::kill(pid_t(m_program.processId()), signal); }
+    // The X server dies under the program.
+    void killDisplay()
+    {
+        m_xvfb.kill();
+        m_xvfb.waitForFinished(EventTimeoutMs);
+    }
 
     // From now on the program runs as this user (the test must run as root): the test's folder
     // becomes theirs, and every later start and launch drops to their uid and gid.
