@@ -95,6 +95,9 @@ QWidgetAction *MenuArea::addViewItem(QMenu *menu, const char *command, const cha
 {
     // The view (the swatch grid) lives in a host that stays in the menu, so the grid can be
     // replaced while the menu keeps the item.
+    // The grid shows no title of its own: a heading above it says what its colours are for.
+    QAction *heading = menu->addAction(localized(title));
+    heading->setEnabled(false);
     auto *item = new QWidgetAction(menu);
     item->setText(localized(title));
     auto *host = new QWidget;

@@ -201,6 +201,8 @@ public:
     void quiloraMobileMenuItemSelected(QAction *sender);
     void contactSupportMenuItemSelected(QAction *sender);
     void helpMenuItemSelected(QAction *sender);
+    // The program's version, licence and links, where this desktop shows them.
+    void aboutMenuItemSelected(QAction *sender);
     void orderFrontFontPanel(QAction *sender);
     void renameListMenuItemSelected(QAction *sender);
     void rolledUpWindowMenuItemSelected(QAction *sender);

@@ -1,5 +1,6 @@
 #include "TodoSyncApplicationSide.h"
 
+#include "FocusReturn.h"
 #include "TodoUIController.h"
 #include "listwindow/TodoItemTextView.h"
 #include "listwindow/TodoItemView.h"
@@ -9,6 +10,7 @@
 #include "model/TodoGUIObject.h"
 #include "model/TodoListData.h"
 #include "platform/Alert.h"
+#include "platform/FileDialogs.h"
 #include "platform/UndoManager.h"
 
 #include <QCoreApplication>
@@ -138,8 +140,11 @@ bool TodoSyncApplicationSide::askToUseSyncFolder(const QString &folder)
 
 std::optional<QString> TodoSyncApplicationSide::chooseSyncFolder()
 {
-    const QString folder = QFileDialog::getExistingDirectory(nullptr, tr("Choose the Sync Folder"));
+    const FocusReturn focusReturn;
+    const QString folder = QFileDialog::getExistingDirectory(nullptr, tr("Choose the Sync Folder"),
+                                                             filedialog::startingFolder());
     if (folder.isEmpty())
         return std::nullopt;
+    filedialog::rememberChoice(folder, true);
     return folder;
 }

@@ -208,6 +208,8 @@ public:
     void needsDisplay();
 
 private:
+    // Fits the text to the row's width and lays the row out; a new height relays the window.
+    void fitAndTellTheWindow();
     void sizeToFit();
     void makeDocument();
     // The height of the text as it would be laid out, from its characters (no document).

@@ -227,7 +227,7 @@ void TodoItemSettingsWindow::buildControls()
     m_checkboxRepeatingReminder = new QCheckBox(tr("Reminder"));
     m_repeatReminderDatePicker = new TodoItemDatePicker;
     m_repeatReminderDatePicker->setDisplayFormat(
-        TodoItemDatePicker::withoutSeconds(QLocale().timeFormat(QLocale::ShortFormat)));
+        formatToTheMinute(QLocale().timeFormat(QLocale::ShortFormat)));
     m_buttonSelectRepeatReminder = makeDateMenuButton(m_repeatReminderMenuDatePicker);
     repeating->addWidget(m_checkboxRepeatingReminder, row, 0);
     repeating->addWidget(m_repeatReminderDatePicker, row, 1, 1, 2);
@@ -485,15 +485,6 @@ void TodoItemSettingsWindow::buttonRevertClick()
         return;
     }
     setupForData(todo);
-}
-
-void TodoItemSettingsWindow::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    TodoToolWindow::keyPressEvent(event);
 }
 
 void TodoItemSettingsWindow::closeEvent(QCloseEvent *event)

@@ -90,7 +90,6 @@ public:
     QPushButton *buttonRevert() const { return m_buttonRevert; }
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void aboutToPopup() override;
 

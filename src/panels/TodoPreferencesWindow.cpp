@@ -5,7 +5,9 @@
 #include "ColorSelectMenuItemView.h"
 #include "TodoPreferencesControls.h"
 #include "TodoPreferencesHost.h"
+#include "model/TodoDefaultAppearance.h"
 #include "model/TodoPreferences.h"
+#include "platform/FileDialogs.h"
 #include "platform/HotKeyService.h"
 #include "platform/SoundPlayer.h"
 #include "platform/SystemSounds.h"
@@ -285,7 +287,7 @@ QWidget *TodoPreferencesWindow::buildAppearance()
     connect(changeFont, &QPushButton::clicked, this, [this] {
         if (!prefs())
             return;
-        const QFont current = prefs()->userDefinedDefaultFont().value_or(QFont());
+        const QFont current = TodoDefaultAppearance::defaultFont(prefs());
         bool ok = false;
         const QFont font = QFontDialog::getFont(&ok, current, this, tr("Default Font"));
         // The same face at the same size stores nothing.
@@ -352,10 +354,12 @@ QWidget *TodoPreferencesWindow::buildBehavior()
     connect(m_soundsBox, &QComboBox::activated, this, [this] { soundsBoxValueChanged(); });
     connect(m_selectSound, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(
-            this, tr("Choose a Sound"), QString(),
+            this, tr("Choose a Sound"), filedialog::startingFolder(),
             tr("Sounds (*.wav *.aiff *.aif *.mp3 *.aac *.oga *.ogg);;All files (*)"));
-        if (!path.isEmpty())
+        if (!path.isEmpty()) {
+            filedialog::rememberChoice(path);
             selectSoundFile(path);
+        }
     });
     auto *levels = new QHBoxLayout;
     levels->addWidget(addCheckbox(QStringLiteral("enableSubtasks"), tr("Allow sub-to-dos")));
@@ -770,7 +774,8 @@ void TodoPreferencesWindow::initializeAppearancePanel()
             m_popupButtonBackgroundColor->findData(int(p.backgroundColorsMode())));
     }
     updateBackgroundColorsView();
-    m_fontName->setText(fontDisplayName(p.userDefinedDefaultFont().value_or(QFont())));
+    // The font the notes are drawn in when none is chosen, not the toolkit's.
+    m_fontName->setText(fontDisplayName(TodoDefaultAppearance::defaultFont(&p)));
     setChecked(checkbox(QStringLiteral("drawVerticalMarginLines")), p.drawVerticalMarginLines());
     setChecked(checkbox(QStringLiteral("drawHorizontalTodoSeparatorLines")), p.drawHorizontalTodoSeparatorLines());
     setSlider(m_verticalSpacing, int(p.verticalSpacing()));

@@ -250,7 +250,7 @@ TEST_F(MainInterfaceTest, EveryCommandReachableAndDispatchedToItsMethod)
         "todoWindowMenuItemSelected", "activateWindowMenuItemSelected", "addTodoToListMenuItemSelected",
         "quickAddTodoMenuItemSelected", "newWindowMenuItemSelected", "quitMenuItemSelected",
         "quiloraFAQMenuItemSelected", "quiloraMobileMenuItemSelected", "contactSupportMenuItemSelected",
-        "helpMenuItemSelected", "undo", "redo", "orderFrontFontPanel", "hideWindowMenuItemSelected",
+        "helpMenuItemSelected", "aboutMenuItemSelected", "undo", "redo", "orderFrontFontPanel", "hideWindowMenuItemSelected",
         "removeWindowMenuItemSelected", "sortAutomaticallyMenuItemSelected", "sortByTitleMenuItemSelected",
         "listSettingsMenuItemSelected", "showHideRepeatingTasksMenuItemSelected", "hideCompletedMenuItemSelected",
         "duplicateListMenuItemSelected", "makeWindowDefaultMenuItemSelected", "translucentWindowMenuItemSelected",
@@ -550,8 +550,11 @@ TEST_F(MainInterfaceTest, UpdatingTheMainMenusReenablesKeyEquivalents)
     EXPECT_TRUE(hide->isEnabled());
     EXPECT_TRUE(target.refreshed.contains(m.mainMenuWindow));
     EXPECT_TRUE(target.refreshed.contains(m.mainMenuFileOpenRecent)); // a submenu of File
-    for (QAction *item : m.mainMenuTodo->actions())
-        EXPECT_TRUE(item->isEnabled());
+    for (QAction *item : m.mainMenuTodo->actions()) {
+        if (!MainInterface::commandOf(item).isEmpty()) {
+            EXPECT_TRUE(item->isEnabled()) << qPrintable(item->text());
+        }
+    }
 }
 
 TEST_F(MainInterfaceTest, ColourItemViewsAreReplacedAndTriggerTheirItem)

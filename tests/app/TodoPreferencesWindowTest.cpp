@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "model/TodoDefaultAppearance.h"
 #include "model/TodoPreferences.h"
 #include "panels/ShortcutRecorder.h"
 #include "panels/TodoPreferencesControls.h"
@@ -270,6 +271,18 @@ TEST_F(PreferencesWindow, ReadingThePanelsChangesNothing)
     EXPECT_EQ(prefs->saveToDictionary(), before);
     EXPECT_EQ(host.saves, 0);
     EXPECT_EQ(window->currentTab(), QStringLiteral("tab_1"));
+}
+
+// Without a font of the user's, the line shows the font the notes are drawn in, by its name and size.
+TEST_F(PreferencesWindow, TheDefaultFontShownIsTheOneOfTheNotes)
+{
+    EXPECT_EQ(window->fontName()->text(), fontDisplayName(TodoDefaultAppearance::defaultFont(prefs.get())));
+    EXPECT_TRUE(window->fontName()->text().endsWith(QLatin1String(", 12"))) << qPrintable(window->fontName()->text());
+    QFont chosen(QStringLiteral("Courier"));
+    chosen.setPointSizeF(15);
+    prefs->setUserDefinedDefaultFont(chosen);
+    window->initializePanels();
+    EXPECT_EQ(window->fontName()->text(), QStringLiteral("Font: Courier, 15"));
 }
 
 TEST_F(PreferencesWindow, CheckboxesWriteTheirPreference)
