@@ -42,8 +42,9 @@ TEST(WindowAccessibilityTest, PlainWidgetWindowsAreWindowsAndTheRestKeepTheirRol
         QAccessibleInterface *face = QAccessible::queryAccessibleInterface(c.object);
         ASSERT_TRUE(face) << c.name;
         EXPECT_EQ(face->role(), c.role) << c.name;
-        if (c.accessibleName)
+        if (c.accessibleName) {
             EXPECT_EQ(face->text(QAccessible::Name), QString::fromLatin1(c.accessibleName)) << c.name;
+        }
     }
 }
 
