@@ -141,13 +141,19 @@ TEST(EnchantSpellCheckerTest, AddedWordsStayAndIgnoredWordsGoWithTheSession)
 {
     QTemporaryDir config;
     ASSERT_TRUE(config.isValid());
-    const QByteArray before = qgetenv("ENCHANT_CONFIG_DIR");
+    // Enchant's own lists live in its configuration folder, but a backend may keep them in the
+    // home folder (aspell's ~/.aspell.en.pws): both point into the temporary folder, so no run
+    // leaves a word behind for the next.
+    const QByteArray beforeConfig = qgetenv("ENCHANT_CONFIG_DIR");
+    const QByteArray beforeHome = qgetenv("HOME");
     qputenv("ENCHANT_CONFIG_DIR", QFile::encodeName(config.path()));
+    qputenv("HOME", QFile::encodeName(config.path()));
     const auto restore = qScopeGuard([&] {
-        if (before.isEmpty())
+        if (beforeConfig.isEmpty())
             qunsetenv("ENCHANT_CONFIG_DIR");
         else
-            qputenv("ENCHANT_CONFIG_DIR", before);
+            qputenv("ENCHANT_CONFIG_DIR", beforeConfig);
+        qputenv("HOME", beforeHome);
     });
     auto checker = SpellChecker::forLocale(QLocale(QStringLiteral("en_US")));
     if (!checker)
