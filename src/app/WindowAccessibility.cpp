@@ -1,5 +1,7 @@
 #include "WindowAccessibility.h"
 
+#include "platform/AccessibleFactories.h"
+
 #include <QAccessibleWidget>
 #include <QWidget>
 
@@ -34,11 +36,7 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
 
 void install()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(factory);
-        return true;
-    }();
-    Q_UNUSED(installed)
+    AccessibleFactories::installOnce(factory);
 }
 
 } // namespace WindowAccessibility

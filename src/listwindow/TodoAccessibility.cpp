@@ -7,6 +7,7 @@
 #include "TodoWindowController.h"
 #include "model/TodoData.h"
 #include "model/TodoListData.h"
+#include "platform/AccessibleFactories.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -283,11 +284,7 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
 
 void install()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(factory);
-        return true;
-    }();
-    Q_UNUSED(installed)
+    AccessibleFactories::installOnce(factory);
 }
 
 QString description(const Facts &facts)

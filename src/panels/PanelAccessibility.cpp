@@ -2,6 +2,8 @@
 
 #include "ShortcutRecorder.h"
 
+#include "platform/AccessibleFactories.h"
+
 #include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -103,11 +105,7 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
 
 void install()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(factory);
-        return true;
-    }();
-    Q_UNUSED(installed)
+    AccessibleFactories::installOnce(factory);
 }
 
 void presentAsTabs(QToolBar *bar)
