@@ -10,7 +10,10 @@
 #include <QString>
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <poll.h>
 #include <set>
@@ -92,6 +95,105 @@ public:
         return msSince(launched);
     }
 
+    // The first note as a person sees it: a window of a note's size mapped, its picture showing
+    // rows of text down the note (not an empty or half-drawn window), and the program then
+    // answering (a ping sent once the rows show is answered only after the events before it).
+    // Each moment in ms after `launched`; none when the note was not seen before the deadline.
+    struct FirstNoteSeen
+    {
+        double mappedMs = -1;
+        double rowsMs = -1;
+        double answeringMs = -1;
+    };
+    std::optional<FirstNoteSeen> waitForFirstNoteSeen(SteadyClock::time_point launched, double deadlineMs)
+    {
+        FirstNoteSeen seen;
+        std::set<xcb_window_t> checked;
+        std::optional<xcb_window_t> note;
+        while (!note && msSince(launched) < deadlineMs) {
+            handle(5);
+            for (const xcb_window_t window : m_mapped) {
+                if (!checked.insert(window).second)
+                    continue;
+                const auto size = sizeOf(window);
+                if (size && size->first >= kNoteSide && size->second >= kNoteSide) {
+                    note = window;
+                    break;
+                }
+            }
+        }
+        if (!note)
+            return std::nullopt;
+        seen.mappedMs = msSince(launched);
+        while (msSince(launched) < deadlineMs && m_mapped.count(*note)) {
+            if (showsRows(*note))
+                break;
+            handle(2);
+        }
+        if (msSince(launched) >= deadlineMs || !m_mapped.count(*note))
+            return std::nullopt;
+        seen.rowsMs = msSince(launched);
+        ping(*note);
+        while (m_waiting && msSince(launched) < deadlineMs)
+            handle(5);
+        if (m_waiting)
+            return std::nullopt;
+        seen.answeringMs = msSince(launched);
+        return seen;
+    }
+
+    // Whether the window's picture shows rows of text down the note: in most bands of its middle
+    // (the part between a title and a bottom bar), pixels far from its background colour (the
+    // colour most of it has). A window not yet drawn shows one colour, or its frame alone.
+    bool showsRows(xcb_window_t window)
+    {
+        const auto size = sizeOf(window);
+        if (!size)
+            return false;
+        const auto [width, height] = *size;
+        auto cookie = xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, uint16_t(width),
+                                    uint16_t(height), ~0u);
+        xcb_get_image_reply_t *reply = xcb_get_image_reply(m_connection, cookie, nullptr);
+        if (!reply)
+            return false;
+        const int length = xcb_get_image_data_length(reply);
+        const uint8_t *data = xcb_get_image_data(reply);
+        bool rows = false;
+        // 24-bit depth comes as 32 bits a pixel.
+        if (length >= width * height * 4) {
+            const auto pixel = [data, width](int x, int y) {
+                const uint8_t *p = data + (size_t(y) * size_t(width) + size_t(x)) * 4;
+                return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+            };
+            std::map<uint32_t, int> counts;
+            for (int y = 0; y < height; y += 3)
+                for (int x = 0; x < width; x += 3)
+                    ++counts[pixel(x, y)];
+            const uint32_t background =
+                std::max_element(counts.begin(), counts.end(),
+                                 [](const auto &a, const auto &b) { return a.second < b.second; })->first;
+            const auto far = [background](uint32_t colour) {
+                int most = 0;
+                for (int shift = 0; shift < 24; shift += 8)
+                    most = std::max(most, std::abs(int(colour >> shift & 0xff) - int(background >> shift & 0xff)));
+                return most > 96;
+            };
+            constexpr int kBand = 16;
+            int bands = 0, inked = 0;
+            for (int top = height * 15 / 100; top + kBand <= height * 85 / 100; top += kBand) {
+                int ink = 0;
+                for (int y = top; y < top + kBand; ++y)
+                    for (int x = 0; x < width; ++x)
+                        ink += far(pixel(x, y));
+                ++bands;
+                inked += ink * 200 >= width * kBand; // at least 0.5% of the band
+            }
+            rows = bands > 0 && inked * 2 >= bands;
+        }
+        free(reply);
+        return rows;
+    }
+
     // Sends a ping to the window; its answer is noted by handle().
     void ping(xcb_window_t window)
     {
@@ -163,6 +265,18 @@ public:
     }
 
 private:
+    static constexpr int kNoteSide = 100; // smaller windows are no note (helpers, a tray icon)
+
+    std::optional<std::pair<int, int>> sizeOf(xcb_window_t window)
+    {
+        xcb_get_geometry_reply_t *reply = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
+        if (!reply)
+            return std::nullopt;
+        const std::pair<int, int> size{reply->width, reply->height};
+        free(reply);
+        return size;
+    }
+
     xcb_atom_t atom(const char *name)
     {
         auto cookie = xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name);

@@ -3,19 +3,22 @@
 // lines (one line per todo, in the list's order), the same notes shown and hidden, at the same
 // places. Each round starts each program on a private X display of its own, one after the other
 // (which one goes first alternates), and measures from outside, as a user would see it:
-// - the first note on screen: the first window mapped and the program past handling the events
-//   before a ping sent to it then (its exposure among them);
+// - the first note as a person sees it: a note's window mapped, its picture showing its rows, and
+//   the program answering then (a ping sent once the rows show is answered); the moments it was
+//   mapped and showed its rows are printed beside it. A window mapped is not yet a note one can
+//   read: counted at the map (and the ping after it), a start that maps an empty window early and
+//   paints its rows later looked twice as fast as it is;
 // - every shown note mapped;
 // - the resident memory 3 s after launching.
 // Three stores: 100 x 1,000 with 6 shown, 6 x 1,000 all shown, 1 x 1,000. The medians (and
 // ranges) over the rounds are printed side by side with their ratios, and the targets the program
-// holds itself to: with 100 lists its first note within half of xpad's and 1.5 times its own start
-// with one list, and its memory within 0.8 of xpad's; with 6 lists all shown, its first note within
+// holds itself to: with 100 lists its first note within 0.4 of xpad's and 1.5 times its own start
+// with one list, and its memory within 0.7 of xpad's; with 6 lists all shown, its first note within
 // 0.7 of xpad's.
 //
 // Nothing is installed here: without xpad, only the program's own figures are printed.
 // "bench_versus_xpad [rounds]" (5 by default); "--program PATH" measures another build of the
-// program, "--xpad PATH" another xpad.
+// program, "--xpad PATH" another xpad; "--homes DIR" only writes both programs' homes into DIR.
 
 #include "model/QuiloraData.h"
 #include "model/TodoData.h"
@@ -57,6 +60,8 @@ struct Store
 struct Run
 {
     double firstNoteMs = -1;
+    double mappedMs = -1;
+    double rowsMs = -1;
     double allShownMs = -1;
     double rssMb = -1;
 };
@@ -165,8 +170,11 @@ std::optional<Run> runOnce(const QString &program, const QString &homeTemplate, 
     if (!process.waitForStarted())
         return std::nullopt;
     Run run;
-    if (const auto first = x.waitForFirstNote(launched, kDeadlineMs))
-        run.firstNoteMs = *first;
+    if (const auto first = x.waitForFirstNoteSeen(launched, kDeadlineMs)) {
+        run.mappedMs = first->mappedMs;
+        run.rowsMs = first->rowsMs;
+        run.firstNoteMs = first->answeringMs;
+    }
     while (int(x.mapped().size()) < visible && msSince(launched) < kDeadlineMs)
         x.handle(5);
     if (int(x.mapped().size()) >= visible)
@@ -192,10 +200,12 @@ std::optional<Run> runOnce(const QString &program, const QString &homeTemplate, 
 
 struct Figures
 {
-    std::vector<double> firstNote, allShown, rss;
+    std::vector<double> firstNote, mapped, rows, allShown, rss;
     void add(const Run &run)
     {
         firstNote.push_back(run.firstNoteMs);
+        mapped.push_back(run.mappedMs);
+        rows.push_back(run.rowsMs);
         allShown.push_back(run.allShownMs);
         rss.push_back(run.rssMb);
     }
@@ -243,6 +253,9 @@ int main(int argc, char **argv)
     };
     const QString program = option(QStringLiteral("--program"), QStringLiteral(QUILORA_BIN_DIR "/quilora"));
     const QString xpad = option(QStringLiteral("--xpad"), QStandardPaths::findExecutable(QStringLiteral("xpad")));
+    // The homes of both programs are written there and kept (DIR/0 the 100 lists, 1 the 6, 2 the
+    // one), for running either by hand; the benchmark ends once they are written.
+    const QString keptHomes = option(QStringLiteral("--homes"), QString());
     const int rounds = arguments.size() > 1 ? qBound(1, arguments.at(1).toInt(), 50) : 5;
     if (!QFileInfo(program).isExecutable()) {
         std::fprintf(stderr, "bench_versus_xpad: %s is not built\n", qPrintable(program));
@@ -253,7 +266,8 @@ int main(int argc, char **argv)
         std::printf("versus xpad: xpad is missing (Debian package xpad); the program's own figures only\n");
 
     const std::vector<Store> stores{{100, 6}, {6, 6}, {1, 1}};
-    QTemporaryDir dir;
+    QTemporaryDir temporary;
+    const QDir dir(keptHomes.isEmpty() ? temporary.path() : keptHomes);
     std::vector<Figures> ours(stores.size()), theirs(stores.size());
     for (size_t s = 0; s < stores.size(); ++s) {
         const Store &store = stores[s];
@@ -261,6 +275,10 @@ int main(int argc, char **argv)
         if (!homes) {
             std::fprintf(stderr, "bench_versus_xpad: cannot write the store of %d lists\n", store.lists);
             return 1;
+        }
+        if (!keptHomes.isEmpty()) {
+            std::printf("homes of %d lists written in %s\n", store.lists, qPrintable(QFileInfo(homes->quilora).path()));
+            continue;
         }
         for (int round = 0; round < rounds; ++round) {
             // Which program goes first alternates, so neither always meets a warmer machine.
@@ -280,26 +298,32 @@ int main(int argc, char **argv)
         }
     }
 
+    if (!keptHomes.isEmpty())
+        return 0;
     std::printf("versus xpad: %d rounds, medians (ranges); first note / every shown note / resident memory "
                 "%.0f s after launch\n",
                 rounds, kMemoryAfterMs / 1000);
     for (size_t s = 0; s < stores.size(); ++s) {
         const Store &store = stores[s];
         std::printf("%d x 1,000, %d shown\n", store.lists, store.visible);
-        std::printf("  Quilora: %s / %s / %s\n", qPrintable(spread(ours[s].firstNote, "ms")),
-                    qPrintable(spread(ours[s].allShown, "ms")), qPrintable(spread(ours[s].rss, "MB")));
+        const auto print = [](const char *name, const Figures &figures) {
+            std::printf("  %-8s %s / %s / %s\n", name, qPrintable(spread(figures.firstNote, "ms")),
+                        qPrintable(spread(figures.allShown, "ms")), qPrintable(spread(figures.rss, "MB")));
+            std::printf("           its first note mapped at %.0f ms, rows shown at %.0f ms\n", median(figures.mapped),
+                        median(figures.rows));
+        };
+        print("Quilora:", ours[s]);
         if (!withXpad)
             continue;
-        std::printf("  xpad:    %s / %s / %s\n", qPrintable(spread(theirs[s].firstNote, "ms")),
-                    qPrintable(spread(theirs[s].allShown, "ms")), qPrintable(spread(theirs[s].rss, "MB")));
+        print("xpad:", theirs[s]);
         std::printf("  ratio Quilora / xpad: first note %.2f, every shown note %.2f, memory %.2f\n",
                     median(ours[s].firstNote) / median(theirs[s].firstNote),
                     median(ours[s].allShown) / median(theirs[s].allShown), median(ours[s].rss) / median(theirs[s].rss));
     }
     // The stores are in the order above: 100 lists, 6 lists, 1 list.
     if (withXpad) {
-        printTarget("100 lists, first note / xpad's", median(ours[0].firstNote) / median(theirs[0].firstNote), 0.5);
-        printTarget("100 lists, memory / xpad's", median(ours[0].rss) / median(theirs[0].rss), 0.8);
+        printTarget("100 lists, first note / xpad's", median(ours[0].firstNote) / median(theirs[0].firstNote), 0.4);
+        printTarget("100 lists, memory / xpad's", median(ours[0].rss) / median(theirs[0].rss), 0.7);
         printTarget("6 lists shown, first note / xpad's", median(ours[1].firstNote) / median(theirs[1].firstNote), 0.7);
     }
     printTarget("100 lists, first note / the program's own with 1 list",
