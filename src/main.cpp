@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/MainInterface.h"
 #include "app/MenuAreas.h"
 #include "app/MediaSoundPlayer.h"
@@ -29,6 +30,7 @@
 #include <QThread>
 #include <optional>
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -72,6 +74,16 @@ int main(int argc, char *argv[])
     Q_INIT_RESOURCE(quilora);
 
     logStartUpStep("main");
+    // Help, the version and a mistyped option are answered before anything needs a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLine commandLine = CommandLine::parse(arguments, QDir::currentPath());
+    if (commandLine.outcome != CommandLine::Outcome::Run) {
+        std::fputs(commandLine.text.toLocal8Bit().constData(),
+                   commandLine.outcome == CommandLine::Outcome::Invalid ? stderr : stdout);
+        return commandLine.exitCode();
+    }
     TodoApplication app(argc, argv);
     logStartUpStep("application");
 
@@ -83,8 +95,7 @@ int main(int argc, char *argv[])
     const QString dataFolder = QuiloraAppDelegate::quiloraDir();
     SingleInstance instance(
         SingleInstance::socketPathFor(dataFolder, qEnvironmentVariable("XDG_RUNTIME_DIR")));
-    const SingleInstance::Request request =
-        SingleInstance::requestFromArguments(QCoreApplication::arguments(), QDir::currentPath());
+    const SingleInstance::Request &request = commandLine.request;
     const auto notTaken = [&dataFolder](const QString &reason) {
         return refuseToRun(
             QCoreApplication::translate("Quilora", "Another Quilora is running with the data folder %1 but did "

@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
@@ -331,30 +330,6 @@ void SingleInstance::readFrom(QLocalSocket *socket)
     // sender waiting.
     QMetaObject::invokeMethod(
         this, [this, r = *request] { emit requestReceived(r); }, Qt::QueuedConnection);
-}
-
-SingleInstance::Request SingleInstance::requestFromArguments(const QStringList &arguments,
-                                                             const QString &workingDir)
-{
-    Request request;
-    bool optionsEnded = false;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString &arg = arguments.at(i);
-        if (!optionsEnded && arg == u"--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && arg == u"--add-task") {
-            if (i + 1 < arguments.size())
-                return {Request::Kind::AddTask, arguments.at(i + 1)};
-        } else if (!optionsEnded && arg.startsWith(u"--add-task=")) {
-            return {Request::Kind::AddTask, arg.section(u'=', 1)};
-        } else if (!optionsEnded && arg.startsWith(u'-')) {
-            continue;
-        } else if (!arg.isEmpty()) {
-            request = {Request::Kind::OpenFile,
-                       QFileInfo(QDir(workingDir), arg).absoluteFilePath()};
-        }
-    }
-    return request;
 }
 
 QByteArray SingleInstance::encode(const Request &request)

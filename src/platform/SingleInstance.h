@@ -71,9 +71,6 @@ public:
     // ($XDG_RUNTIME_DIR/quilora, made 0700) when that is the user's alone, else in the data folder.
     // A folder found taken by someone else is named in the log, with its effect.
     static QString socketPathFor(const QString &dataFolder, const QString &runtimeFolder);
-    // From the process arguments (the program first): "--add-task TEXT", a file path (made
-    // absolute against workingDir), or nothing (reopen). Unknown options are ignored.
-    static Request requestFromArguments(const QStringList &arguments, const QString &workingDir);
     static QByteArray encode(const Request &request);
     static std::optional<Request> decode(const QByteArray &message);
 

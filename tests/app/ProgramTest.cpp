@@ -83,4 +83,47 @@ TEST_F(ProgramTest, DataFolderIsMadeWithItsParents)
     EXPECT_TRUE(QFileInfo(home + QStringLiteral("/deep/er/data/Quilora/QuiloraDatabase.qdb")).isFile());
 }
 
+// Help, the version and a mistyped option are answered without a display, and no data folder is
+// made for them.
+TEST_F(ProgramTest, CommandLineAnsweredWithoutADisplay)
+{
+    const struct {
+        const char *name;
+        QStringList arguments;
+        int exitCode;
+        const char *stdoutHas; // empty: nothing on standard output
+        const char *stderrHas;
+    } cases[] = {
+        {"Help", {"--help"}, 0, "Usage: quilora [options] [FILE]", ""},
+        {"ShortHelp", {"-h"}, 0, "--add-task <TEXT>", ""},
+        {"Version", {"--version"}, 0, "Quilora " QUILORA_VERSION, ""},
+        {"ShortVersion", {"-v"}, 0, "Quilora " QUILORA_VERSION, ""},
+        {"UnknownOption", {"--frobnicate"}, 2, "", "Unknown option 'frobnicate'"},
+    };
+    for (const auto &c : cases) {
+        const QString home = path(QString::fromLatin1(c.name));
+        QProcessEnvironment env = programEnvironment(home);
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(Program, c.arguments);
+        ASSERT_TRUE(process.waitForFinished(30000)) << c.name;
+        const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << c.name;
+        EXPECT_EQ(process.exitCode(), c.exitCode) << c.name << "\n" << qPrintable(out + err);
+        if (*c.stdoutHas)
+            EXPECT_TRUE(out.contains(QLatin1String(c.stdoutHas))) << c.name << "\n" << qPrintable(out);
+        else
+            EXPECT_TRUE(out.isEmpty()) << c.name << "\n" << qPrintable(out);
+        if (*c.stderrHas) {
+            EXPECT_TRUE(err.contains(QLatin1String(c.stderrHas))) << c.name << "\n" << qPrintable(err);
+            EXPECT_TRUE(err.contains(QLatin1String("Usage: quilora"))) << c.name << "\n" << qPrintable(err);
+        }
+        EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/data/Quilora"))) << c.name;
+    }
+}
+
 } // namespace

@@ -78,6 +78,7 @@ TEST_F(InstallTest, EveryFileInItsPlace)
                                   "usr/share/applications/quilora.desktop",
                                   "usr/share/icons/hicolor/scalable/apps/quilora.svg",
                                   "usr/share/icons/hicolor/scalable/mimetypes/application-x-quilora-database.svg",
+                                  "usr/share/man/man1/quilora.1",
                                   "usr/share/metainfo/quilora.metainfo.xml",
                                   "usr/share/mime/packages/quilora.xml"}));
 }
@@ -120,6 +121,20 @@ TEST_F(InstallTest, TheAppStreamFileIsValid)
         GTEST_SKIP() << "appstreamcli is not installed (Debian's appstream)";
     EXPECT_EQ(run->code, 0) << qPrintable(run->output);
     EXPECT_TRUE(QString::fromUtf8(readFile(metainfo)).contains(QLatin1String("<launchable type=\"desktop-id\">quilora.desktop</launchable>")));
+}
+
+TEST_F(InstallTest, TheManualPageReads)
+{
+    const QString page = installed(QStringLiteral("share/man/man1/quilora.1"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+    const auto run = runTool(QStringLiteral("man"), {"--warnings", "-l", page}, env);
+    if (!run)
+        GTEST_SKIP() << "man is not installed";
+    EXPECT_EQ(run->code, 0) << qPrintable(run->output);
+    EXPECT_FALSE(run->output.contains(QLatin1String("warning"))) << qPrintable(run->output);
+    for (const char *option : {"--add-task", "--help", "--version"})
+        EXPECT_TRUE(run->output.contains(QLatin1String(option))) << option;
 }
 
 TEST_F(InstallTest, TheMimeTypeTakesDatabaseAndBackupFilesWithItsIcon)

@@ -24,32 +24,6 @@ using Kind = Request::Kind;
 
 using Delivery = SingleInstance::Delivery;
 
-TEST(SingleInstanceArgumentsTest, RequestFromArguments)
-{
-    const struct {
-        QStringList arguments;
-        Request request;
-    } cases[] = {
-        {{"quilora"}, {Kind::Reopen, {}}},
-        {{"quilora", "--add-task", "Buy milk"}, {Kind::AddTask, "Buy milk"}},
-        {{"quilora", "--add-task=Buy milk"}, {Kind::AddTask, "Buy milk"}},
-        {{"quilora", "--add-task", ""}, {Kind::AddTask, ""}},
-        {{"quilora", "--add-task"}, {Kind::Reopen, {}}},
-        {{"quilora", "--add-task", "--help"}, {Kind::AddTask, "--help"}},
-        {{"quilora", "backup.qdb"}, {Kind::OpenFile, "/home/user/backup.qdb"}},
-        {{"quilora", "../x/backup.qdb"}, {Kind::OpenFile, "/home/x/backup.qdb"}},
-        {{"quilora", "/tmp/a.qdb", "/tmp/b.qdb"}, {Kind::OpenFile, "/tmp/b.qdb"}},
-        {{"quilora", "--unknown", "-x"}, {Kind::Reopen, {}}},
-        {{"quilora", "--", "-dash.qdb"}, {Kind::OpenFile, "/home/user/-dash.qdb"}},
-        {{"quilora", "/tmp/a.qdb", "--add-task", "t"}, {Kind::AddTask, "t"}},
-    };
-    for (const auto &c : cases) {
-        EXPECT_EQ(SingleInstance::requestFromArguments(c.arguments, QStringLiteral("/home/user")),
-                  c.request)
-            << qPrintable(c.arguments.join(u' '));
-    }
-}
-
 TEST(SingleInstanceMessageTest, RoundTrip)
 {
     const Request requests[] = {
