@@ -330,7 +330,14 @@ void TodoDataController::saveDatabaseInBackground(SaveDone done)
 void TodoDataController::postBackgroundSave(bool delayed, SaveDone done)
 {
     m_firstUnsavedChangeMs.reset();
-    // Lists still in the file are read first: damage found in them keeps the file aside.
+    // Lists still in the file are read first: damage found in them keeps the file aside. Hidden
+    // ones nobody asked for are packed again at once, as the start packs them.
+    while (const auto next = m_database->nextListToRead()) {
+        if (!m_database->readNextList())
+            break;
+        if (!next->isVisible() && next != m_database->defaultList())
+            m_database->packList(*next);
+    }
     m_database->readAllLists();
     // Moving the unreadable file aside is left to the main thread: it is rare.
     if (m_unreadableDatabaseFile) {
