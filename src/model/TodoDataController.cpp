@@ -15,6 +15,7 @@
 #include "platform/FileContents.h"
 #include "platform/FolderKey.h"
 #include "platform/KeptAside.h"
+#include "platform/LargeMemory.h"
 #include "platform/Plist.h"
 #include "platform/PrivateFiles.h"
 #include "platform/SaveFile.h"
@@ -363,7 +364,13 @@ void TodoDataController::postBackgroundSave(bool delayed, SaveDone done)
     m_backgroundSaves.append(snapshot);
     const auto result = std::make_shared<WriteResult>();
     const QString path = databasePath();
-    m_worker->post([snapshot, result, path] { result->written = writeSnapshotFile(path, *snapshot, &result->error); },
+    m_worker->post(
+        [snapshot, result, path] {
+            result->written = writeSnapshotFile(path, *snapshot, &result->error);
+            // The writing's tables (and the records of packed lists read back for it) are let go,
+            // and the memory they took goes back to the system, not kept for the next save.
+            largememory::returnFreeMemory();
+        },
                    [this, snapshot, result, path, waiting, delayed] {
                        m_backgroundSaves.removeOne(snapshot);
                        if (snapshot->isCancelled())
