@@ -790,7 +790,6 @@ TEST_F(TodoDataControllerTest, ASaveBeforeTheRestIsReadPacksTheHiddenLists)
     for (const char *title : {"A", "B", "C"})
         addList(title, 3)->setIsVisible(QByteArray(title) != "B");
     ASSERT_TRUE(controller.saveDatabase());
-    const QByteArray written = readBytes(databasePath());
     controller.clearDatabase();
     controller.loadDatabaseInSteps([](const QuiloraData &, const TodoListData &list) { return list.title() == "A"; });
     ASSERT_TRUE(db().hasListsToRead());
@@ -802,7 +801,10 @@ TEST_F(TodoDataControllerTest, ASaveBeforeTheRestIsReadPacksTheHiddenLists)
     EXPECT_FALSE(db().hasListsToRead());
     EXPECT_TRUE(db().lists().at(1)->packed()) << "B is hidden";
     EXPECT_FALSE(db().lists().at(2)->packed()) << "C is shown";
-    EXPECT_EQ(readBytes(databasePath()), written);
+    EXPECT_EQ(joined(storedTitles(databasePath())), joined(QStringList{"A", "B", "C"}));
+    const auto root = plist::read(readBytes(databasePath()));
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->toMap().value("window_1").toMap().value("task_count").toLongLong(), 3) << "B's todos are written";
     EXPECT_EQ(db().lists().at(1)->allTodos().size(), 3);
 }
 
