@@ -20,7 +20,7 @@ FUZZ_PACKAGES := clang-14 libfuzzer-14-dev libclang-rt-14-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps fuzz-deps configure build run test bench tools fuzz fuzz-undo clean install
+.PHONY: all deps fuzz-deps configure build run test bench tools fuzz fuzz-undo fuzz-sync fuzz-user clean install
 
 all: build
 
@@ -86,6 +86,8 @@ fuzz: deps fuzz-deps
 	done; \
 	if [ -n "$$failed" ]; then echo "Fuzzing found problems in:$$failed (inputs in build-fuzz/artifacts)"; exit 1; fi
 	@$(MAKE) --no-print-directory fuzz-undo
+	@$(MAKE) --no-print-directory fuzz-sync
+	@$(MAKE) --no-print-directory fuzz-user
 
 # Undo and redo over random command sequences, fresh seeds for FUZZ_SECONDS (the test of
 # `make test` runs fixed seeds); a failure prints its seed and shortest failing sequence.
@@ -93,6 +95,21 @@ fuzz-undo: build
 	cmake --build $(BUILD) -j $(JOBS) --target test_app
 	QT_QPA_PLATFORM=offscreen QUILORA_UNDO_FUZZ_SECONDS=$(FUZZ_SECONDS) \
 	  ./$(BUILD)/bin/test_app --gtest_filter='UndoProperty.RandomCommandSequencesUndoAndRedoExactly' 2>/dev/null
+
+# Random sync histories on simulated computers, fresh seeds for FUZZ_SECONDS (`make test` runs
+# fixed seeds); a failure prints its seed and shortest failing sequence.
+fuzz-sync: build
+	cmake --build $(BUILD) -j $(JOBS) --target test_sync
+	QT_QPA_PLATFORM=offscreen QUILORA_SYNC_FUZZ_SECONDS=$(FUZZ_SECONDS) \
+	  ./$(BUILD)/bin/test_sync --gtest_filter='SyncChecker.RandomHistoriesLoseNoWordAndEndTheSameEverywhere' 2>/dev/null
+
+# Random user actions on the real program on a display of its own, fresh seeds for FUZZ_SECONDS
+# (`make test` runs one fixed seed and the kept cases); a failure prints its seed and the
+# shortest failing action list, kept in $(BUILD)/explorer-failures/. Best with SANITIZE=1.
+fuzz-user: build
+	cmake --build $(BUILD) -j $(JOBS) --target test_e2e
+	QT_QPA_PLATFORM=offscreen QUILORA_EXPLORE_SECONDS=$(FUZZ_SECONDS) QUILORA_EXPLORE_SEED=$$(date +%s) \
+	  ./$(BUILD)/bin/test_e2e --gtest_filter='UserExplorer.*'
 
 clean:
 	rm -rf build build-asan build-fuzz

@@ -31,6 +31,7 @@
 #include <optional>
 #include <csignal>
 #include <cstdio>
+#include <utility>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -42,6 +43,37 @@ void onSignal(int)
     const char c = 1;
     [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
 }
+
+// While the program runs: the display library ends the process with exit() when the X server
+// dies, right after Qt warns about it, and no event loop runs again. The lists are saved at that
+// warning, while every object is still whole (at exit() the program's lazily made statics are
+// gone already).
+QuiloraAppDelegate *s_savedWhenTheDisplayIsLost = nullptr;
+QtMessageHandler s_previousMessageHandler = nullptr;
+
+void watchForTheLostDisplay(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (s_previousMessageHandler)
+        s_previousMessageHandler(type, context, message);
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke")))
+        if (QuiloraAppDelegate *delegate = std::exchange(s_savedWhenTheDisplayIsLost, nullptr))
+            delegate->saveAtAbruptEnd();
+}
+
+// Cleared when main() returns, before the objects it names are gone.
+struct SaveWhenTheDisplayIsLost
+{
+    explicit SaveWhenTheDisplayIsLost(QuiloraAppDelegate *delegate)
+    {
+        s_savedWhenTheDisplayIsLost = delegate;
+        s_previousMessageHandler = qInstallMessageHandler(watchForTheLostDisplay);
+    }
+    ~SaveWhenTheDisplayIsLost()
+    {
+        s_savedWhenTheDisplayIsLost = nullptr;
+        qInstallMessageHandler(s_previousMessageHandler);
+    }
+};
 
 // How long a launch that finds the database locked waits for its holder to listen: the holder
 // takes the lock first and listens right after, so a launch may meet it in between.
@@ -73,6 +105,9 @@ int main(int argc, char *argv[])
     // The resources live in a static library; the linker would drop them without this.
     Q_INIT_RESOURCE(quilora);
 
+    // A file size limit ends a save with a failed write (EFBIG), which is reported like a full
+    // disk, instead of killing the process in the middle of it.
+    std::signal(SIGXFSZ, SIG_IGN);
     logStartUpStep("main");
     // Help, the version and a mistyped option are answered before anything needs a display.
     QStringList arguments;
@@ -189,6 +224,7 @@ int main(int argc, char *argv[])
     delegate.setPreferencesWindow(&preferencesWindow);
     mainInterface.attachKeyEquivalents(&preferencesWindow);
 
+    delegate.setSingleInstance(&instance);
     delegate.connectApplicationSignals();
     QObject::connect(&instance, &SingleInstance::requestReceived, &delegate,
                      &QuiloraAppDelegate::handleRequest);
@@ -206,7 +242,10 @@ int main(int argc, char *argv[])
         });
         std::signal(SIGTERM, onSignal);
         std::signal(SIGINT, onSignal);
+        // The terminal it was started from closed: an end like any other.
+        std::signal(SIGHUP, onSignal);
     }
+    const SaveWhenTheDisplayIsLost saveWhenTheDisplayIsLost(&delegate);
 
     // The model of a large database arrives in many small pieces; on fresh small pages each page
     // of them costs a fault, a good part of the start.

@@ -1,11 +1,11 @@
 #include "FileDialogPresenter.h"
+#include "FocusReturn.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 namespace {
 
@@ -46,16 +46,14 @@ std::optional<QString> FileDialogPresenter::present(const filedialog::Request &r
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilters(nameFilters(request));
-    const QString directory = request.directory.isEmpty()
-        ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-        : request.directory;
-    dialog.setDirectory(directory);
+    dialog.setDirectory(filedialog::startingFolder(request.directory));
     if (save) {
         if (const QStringList types = plainTypes(request.allowedTypes); !types.isEmpty())
             dialog.setDefaultSuffix(types.first());
         if (!request.proposedName.isEmpty())
             dialog.selectFile(request.proposedName);
     }
+    const FocusReturn focusReturn;
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();

@@ -48,15 +48,9 @@ TodoListWindow *ListCommands::userAddNewList()
     if (!db)
         return nullptr;
     const auto list = db->createNewTodoList();
-    QStringList titles;
-    for (const auto &existing : db->lists())
-        titles.append(existing->title());
-    list->setTitle(TodoListNaming::newListTitle(titles));
+    TodoListNaming::nameAndColourNewList(*list, *db, preferences());
     list->setLastUsedFrame(m_controller.frameForNewList());
     list->setLastUsedScreen(m_controller.mainScreenIdentifier());
-    const ColorInt background = TodoDefaultAppearance::colorForNewList(preferences());
-    list->setBackgroundColor(background);
-    list->setFontColor(TodoDefaultAppearance::textColorForBackground(background));
 
     TodoListWindow *window = m_controller.createListWindow(list);
     const auto first = list->addNewSubtodo(nullptr, nullptr);

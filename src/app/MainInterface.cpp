@@ -293,6 +293,7 @@ void MainInterface::fillAddToListMenu(QMenu *submenu, const QList<MenuListEntry>
         entry->setData(TagAddToListBase + list.registryIndex);
         m_areas.todo.connectItem(entry, "addTodoToListMenuItemSelected");
     }
+    MenuArea::hideRedundantSeparators(submenu);
 }
 
 void MainInterface::rebuildStatusMenuEntries(const QList<MenuListEntry> &sortedByTitle,
@@ -326,6 +327,7 @@ void MainInterface::rebuildStatusMenuEntries(const QList<MenuListEntry> &sortedB
     QAction *quit = status->addAction(MenuArea::localized("Quit"));
     quit->setData(int(TagStatusQuit));
     m_areas.app.connectItem(quit, "quitMenuItemSelected");
+    MenuArea::hideRedundantSeparators(status);
 }
 
 void MainInterface::rebuildTaskbarMenuEntries(const QList<MenuListEntry> &visibleFirst)

@@ -95,6 +95,9 @@ QWidgetAction *MenuArea::addViewItem(QMenu *menu, const char *command, const cha
 {
     // The view (the swatch grid) lives in a host that stays in the menu, so the grid can be
     // replaced while the menu keeps the item.
+    // The grid shows no title of its own: a heading above it says what its colours are for.
+    QAction *heading = menu->addAction(localized(title));
+    heading->setEnabled(false);
     auto *item = new QWidgetAction(menu);
     item->setText(localized(title));
     auto *host = new QWidget;
@@ -122,6 +125,24 @@ QAction *MenuArea::addSeparator(QMenu *menu, int tag)
     QAction *separator = menu->addSeparator();
     setTag(separator, tag);
     return separator;
+}
+
+void MenuArea::hideRedundantSeparators(QMenu *menu)
+{
+    QAction *waiting = nullptr; // the first separator after an item, shown once an item follows
+    bool itemBefore = false;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator()) {
+            action->setVisible(false);
+            if (itemBefore && !waiting)
+                waiting = action;
+        } else if (action->isVisible()) {
+            if (waiting)
+                waiting->setVisible(true);
+            waiting = nullptr;
+            itemBefore = true;
+        }
+    }
 }
 
 QMenu *MenuArea::addSubmenu(QMenu *parent, const char *title, int tag)

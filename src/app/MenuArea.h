@@ -62,6 +62,9 @@ public:
     // A menu text looked up in the localized strings, the English text as key.
     static QString localized(const char *english);
     static QAction *addSeparator(QMenu *menu, int tag = 0);
+    // Shows a separator only between two shown items, one separator for each run: a menu whose
+    // entries come and go (the tray's, sent over D-Bus as they are) shows no empty runs.
+    static void hideRedundantSeparators(QMenu *menu);
     static QMenu *addSubmenu(QMenu *parent, const char *title, int tag = 0);
 
 protected:

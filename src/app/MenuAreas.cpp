@@ -192,6 +192,8 @@ void ListMenuActions::fill(QMenu *menu)
     addItem(menu, "rolledUpWindowMenuItemSelected", "Rolled Up",
             keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), Tag::TagRolledUp, true));
     addSeparator(menu);
+    // Among the menu's other items, the swatches are headed as the submenus are titled.
+    menu->addAction(localized("Background Color"))->setEnabled(false);
     addBackgroundItems(menu, Tag::TagListBackgroundImage);
     addSeparator(menu);
     m_textColorGrid = addViewItem(menu, "textColorSelected", "Text Color");
@@ -233,6 +235,7 @@ HelpMenuActions::HelpMenuActions(const Binder &binder)
     QUILORA_MENU_COMMAND(quiloraFAQMenuItemSelected);
     QUILORA_MENU_COMMAND(quiloraMobileMenuItemSelected);
     QUILORA_MENU_COMMAND(contactSupportMenuItemSelected);
+    QUILORA_MENU_COMMAND(aboutMenuItemSelected);
 }
 
 void HelpMenuActions::fill(QMenu *menu)
@@ -241,6 +244,8 @@ void HelpMenuActions::fill(QMenu *menu)
     addItem(menu, "quiloraFAQMenuItemSelected", "Frequently Asked Questions");
     addItem(menu, "quiloraMobileMenuItemSelected", "Quilora for Mobile");
     addItem(menu, "contactSupportMenuItemSelected", "Contact Support");
+    addSeparator(menu);
+    addItem(menu, "aboutMenuItemSelected", "About Quilora");
 }
 
 // ---- All areas

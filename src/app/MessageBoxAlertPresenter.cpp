@@ -1,4 +1,5 @@
 #include "MessageBoxAlertPresenter.h"
+#include "FocusReturn.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -78,7 +79,10 @@ alert::Response MessageBoxAlertPresenter::present(const alert::Request &request)
     }
 
     openBoxes().append(&box);
-    box.exec();
+    {
+        const FocusReturn focusReturn;
+        box.exec();
+    }
     openBoxes().removeAll(&box);
 
     alert::Response response;

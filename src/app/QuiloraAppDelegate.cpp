@@ -33,6 +33,7 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QWidgetAction>
 #include <QWindow>
@@ -186,6 +187,8 @@ void QuiloraAppDelegate::applicationDidFinishLaunching()
     // be read is kept aside before anything would write over it. Done by the running instance
     // only, never by a launch that hands over.
     privatefiles::tightenFolderAndFiles(m_dataController ? m_dataController->dataFolder() : quiloraDir());
+    if (m_dataController && !m_dataController->recoveryFolders().isEmpty())
+        privatefiles::tightenFolderAndFiles(m_dataController->recoveryFolders().first());
     TodoPreferences::prepareUserDefaultsFile();
     step(QStringLiteral("starting"));
 
@@ -269,7 +272,8 @@ void QuiloraAppDelegate::applicationDidFinishLaunching()
     m_starting = false;
     step(QStringLiteral("started"));
 
-    // A signal came while the start-up still ran (in an alert, say): the program ends now.
+    // A signal came while the start-up still ran (in an alert, say): the program ends now, with
+    // what was handed over meanwhile.
     if (m_quitRequested) {
         finishQuit();
         return;
@@ -389,6 +393,15 @@ void QuiloraAppDelegate::handleRequest(const SingleInstance::Request &request)
         m_pendingRequests.append(request);
         return;
     }
+    if (m_savedForQuit) {
+        // Accepted before the quit closed the door and delivered after its save: saved again.
+        if (request.kind == Kind::AddTask) {
+            addTaskFromString(request.argument);
+            m_savedForQuit = false;
+            saveForQuit(false);
+        }
+        return;
+    }
     switch (request.kind) {
     case Kind::Reopen: applicationShouldHandleReopen(); break;
     case Kind::AddTask: addTaskFromString(request.argument); break;
@@ -421,6 +434,12 @@ void QuiloraAppDelegate::terminate()
 {
     if (!applicationShouldTerminate())
         return;
+    // Taken while the save ran or its question was open: saved too (to the recovery file when
+    // the database cannot be written).
+    if (takeHandOversBeforeQuitting()) {
+        m_savedForQuit = false;
+        saveForQuit(false);
+    }
     stopReminders();
     emit terminating();
     QCoreApplication::quit();
@@ -440,8 +459,38 @@ void QuiloraAppDelegate::terminateFromSignal()
     finishQuit();
 }
 
+void QuiloraAppDelegate::saveAtAbruptEnd()
+{
+    if (m_savedForQuit || !m_databaseLoaded || !m_dataController)
+        return;
+    // Only the main thread may read the lists; exit() called on another is left to end as it would.
+    if (QThread::currentThread() != m_dataController->thread())
+        return;
+    qWarning("Warning! Quilora is ending abruptly (the display connection was lost, say); the lists are saved first");
+    takeHandOversBeforeQuitting();
+    saveForQuit(false);
+}
+
+bool QuiloraAppDelegate::takeHandOversBeforeQuitting()
+{
+    QList<SingleInstance::Request> requests = std::exchange(m_pendingRequests, {});
+    if (m_instance)
+        requests.append(m_instance->close());
+    bool added = false;
+    for (const SingleInstance::Request &request : std::as_const(requests)) {
+        // A file to open or a window to show means nothing to a program that is ending.
+        if (request.kind != SingleInstance::Request::Kind::AddTask)
+            continue;
+        addTaskFromString(request.argument);
+        added = true;
+    }
+    return added;
+}
+
 void QuiloraAppDelegate::finishQuit()
 {
+    if (takeHandOversBeforeQuitting())
+        m_savedForQuit = false;
     saveForQuit(false);
     logStartUpStep("saved for quitting");
     stopReminders();

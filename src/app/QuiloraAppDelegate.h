@@ -61,6 +61,9 @@ public:
     void setDataController(TodoDataController *controller);
     HotKeyService *hotKeyService() const { return m_hotKeys; }
     void setHotKeyService(HotKeyService *service) { m_hotKeys = service; }
+    // Where later launches' requests come from; closed when the program quits, after which what
+    // it accepted and had not yet carried out is carried out before the last save.
+    void setSingleInstance(SingleInstance *instance) { m_instance = instance; }
     void setLoginItem(const LoginItem &item) { m_loginItem = item; }
     // The source of wake notifications; start-up makes one on the system bus when none is set.
     void setWakeMonitor(WakeMonitor *monitor) { m_wakeMonitor = monitor; }
@@ -153,6 +156,10 @@ public:
     // main() runs no event loop).
     void terminateFromSignal();
     bool quitRequested() const { return m_quitRequested; }
+    // The process is about to end without the event loop's end (the X server died and the
+    // display library calls exit()): the database is written now, without asking, or the
+    // recovery file.
+    void saveAtAbruptEnd();
     void stopReminders();
     // The session ends: saves without asking anything; lists that cannot be written go to a
     // recovery file.
@@ -194,6 +201,8 @@ public:
     void quiloraMobileMenuItemSelected(QAction *sender);
     void contactSupportMenuItemSelected(QAction *sender);
     void helpMenuItemSelected(QAction *sender);
+    // The program's version, licence and links, where this desktop shows them.
+    void aboutMenuItemSelected(QAction *sender);
     void orderFrontFontPanel(QAction *sender);
     void renameListMenuItemSelected(QAction *sender);
     void rolledUpWindowMenuItemSelected(QAction *sender);
@@ -324,6 +333,9 @@ private:
     bool saveForQuit(bool mayAsk);
     // Saves without asking and ends every event loop.
     void finishQuit();
+    // No hand-over is taken from now on; the todos of those taken and not yet carried out (parked
+    // during the start-up, or not yet delivered) are added. True when any was.
+    bool takeHandOversBeforeQuitting();
 
     std::optional<QString> m_startupDatabaseFile;
     bool m_applicationFinishedLaunching = false;
@@ -337,6 +349,7 @@ private:
     QPointer<TodoUIController> m_uiController;
     QPointer<TodoDataController> m_dataController;
     QPointer<HotKeyService> m_hotKeys;
+    QPointer<SingleInstance> m_instance;
     std::optional<LoginItem> m_loginItem;
     std::unique_ptr<UndoManager> m_undoManager;
     QPointer<WakeMonitor> m_wakeMonitor;

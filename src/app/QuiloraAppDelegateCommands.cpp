@@ -172,15 +172,13 @@ void QuiloraAppDelegate::pasteTodosMenuItemSelected(QAction *)
     if (!m_uiController)
         return;
     TodoListWindow *window = m_uiController->currentWindow();
-    // At the selection, as a new todo goes: after the first selected row, under its parent.
-    const TodoData::List selected = selectedTodos(m_uiController);
-    const auto after = selected.isEmpty() ? nullptr : selected.first();
     if (!window)
         window = m_uiController->defaultListWindow();
     const QClipboard *clipboard = QGuiApplication::clipboard();
     const QMimeData *data = clipboard ? clipboard->mimeData() : nullptr;
+    // The pasted todo comes first in the list, wherever the selection is.
     if (window && data)
-        m_uiController->userPasteTasks(*data, window, after, after ? after->parent() : nullptr);
+        m_uiController->userPasteTasks(*data, window);
 }
 
 // ---- Todos

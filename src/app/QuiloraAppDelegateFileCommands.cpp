@@ -16,7 +16,6 @@
 #include "platform/Alert.h"
 #include "platform/Clock.h"
 #include "platform/FileDialogs.h"
-#include "platform/PrivateFiles.h"
 #include "platform/RichText.h"
 #include "platform/Rtf.h"
 #include "platform/SaveFile.h"
@@ -186,10 +185,12 @@ void QuiloraAppDelegate::exportTodos()
     if (!chosen)
         return;
     const QByteArray contents = exportFileContents(*chosen, window->exportTasks(exportWithTitle()));
+    // A document of the user's, placed where they chose: it takes their umask, as a word
+    // processor's would, unlike the program's own files.
     QSaveFile file(*chosen);
     QString error;
     const bool written =
-        file.open(QIODevice::WriteOnly) && privatefiles::restrict(file) && file.write(contents) == contents.size()
+        file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size()
         ? savefile::commit(file, &error)
         : (error = file.errorString(), false);
     if (!written)

@@ -3,6 +3,7 @@
 
 #include "QuiloraAppDelegate.h"
 
+#include "FocusReturn.h"
 #include "MainInterface.h"
 #include "QuiloraVersion.h"
 #include "TodoMenuValidation.h"
@@ -17,6 +18,7 @@
 #include "model/TodoData.h"
 #include "model/TodoListData.h"
 #include "model/TodoPreferences.h"
+#include "panels/ColorNames.h"
 #include "panels/ColorSelectMenuItemView.h"
 #include "platform/Alert.h"
 #include "platform/FileDialogs.h"
@@ -31,7 +33,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QFontDialog>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QPixmap>
 #include <QStandardPaths>
 #include <QUrl>
@@ -380,9 +384,17 @@ void QuiloraAppDelegate::setupMenuWithColors(QMenu *menu, const QList<QColor> &c
         QAction *item = MainInterface::actionWithTag(menu, MainInterface::TagFirstBackgroundSwatch + int(i));
         if (!item)
             continue;
-        QPixmap swatch(120, 16);
-        swatch.fill(colors.at(i));
+        // A square the menu shows at its icon size, outlined so that white shows too, and the
+        // colour's name beside it.
+        QPixmap swatch(32, 32);
+        swatch.fill(Qt::transparent);
+        QPainter painter(&swatch);
+        painter.setPen(QPen(QColor(0x80, 0x80, 0x80), 2));
+        painter.setBrush(colors.at(i));
+        painter.drawRect(QRectF(1, 1, 30, 30));
+        painter.end();
         item->setIcon(QIcon(swatch));
+        item->setText(ColorNames::nameOf(colors.at(i)));
     }
 }
 
@@ -483,6 +495,19 @@ void QuiloraAppDelegate::helpMenuItemSelected(QAction *)
     }
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     urlopener::openOrAlert(QUrl::fromLocalFile(path), tr("The help could not be opened"));
+}
+
+void QuiloraAppDelegate::aboutMenuItemSelected(QAction *)
+{
+    // Without a tray, whose tool tip names the version, this is where the version is found.
+    const QString text = tr("<p><b>Quilora %1</b></p>"
+                            "<p>To-do lists on sticky notes.</p>"
+                            "<p>Proprietary software; all rights reserved.</p>"
+                            "<p><a href=\"%2\">%2</a><br><a href=\"%3\">Frequently Asked Questions</a></p>")
+                             .arg(quiloraVersion().toHtmlEscaped(), supportUrl().toString().toHtmlEscaped(),
+                                  faqUrl().toString().toHtmlEscaped());
+    const FocusReturn focusReturn;
+    QMessageBox::about(nullptr, tr("About Quilora"), text);
 }
 
 // ---- Lists

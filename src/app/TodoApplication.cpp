@@ -1,6 +1,7 @@
 #include "TodoApplication.h"
 
 #include "QuiloraVersion.h"
+#include "WindowAccessibility.h"
 #include "platform/QtTranslations.h"
 
 TodoApplication::TodoApplication(int &argc, char **argv)
@@ -11,6 +12,7 @@ TodoApplication::TodoApplication(int &argc, char **argv)
     // Ties the windows to the installed quilora.desktop (taskbar icon, launcher badge).
     setDesktopFileName(QStringLiteral("quilora"));
     setQuitOnLastWindowClosed(false);
+    WindowAccessibility::install();
     // Qt's dialogs speak the desktop's language.
     QtTranslations::install(QLocale(), this);
 }

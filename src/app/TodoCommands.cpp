@@ -14,7 +14,6 @@
 #include "model/TodoDates.h"
 #include "model/TodoData.h"
 #include "model/TodoListData.h"
-#include "model/TodoImportText.h"
 #include "model/TodoPreferences.h"
 #include "platform/Clock.h"
 #include "platform/Plist.h"
@@ -225,56 +224,33 @@ std::shared_ptr<TodoData> TodoCommands::userPasteTasks(const QMimeData &data, To
                                         list->fontColor());
     TodoAttributedString::giveFontWhereMissing(*text, list->currentFont());
 
-    // Several lines (or paragraphs) become one todo each, cut as an imported file is; a text
-    // without any becomes one todo as it is.
-    QList<RichText> texts;
-    for (const TodoImportText::Piece &piece : TodoImportText::piecesOf(text->text()))
-        texts.append(text->mid(piece.start, piece.length));
-    if (texts.size() < 2)
-        texts = {*text};
-
     // The list's state before the insertion, so that undoing names no todo it then deletes.
     list->saveCurrentState();
     const bool wasShown = list->isVisible();
     const QVariantMap closedState = wasShown ? QVariantMap() : list->saveTodictionaryWithoutTodos();
-    TodoData::List added;
-    std::shared_ptr<TodoData> previous = after;
-    for (const RichText &piece : std::as_const(texts)) {
-        const auto todo = insertNewTodo(window, previous, parent);
-        if (!todo)
-            break;
-        todo->setText(piece);
-        added.append(todo);
-        previous = todo;
-    }
-    if (added.isEmpty())
+    // The whole text becomes one todo, lines and paragraphs included.
+    const auto todo = insertNewTodo(window, after, parent);
+    if (!todo)
         return nullptr;
-    const TodoData::List ancestors = TodoListData::allParentsOfTodos({added.first()});
+    todo->setText(*text);
+    const TodoData::List ancestors = TodoListData::allParentsOfTodos({todo});
     saveStates(ancestors);
-    const TodoData::List flipped = updateAutoCompletedTodos({added.first()}, false);
+    const TodoData::List flipped = updateAutoCompletedTodos({todo}, false);
 
-    const auto patch = QuiloraPatch::patchForTodoAddition(*added.first());
-    for (const auto &todo : std::as_const(added))
-        patch->addedTodos().insert(todo->guid(), plist::null());
+    const auto patch = QuiloraPatch::patchForTodoAddition(*todo);
     addLastStates(*patch, flipped);
     patch->setTitle(actionTitle("To-do Addition"));
     m_controller.registerUndoWithPatch(patch);
-    for (const auto &todo : std::as_const(added))
-        m_controller.markTodoChanged(*todo);
+    m_controller.markTodoChanged(*todo);
     m_controller.markListChanged(*list);
 
     window->reloadTodoData();
-    if (added.size() == 1) {
-        focusTodoInWindow(window, added.first());
-    } else if (auto *rows = dynamic_cast<TodoWindowRows *>(window)) {
-        // Many new todos are selected, so that the keys act on them all; none is edited.
-        rows->selectTodos(added);
-    }
+    focusTodoInWindow(window, todo);
     window->activateWindow(true);
     if (!wasShown && list->isVisible())
         m_controller.recordListOpened(*list, closedState, actionTitle("To-do Addition"));
     m_controller.setupBadgeNumber();
-    return added.first();
+    return todo;
 }
 
 // ---- Deleting

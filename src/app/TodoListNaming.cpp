@@ -1,5 +1,9 @@
 #include "TodoListNaming.h"
 
+#include "model/QuiloraData.h"
+#include "model/TodoDefaultAppearance.h"
+#include "model/TodoListData.h"
+
 #include <QCoreApplication>
 #include <QSet>
 
@@ -13,4 +17,15 @@ QString TodoListNaming::newListTitle(const QStringList &takenTitles)
         if (!taken.contains(candidate))
             return candidate;
     }
+}
+
+void TodoListNaming::nameAndColourNewList(TodoListData &list, const QuiloraData &database, const TodoPreferences *prefs)
+{
+    QStringList titles;
+    for (const auto &existing : database.lists())
+        titles.append(existing->title());
+    list.setTitle(newListTitle(titles));
+    const ColorInt background = TodoDefaultAppearance::colorForNewList(prefs);
+    list.setBackgroundColor(background);
+    list.setFontColor(TodoDefaultAppearance::textColorForBackground(background));
 }

@@ -1,11 +1,16 @@
 #include "TodoSyncApplicationSide.h"
 
+#include "FocusReturn.h"
 #include "TodoUIController.h"
+#include "listwindow/TodoItemTextView.h"
+#include "listwindow/TodoItemView.h"
+#include "listwindow/TodoWindow.h"
 #include "model/QuiloraPatch.h"
 #include "model/TodoDataController.h"
 #include "model/TodoGUIObject.h"
 #include "model/TodoListData.h"
 #include "platform/Alert.h"
+#include "platform/FileDialogs.h"
 #include "platform/UndoManager.h"
 
 #include <QCoreApplication>
@@ -58,6 +63,19 @@ void TodoSyncApplicationSide::deleteTodo(const std::shared_ptr<TodoData> &todo, 
 {
     if (m_ui)
         m_ui->deleteTodo(todo, undo);
+}
+
+bool TodoSyncApplicationSide::isBeingEdited(const TodoData &todo) const
+{
+    if (!m_ui)
+        return false;
+    for (TodoListWindow *window : m_ui->madeListWindows()) {
+        const auto *todoWindow = dynamic_cast<const TodoWindow *>(window);
+        const TodoItemTextView *editor = todoWindow ? todoWindow->textEditor() : nullptr;
+        if (editor && editor->isEditing() && editor->row() && editor->row()->data().get() == &todo)
+            return true;
+    }
+    return false;
 }
 
 void TodoSyncApplicationSide::reloadList(TodoListData &list)
@@ -122,8 +140,11 @@ bool TodoSyncApplicationSide::askToUseSyncFolder(const QString &folder)
 
 std::optional<QString> TodoSyncApplicationSide::chooseSyncFolder()
 {
-    const QString folder = QFileDialog::getExistingDirectory(nullptr, tr("Choose the Sync Folder"));
+    const FocusReturn focusReturn;
+    const QString folder = QFileDialog::getExistingDirectory(nullptr, tr("Choose the Sync Folder"),
+                                                             filedialog::startingFolder());
     if (folder.isEmpty())
         return std::nullopt;
+    filedialog::rememberChoice(folder, true);
     return folder;
 }

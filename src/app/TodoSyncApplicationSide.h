@@ -22,6 +22,7 @@ public:
     std::shared_ptr<TodoListData> createList(const QVariantMap &dictionary) override;
     void deleteList(TodoListData &list, bool undo) override;
     void deleteTodo(const std::shared_ptr<TodoData> &todo, bool undo) override;
+    bool isBeingEdited(const TodoData &todo) const override;
     void reloadList(TodoListData &list) override;
     void registerUndo(const std::shared_ptr<QuiloraPatch> &patch) override;
     void beginUndoGroup() override;

@@ -4,6 +4,7 @@
 #include "QuiloraAppDelegate.h"
 #include "StartUpLog.h"
 #include "TodoCommands.h"
+#include "TodoListNaming.h"
 #include "TodoMoveCommands.h"
 #include "TodoReminderScheduler.h"
 #include "TrayIconView.h"
@@ -245,6 +246,9 @@ TodoListWindow *TodoUIController::createNewListWindow()
     if (!db)
         return nullptr;
     const auto list = db->createNewTodoList();
+    // Named and coloured as the new-list command makes one: the list made when none is left is
+    // no less the user's.
+    TodoListNaming::nameAndColourNewList(*list, *db, preferences());
     list->setLastUsedFrame(frameForNewList());
     TodoListWindow *window = createListWindow(list);
     if (window)

@@ -12,6 +12,7 @@
 #include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QSet>
 #include <QWindow>
 
 namespace TodoAccessibility {
@@ -28,7 +29,7 @@ TodoWindow *windowOf(const TodoItemView *row)
     return row ? dynamic_cast<TodoWindow *>(row->owningWindow()) : nullptr;
 }
 
-// One row of a list window: a list item with its todo's text as its name.
+// One row of a list window: a tree item with its todo's text as its name.
 class TodoItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:
@@ -47,7 +48,7 @@ public:
     int indexOfChild(const QAccessibleInterface *) const override { return -1; }
     QAccessibleInterface *childAt(int, int) const override { return nullptr; }
     QAccessibleInterface *focusChild() const override { return nullptr; }
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::Role role() const override { return QAccessible::TreeItem; }
 
     QString text(QAccessible::Text t) const override
     {
@@ -57,9 +58,18 @@ public:
         switch (t) {
         case QAccessible::Name:
             return todo->textAsString();
-        case QAccessible::Description:
-            return description({todo->isCompleted(), todo->isUrgent(), m_row->dueDateShown() ? m_row->dueDateText() : QString(),
-                                m_row->reminderTextShown() ? m_row->reminderTimeText() : QString(), todo->isRepeating()});
+        case QAccessible::Description: {
+            Facts facts;
+            facts.completed = todo->isCompleted();
+            facts.level = todo->todoLevel() + 1;
+            if (const auto parent = todo->parent())
+                facts.parent = parent->textAsString();
+            facts.urgent = todo->isUrgent();
+            facts.dueDate = m_row->dueDateShown() ? m_row->dueDateText() : QString();
+            facts.reminder = m_row->reminderSpokenText();
+            facts.repeats = todo->isRepeating();
+            return description(facts);
+        }
         default:
             return {};
         }
@@ -92,7 +102,9 @@ public:
         s.focusable = true;
         const TodoWindow *window = windowOf(m_row);
         const TodoItemTextView *editor = window ? window->textEditor() : nullptr;
-        s.focused = editor && editor->row() == m_row && editor->hasFocus();
+        // The row the keys act on, or the row whose text is being typed.
+        s.focused = (window && window->hasFocus() && window->selectedView() == m_row)
+            || (editor && editor->row() == m_row && editor->hasFocus());
         s.expandable = !todo->subtodos().isEmpty();
         s.expanded = s.expandable && !todo->isCollapsed();
         s.collapsed = s.expandable && todo->isCollapsed();
@@ -108,15 +120,32 @@ public:
         return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
     }
 
-    QStringList actionNames() const override { return {toggleAction(), EditAction}; }
+    QStringList actionNames() const override
+    {
+        QStringList names{toggleAction(), EditAction};
+        const auto todo = m_row ? m_row->data() : nullptr;
+        if (todo && !todo->subtodos().isEmpty())
+            names << (todo->isCollapsed() ? ExpandAction : CollapseAction);
+        return names;
+    }
     QString localizedActionName(const QString &action) const override
     {
-        return action == EditAction ? tr("Edit") : QAccessibleActionInterface::localizedActionName(action);
+        if (action == EditAction)
+            return tr("Edit");
+        if (action == ExpandAction)
+            return tr("Expand");
+        if (action == CollapseAction)
+            return tr("Collapse");
+        return QAccessibleActionInterface::localizedActionName(action);
     }
     QString localizedActionDescription(const QString &action) const override
     {
         if (action == EditAction)
             return tr("Edits the to-do's text");
+        if (action == ExpandAction)
+            return tr("Shows the sub-to-dos");
+        if (action == CollapseAction)
+            return tr("Hides the sub-to-dos");
         if (action == toggleAction())
             return tr("Marks the to-do as completed or not completed");
         return {};
@@ -134,6 +163,8 @@ public:
         } else if (action == EditAction) {
             window->selectSingleItem(m_row);
             window->focusTask(m_row);
+        } else if (action == ExpandAction || action == CollapseAction) {
+            window->setTodosCollapsed({todo}, action == CollapseAction);
         }
     }
 
@@ -147,14 +178,30 @@ private:
     QPointer<TodoItemView> m_row;
 };
 
-// The rows' view: a list of the rows, followed by its child widgets on screen (the editor while a
+// The rows' view: a tree of the rows, followed by its child widgets on screen (the editor while a
 // row's text is edited).
 class TodoItemsViewAccessible final : public QAccessibleWidget
 {
 public:
     explicit TodoItemsViewAccessible(TodoItemsView *view)
-        : QAccessibleWidget(view, QAccessible::List)
+        : QAccessibleWidget(view, QAccessible::Tree)
     {
+    }
+
+    // The rows that were not there at the last call, which assistive technology has not been told of.
+    QList<TodoItemView *> takeNewRows()
+    {
+        const TodoWindow *window = owner();
+        const QList<TodoItemView *> rows = window ? window->todoViews() : QList<TodoItemView *>();
+        QSet<const TodoItemView *> now;
+        QList<TodoItemView *> added;
+        for (TodoItemView *row : rows) {
+            now.insert(row);
+            if (!m_known.contains(row))
+                added.append(row);
+        }
+        m_known = std::move(now);
+        return added;
     }
 
     QString text(QAccessible::Text t) const override
@@ -217,6 +264,10 @@ private:
         const TodoWindow *window = owner();
         return window ? int(window->rowCount()) : 0;
     }
+
+    // Compared by address only: a row deleted since may share its address with a new one, which
+    // then goes unannounced, as a row that moved does.
+    QSet<const TodoItemView *> m_known;
 };
 
 QAccessibleInterface *factory(const QString &className, QObject *object)
@@ -242,6 +293,8 @@ void install()
 QString description(const Facts &facts)
 {
     QStringList parts{facts.completed ? tr("completed") : tr("not completed")};
+    if (facts.level > 1)
+        parts << tr("level %1 under %2").arg(facts.level).arg(facts.parent);
     if (facts.urgent)
         parts << tr("urgent");
     if (!facts.dueDate.isEmpty())
@@ -257,18 +310,40 @@ void rowsChanged(TodoItemsView *view)
 {
     if (!view || !QAccessible::isActive())
         return;
-    QAccessibleEvent event(view, QAccessible::ObjectReorder);
-    QAccessible::updateAccessibility(&event);
+    // One creation event per new row: Qt's AT-SPI bridge sends the reorder event with an argument
+    // of the wrong type, which AT-SPI clients reject.
+    auto *tree = dynamic_cast<TodoItemsViewAccessible *>(QAccessible::queryAccessibleInterface(view));
+    if (!tree)
+        return;
+    for (TodoItemView *row : tree->takeNewRows()) {
+        QAccessibleEvent event(row, QAccessible::ObjectCreated);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void rowStateChanged(TodoItemView *row, bool checked, bool selected)
 {
     if (!row || !QAccessible::isActive() || !windowOf(row) || !windowOf(row)->hasRow(row))
         return;
-    QAccessible::State changed;
-    changed.checked = checked;
-    changed.selected = selected;
-    QAccessibleStateChangeEvent event(row, changed);
+    if (checked) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(row, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+    // The bridge passes on a selection event, not a state change of "selected".
+    if (selected) {
+        QAccessibleEvent event(row, row->selected() ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void rowFocused(TodoItemView *row)
+{
+    TodoWindow *window = windowOf(row);
+    if (!QAccessible::isActive() || !window || !window->hasRow(row) || !window->hasFocus())
+        return;
+    QAccessibleEvent event(row, QAccessible::Focus);
     QAccessible::updateAccessibility(&event);
 }
 

@@ -33,6 +33,7 @@ TodoItemTextView::TodoItemTextView(TodoWindow *window, QWidget *parent)
     , m_idleDocument(new QTextDocument(this))
 {
     setDocument(m_idleDocument);
+    setAccessibleName(tr("To-do text"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -57,7 +58,16 @@ TodoItemTextView::~TodoItemTextView()
     // The row's document must not be left to an editor that is going.
     m_ending = true;
     if (m_row)
-        setDocument(m_idleDocument);
+        showIdleDocument();
+}
+
+void TodoItemTextView::showIdleDocument()
+{
+    // The marks are cursors on the row's document, which may go before the editor next follows a
+    // row (its text is released once it scrolls far away, or its row is made again): comparing
+    // them with the next row's marks would then read a document that is gone.
+    setExtraSelections({});
+    setDocument(m_idleDocument);
 }
 
 void TodoItemTextView::beginEditing(TodoItemView *row)
@@ -108,8 +118,9 @@ void TodoItemTextView::endEditing()
     setTextCursor(cursor);
     m_row = nullptr;
     const bool hadFocus = hasFocus();
+    // Before hiding: what hiding sets off may release the row's text, no longer edited.
+    showIdleDocument();
     hide();
-    setDocument(m_idleDocument);
     if (hadFocus)
         m_window->setFocus(Qt::OtherFocusReason);
     m_ending = false;
@@ -208,6 +219,11 @@ void TodoItemTextView::setSpellChecker(std::shared_ptr<SpellChecker> checker)
 {
     m_spellChecker = std::move(checker);
     m_spellCheckerChosen = true;
+    recheckSpelling();
+}
+
+void TodoItemTextView::recheckSpelling()
+{
     m_checkedDocument = nullptr;
     followRow();
 }
@@ -270,6 +286,23 @@ QList<QAction *> TodoItemTextView::addSpellingSuggestions(QMenu *menu, int posit
         auto *none = new QAction(tr("No Spelling Suggestions"), menu);
         none->setEnabled(false);
         added.append(none);
+    }
+    // The word known from now on: in every editor that shares the checker.
+    const QString misspelled = text.mid(word->start, word->length);
+    auto *separator = new QAction(menu);
+    separator->setSeparator(true);
+    added.append(separator);
+    const std::pair<QString, void (SpellChecker::*)(const QString &)> learn[] = {
+        {tr("Ignore"), &SpellChecker::ignore},
+        {tr("Add to Dictionary"), &SpellChecker::addToPersonalDictionary},
+    };
+    for (const auto &[title, method] : learn) {
+        auto *action = new QAction(title, menu);
+        connect(action, &QAction::triggered, this, [this, method, misspelled, checker = m_spellChecker] {
+            (checker.get()->*method)(misspelled);
+            recheckSpelling();
+        });
+        added.append(action);
     }
     menu->insertActions(before, added);
     added.append(menu->insertSeparator(before));

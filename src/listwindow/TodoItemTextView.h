@@ -78,9 +78,13 @@ private:
     void addTodo(TodoItemTextKeyMap::Action action, bool copyColor);
     // The checker for the edited row; none while its spell checking is off.
     SpellChecker *spellChecker() const;
+    // The words checked again, their marks redrawn (the checker learnt a word).
+    void recheckSpelling();
     // Typing goes on in the list's font where the text at the caret names none (a new todo, or
     // one saved without a font), so what is typed is saved in the font it is shown in.
     void keepTypingFont();
+    // Leaves the edited row's document, with everything that points into it.
+    void showIdleDocument();
 
     TodoWindow *m_window;
     QPointer<TodoItemView> m_row;

@@ -501,9 +501,19 @@ void TodoItemView::setupFromData()
     setupComments();
     setupRepeating(); // the due date and the reminder with it
     m_deferFit = false;
+    fitAndTellTheWindow();
+    m_ignoreTextChanges = false;
+}
+
+void TodoItemView::fitAndTellTheWindow()
+{
+    const double before = m_frame.height();
     sizeToFit();
     layout();
-    m_ignoreTextChanges = false;
+    // A text changed by undo, redo, a sync pass or a command: the rows below move with it.
+    if (m_frame.height() != before)
+        if (TodoItemViewHost *window = owningWindow())
+            window->rowHeightChanged(this);
 }
 
 void TodoItemView::setupTodoText()
@@ -518,7 +528,7 @@ void TodoItemView::setupTodoText()
         m_measuredWidth = -1; // the height kept is of another text
     }
     if (!m_deferFit)
-        sizeToFit();
+        fitAndTellTheWindow();
     TodoAccessibility::rowTextChanged(this);
 }
 
@@ -710,6 +720,17 @@ void TodoItemView::setupReminder()
         m_reminderTextShown = false;
     }
     needsDisplay();
+}
+
+QString TodoItemView::reminderSpokenText() const
+{
+    const auto todo = data();
+    if (!todo || !m_reminderIconShown)
+        return {};
+    if (m_reminderTextShown)
+        return m_reminderText;
+    return QStringLiteral("%1 %2").arg(humanReadableDate(todo->reminderTime(), todo->timeZone()),
+                                       shownReminderTime(*todo));
 }
 
 void TodoItemView::setupRepeating()

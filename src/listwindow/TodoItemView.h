@@ -174,6 +174,9 @@ public:
     QString reminderTimeText() const { return m_reminderText; }
     bool reminderTextShown() const { return m_reminderTextShown; }
     bool reminderIconShown() const { return m_reminderIconShown; }
+    // The reminder as a screen reader says it: the time shown, with its day when the row shows
+    // only the icon; empty without a reminder shown.
+    QString reminderSpokenText() const;
     bool commentsIconShown() const { return m_commentsShown; }
     bool repeatIconShown() const { return m_repeatShown; }
     QString optionsImage() const { return m_optionsImage; }
@@ -205,6 +208,8 @@ public:
     void needsDisplay();
 
 private:
+    // Fits the text to the row's width and lays the row out; a new height relays the window.
+    void fitAndTellTheWindow();
     void sizeToFit();
     void makeDocument();
     // The height of the text as it would be laid out, from its characters (no document).

@@ -21,6 +21,7 @@
 #include "model/TodoPreferences.h"
 #include "platform/FlippedGeometry.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QEvent>
@@ -319,6 +320,22 @@ void TodoWindow::reloadTodoData()
     TodoAccessibility::rowsChanged(itemsView());
 }
 
+bool TodoWindow::setTodosCollapsed(const TodoData::List &todos, bool collapse)
+{
+    bool changed = false;
+    for (const auto &todo : todos) {
+        // Only a todo with sub-todos shows a difference.
+        if (todo->subtodos().isEmpty() || todo->isCollapsed() == collapse)
+            continue;
+        todo->setIsCollapsed(collapse);
+        TodoModelDelegate::current().markTodoChanged(*todo);
+        changed = true;
+    }
+    if (changed)
+        reloadTodoData();
+    return changed;
+}
+
 // ---- Visibility
 
 void TodoWindow::show()
@@ -568,6 +585,18 @@ void TodoWindow::changeEvent(QEvent *event)
             windowDidResignKey();
     }
     QWidget::changeEvent(event);
+}
+
+void TodoWindow::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    // Qt announces the window as focused after this event: the current row is announced after
+    // that, so a screen reader lands on it.
+    if (QAccessible::isActive()) {
+        QMetaObject::invokeMethod(
+            this, [this] { if (TodoItemView *row = selectedView()) TodoAccessibility::rowFocused(row); },
+            Qt::QueuedConnection);
+    }
 }
 
 // ---- Window delegate

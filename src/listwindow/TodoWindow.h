@@ -87,6 +87,9 @@ public:
     void show() override;
     void hide() override;
     void reloadTodoData() override;
+    // Hides (collapse true) or shows the sub-todos of the todos that have any and differ, each
+    // marked changed, the rows made again; false when none changed.
+    bool setTodosCollapsed(const TodoData::List &todos, bool collapse);
     void layoutItems() override;
 
     // ---- TodoItemViewHost
@@ -226,6 +229,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override { m_keys.keyPress(event); }
     void mousePressEvent(QMouseEvent *event) override { m_chrome->press(event); }

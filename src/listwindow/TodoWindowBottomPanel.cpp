@@ -30,6 +30,10 @@ TodoSearchField::TodoSearchField(QWidget *parent)
     setAccessibleName(tr("Search"));
     addAction(m_magnifier, QLineEdit::LeadingPosition);
     setClearButtonEnabled(true);
+    // The field's two buttons are named by their actions.
+    m_magnifier->setText(tr("Search"));
+    if (auto *clear = findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction")))
+        clear->setText(tr("Clear search"));
     setLightAppearance(false);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/ScreenInfo.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QRegion>
@@ -289,12 +290,29 @@ bool TodoWindowChrome::nativeEvent(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonDblClick: {
         becomeKeyAtPress();
+        // Only a press on the title is kept from renaming when it activates the window: after
+        // any other press the next click on the title renames.
+        TodoWindowTopPanel *topPanel = m_window.topPanel();
+        const QWidget *target = m_window.childAt(static_cast<const QMouseEvent *>(event)->position().toPoint());
+        if (target != topPanel && !topPanel->isAncestorOf(target))
+            topPanel->setIgnoreFirstMouseDown(false);
         return false;
+    }
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-        return passKeyToActiveWindow(event);
+        if (passKeyToActiveWindow(event))
+            return true;
+        // Typed text is delivered after this filter to the widget with the keys then: the title
+        // field. Commands keep their keys.
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<const QKeyEvent *>(event);
+            if (!key->text().isEmpty() && key->text().front().isPrint()
+                && !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+                m_window.topPanel()->startPendingRename();
+        }
+        return false;
     default:
         return false;
     }

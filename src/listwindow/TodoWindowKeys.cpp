@@ -1,5 +1,6 @@
 #include "TodoWindowKeys.h"
 
+#include "TodoAccessibility.h"
 #include "TodoItemTextView.h"
 #include "TodoItemView.h"
 #include "TodoItemsView.h"
@@ -243,19 +244,13 @@ void TodoWindowKeys::collapseOrExpand(bool collapse, Qt::KeyboardModifiers modif
         todos = TodoListData::todosWithSubtodos(m_window.selectedTodos());
     else
         todos = m_window.selectedTodos();
-    bool changed = false;
-    for (const auto &todo : std::as_const(todos)) {
-        // Only a todo with sub-todos shows a difference.
-        if (todo->subtodos().isEmpty() || todo->isCollapsed() == collapse)
-            continue;
-        todo->setIsCollapsed(collapse);
-        TodoModelDelegate::current().markTodoChanged(*todo);
-        changed = true;
-    }
-    if (changed)
-        m_window.reloadTodoData();
-    else
+    if (!m_window.setTodosCollapsed(todos, collapse)) {
         TodoWindowController::current().playDenyingSound();
+        return;
+    }
+    // The current row stays, with another state to be heard.
+    if (TodoItemView *row = m_window.selectedView())
+        TodoAccessibility::rowFocused(row);
 }
 
 void TodoWindowKeys::startEditingWithKey(QKeyEvent *event)

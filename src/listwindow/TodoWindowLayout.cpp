@@ -21,8 +21,10 @@ Result layoutItemsForFrame(const Input &in, const MeasureRows &measureRows)
     r.rowWidth = w;
     double D = measureRows ? measureRows(w, estimate, false) : 2 * kRowsMargin;
 
-    const int M = in.automaticHeight ? (in.screenVisibleHeight ? int(*in.screenVisibleHeight) : int(kNoScreenMaximum))
-                                     : int(H - 2 * kBorder);
+    // A window that follows its rows stays within its screen's visible height, borders included.
+    const int M = in.automaticHeight
+                      ? (in.screenVisibleFrame ? int(in.screenVisibleFrame->height()) - int(2 * kBorder) : int(kNoScreenMaximum))
+                      : int(H - 2 * kBorder);
     r.scrollerNeeded = D + kBarsHeight > M;
     if (r.scrollerNeeded != estimate) {
         r.scrollerChanged = true;
@@ -38,6 +40,9 @@ Result layoutItemsForFrame(const Input &in, const MeasureRows &measureRows)
         r.itemsArea = QRectF(kBorder, kBorder + kBottomBarHeight, W - 2 * kBorder, A);
         const double d = A + kBarsHeight - H + 2 * kBorder;
         r.frame = QRectF(X, Y - d, W, H + d);
+        // Growing, it keeps its bottom edge on the visible frame and moves up instead (y up).
+        if (in.screenVisibleFrame && d > 0 && r.frame.y() < in.screenVisibleFrame->y())
+            r.frame.moveTop(std::min(Y, in.screenVisibleFrame->y()));
     } else {
         r.itemsArea = QRectF(kBorder, H - kBorder - kTitleBarHeight - A, W - 2 * kBorder, A);
         const double bottom = kBorder + kBottomBarHeight;

@@ -33,7 +33,7 @@ struct Input {
     QRectF frame;                     // the frame asked for
     bool rolledUp = false;            // rolled up and not temporarily unrolled
     bool automaticHeight = false;
-    std::optional<double> screenVisibleHeight; // none when the window is on no screen
+    std::optional<QRectF> screenVisibleFrame; // y-up, global; none when the window is on no screen
     double currentDocumentHeight = 0; // for the first estimate of the scroller
     double currentClipHeight = 0;
 };

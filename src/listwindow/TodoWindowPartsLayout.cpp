@@ -31,7 +31,7 @@ TodoWindowPartsLayout::Laid TodoWindowPartsLayout::layOut(const QRectF &frame, b
     const TodoPreferences *prefs = TodoPreferences::prefs();
     in.automaticHeight = prefs && prefs->automaticHeightCalculation();
     if (const QScreen *shown = m_window.screen())
-        in.screenVisibleHeight = ScreenInfo::fromScreen(*shown).visibleFrame.height();
+        in.screenVisibleFrame = ScreenInfo::fromScreen(*shown).visibleFrame;
     in.currentDocumentHeight = view->height();
     in.currentClipHeight = area->viewport()->height();
     m_scrollAnchor = {};

@@ -1,5 +1,6 @@
 #include "TodoWindowRowSelection.h"
 
+#include "TodoAccessibility.h"
 #include "TodoAnimatedButton.h"
 #include "TodoItemView.h"
 #include "TodoWindow.h"
@@ -38,6 +39,7 @@ void TodoWindowRowSelection::selectSingle(QObject *object)
         selected->settingsButton()->performShowing();
         m_window.scrollToItem(m_indexes.last);
     }
+    announceCurrent();
 }
 
 void TodoWindowRowSelection::shiftSelectTo(TodoItemView *row)
@@ -55,12 +57,25 @@ void TodoWindowRowSelection::shiftSelectTo(TodoItemView *row)
     m_indexes = indexes;
     m_window.scrollToItem(index);
     row->settingsButton()->performShowing();
+    announceCurrent();
 }
 
 bool TodoWindowRowSelection::extend(bool down)
 {
     RowsOf rows(m_window.todoViews());
-    return TodoWindowSelection::extend(rows, m_indexes, down);
+    const bool extended = TodoWindowSelection::extend(rows, m_indexes, down);
+    announceCurrent();
+    return extended;
+}
+
+void TodoWindowRowSelection::announceCurrent()
+{
+    TodoItemView *row = selectedView();
+    if (row == m_announced)
+        return;
+    m_announced = row;
+    if (row)
+        TodoAccessibility::rowFocused(row);
 }
 
 void TodoWindowRowSelection::selectTodos(const TodoData::List &todos)
@@ -82,6 +97,7 @@ void TodoWindowRowSelection::selectTodos(const TodoData::List &todos)
     m_indexes.last = last ? m_window.indexOfRow(last) : TodoWindowSelection::None;
     if (last)
         m_window.scrollToItem(m_indexes.last);
+    announceCurrent();
 }
 
 TodoItemView *TodoWindowRowSelection::selectedView() const

@@ -3,6 +3,8 @@
 #include "TodoWindowSelection.h"
 #include "model/TodoData.h"
 
+#include <QPointer>
+
 class QObject;
 class TodoItemView;
 class TodoWindow;
@@ -39,6 +41,10 @@ public:
     void restore(const TodoWindowSelection::Kept &kept, const TodoWindowSelection::IndexOfGuid &indexOfGuid);
 
 private:
+    // The row the keys act on now is told to assistive technology, once per change.
+    void announceCurrent();
+
     TodoWindow &m_window;
     TodoWindowSelection::Indexes m_indexes;
+    QPointer<TodoItemView> m_announced;
 };

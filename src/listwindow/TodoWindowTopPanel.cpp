@@ -161,6 +161,7 @@ bool TodoWindowTopPanel::pressed(const QPoint &at, int clickCount)
 void TodoWindowTopPanel::clicked(const QPoint &at, int clickCount)
 {
     if (clickCount < 2 && m_mouseDownOnTitle && titleRect().contains(at)) {
+        m_renameAt = at;
         Scheduler::instance().schedule(this, kRenameRequest, kRenameDelayMs, [this, at] { activateTitleEditing(at); });
     }
     m_mouseDownOnTitle = false;
@@ -175,6 +176,14 @@ void TodoWindowTopPanel::dragged()
 bool TodoWindowTopPanel::renamePending() const
 {
     return Scheduler::instance().isPending(this, kRenameRequest);
+}
+
+void TodoWindowTopPanel::startPendingRename()
+{
+    if (!renamePending())
+        return;
+    Scheduler::instance().cancel(this, kRenameRequest);
+    activateTitleEditing(m_renameAt);
 }
 
 void TodoWindowTopPanel::activateTitleEditing(const QPoint &at)
@@ -207,6 +216,9 @@ void TodoWindowTopPanel::makeTitleEditable()
     m_titleField->setText(m_label->text());
     m_label->hide();
     m_titleField->show();
+    // The caret and the selection show only while the field's window is the active one.
+    if (!m_window->isActiveWindow())
+        m_window->QWidget::activateWindow();
     m_titleField->setFocus(Qt::OtherFocusReason);
     m_titleField->selectAll();
     if (const auto list = m_window->data())

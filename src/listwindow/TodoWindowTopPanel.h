@@ -59,6 +59,9 @@ public:
     // The press turned into a drag of the window.
     void dragged();
     bool renamePending() const;
+    // A key typed while renaming is pending starts it at once, so that the key reaches the title
+    // and not the list (where it would replace a selected todo's text).
+    void startPendingRename();
 
     // TodoAnimatedButtonDelegate: the options button shows while the pointer is over the window.
     bool shouldDisplayButton() override;
@@ -84,4 +87,5 @@ private:
     bool m_useWhiteIcons = false;
     bool m_ignoreFirstMouseDown = false;
     bool m_mouseDownOnTitle = false;
+    QPoint m_renameAt; // where the click that renames was released
 };

@@ -34,6 +34,9 @@
 #include <QStandardPaths>
 #include <QPointer>
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,7 +75,10 @@ bool openDatabaseFile(const QString &path, plist::DeferredReader &reader, QStrin
 bool writeSnapshotAtomically(const QString &path, const DatabaseSnapshot &snapshot, QString *error,
                              const std::function<bool(QString *)> &beforeReplacing = {})
 {
-    QSaveFile file(path);
+    const auto target = savefile::targetOf(path, error);
+    if (!target)
+        return false;
+    QSaveFile file(*target);
     // The user's alone from the first byte, whatever the umask, and so whatever file it replaces.
     if (!file.open(QIODevice::WriteOnly) || !privatefiles::restrict(file)) {
         *error = file.errorString();
@@ -105,7 +111,10 @@ bool writeSnapshotFile(const QString &path, const DatabaseSnapshot &snapshot, QS
 // Bytes written atomically to a private file.
 bool writeBytesAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
+    const auto target = savefile::targetOf(path, error);
+    if (!target)
+        return false;
+    QSaveFile file(*target);
     if (!file.open(QIODevice::WriteOnly) || !privatefiles::restrict(file) || file.write(bytes) != bytes.size()) {
         *error = file.errorString();
         return false;
@@ -241,8 +250,21 @@ bool TodoDataController::moveUnreadableFileAside(QString *error)
     QString aside = m_unreadableAsidePath;
     if (aside.isEmpty() || QFileInfo(aside).exists() || QFileInfo(aside).isSymLink())
         aside = keptaside::pathFor(path, Clock::current().now());
-    if (!keptaside::move(path, aside, error))
+    if (info.isSymLink()) {
+        // The link is the user's way of keeping the file elsewhere and stays; what is kept is
+        // the file it leads to, whose place the save takes.
+        const auto target = savefile::targetOf(path, error);
+        if (!target)
+            return false;
+        if (!QFileInfo::exists(*target)) {
+            setUnreadableDatabaseFile(false);
+            return true;
+        }
+        if (!keptaside::copy(*target, aside, error))
+            return false;
+    } else if (!keptaside::move(path, aside, error)) {
         return false;
+    }
     logLine(QStringLiteral("Warning! The unreadable database file was kept as %1").arg(aside));
     setUnreadableDatabaseFile(false);
     return true;
@@ -449,7 +471,11 @@ bool TodoDataController::saveSynchronously()
               .arg(database, save.error, QDir::toNativeSeparators(save.recoveryPath));
     // The first button, the one taken without a choice, keeps the application and its data.
     request.buttons = {localized("Don't Quit"), localized("Quit Anyway")};
-    return alert::run(request).code == alert::SecondButton;
+    if (alert::run(request).code != alert::SecondButton)
+        return false;
+    // What came while the question was open (a todo handed over, say) is not to be lost either.
+    saveForQuit();
+    return true;
 }
 
 void TodoDataController::saveDatabaseDelayed()
@@ -779,13 +805,58 @@ QString TodoDataController::recoveryFileName() const
     return QStringLiteral("%1_recovery_%2.qdb").arg(databaseFileName(), folderKey(dataFolder()));
 }
 
+namespace {
+
+// Folders "<folder>-XXXXXX" of this user's beside a shared place's folder: made in its stead when
+// another user took its name.
+QStringList ownStandIns(const QString &folder)
+{
+    const QFileInfo info(folder);
+    QStringList standIns;
+    const QDir parent = info.dir();
+    for (const QString &name : parent.entryList({info.fileName() + QStringLiteral("-??????")},
+                                                QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        struct stat status {};
+        const QString path = parent.filePath(name);
+        if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode)
+            && status.st_uid == ::getuid() && (status.st_mode & 077) == 0)
+            standIns.append(path);
+    }
+    return standIns;
+}
+
+// A folder of this user's alone in a shared place, made with a name no one could have taken.
+std::optional<QString> makeStandIn(const QString &folder, QString *error)
+{
+    QByteArray name = QFile::encodeName(folder) + "-XXXXXX";
+    if (!::mkdtemp(name.data())) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return std::nullopt;
+    }
+    return QFile::decodeName(name);
+}
+
+// Where a recovery file of the name may lie: in each folder, and beside the shared places'
+// folders in their stand-ins.
+QStringList recoveryPathsIn(const QStringList &folders, const QString &fileName)
+{
+    QStringList paths;
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        paths.append(QDir(folders.at(i)).filePath(fileName));
+        if (i > 0)
+            for (const QString &standIn : ownStandIns(folders.at(i)))
+                paths.append(QDir(standIn).filePath(fileName));
+    }
+    return paths;
+}
+
+} // namespace
+
 std::optional<QString> TodoDataController::recoveryFile() const
 {
-    for (const QString &folder : recoveryFolders()) {
-        const QString path = QDir(folder).filePath(recoveryFileName());
+    for (const QString &path : recoveryPathsIn(recoveryFolders(), recoveryFileName()))
         if (isOwnRegularFile(path))
             return path;
-    }
     return std::nullopt;
 }
 
@@ -809,19 +880,30 @@ std::optional<QString> TodoDataController::writeRecoveryFile(QString *error)
         const QString &folder = folders.at(i);
         QString reason;
         // The first lies in the user's home; the others are shared places and must be theirs.
-        const bool ready = i == 0 ? privatefiles::makeFolder(folder, &reason) : privatefiles::makeOwnFolder(folder, &reason);
-        const QString path = QDir(folder).filePath(recoveryFileName());
+        QString place = folder;
+        bool ready = i == 0 ? privatefiles::makeFolder(folder, &reason) : privatefiles::makeOwnFolder(folder, &reason);
+        if (!ready && i > 0) {
+            // Taken by someone else, who must not be able to keep the lists from being saved.
+            logLine(QStringLiteral("Warning! %1; a folder of a name of its own is made beside it").arg(reason));
+            QString standInError;
+            const auto standIn = makeStandIn(folder, &standInError);
+            if (standIn) {
+                place = *standIn;
+                ready = true;
+            } else {
+                reason += QStringLiteral(" (%1)").arg(standInError);
+            }
+        }
+        const QString path = QDir(place).filePath(recoveryFileName());
         const auto snapshot = DatabaseSnapshot::take(*m_database);
         const bool written = ready && writeSnapshotAtomically(path, *snapshot, &reason);
         snapshot->handBackRtf();
         if (written) {
             m_recoveryFileWrittenHere = path;
             // An older one elsewhere would be offered in its place.
-            for (qsizetype j = 0; j < folders.size(); ++j) {
-                const QString older = QDir(folders.at(j)).filePath(recoveryFileName());
-                if (j != i && isOwnRegularFile(older))
+            for (const QString &older : recoveryPathsIn(recoveryFolders(), recoveryFileName()))
+                if (older != path && isOwnRegularFile(older))
                     QFile::remove(older);
-            }
             return path;
         }
         reasons.append(QStringLiteral("%1: %2").arg(folder, reason));

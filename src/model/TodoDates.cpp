@@ -4,6 +4,7 @@
 #include "platform/WallTime.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 QDateTime noDate()
 {
@@ -25,7 +26,16 @@ QString humanReadableDate(const QDateTime &date, const QTimeZone &zone)
 
 QString humanReadableTime(const QDateTime &date, const QTimeZone &zone)
 {
-    return QLocale().toString(WallTime(zone).time(date), QLocale::ShortFormat);
+    const QLocale locale;
+    return locale.toString(WallTime(zone).time(date), formatToTheMinute(locale.timeFormat(QLocale::ShortFormat)));
+}
+
+QString formatToTheMinute(const QString &format)
+{
+    // A locale's short format may show seconds (with their separator, and fractions).
+    static const QRegularExpression seconds(QStringLiteral("[:.]?s{1,2}(\\.z+)?"));
+    QString result = format;
+    return result.remove(seconds).trimmed();
 }
 
 QString humanReadableDateTime(const QDateTime &date, const QTimeZone &zone)

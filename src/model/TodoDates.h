@@ -12,6 +12,8 @@ bool isDateInDistantFuture(const QDateTime &date);
 QString humanReadableDate(const QDateTime &date, const QTimeZone &zone = QTimeZone());     // short date style
 QString humanReadableTime(const QDateTime &date, const QTimeZone &zone = QTimeZone());     // short time style
 QString humanReadableDateTime(const QDateTime &date, const QTimeZone &zone = QTimeZone()); // short date, then short time
+// A locale's date or time format without its seconds: times here are to the minute.
+QString formatToTheMinute(const QString &format);
 
 // `days` calendar days before the day of `due`, at the wall time `timeOfDay` shows (whole
 // seconds): a reminder so many days before a due date keeps its hour across daylight-saving

@@ -1,10 +1,14 @@
 #include "ColorSelectMenuItemView.h"
 
+#include "ColorNames.h"
+
 #include <QAction>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <cmath>
 
 ColorSelectMenuItemView::ColorSelectMenuItemView(QWidget *parent)
@@ -25,7 +29,33 @@ ColorSelectMenuItemView::ColorSelectMenuItemView(int cols, int rows, QWidget *pa
 void ColorSelectMenuItemView::setColors(const QList<QColor> &colors)
 {
     m_colors = colors;
+    // A screen reader reads the swatches' colours in order.
+    QStringList names;
+    for (const QColor &color : colors)
+        names.append(ColorNames::nameOf(color));
+    setAccessibleDescription(names.join(QStringLiteral(", ")));
     update();
+}
+
+QString ColorSelectMenuItemView::colorNameAt(const QPointF &point) const
+{
+    const int index = indexAt(point, m_cols, m_rows);
+    return index >= 0 && index < m_colors.size() ? ColorNames::nameOf(m_colors.at(index)) : QString();
+}
+
+bool ColorSelectMenuItemView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QPointF yUp(help->pos().x(), height() - help->pos().y());
+        const QString name = colorNameAt(yUp);
+        if (name.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), name, this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 bool ColorSelectMenuItemView::selectColor(const QColor &color)

@@ -43,6 +43,9 @@ public:
     static QRectF swatchRect(int index, int cols, int rows);
     // The swatch index under a point, or -1 outside the grid.
     static int indexAt(const QPointF &point, int cols, int rows);
+    // The name of the colour under a point (y up), shown as the swatch's tool tip; empty where
+    // there is no swatch.
+    QString colorNameAt(const QPointF &point) const;
 
     // A click at a point (y up): selects the swatch under it when it has a colour, closes the
     // menu and runs the owner's command (or, in a panel, tells colorPicked). False when nothing
@@ -54,6 +57,7 @@ signals:
     void colorPicked(int index);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 

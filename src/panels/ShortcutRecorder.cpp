@@ -1,7 +1,9 @@
 #include "ShortcutRecorder.h"
 
+#include "PanelAccessibility.h"
 #include "platform/ShortcutKeys.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -12,6 +14,7 @@ ShortcutRecorder::ShortcutRecorder(QWidget *parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
+    PanelAccessibility::install();
 }
 
 ShortcutRecorder::Interpretation ShortcutRecorder::interpret(QKeyCombination combination,
@@ -48,13 +51,29 @@ void ShortcutRecorder::setShortcut(const std::optional<Shortcut> &shortcut)
 {
     m_shortcut = shortcut;
     m_shownText.clear();
-    update();
+    textChanged();
 }
 
 void ShortcutRecorder::setShownText(const QString &text)
 {
     m_shownText = text;
+    textChanged();
+}
+
+void ShortcutRecorder::startRecording(Qt::FocusReason reason)
+{
+    setFocus(reason);
+    m_recording = true;
+    textChanged();
+}
+
+void ShortcutRecorder::textChanged()
+{
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 QString ShortcutRecorder::text() const
@@ -84,9 +103,7 @@ void ShortcutRecorder::paintEvent(QPaintEvent *)
 
 void ShortcutRecorder::mousePressEvent(QMouseEvent *event)
 {
-    setFocus(Qt::MouseFocusReason);
-    m_recording = true;
-    update();
+    startRecording(Qt::MouseFocusReason);
     event->accept();
 }
 
@@ -94,8 +111,7 @@ void ShortcutRecorder::keyPressEvent(QKeyEvent *event)
 {
     if (!m_recording) {
         if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) {
-            m_recording = true;
-            update();
+            startRecording(Qt::OtherFocusReason);
             return;
         }
         QWidget::keyPressEvent(event);
@@ -121,12 +137,12 @@ void ShortcutRecorder::keyPressEvent(QKeyEvent *event)
         break;
     }
     m_recording = false;
-    update();
+    textChanged();
 }
 
 void ShortcutRecorder::focusOutEvent(QFocusEvent *event)
 {
     m_recording = false;
-    update();
+    textChanged();
     QWidget::focusOutEvent(event);
 }

@@ -33,6 +33,8 @@ public:
     void setShownText(const QString &text);
     void setTakenCheck(std::function<bool(const Shortcut &)> taken) { m_taken = std::move(taken); }
     bool isRecording() const { return m_recording; }
+    // Takes the keyboard and waits for the combination, as a click does.
+    void startRecording(Qt::FocusReason reason = Qt::OtherFocusReason);
     QString text() const;
 
 signals:
@@ -47,6 +49,9 @@ protected:
     QSize sizeHint() const override;
 
 private:
+    // Repaints, and tells assistive technology of the text shown.
+    void textChanged();
+
     std::optional<Shortcut> m_shortcut;
     QString m_shownText;
     std::function<bool(const Shortcut &)> m_taken;

@@ -60,6 +60,7 @@ TodoAlarmWindow::TodoAlarmWindow(QWidget *parent)
     m_bell->resize(kBellSize);
 
     m_message = new QTextEdit(this);
+    m_message->setAccessibleName(tr("Reminder"));
     m_message->setObjectName(QStringLiteral("message"));
     m_message->setReadOnly(true);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);

@@ -1,23 +1,16 @@
 #include "TodoItemDatePicker.h"
 
+#include "model/TodoDates.h"
+
 #include <QKeyEvent>
 #include <QLocale>
-#include <QRegularExpression>
-
-QString TodoItemDatePicker::withoutSeconds(const QString &format)
-{
-    // Dates here are to the minute; a locale's format may show seconds (with its separator).
-    static const QRegularExpression seconds(QStringLiteral("[:.]?s{1,2}(\\.z+)?"));
-    QString result = format;
-    return result.remove(seconds).trimmed();
-}
 
 TodoItemDatePicker::TodoItemDatePicker(QWidget *parent)
     : QDateTimeEdit(parent)
 {
     setFrame(false);
     setButtonSymbols(QAbstractSpinBox::NoButtons);
-    setDisplayFormat(withoutSeconds(QLocale().dateTimeFormat(QLocale::ShortFormat)));
+    setDisplayFormat(formatToTheMinute(QLocale().dateTimeFormat(QLocale::ShortFormat)));
     // It holds a wall time, never an instant: the options panel reads it in the todo's zone.
     setTimeSpec(Qt::UTC);
 }

@@ -10,9 +10,6 @@ class TodoItemDatePicker : public QDateTimeEdit
 public:
     explicit TodoItemDatePicker(QWidget *parent = nullptr);
 
-    // A locale's date and time format without its seconds: the dates here are to the minute.
-    static QString withoutSeconds(const QString &format);
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;

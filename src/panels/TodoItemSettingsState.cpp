@@ -348,7 +348,9 @@ bool TodoItemSettingsState::apply(TodoItemSettingsHost &host, const RichText &co
         return false;
     const auto list = todo->list();
     TodoData &t = *todo;
-    TodoGUIObject *row = t.gui();
+    // Asked each time: making occurrences reloads the note, which makes rows again (or drops the
+    // row of a todo it no longer shows).
+    const auto row = [&t] { return t.gui(); };
     const TodoPreferences *prefs = TodoPreferences::prefs();
     bool resort = false;
     bool repeatChanged = false;
@@ -373,15 +375,15 @@ bool TodoItemSettingsState::apply(TodoItemSettingsHost &host, const RichText &co
         if (t.isCompleted())
             t.setCompletionDate(anewCompletionDate);
         resort = !prefs || prefs->moveCompletedTaskDown();
-        if (row)
-            row->setupTodoText();
+        if (TodoGUIObject *view = row())
+            view->setupTodoText();
     }
     if (newIsUrgent != t.isUrgent()) {
         t.prepareToChangeUrgentTo(newIsUrgent);
         t.setIsUrgent(newIsUrgent);
         if (!prefs || prefs->moveUrgentTaskUp())
             resort = true;
-        if (row)
+        if (row())
             t.setupFontColor();
     }
     if (newHasDueDate != t.hasDueDate() || !sameDate(anewDueDate, t.dueDate())) {
@@ -389,8 +391,8 @@ bool TodoItemSettingsState::apply(TodoItemSettingsHost &host, const RichText &co
         t.setDueDate(anewDueDate);
         resort = true;
         dueChanged = true;
-        if (row)
-            row->setupDueDate();
+        if (TodoGUIObject *view = row())
+            view->setupDueDate();
     }
     const qint64 seconds = qint64(newShowBeforeDue) * kSecondsPerDay;
     const int showBeforeDue = int(qBound<qint64>(qint64(INT_MIN), seconds, qint64(INT_MAX)));
@@ -406,22 +408,22 @@ bool TodoItemSettingsState::apply(TodoItemSettingsHost &host, const RichText &co
         t.setIsReminderEnabled(newIsReminderOn);
         t.setReminderTime(anewReminderTime);
         reminderChanged = true;
-        if (row)
-            row->setupReminder();
+        if (TodoGUIObject *view = row())
+            view->setupReminder();
     }
     if (!(comments == t.comments())) {
         t.setComments(comments);
-        if (row) {
-            row->layout();
-            row->setupComments();
+        if (TodoGUIObject *view = row()) {
+            view->layout();
+            view->setupComments();
         }
     }
     if (newIsRepeating != t.isRepeating()) {
         t.setIsRepeating(newIsRepeating);
         repeatChanged = true;
-        if (row) {
-            row->layout();
-            row->setupRepeating();
+        if (TodoGUIObject *view = row()) {
+            view->layout();
+            view->setupRepeating();
         }
     }
     if (!newRepeatRule.equalsTo(t.repeatRule())) {
@@ -461,8 +463,8 @@ bool TodoItemSettingsState::apply(TodoItemSettingsHost &host, const RichText &co
 
     if (!t.changedSinceLastState())
         return false;
-    if (row)
-        row->layout();
+    if (TodoGUIObject *view = row())
+        view->layout();
     if (resort)
         host.sortTodosInList(*list);
     else

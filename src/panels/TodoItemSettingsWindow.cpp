@@ -107,6 +107,36 @@ QToolButton *TodoItemSettingsWindow::makeDateMenuButton(QCalendarWidget *&calend
     return button;
 }
 
+void TodoItemSettingsWindow::nameFields()
+{
+    // The fields stand beside check boxes and short labels ("Show", "days before due") that a
+    // screen reader does not connect to them: each gets a name of its own.
+    const std::pair<QWidget *, QString> names[] = {
+        {m_dueDatePicker, tr("Due date")},
+        {m_dueDateSelectButton, tr("Choose the due date")},
+        {m_textFieldShowBeforeDue, tr("Days before due to show the to-do")},
+        {m_reminderDatePicker, tr("Reminder")},
+        {m_reminderTimeSelectButton, tr("Choose the reminder day")},
+        {m_textFieldReminderDaysBeforeDue, tr("Days before due to remind")},
+        {m_textFieldRepeatUnits, tr("Repeat every")},
+        {m_datePickerRepeatSince, tr("Repeat since")},
+        {m_buttonSelectRepeatSince, tr("Choose the first day")},
+        {m_datePickerRepeatUntil, tr("Repeat until")},
+        {m_buttonSelectRepeatUntil, tr("Choose the last day")},
+        {m_textFieldNumberOfTodos, tr("Number of more to-dos")},
+        {m_textFieldRepeatCreateBeforeDue, tr("Days before due to create each to-do")},
+        {m_repeatReminderDatePicker, tr("Reminder time")},
+        {m_buttonSelectRepeatReminder, tr("Choose the reminder day")},
+        {m_textFieldRepeatReminderDaysBeforeDue, tr("Days before due to remind")},
+    };
+    for (const auto &[field, name] : names)
+        field->setAccessibleName(name);
+    // On Linux a combo box takes its name from a label whose buddy it is.
+    auto *unit = new QLabel(tr("Repeat unit"), m_repeatingTodoView);
+    unit->setBuddy(m_repeatRuleBaseItem);
+    unit->hide();
+}
+
 void TodoItemSettingsWindow::buildControls()
 {
     m_commonTodoView = new QWidget;
@@ -197,7 +227,7 @@ void TodoItemSettingsWindow::buildControls()
     m_checkboxRepeatingReminder = new QCheckBox(tr("Reminder"));
     m_repeatReminderDatePicker = new TodoItemDatePicker;
     m_repeatReminderDatePicker->setDisplayFormat(
-        TodoItemDatePicker::withoutSeconds(QLocale().timeFormat(QLocale::ShortFormat)));
+        formatToTheMinute(QLocale().timeFormat(QLocale::ShortFormat)));
     m_buttonSelectRepeatReminder = makeDateMenuButton(m_repeatReminderMenuDatePicker);
     repeating->addWidget(m_checkboxRepeatingReminder, row, 0);
     repeating->addWidget(m_repeatReminderDatePicker, row, 1, 1, 2);
@@ -215,10 +245,13 @@ void TodoItemSettingsWindow::buildControls()
 
     common->addWidget(m_normalTodoView);
     common->addWidget(m_repeatingTodoView);
+    nameFields();
 
     // ---- The common part
-    common->addWidget(label(tr("Comments:"), m_commonTodoView));
+    QLabel *comments = label(tr("Comments:"), m_commonTodoView);
+    common->addWidget(comments);
     m_textComments = new QTextEdit;
+    comments->setBuddy(m_textComments);
     m_textComments->setAcceptRichText(false);
     m_textComments->setTabChangesFocus(true);
     m_textComments->setFixedHeight(80);
@@ -452,15 +485,6 @@ void TodoItemSettingsWindow::buttonRevertClick()
         return;
     }
     setupForData(todo);
-}
-
-void TodoItemSettingsWindow::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    TodoToolWindow::keyPressEvent(event);
 }
 
 void TodoItemSettingsWindow::closeEvent(QCloseEvent *event)

@@ -90,12 +90,13 @@ public:
     QPushButton *buttonRevert() const { return m_buttonRevert; }
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void aboutToPopup() override;
 
 private:
     void buildControls();
+    // Names for screen readers of the fields no label names.
+    void nameFields();
     void connectControls();
     // After every action: the state changed; bring the controls up to date.
     void edited();

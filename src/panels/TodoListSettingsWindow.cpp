@@ -163,7 +163,6 @@ void TodoListSettingsWindow::refresh()
         m_backgroundGrid->setSelectedColor(int(m_backgroundColors.indexOf(l->backgroundColor())));
         m_textGrid->setSelectedColor(int(m_textColors.indexOf(l->fontColor())));
         m_fontLabel->setText(fontText(l->currentFont()));
-        m_defaultFont->setEnabled(l->customFont().has_value());
         m_hideCompleted->setChecked(l->hideCompleted());
         m_showRepeating->setChecked(l->showRepeating());
         m_floating->setChecked(l->isFloating());

@@ -47,6 +47,7 @@ public:
     ColorSelectMenuItemView *backgroundGrid() const { return m_backgroundGrid; }
     ColorSelectMenuItemView *textGrid() const { return m_textGrid; }
     QLabel *fontLabel() const { return m_fontLabel; }
+    QPushButton *buttonDefaultFont() const { return m_defaultFont; }
     // "Liberation Sans, 14": the family and the size in whole points.
     static QString fontText(const QFont &font);
 

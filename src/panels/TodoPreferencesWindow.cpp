@@ -1,10 +1,13 @@
 #include "TodoPreferencesWindow.h"
 
+#include "PanelAccessibility.h"
 #include "ShortcutRecorder.h"
 #include "ColorSelectMenuItemView.h"
 #include "TodoPreferencesControls.h"
 #include "TodoPreferencesHost.h"
+#include "model/TodoDefaultAppearance.h"
 #include "model/TodoPreferences.h"
+#include "platform/FileDialogs.h"
 #include "platform/HotKeyService.h"
 #include "platform/SoundPlayer.h"
 #include "platform/SystemSounds.h"
@@ -69,6 +72,17 @@ QIcon colorIcon(const QColor &color)
     return QIcon(pixmap);
 }
 
+// A label that only assistive technology reads, for a control whose visible label is a check
+// box beside it: on Linux a combo box is named by its value and takes its label from a label
+// whose buddy it is.
+QLabel *hiddenLabel(const QString &text, QWidget *buddy)
+{
+    auto *label = new QLabel(text);
+    label->setBuddy(buddy);
+    label->hide();
+    return label;
+}
+
 QWidget *page(QLayout *layout)
 {
     auto *widget = new QWidget;
@@ -90,6 +104,7 @@ TodoPreferencesWindow::TodoPreferencesWindow(TodoPreferences *prefs, TodoPrefere
     setAttribute(Qt::WA_DeleteOnClose, false);
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_toolbar->setMovable(false);
+    PanelAccessibility::presentAsTabs(m_toolbar);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -249,6 +264,7 @@ QWidget *TodoPreferencesWindow::buildAppearance()
     // The colour well shows only in the own-colour mode, yet belongs to the window in every mode.
     m_colorWellBackground = new QPushButton(m_backgroundColorsSelectionWrapper);
     m_colorWellBackground->setObjectName(QStringLiteral("colorWellBackground"));
+    m_colorWellBackground->setAccessibleName(tr("Colour of new lists"));
     m_colorWellBackground->hide();
     connect(m_colorWellBackground, &QPushButton::clicked, this, [this] {
         if (!prefs())
@@ -271,7 +287,7 @@ QWidget *TodoPreferencesWindow::buildAppearance()
     connect(changeFont, &QPushButton::clicked, this, [this] {
         if (!prefs())
             return;
-        const QFont current = prefs()->userDefinedDefaultFont().value_or(QFont());
+        const QFont current = TodoDefaultAppearance::defaultFont(prefs());
         bool ok = false;
         const QFont font = QFontDialog::getFont(&ok, current, this, tr("Default Font"));
         // The same face at the same size stores nothing.
@@ -310,6 +326,7 @@ QWidget *TodoPreferencesWindow::buildBehavior()
     remove->addWidget(addCheckbox(QStringLiteral("removeCompleted"), tr("Remove completed to-dos")));
     m_removeCompletedDelay = new QComboBox;
     remove->addWidget(m_removeCompletedDelay);
+    remove->addWidget(hiddenLabel(tr("Remove completed to-dos after"), m_removeCompletedDelay));
     remove->addStretch();
     layout->addLayout(remove);
     connect(m_removeCompletedDelay, &QComboBox::activated, this, [this](int index) {
@@ -331,21 +348,25 @@ QWidget *TodoPreferencesWindow::buildBehavior()
     m_soundsBox->setMinimumWidth(200);
     m_selectSound = new QPushButton(tr("Choose File..."));
     sound->addWidget(m_soundsBox, 1);
+    sound->addWidget(hiddenLabel(tr("Reminder sound"), m_soundsBox));
     sound->addWidget(m_selectSound);
     layout->addLayout(sound);
     connect(m_soundsBox, &QComboBox::activated, this, [this] { soundsBoxValueChanged(); });
     connect(m_selectSound, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(
-            this, tr("Choose a Sound"), QString(),
+            this, tr("Choose a Sound"), filedialog::startingFolder(),
             tr("Sounds (*.wav *.aiff *.aif *.mp3 *.aac *.oga *.ogg);;All files (*)"));
-        if (!path.isEmpty())
+        if (!path.isEmpty()) {
+            filedialog::rememberChoice(path);
             selectSoundFile(path);
+        }
     });
     auto *levels = new QHBoxLayout;
     levels->addWidget(addCheckbox(QStringLiteral("enableSubtasks"), tr("Allow sub-to-dos")));
     m_subtasksLevel = new QComboBox;
     m_subtasksLevel->addItems({tr("One level"), tr("Two levels"), tr("Unlimited")});
     levels->addWidget(m_subtasksLevel);
+    levels->addWidget(hiddenLabel(tr("Levels of sub-to-dos"), m_subtasksLevel));
     levels->addStretch();
     layout->addLayout(levels);
     connect(m_subtasksLevel, &QComboBox::activated, this, [this](int item) {
@@ -389,8 +410,10 @@ QWidget *TodoPreferencesWindow::buildExport()
             changed();
         });
     }
-    layout->addWidget(new QLabel(tr("How it will look:")));
+    auto *howItWillLook = new QLabel(tr("How it will look:"));
+    layout->addWidget(howItWillLook);
     m_howItWillLookLike = new QTextEdit;
+    howItWillLook->setBuddy(m_howItWillLookLike);
     m_howItWillLookLike->setReadOnly(true);
     layout->addWidget(m_howItWillLookLike, 1);
     return page(layout);
@@ -751,7 +774,8 @@ void TodoPreferencesWindow::initializeAppearancePanel()
             m_popupButtonBackgroundColor->findData(int(p.backgroundColorsMode())));
     }
     updateBackgroundColorsView();
-    m_fontName->setText(fontDisplayName(p.userDefinedDefaultFont().value_or(QFont())));
+    // The font the notes are drawn in when none is chosen, not the toolkit's.
+    m_fontName->setText(fontDisplayName(TodoDefaultAppearance::defaultFont(&p)));
     setChecked(checkbox(QStringLiteral("drawVerticalMarginLines")), p.drawVerticalMarginLines());
     setChecked(checkbox(QStringLiteral("drawHorizontalTodoSeparatorLines")), p.drawHorizontalTodoSeparatorLines());
     setSlider(m_verticalSpacing, int(p.verticalSpacing()));

@@ -80,8 +80,10 @@ TodoReminderWindow::TodoReminderWindow(QWidget *parent)
     m_details->setFixedHeight(int(kDetailsHeight));
     auto *pickers = new QHBoxLayout(m_details);
     m_datePicker = new QDateEdit(m_details);
+    m_datePicker->setAccessibleName(tr("Reminder day"));
     m_datePicker->setCalendarPopup(true);
     m_timePicker = new QTimeEdit(m_details);
+    m_timePicker->setAccessibleName(tr("Reminder time"));
     m_timePicker->setDisplayFormat(QStringLiteral("HH:mm"));
     pickers->addWidget(m_datePicker);
     pickers->addWidget(m_timePicker);

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTimer>
@@ -65,6 +66,15 @@ void TodoToolWindow::focusWindowChanged(QWindow *window)
             QTimer::singleShot(kCloseDelayMilliseconds, this, [this] { close(); });
     }
     m_wasKey = key;
+}
+
+void TodoToolWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TodoToolWindow::popupForView(QWidget *anchor)

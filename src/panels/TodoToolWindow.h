@@ -50,6 +50,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Escape closes every panel, whichever of its controls has the keys.
+    void keyPressEvent(QKeyEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     // The panel's own preparation before it is placed (subclasses size their content here).

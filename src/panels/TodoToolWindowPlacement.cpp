@@ -1,5 +1,7 @@
 #include "TodoToolWindowPlacement.h"
 
+#include <algorithm>
+
 namespace TodoToolWindowPlacement {
 
 namespace {
@@ -78,6 +80,49 @@ Placement candidate(int side, const QRectF &a, const QSizeF &child, double s)
     return p;
 }
 
+namespace {
+
+// How far a span [low, low + length] moves to lie within [areaLow, areaHigh]; a span longer than
+// the area keeps its high end (the panel's top, y-up) inside.
+double shiftInto(double low, double length, double areaLow, double areaHigh)
+{
+    double shift = 0;
+    if (low < areaLow)
+        shift = areaLow - low;
+    if (low + shift + length > areaHigh)
+        shift = areaHigh - (low + length);
+    return shift;
+}
+
+// The arrow's offset kept where its base meets the straight part of its edge.
+double clampedOffset(double offset, double low, double high)
+{
+    return low <= high ? std::clamp(offset, low, high) : offset;
+}
+
+} // namespace
+
+Placement slideIntoArea(Placement p, const QRectF &screenArea, double arrowSize, bool acrossTheEdge)
+{
+    if (screenArea.isEmpty())
+        return p;
+    const bool side = p.arrowPosition == Left || p.arrowPosition == Right;
+    const double dx = shiftInto(p.frame.x(), p.frame.width(), screenArea.left(), screenArea.right());
+    const double dy = shiftInto(p.frame.y(), p.frame.height(), screenArea.top(), screenArea.bottom());
+    // Along the arrow's edge the tip follows the anchor; across it the panel only moves when
+    // nothing else brings it on screen, and then covers part of the anchor.
+    if (side) {
+        p.frame.translate(acrossTheEdge ? dx : 0, dy);
+        const double h = p.frame.height();
+        p.arrowOffset = clampedOffset(p.arrowOffset + dy, arrowSize + 9, h - arrowSize - 7);
+    } else {
+        p.frame.translate(dx, acrossTheEdge ? dy : 0);
+        const double w = p.frame.width();
+        p.arrowOffset = clampedOffset(p.arrowOffset - dx, arrowSize + 7, w - arrowSize - 9);
+    }
+    return p;
+}
+
 Placement place(const QRectF &anchor, const QRectF &screenArea, const QSizeF &child,
                 double arrowSize, int defaultPosition)
 {
@@ -87,7 +132,7 @@ Placement place(const QRectF &anchor, const QRectF &screenArea, const QSizeF &ch
     for (const int side : sides) {
         if (side == 0)
             break;
-        Placement c = candidate(side, anchor, child, arrowSize);
+        Placement c = slideIntoArea(candidate(side, anchor, child, arrowSize), screenArea, arrowSize, false);
         const double visible = area(c.frame.intersected(screenArea));
         if (visible > bestArea) {
             bestArea = visible;
@@ -98,7 +143,7 @@ Placement place(const QRectF &anchor, const QRectF &screenArea, const QSizeF &ch
             break;
     }
     if (best)
-        return *best;
+        return slideIntoArea(*best, screenArea, arrowSize, true);
     // Nothing of any side lies on the screen: the first side of the row, marked as not visible.
     Placement fallback = candidate(sides[0] ? sides[0] : Right, anchor, child, arrowSize);
     fallback.visible = false;

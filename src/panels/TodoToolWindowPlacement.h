@@ -35,9 +35,13 @@ double arrowOffsetForPosition(int arrowPosition, const QRectF &bounds);
 
 // The candidate for one side.
 Placement candidate(int side, const QRectF &anchor, const QSizeF &child, double arrowSize);
-// The best candidate: the first that lies wholly on the screen area, else the one with the most
-// visible area (the earlier on equal areas). When nothing of any candidate is visible, the first
-// side of the row is used and `visible` is false.
+// A candidate moved along its arrow's edge (and with `acrossTheEdge` across it too) as far as it
+// takes to lie within the screen area, its arrow still pointing at the anchor where the edge allows.
+Placement slideIntoArea(Placement p, const QRectF &screenArea, double arrowSize, bool acrossTheEdge);
+// The best candidate, each first slid along its edge onto the screen area: the first that then
+// lies wholly on it, else the one with the most visible area (the earlier on equal areas), moved
+// onto the screen area as far as it goes, so that its buttons can be reached. When nothing of any
+// candidate is visible, the first side of the row is used and `visible` is false.
 Placement place(const QRectF &anchor, const QRectF &screenArea, const QSizeF &child,
                 double arrowSize = kDefaultArrowSize, int defaultPosition = Right);
 

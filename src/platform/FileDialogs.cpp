@@ -1,6 +1,8 @@
 #include "FileDialogs.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 
 namespace filedialog {
 
@@ -12,21 +14,52 @@ Presenter &installedPresenter()
     return presenter;
 }
 
+QString &lastFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 } // namespace
 
-std::optional<QString> run(const Request &request)
+std::optional<QString> run(const Request &asked)
 {
-    if (const Presenter &presenter = installedPresenter())
-        return presenter(request);
+    if (const Presenter &presenter = installedPresenter()) {
+        Request request = asked;
+        request.directory = startingFolder(asked.directory);
+        const std::optional<QString> chosen = presenter(request);
+        if (chosen)
+            rememberChoice(*chosen);
+        return chosen;
+    }
+    const Request &request = asked;
     qInfo().noquote() << "File dialog without a presenter, answered as cancelled:"
                       << (request.kind == Kind::Open ? "open" : "save") << request.allowedTypes.join(u',')
                       << request.proposedName;
     return std::nullopt;
 }
 
+QString startingFolder(const QString &requested)
+{
+    if (!requested.isEmpty())
+        return requested;
+    if (const QString &last = lastFolder(); !last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    return QDir::homePath();
+}
+
+void rememberChoice(const QString &path, bool isFolder)
+{
+    if (path.isEmpty())
+        return;
+    const QFileInfo chosen(path);
+    lastFolder() = isFolder ? chosen.absoluteFilePath() : chosen.absolutePath();
+}
+
 void setPresenter(Presenter presenter)
 {
     installedPresenter() = std::move(presenter);
+    lastFolder().clear();
 }
 
 std::optional<QString> openFile(const QStringList &allowedTypes)

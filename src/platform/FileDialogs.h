@@ -17,14 +17,22 @@ struct Request {
     QStringList allowedTypes;      // file extensions without the dot, e.g. "qdb", "rtf"
     bool allowsOtherTypes = true;  // any other file may be chosen as well
     QString proposedName;          // save: the file name offered
-    QString directory;             // empty = the user's documents folder
+    QString directory;             // empty = startingFolder()
 };
 
 // The chosen file's absolute path; nothing when the dialog was cancelled.
 using Presenter = std::function<std::optional<QString>(const Request &)>;
 
-// Without a presenter the request is logged and answered as cancelled.
+// Without a presenter the request is logged and answered as cancelled. The presenter sees the
+// folder to open in; a chosen file's folder is remembered for the next dialog.
 std::optional<QString> run(const Request &request);
+
+// The folder a dialog opens in: the one asked for, else the folder of the last file (or the last
+// folder) chosen in a dialog of this run, else the home folder; never the process's working folder.
+QString startingFolder(const QString &requested = {});
+// Remembers where a dialog's choice lies: a chosen file's folder, or a chosen folder itself.
+void rememberChoice(const QString &path, bool isFolder = false);
+// A new presenter starts without a remembered folder.
 void setPresenter(Presenter presenter);
 
 std::optional<QString> openFile(const QStringList &allowedTypes);

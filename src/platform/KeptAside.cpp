@@ -1,10 +1,14 @@
 #include "KeptAside.h"
 
+#include "FileContents.h"
+#include "PrivateFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <unistd.h>
 
 namespace keptaside {
 
@@ -42,6 +46,27 @@ bool move(const QString &path, const QString &aside, QString *error)
         return false;
     }
     return true;
+}
+
+bool copy(const QString &path, const QString &aside, QString *error)
+{
+    const auto bytes = readFileContents(path, error);
+    if (!bytes)
+        return false;
+    QFile file(aside);
+    // NewOnly: a name taken meanwhile (or a link put there) is never written through.
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && privatefiles::restrict(file)
+        && file.write(*bytes) == bytes->size() && file.flush() && ::fsync(file.handle()) == 0;
+    if (written)
+        return true;
+    if (error)
+        *error = QCoreApplication::translate("Quilora", "cannot copy the unreadable file %1 to %2 (%3)")
+                     .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(aside), file.errorString());
+    if (file.isOpen()) {
+        file.close();
+        file.remove();
+    }
+    return false;
 }
 
 } // namespace keptaside

@@ -318,7 +318,8 @@ void SingleInstance::readFrom(QLocalSocket *socket)
     socket->skip(HeaderSize);
     const std::optional<Request> request = decode(socket->read(size));
     socket->setProperty("answered", true);
-    socket->putChar(request ? Accepted : Refused);
+    // Once closed, the program is ending: what it took now would be lost.
+    socket->putChar(request && !m_closed ? Accepted : Refused);
     // Sent now, not at the next turn of the event loop: carrying the request out may take long.
     socket->flush();
     socket->disconnectFromServer();
@@ -326,10 +327,32 @@ void SingleInstance::readFrom(QLocalSocket *socket)
         qWarning("Warning! Refused a malformed hand-over message");
         return;
     }
+    if (m_closed) {
+        qWarning("Warning! Refused a hand-over that came while quitting");
+        return;
+    }
     // Answered first: whatever the request leads to (a modal alert, say) must not keep the
-    // sender waiting.
-    QMetaObject::invokeMethod(
-        this, [this, r = *request] { emit requestReceived(r); }, Qt::QueuedConnection);
+    // sender waiting. Kept here until delivered, so that a quit can still take it.
+    m_undelivered.push_back(*request);
+    QMetaObject::invokeMethod(this, &SingleInstance::deliverNext, Qt::QueuedConnection);
+}
+
+void SingleInstance::deliverNext()
+{
+    if (m_undelivered.empty())
+        return; // taken by a quit
+    const Request request = m_undelivered.front();
+    m_undelivered.pop_front();
+    emit requestReceived(request);
+}
+
+QList<SingleInstance::Request> SingleInstance::close()
+{
+    m_closed = true;
+    stopListening();
+    QList<Request> taken(m_undelivered.begin(), m_undelivered.end());
+    m_undelivered.clear();
+    return taken;
 }
 
 QByteArray SingleInstance::encode(const Request &request)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -62,6 +63,10 @@ public:
                   int answerTimeoutMs = 60000) const;
     // The peers connected now.
     int connectionCount() const { return int(m_connections.size()); }
+    // For the end of the program: stops listening, refuses what still arrives on connections
+    // open now, and returns the requests accepted but not yet delivered (which are not delivered
+    // any more), for the quit to carry out before its last save.
+    QList<Request> close();
 
     // The socket's file name for a data folder: named by the folder's canonical path, so the
     // folder reached through a symbolic link is the same instance, and another data folder (another
@@ -83,6 +88,7 @@ private:
     void adopt(int descriptor);
     void readFrom(QLocalSocket *socket);
     void stopListening();
+    void deliverNext();
 
     QString m_path;
     int m_listener = -1;
@@ -92,6 +98,8 @@ private:
     quint64 m_socketDevice = 0;
     quint64 m_socketInode = 0;
     std::deque<QPointer<QLocalSocket>> m_connections; // oldest first
+    std::deque<Request> m_undelivered; // accepted, waiting for the event loop
+    bool m_closed = false;
 };
 
 Q_DECLARE_METATYPE(SingleInstance::Request)

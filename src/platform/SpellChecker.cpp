@@ -45,6 +45,20 @@ public:
         return result;
     }
 
+    void addToPersonalDictionary(const QString &word) override
+    {
+        const QByteArray utf8 = word.toUtf8();
+        enchant_dict_add(m_dict, utf8.constData(), utf8.size());
+        m_known.insert(word, true);
+    }
+
+    void ignore(const QString &word) override
+    {
+        const QByteArray utf8 = word.toUtf8();
+        enchant_dict_add_to_session(m_dict, utf8.constData(), utf8.size());
+        m_known.insert(word, true);
+    }
+
     QString language() const override { return m_language; }
 
 private:

@@ -17,6 +17,10 @@ public:
     virtual bool isCorrect(const QString &word) = 0;
     // Replacements for a misspelled word, the likeliest first; at most `count`.
     virtual QStringList suggestions(const QString &word, int count) = 0;
+    // The word becomes known: for good, in the user's personal word list (which Enchant keeps for
+    // every program of the desktop), or until the program ends.
+    virtual void addToPersonalDictionary(const QString &word) = 0;
+    virtual void ignore(const QString &word) = 0;
     // The dictionary's language tag ("en_US").
     virtual QString language() const = 0;
 

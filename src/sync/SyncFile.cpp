@@ -26,6 +26,7 @@ const QString ComputerKey = QStringLiteral("computer");
 const QString ComputersKey = QStringLiteral("computers");
 const QString TombstonesKey = QStringLiteral("tombstones");
 const QString WrittenKey = QStringLiteral("written");
+const QString SeenKey = QStringLiteral("seen");
 // A list's index of its todos: for each in the list's order, GUID, parent, digest and stamps.
 const QString TodoIndexKey = QStringLiteral("syncTodos");
 constexpr qint64 kFormat = 1;
@@ -106,9 +107,18 @@ bool loadState(Reader &reader, SyncState &state, SyncClock &clock)
     state = SyncState();
     if (!reader.hasState())
         return false;
+    // A record written before it said what it had seen: everything it holds counts as seen.
+    QHash<QString, qint64> held;
     reader.visit(
         [&](const Reader::Entry &entry) {
             clock.observe(entry.stamps.latest().ms);
+            if (!reader.seen()) {
+                for (int g = 0; g < SyncFields::stampGroupCount(entry.kind); ++g) {
+                    const SyncStamp stamp = entry.stamps.at(g);
+                    if (held.value(stamp.computer, -1) < stamp.ms)
+                        held.insert(stamp.computer, stamp.ms);
+                }
+            }
             if (entry.kind != SyncFields::Kind::Todo)
                 return true;
             SyncObject object;
@@ -131,6 +141,9 @@ bool loadState(Reader &reader, SyncState &state, SyncClock &clock)
     state.tombstones = reader.tombstones();
     for (const SyncTombstone &tombstone : std::as_const(state.tombstones))
         clock.observe(tombstone.deleted.ms);
+    state.seen = reader.seen() ? *reader.seen() : held;
+    for (const qint64 ms : std::as_const(state.seen))
+        clock.observe(ms);
     state.lists = reader.lists();
     // A file holds each list's todos in the order the list shows them.
     const QHash<Guid, QList<Guid>> &orders = reader.todoOrders();
@@ -246,10 +259,14 @@ QByteArray encode(const SyncState &state, const QString &computer, qint64 writte
     QVariantList names;
     for (const QString &name : std::as_const(computers))
         names.append(name);
+    QVariantMap seen;
+    for (auto it = state.seen.cbegin(); it != state.seen.cend(); ++it)
+        seen.insert(it.key(), *it);
     root.insert(StateKey, QVariantMap{{FormatKey, kFormat},
                                       {ComputerKey, computer},
                                       {ComputersKey, names},
                                       {TombstonesKey, tombstones},
+                                      {SeenKey, seen},
                                       {WrittenKey, QDateTime::fromMSecsSinceEpoch(writtenMs, Qt::UTC)}});
     return plist::writeBinary(root);
 }
@@ -266,6 +283,7 @@ bool Reader::open(const QByteArray &bytes, QString *error)
     m_hasState = false;
     m_computers.clear();
     m_tombstones.clear();
+    m_seen.reset();
     m_lists.clear();
     m_todoOrders.clear();
     m_computer.clear();
@@ -280,6 +298,17 @@ bool Reader::open(const QByteArray &bytes, QString *error)
             m_computers.append(name.toString());
         if (!readTombstones(state->value(TombstonesKey).toByteArray(), m_computers, m_tombstones))
             ++m_damaged;
+        if (state->contains(SeenKey)) {
+            QHash<QString, qint64> seen;
+            const QVariantMap map = state->value(SeenKey).toMap();
+            for (auto it = map.cbegin(); it != map.cend(); ++it) {
+                bool ok = false;
+                const qint64 ms = it->toLongLong(&ok);
+                if (ok)
+                    seen.insert(it.key(), ms);
+            }
+            m_seen = std::move(seen);
+        }
     }
     return true;
 }

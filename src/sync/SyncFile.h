@@ -48,6 +48,9 @@ public:
     // When the computer wrote it (ms since 1970), 0 when it does not say.
     qint64 writtenMs() const { return m_writtenMs; }
     const QHash<Guid, SyncTombstone> &tombstones() const { return m_tombstones; }
+    // What its computer had seen of each computer (SyncState::seen); none from a writer that did
+    // not say.
+    const std::optional<QHash<QString, qint64>> &seen() const { return m_seen; }
     // The lists in the file's order, and the todos of each in the order written (once visited).
     const QList<Guid> &lists() const { return m_lists; }
     const QHash<Guid, QList<Guid>> &todoOrders() const { return m_todoOrders; }
@@ -60,6 +63,7 @@ private:
     std::unique_ptr<plist::DeferredReader> m_reader;
     QStringList m_computers;
     QHash<Guid, SyncTombstone> m_tombstones;
+    std::optional<QHash<QString, qint64>> m_seen;
     QList<Guid> m_lists;
     QHash<Guid, QList<Guid>> m_todoOrders;
     QString m_computer;

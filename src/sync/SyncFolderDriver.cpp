@@ -63,6 +63,7 @@ struct SyncFolderDriver::PassOutcome
     QHash<QString, FA::Stamp> ownCopies; // conflict copies of this computer's file merged
     bool writeOwn = false;               // this computer's file is behind the state
     bool skipped = false;                // the database did not take every decision
+    bool waiting = false;                // some waited for the person (a todo being edited)
     bool databaseSaved = false;
     bool ownWritten = false;
     std::optional<FA::Stamp> ownStamp;
@@ -197,7 +198,9 @@ void SyncFolderDriver::setProblem(Problem problem, const QString &detail)
     if (note == m_statusNote)
         return;
     m_statusNote = note;
-    if (problem != Problem::None)
+    if (problem == Problem::FileUnreadable)
+        qWarning("%s; syncing goes on with the other files", qUtf8Printable(note));
+    else if (problem != Problem::None)
         qWarning("Syncing paused (%s); the lists stay on this computer and syncing is tried again every minute",
                  qUtf8Printable(note));
     else if (before != Problem::None)
@@ -247,7 +250,7 @@ void SyncFolderDriver::refreshToken()
     if (!stored.isEmpty() && stored != token) {
         // Another account: the state of what this computer knows stays; nothing is inferred from
         // what the new folder lacks, so it deletes nothing.
-        qInfo("iCloudUserDidChange called");
+        qInfo("The sync folder belongs to another account now: its lists are merged with these, and nothing is deleted for what it lacks");
         m_seen.clear();
         m_ownWritten.reset();
         m_ownChecked = false;
@@ -485,14 +488,21 @@ std::shared_ptr<SyncFolderDriver::PassOutcome> SyncFolderDriver::runMerge(const 
     bool ownStale = m_ownBehind || !ownStamp || (m_ownWritten && *ownStamp != *m_ownWritten);
     if (!ownStale && firstPass && !m_ownWritten) {
         QByteArray bytes;
-        SyncFile::Reader own;
-        ownStale = FA::readFile(ownPath, bytes) != FA::ReadResult::Read || !own.open(bytes) || !own.hasState()
-                   || own.computer() != m_computer || m_state.isEmpty();
+        auto own = std::make_unique<SyncFile::Reader>();
+        const bool readable = FA::readFile(ownPath, bytes) == FA::ReadResult::Read && own->open(bytes)
+                              && own->hasState() && own->computer() == m_computer;
+        ownStale = !readable || m_state.isEmpty();
         if (!ownStale) {
             QByteArray recordBytes;
             SyncFile::Reader record;
             ownStale = FA::readFile(syncStatusPath(), recordBytes) != FA::ReadResult::Read
-                       || !record.open(recordBytes) || record.writtenMs() != own.writtenMs();
+                       || !record.open(recordBytes) || record.writtenMs() != own->writtenMs();
+        }
+        // Written after the record (the program was killed between the two): what it holds was
+        // sent already, with its stamps, and is merged as sent rather than counted as new here.
+        if (readable && ownStale) {
+            peers.append(own.get());
+            readers.push_back(std::move(own));
         }
     }
 
@@ -538,6 +548,7 @@ void SyncFolderDriver::applyOutcome(const std::shared_ptr<PassOutcome> &outcome)
             for (const QString &guid : applied.skipped)
                 merge.undo(m_state, guid);
             outcome->skipped = !applied.skipped.isEmpty();
+            outcome->waiting = outcome->skipped;
         }
     }
     for (const QString &note : merge.notes)
@@ -619,7 +630,7 @@ void SyncFolderDriver::writeRecord(PassOutcome &outcome)
     if (FA::writeFileAtomically(syncStatusPath(), outcome.bytes, &error))
         outcome.recordWritten = true;
     else
-        qWarning("Warning! Failed to write notes iCloud sync status to file %s! %s",
+        qWarning("Warning! Failed to write the sync record to file %s! %s",
                  qUtf8Printable(syncStatusPath()), qUtf8Printable(error));
 }
 
@@ -650,6 +661,9 @@ void SyncFolderDriver::finishPass(const std::shared_ptr<PassOutcome> &outcome)
     if (outcome->folder == m_folder)
         setProblem(outcome->problem, outcome->detail);
     armWatcher();
+    // What waits for the person is tried again shortly: once the editing ends, it is merged.
+    if (outcome->waiting)
+        QTimer::singleShot(WaitRetryMs, this, &SyncFolderDriver::startSyncing);
     endPass();
 }
 

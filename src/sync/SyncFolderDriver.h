@@ -42,6 +42,7 @@ public:
     static inline const QString AskedKey = QStringLiteral("askedAboutiCloud");
     static inline const QString TokenKey = QStringLiteral("iCloudToken");
     static constexpr int RetryIntervalMs = 60 * 1000;
+    static constexpr int WaitRetryMs = 5 * 1000;
 
     SyncFolderDriver(TodoSyncLocalSide &side, const QString &dataFolder, QObject *parent = nullptr);
     ~SyncFolderDriver() override;

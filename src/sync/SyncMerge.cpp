@@ -26,6 +26,9 @@ struct Version
     QString computer;
     TodoData::StoredPtr block; // this computer's todo
     quint64 digest = 0;        // of this computer's todo
+    // What its writer had seen when it wrote it (SyncState::seen); none from a writer that did not
+    // say, taken to have known every value older than its own.
+    const QHash<QString, qint64> *knew = nullptr;
 };
 
 // Settled for one object: its fields and stamps, and whether it lives.
@@ -113,6 +116,7 @@ QVariantMap changedKeys(Kind kind, const QVariantMap &from, const QVariantMap &t
 void SyncMerge::Result::undo(SyncState &state, const QString &guidText) const
 {
     const Guid guid(guidText);
+    state.seen = previousSeen;
     if (const auto now = state.objects.constFind(guid); now != state.objects.cend())
         state.forgetOrder(now->kind == Kind::List ? guid : now->list);
     if (const auto previous = previousObjects.constFind(guid); previous != previousObjects.cend()) {
@@ -135,10 +139,26 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
 {
     Result result;
     const SyncLocalSnapshot &local = *in.local;
-    const bool joining = state.isEmpty();
+    // A computer that finds a file of its own (its record lost) is no newcomer.
+    const bool joining = state.isEmpty()
+                         && std::none_of(in.peers.cbegin(), in.peers.cend(), [&](const SyncFile::Reader *peer) {
+                                return peer->hasState() && peer->computer() == in.computer;
+                            });
     const Guid preferencesGuid(SyncFields::PreferencesGuid);
-    // Every change this computer made since the last pass carries one stamp, later than all it saw.
+    // Every change this computer made since the last pass carries one stamp, later than all it saw
+    // and all any other computer says it saw (of this one too: stamps given before a crash).
+    for (SyncFile::Reader *peer : in.peers)
+        if (peer->seen())
+            for (const qint64 ms : *peer->seen())
+                clock.observe(ms);
     const SyncStamp passStamp = clock.next(in.computer, in.nowMs);
+    const auto unseenText = [&](Kind kind, const SyncStamps &stamps, const SyncStamps &held) {
+        for (int g = 0; g < SyncFields::groupCount(kind); ++g)
+            if (SyncFields::isTextGroup(kind, g) && stamps.at(g) != held.at(g)
+                && !SyncState::knows(state.seen, in.computer, stamps.at(g)))
+                return true;
+        return false;
+    };
     const SyncStamp heldBefore{SyncStamp::kHeldBefore, in.computer};
 
     // ---- The local database: its lists by GUID; its todos are looked at in place, and indexed
@@ -210,6 +230,16 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     // ---- What the other computers' files hold that the state does not know
     QHash<Guid, QList<Version>> remote;
     QHash<Guid, SyncTombstone> remoteTombstones;
+    // What the file each remote tombstone was taken from had seen, and its computer.
+    QHash<Guid, std::pair<const QHash<QString, qint64> *, QString>> remoteTombstoneKnew;
+    // Whether any stamp of an object is one this state never saw: an edit the deletion it holds
+    // cannot have known of, however early its clock put it.
+    const auto unseenStamp = [&](Kind kind, const SyncStamps &stamps) {
+        for (int g = 0; g < SyncFields::stampGroupCount(kind); ++g)
+            if (!SyncState::knows(state.seen, in.computer, stamps.at(g)))
+                return true;
+        return false;
+    };
     bool peersHaveContent = false;
     for (SyncFile::Reader *peer : in.peers) {
         const QHash<Guid, SyncTombstone> &tombstones = peer->tombstones();
@@ -219,10 +249,13 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             if (known != state.tombstones.cend() && it->seen <= known->seen)
                 continue;
             const auto taken = remoteTombstones.constFind(it.key());
-            if (taken == remoteTombstones.cend() || it->seen > taken->seen)
+            if (taken == remoteTombstones.cend() || it->seen > taken->seen) {
                 remoteTombstones.insert(it.key(), *it);
+                remoteTombstoneKnew.insert(it.key(), {peer->seen() ? &*peer->seen() : nullptr, peer->computer()});
+            }
         }
         const QString computer = peer->computer();
+        const QHash<QString, qint64> *knew = peer->seen() ? &*peer->seen() : nullptr;
         peer->visit(
             [&](const SyncFile::Reader::Entry &entry) {
                 if (entry.kind != Kind::Preferences)
@@ -231,17 +264,21 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 if (recorded != state.objects.cend()) {
                     if (recorded->kind != entry.kind)
                         return false;
-                    if (entry.stamps.notAfter(recorded->stamps, SyncFields::stampGroupCount(entry.kind)))
+                    // Older everywhere: wanted only for a text this computer has not seen, written
+                    // without knowing the one it holds.
+                    if (entry.stamps.notAfter(recorded->stamps, SyncFields::stampGroupCount(entry.kind))
+                        && !unseenText(entry.kind, entry.stamps, recorded->stamps))
                         return false;
                 }
                 const auto deleted = state.tombstones.constFind(entry.guid);
-                if (deleted != state.tombstones.cend() && !(entry.stamps.latest() > deleted->seen))
+                if (deleted != state.tombstones.cend() && !(entry.stamps.latest() > deleted->seen)
+                    && !unseenStamp(entry.kind, entry.stamps))
                     return false;
                 return true;
             },
             [&](const SyncFile::Reader::Entry &entry, const QVariantMap &fields) {
                 clock.observe(entry.stamps.latest().ms);
-                remote[entry.guid].append({entry.kind, fields, entry.stamps, computer, {}});
+                remote[entry.guid].append({entry.kind, fields, entry.stamps, computer, {}, 0, knew});
                 const auto recorded = state.objects.constFind(entry.guid);
                 if (recorded != state.objects.cend() && recorded->kind == Kind::Todo && !recorded->todo)
                     needRecorded.insert(entry.guid);
@@ -262,11 +299,26 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     }
 
     // ---- This computer's versions of what changed here
+    // A change here that a file holds as it is was taken from there (or sent from here) by a pass
+    // whose record a kill lost: it keeps the stamp it travelled with, and is nothing new.
+    const auto sentStamp = [&](const Guid &guid, Kind kind, int g, const QVariantMap &fields) {
+        SyncStamp stamp = passStamp;
+        bool found = false;
+        if (const auto versions = remote.constFind(guid); versions != remote.cend()) {
+            for (const Version &v : *versions) {
+                if (SyncFields::sameGroupValue(kind, g, v.fields, fields) && (!found || v.stamps.at(g) > stamp)) {
+                    stamp = v.stamps.at(g);
+                    found = true;
+                }
+            }
+        }
+        return stamp;
+    };
     QHash<Guid, Version> localVersions;
     if (!dropLocal) {
         for (const Changed &changed : changedTodos) {
             const TodoData::StoredPtr &block = changed.block;
-            Version version{Kind::Todo, TodoData::recordOf(*block), {}, in.computer, block, changed.digest};
+            Version version{Kind::Todo, TodoData::recordOf(*block), {}, in.computer, block, changed.digest, &state.seen};
             const auto recorded = state.objects.constFind(changed.guid);
             if (recorded != state.objects.cend() && recorded->todo) {
                 const QVariantMap before = TodoData::recordOf(*recorded->todo);
@@ -274,7 +326,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 bool any = false;
                 for (int g = 0; g < SyncFields::groupCount(Kind::Todo); ++g) {
                     if (!SyncFields::sameGroupValue(Kind::Todo, g, version.fields, before)) {
-                        version.stamps.set(g, passStamp);
+                        version.stamps.set(g, sentStamp(changed.guid, Kind::Todo, g, version.fields));
                         any = true;
                     }
                 }
@@ -300,7 +352,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         for (size_t listIndex = 0; listIndex < local.lists.size(); ++listIndex) {
             const SyncLocalSnapshot::List &list = local.lists[listIndex];
             const auto recorded = state.objects.constFind(list.guid);
-            Version version{Kind::List, list.fields, {}, in.computer, {}};
+            Version version{Kind::List, list.fields, {}, in.computer, {}, 0, &state.seen};
             if (recorded != state.objects.cend() && recorded->kind == Kind::List) {
                 const int orderGroup = SyncFields::groupOf(Kind::List, SyncFields::OrderKey);
                 version.stamps = recorded->stamps;
@@ -309,7 +361,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                     const bool same = g == orderGroup ? (recorded->order && sameOrder(qsizetype(listIndex), *recorded->order))
                                                       : SyncFields::sameGroupValue(Kind::List, g, list.fields, recorded->fields);
                     if (!same) {
-                        version.stamps.set(g, passStamp);
+                        version.stamps.set(g, g == orderGroup ? passStamp : sentStamp(list.guid, Kind::List, g, list.fields));
                         any = true;
                     }
                 }
@@ -324,7 +376,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         }
     }
     {
-        Version version{Kind::Preferences, local.preferences, {}, in.computer, {}};
+        Version version{Kind::Preferences, local.preferences, {}, in.computer, {}, 0, &state.seen};
         const auto recorded = state.objects.constFind(preferencesGuid);
         bool any = false;
         if (recorded != state.objects.cend()) {
@@ -395,6 +447,31 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             tombstone = latest(tombstone, std::optional<SyncTombstone>(*t));
         if (const auto t = localTombstones.constFind(guid); t != localTombstones.cend())
             tombstone = latest(tombstone, std::optional<SyncTombstone>(*t));
+        // What the deletion knew: the file it came from had seen no more; one held here or made
+        // here knew no more than this state.
+        const QHash<QString, qint64> *deletionKnew = &state.seen;
+        QString deleter = in.computer;
+        if (const auto k = remoteTombstoneKnew.constFind(guid);
+            k != remoteTombstoneKnew.cend() && tombstone && remoteTombstones.value(guid) == *tombstone) {
+            deletionKnew = k->first;
+            deleter = k->second;
+        }
+        // Deleted by it unless something the object holds is later than what the deletion saw, or
+        // was never seen by it (an edit made without knowing of the deletion, whatever its
+        // clock said); kept for that alone, it carries a stamp later than the deletion, so that
+        // every computer keeps it alike.
+        const auto settleDeletion = [&](Merged &object) {
+            object.alive = !SyncState::isDeletedBy(object.stamps, tombstone ? &*tombstone : nullptr);
+            if (object.alive || !deletionKnew)
+                return;
+            for (int g = 0; g < SyncFields::stampGroupCount(object.kind); ++g) {
+                if (!SyncState::knows(*deletionKnew, deleter, object.stamps.at(g))) {
+                    object.alive = true;
+                    object.stamps.set(SyncFields::keptGroup(object.kind), lateStamp);
+                    return;
+                }
+            }
+        };
 
         const bool hasBase = recorded && (recorded->kind != Kind::Todo || recorded->todo);
         Merged m;
@@ -409,20 +486,40 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             merged.insert(guid, std::move(m));
             continue;
         }
-        // One version that is the latest in every group: it is the merge, as it is.
-        if (versions.size() == 1
-            && (!hasBase || recorded->stamps.notAfter(versions.front()->stamps, SyncFields::stampGroupCount(m.kind)))) {
+        std::optional<QVariantMap> baseFields; // made when needed: a todo's record costs
+        const auto base = [&]() -> const QVariantMap & {
+            if (!baseFields)
+                baseFields = hasBase ? recorded->fieldMap() : QVariantMap();
+            return *baseFields;
+        };
+        // Whether the value a version holds for a text group replaced the recorded one knowingly:
+        // its writer had seen the recorded one. A value written without knowing it, however late
+        // its clock says it was, was written at the same time.
+        const auto replacesKnowingly = [&](const Version &v, int g) {
+            if (!hasBase || !v.knew || &v == m.local || v.stamps.at(g) == recorded->stamps.at(g)
+                || SyncState::knows(*v.knew, v.computer, recorded->stamps.at(g)))
+                return true;
+            return SyncFields::sameGroupValue(m.kind, g, v.fields, base());
+        };
+        // One version that is the latest in every group, and replaced every text knowingly: it is
+        // the merge, as it is.
+        bool whole = versions.size() == 1
+                     && (!hasBase || recorded->stamps.notAfter(versions.front()->stamps, SyncFields::stampGroupCount(m.kind)));
+        for (int g = 0; whole && hasBase && g < SyncFields::groupCount(m.kind); ++g)
+            if (SyncFields::isTextGroup(m.kind, g) && !replacesKnowingly(*versions.front(), g))
+                whole = false;
+        if (whole) {
             m.whole = versions.front();
             m.fields = m.whole->fields;
             m.stamps = m.whole->stamps;
             m.tombstone = tombstone;
-            m.alive = !SyncState::isDeletedBy(m.stamps, tombstone ? &*tombstone : nullptr);
+            settleDeletion(m);
             merged.insert(guid, std::move(m));
             continue;
         }
-        const QVariantMap base = hasBase ? recorded->fieldMap() : QVariantMap();
-        m.fields = base;
+        m.fields = base();
         m.stamps = hasBase ? recorded->stamps : SyncStamps(nothing());
+        QStringList textNotes, commentNotes;
         for (int g = 0; g < SyncFields::groupCount(m.kind); ++g) {
             const Version *best = nullptr;
             SyncStamp bestStamp = m.stamps.at(g);
@@ -432,44 +529,70 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                     bestStamp = v->stamps.at(g);
                 }
             }
-            if (!best)
-                continue;
-            for (const QString &key : SyncFields::keysOfGroup(m.kind, g)) {
-                const auto value = best->fields.constFind(key);
-                if (value != best->fields.cend())
-                    m.fields.insert(key, *value);
-                else
-                    m.fields.remove(key);
+            if (best) {
+                for (const QString &key : SyncFields::keysOfGroup(m.kind, g)) {
+                    const auto value = best->fields.constFind(key);
+                    if (value != best->fields.cend())
+                        m.fields.insert(key, *value);
+                    else
+                        m.fields.remove(key);
+                }
+                m.stamps.set(g, bestStamp);
             }
-            m.stamps.set(g, bestStamp);
 
             if (!SyncFields::isTextGroup(m.kind, g))
                 continue;
-            // Another text written at the same time is kept beside the one that won.
+            // Every other value of the text that the winning one was written without knowing is
+            // kept beside it: what the winner's writer had seen (this computer's state, when the
+            // recorded value or this computer's own wins) tells.
+            const QHash<QString, qint64> *winnerKnew = best ? best->knew : &state.seen;
+            const QString winner = best ? best->computer : in.computer;
+            const QString &key = SyncFields::keysOfGroup(m.kind, g).first();
             QStringList kept;
-            for (const Version *v : versions) {
-                if (v == best || SyncFields::sameGroupValue(m.kind, g, v->fields, best->fields))
-                    continue;
-                if (hasBase && (!(v->stamps.at(g) > recorded->stamps.at(g))
-                                || SyncFields::sameGroupValue(m.kind, g, v->fields, base)))
-                    continue;
-                const QString &key = SyncFields::keysOfGroup(m.kind, g).first();
-                const QString words = SyncFields::plainTextOf(v->fields.value(key)).trimmed();
+            const auto consider = [&](const QVariantMap &fields, const SyncStamp &stamp, bool fromElsewhere) {
+                if (stamp == bestStamp || SyncFields::sameGroupValue(m.kind, g, fields, m.fields))
+                    return;
+                if (!winnerKnew || SyncState::knows(*winnerKnew, winner, stamp))
+                    return;
+                // Seen here before: taken then, or kept beside what won then.
+                if (fromElsewhere && SyncState::knows(state.seen, in.computer, stamp))
+                    return;
+                QString words = SyncFields::plainTextOf(fields.value(key)).trimmed();
+                if (g == SyncFields::todoCommentsGroup()) {
+                    // Only the lines the winning comments lack.
+                    const QString winning = SyncFields::plainTextOf(m.fields.value(key));
+                    QStringList lines;
+                    for (const QString &line : words.split(QLatin1Char('\n')))
+                        if (!line.trimmed().isEmpty() && !winning.contains(line.trimmed()))
+                            lines.append(line.trimmed());
+                    words = lines.join(QLatin1Char(' '));
+                }
                 if (!words.isEmpty() && !kept.contains(words))
                     kept.append(words);
-            }
+            };
+            // The recorded value is the one this computer showed: its own edit replaced it knowingly.
+            if (hasBase && best && best != m.local)
+                consider(base(), recorded->stamps.at(g), false);
+            for (const Version *v : versions)
+                consider(v->fields, v->stamps.at(g), v != m.local);
             for (const QString &words : std::as_const(kept)) {
-                if (m.kind == Kind::Todo) {
-                    const QString note = g == SyncFields::todoTextGroup()
-                                             ? tr("Also written at the same time on another computer: %1").arg(words)
-                                             : tr("Comments also written at the same time on another computer: %1").arg(words);
-                    m.fields.insert(CommentsKey, commentsWithNote(m.fields.value(CommentsKey), note));
-                    m.stamps.set(SyncFields::todoCommentsGroup(), std::max(lateStamp, m.stamps.at(SyncFields::todoCommentsGroup())));
-                }
+                if (m.kind == Kind::Todo)
+                    (g == SyncFields::todoTextGroup() ? textNotes : commentNotes).append(words);
                 result.notes.append(QStringLiteral("%1 \"%2\" kept \"%3\" beside it")
                                         .arg(m.kind == Kind::Todo ? QStringLiteral("todo") : QStringLiteral("list title"),
-                                             SyncFields::plainTextOf(m.fields.value(SyncFields::keysOfGroup(m.kind, g).first())),
-                                             words));
+                                             SyncFields::plainTextOf(m.fields.value(key)), words));
+            }
+        }
+        // The texts kept go into the comments once the comments themselves are settled.
+        if (!textNotes.isEmpty() || !commentNotes.isEmpty()) {
+            QVariant comments = m.fields.value(CommentsKey);
+            for (const QString &words : std::as_const(textNotes))
+                comments = commentsWithNote(comments, tr("Also written at the same time on another computer: %1").arg(words));
+            for (const QString &words : std::as_const(commentNotes))
+                comments = commentsWithNote(comments, tr("Comments also written at the same time on another computer: %1").arg(words));
+            if (!SyncFields::sameValue(comments, m.fields.value(CommentsKey))) {
+                m.fields.insert(CommentsKey, comments);
+                m.stamps.set(SyncFields::todoCommentsGroup(), std::max(lateStamp, m.stamps.at(SyncFields::todoCommentsGroup())));
             }
         }
         if (m.kind == Kind::Todo)
@@ -480,7 +603,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             keptStamp = std::max(keptStamp, v->stamps.at(kept));
         m.stamps.set(kept, keptStamp);
         m.tombstone = tombstone;
-        m.alive = !SyncState::isDeletedBy(m.stamps, tombstone ? &*tombstone : nullptr);
+        settleDeletion(m);
         merged.insert(guid, std::move(m));
     }
 
@@ -505,9 +628,20 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     const auto keepHolders = [&] {
         unknown.clear();
         QList<Guid> work;
-        for (auto it = merged.cbegin(); it != merged.cend(); ++it)
+        QSet<Guid> dying;
+        for (auto it = merged.cbegin(); it != merged.cend(); ++it) {
             if (it->alive && it->kind == Kind::Todo)
                 work.append(it.key());
+            else if (!it->alive && state.objects.contains(it.key()))
+                dying.insert(it.key());
+        }
+        // Todos this pass leaves as they are hang in what it deletes too: made here or elsewhere
+        // without knowing of the deletion (a deletion that knew them deletes them as well).
+        if (!dying.isEmpty())
+            for (auto it = state.objects.cbegin(); it != state.objects.cend(); ++it)
+                if (it->kind == Kind::Todo && !merged.contains(it.key())
+                    && (dying.contains(it->list) || dying.contains(it->parent)))
+                    work.append(it.key());
         while (!work.isEmpty()) {
             const Guid guid = work.takeLast();
             const auto [list, parent] = positionOf(guid);
@@ -768,5 +902,11 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     }
     result.operations = listCreations + creations + updates + deletions + reorders;
     state.refreshOrders();
+    // What the files merged had seen is seen here now; alone it is no change worth a write.
+    result.previousSeen = state.seen;
+    for (SyncFile::Reader *peer : in.peers)
+        if (peer->seen())
+            state.learn(*peer->seen());
+    state.seen.insert(in.computer, clock.last());
     return result;
 }

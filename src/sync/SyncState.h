@@ -52,6 +52,24 @@ public:
     QHash<Guid, SyncObject> objects;
     QHash<Guid, SyncTombstone> tombstones;
     QList<Guid> lists; // the lists in the order they are written
+    // Up to which stamp of each computer this state holds what that computer wrote (took it, or
+    // kept it beside what won): a value stamped at or before that was known when this state was
+    // changed, so a later value replacing it replaced it knowingly. Stamps of one computer only
+    // grow, so one time per computer says it.
+    QHash<QString, qint64> seen;
+
+    // Whether what knew `knew` (written by `owner`) knew the value stamped `stamp`.
+    static bool knows(const QHash<QString, qint64> &knew, const QString &owner, const SyncStamp &stamp)
+    {
+        return stamp.computer == owner || knew.value(stamp.computer, -1) >= stamp.ms;
+    }
+    // Takes in what another state knew.
+    void learn(const QHash<QString, qint64> &knew)
+    {
+        for (auto it = knew.cbegin(); it != knew.cend(); ++it)
+            if (seen.value(it.key(), -1) < *it)
+                seen.insert(it.key(), *it);
+    }
 
     bool isEmpty() const { return objects.isEmpty() && tombstones.isEmpty(); }
     // Whether the object is deleted for good: a tombstone later than everything it holds.

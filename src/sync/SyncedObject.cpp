@@ -124,7 +124,7 @@ SyncedObject::Ptr SyncedObject::syncedObject(const QVariant &object, const QVari
                                                  const QString &guid)
 {
     if (!checkRepresentation(representation)) {
-        qWarning("HVSyncer: Error! Wrong representation for object %s", qUtf8Printable(guid));
+        qWarning("Sync: object %s holds fields that cannot be synced; it is left out", qUtf8Printable(guid));
         return nullptr;
     }
     auto result = std::make_shared<SyncedObject>();
@@ -139,7 +139,7 @@ SyncedObject::Ptr SyncedObject::syncedObject(const QVariant &object, const QVari
 {
     const QVariant guid = representation.value(QStringLiteral("guid"));
     if (guid.typeId() != QMetaType::QString) {
-        qWarning("HVSyncer: Error! Object doesn't respond to guid selector.");
+        qWarning("Sync: an object without a GUID is left out");
         return nullptr;
     }
     return syncedObject(object, representation, guid.toString());

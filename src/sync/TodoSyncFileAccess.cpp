@@ -2,10 +2,12 @@
 
 #include "platform/FileContents.h"
 #include "platform/PrivateFiles.h"
+#include "platform/SaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
+#include <cstring>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,21 +68,31 @@ ReadResult readFile(const QString &path, QByteArray &bytes, std::optional<Stamp>
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error, std::optional<Stamp> *written)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !privatefiles::restrict(file) || file.write(bytes) != bytes.size()
-        || !file.flush()) {
-        if (error)
-            *error = file.errorString();
+    // Other users may write to the folder: a link or a file of theirs put at the path is never
+    // written through or replaced. The new file is renamed over the path, which replaces a name
+    // and never writes into what a link put there meanwhile would lead to (QSaveFile would follow
+    // it).
+    if (!savefile::mayReplaceShared(path, error))
         return false;
-    }
-    // Taken from the temporary file before it replaces the old one: a stamp read from the path
+    const QFileInfo info(path);
+    QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    const auto fail = [&](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (!file.open() || !privatefiles::restrict(file) || file.write(bytes) != bytes.size() || !file.flush())
+        return fail(file.errorString());
+    if (::fsync(file.handle()) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    // Taken from the new file before it replaces the old one: a stamp read from the path
     // afterwards could already be another writer's.
     const std::optional<Stamp> stamp = stampOfHandle(file.handle());
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
+    if (!savefile::mayReplaceShared(path, error))
         return false;
-    }
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    file.setAutoRemove(false);
     if (written)
         *written = stamp;
     return true;

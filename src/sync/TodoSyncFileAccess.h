@@ -26,8 +26,10 @@ enum class ReadResult { Read, Missing, Unreadable };
 // changed while it was read, so that a later look finds it new.
 ReadResult readFile(const QString &path, QByteArray &bytes, std::optional<Stamp> *seen = nullptr,
                     QString *error = nullptr, qint64 limit = -1);
-// Replaces the file at once (a temporary file renamed over it). False when it failed. `written`,
-// when given, is set to the stamp of the file written (the rename keeps it).
+// Replaces the file at once (a temporary file renamed over it). False, with the reason, when it
+// failed, and when the path is a symbolic link, not a regular file or another user's file: the
+// folder may be shared, and such a thing is left alone. `written`, when given, is set to the
+// stamp of the file written (the rename keeps it).
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr,
                          std::optional<Stamp> *written = nullptr);
 

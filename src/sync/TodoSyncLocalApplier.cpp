@@ -93,9 +93,10 @@ TodoSyncLocalApplier::Result TodoSyncLocalApplier::apply(const QList<Op> &operat
         // Gone already, with a list or a parent deleted before it: nothing is left to do.
         const bool gone = (op.kind == Op::DeleteTodo && !db->todoWithGuid(op.guid))
                           || (op.kind == Op::DeleteList && !db->todoListWithGuid(op.guid));
+        const auto edited = op.kind == Op::UpdateTodo ? db->todoWithGuid(op.guid) : nullptr;
         if (gone)
             result.applied.insert(op.guid);
-        else if (!seenUnchanged(op) || !applyOne(op, listsTouched))
+        else if ((edited && m_side.isBeingEdited(*edited)) || !seenUnchanged(op) || !applyOne(op, listsTouched))
             result.skipped.insert(op.guid);
         else
             result.applied.insert(op.guid);
@@ -151,7 +152,7 @@ bool TodoSyncLocalApplier::applyOne(const Op &op, QSet<QString> &listsTouched)
             return false;
         const QVariantMap changes = modelChanges(op.data);
         if (!changes.isEmpty() && !list->implementChanges(changes))
-            qWarning("HVSyncer warning — syncer:updateLocalObject: was not successful");
+            qWarning("Sync warning: a change from another computer could not be applied in full");
         listsTouched.insert(list->guid());
         return true;
     }
@@ -177,7 +178,7 @@ bool TodoSyncLocalApplier::applyOne(const Op &op, QSet<QString> &listsTouched)
         patch->setTitle(ActionName);
         m_side.registerUndo(patch);
         if (!changes.isEmpty() && !todo->implementChanges(changes))
-            qWarning("HVSyncer warning — syncer:updateLocalObject: was not successful");
+            qWarning("Sync warning: a change from another computer could not be applied in full");
         if (changes.contains(KeyText) || changes.contains(KeyCompleted))
             restyleForCompletion(*todo, m_side.preferences());
         listsTouched.insert(list->guid());

@@ -28,6 +28,9 @@ public:
     virtual std::shared_ptr<TodoListData> createList(const QVariantMap &dictionary) = 0;
     virtual void deleteList(TodoListData &list, bool undo) = 0;
     virtual void deleteTodo(const std::shared_ptr<TodoData> &todo, bool undo) = 0;
+    // Whether a person is editing the todo's text now: a change from elsewhere waits until the
+    // editing ends, and then meets what was typed as an edit made at the same time.
+    virtual bool isBeingEdited(const TodoData &) const { return false; }
     // The list's todos changed outside its window: its window shows them again.
     virtual void reloadList(TodoListData &list) = 0;
     virtual void registerUndo(const std::shared_ptr<QuiloraPatch> &patch) = 0;

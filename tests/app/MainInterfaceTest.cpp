@@ -250,7 +250,7 @@ TEST_F(MainInterfaceTest, EveryCommandReachableAndDispatchedToItsMethod)
         "todoWindowMenuItemSelected", "activateWindowMenuItemSelected", "addTodoToListMenuItemSelected",
         "quickAddTodoMenuItemSelected", "newWindowMenuItemSelected", "quitMenuItemSelected",
         "quiloraFAQMenuItemSelected", "quiloraMobileMenuItemSelected", "contactSupportMenuItemSelected",
-        "helpMenuItemSelected", "undo", "redo", "orderFrontFontPanel", "hideWindowMenuItemSelected",
+        "helpMenuItemSelected", "aboutMenuItemSelected", "undo", "redo", "orderFrontFontPanel", "hideWindowMenuItemSelected",
         "removeWindowMenuItemSelected", "sortAutomaticallyMenuItemSelected", "sortByTitleMenuItemSelected",
         "listSettingsMenuItemSelected", "showHideRepeatingTasksMenuItemSelected", "hideCompletedMenuItemSelected",
         "duplicateListMenuItemSelected", "makeWindowDefaultMenuItemSelected", "translucentWindowMenuItemSelected",
@@ -404,6 +404,46 @@ TEST_F(MainInterfaceTest, StatusMenuRebuiltAtEveryOpening)
     EXPECT_TRUE(addToListMenu(m.statusMenu)->actions().isEmpty());
 }
 
+// The separators shown, each between two shown items: "-" for one, the items by their titles.
+QStringList shownItems(const QMenu *menu)
+{
+    QStringList shown;
+    for (const QAction *action : menu->actions())
+        if (action->isVisible())
+            shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return shown;
+}
+
+TEST_F(MainInterfaceTest, TrayMenusShowNoEmptyRunOfSeparators)
+{
+    const struct {
+        const char *name;
+        QList<MenuListEntry> lists;
+    } cases[] = {
+        {"NoList", {}},
+        {"OneShown", {{0, QStringLiteral("a"), true}}},
+        {"AllHidden", {{0, QStringLiteral("a"), false}, {1, QStringLiteral("b"), false}}},
+        {"ShownAndHidden", {{1, QStringLiteral("b"), true}, {0, QStringLiteral("a"), false}}},
+    };
+    for (const auto &c : cases) {
+        ui.rebuildStatusMenuEntries(c.lists, c.lists);
+        ui.rebuildTaskbarMenuEntries(c.lists);
+        for (const QMenu *menu : {m.statusMenu, addToListMenu(m.statusMenu), addToListMenu(m.taskbarMenu)}) {
+            const QStringList shown = shownItems(menu);
+            EXPECT_FALSE(shown.join(u'|').contains(QLatin1String("-|-"))) << c.name << ": " << qPrintable(shown.join(u'|'));
+            if (!shown.isEmpty()) {
+                EXPECT_NE(shown.first(), QStringLiteral("-")) << c.name;
+                EXPECT_NE(shown.last(), QStringLiteral("-")) << c.name;
+            }
+        }
+        EXPECT_EQ(shownItems(m.statusMenu).last(), QStringLiteral("Quit")) << c.name;
+    }
+    // Lists again after none: the separators come back.
+    ui.rebuildStatusMenuEntries({{0, QStringLiteral("a"), true}}, {{0, QStringLiteral("a"), true}});
+    EXPECT_TRUE(shownItems(m.statusMenu).join(u'|').endsWith(QLatin1String("-|a|-|Quit")))
+        << qPrintable(shownItems(m.statusMenu).join(u'|'));
+}
+
 TEST_F(MainInterfaceTest, AddToListSeparatorStandsBeforeTheFirstHiddenList)
 {
     const struct {
@@ -510,8 +550,11 @@ TEST_F(MainInterfaceTest, UpdatingTheMainMenusReenablesKeyEquivalents)
     EXPECT_TRUE(hide->isEnabled());
     EXPECT_TRUE(target.refreshed.contains(m.mainMenuWindow));
     EXPECT_TRUE(target.refreshed.contains(m.mainMenuFileOpenRecent)); // a submenu of File
-    for (QAction *item : m.mainMenuTodo->actions())
-        EXPECT_TRUE(item->isEnabled());
+    for (QAction *item : m.mainMenuTodo->actions()) {
+        if (!MainInterface::commandOf(item).isEmpty()) {
+            EXPECT_TRUE(item->isEnabled()) << qPrintable(item->text());
+        }
+    }
 }
 
 TEST_F(MainInterfaceTest, ColourItemViewsAreReplacedAndTriggerTheirItem)

@@ -5,6 +5,7 @@
 #include "app/MainInterface.h"
 #include "app/MenuAreas.h"
 #include "app/TodoPreferencesWindowHost.h"
+#include "panels/ColorNames.h"
 #include "panels/ColorSelectMenuItemView.h"
 
 #include <QColorDialog>
@@ -305,6 +306,44 @@ TEST_F(MenuRefreshTest, ListMenuTicksSwatchesAndTheCustomColour)
     ui->setCurrentWindow(nullptr);
     open(m().mainMenuList);
     EXPECT_FALSE(tagged(m().mainMenuList, MainInterface::TagFloating)->isEnabled());
+}
+
+// Every swatch can be told apart: the background items carry their colour's name and a square of
+// it at the menu's icon size, and each grid of text colours sits under its own heading, its
+// swatches named as tool tips and to screen readers.
+TEST_F(MenuRefreshTest, ColourSwatchesAreNamedAndTheirGridsHeaded)
+{
+    ui->setCurrentWindow(window("Home"));
+    const QList<QColor> samples = *ui->backgroundColorSamples();
+    QAction *backgroundSubmenu = tagged(m().todoListPopupMenu, MainInterface::TagBackgroundSubmenu);
+    ASSERT_NE(backgroundSubmenu, nullptr);
+    for (QMenu *menu : {m().mainMenuList, backgroundSubmenu->menu()}) {
+        open(menu);
+        for (qsizetype i = 0; i < samples.size(); ++i) {
+            QAction *swatch = tagged(menu, MainInterface::TagFirstBackgroundSwatch + int(i));
+            ASSERT_NE(swatch, nullptr);
+            EXPECT_EQ(swatch->text(), ColorNames::nameOf(samples.at(i)));
+            EXPECT_FALSE(swatch->text().isEmpty());
+            const QPixmap shown = swatch->icon().pixmap(16, 16);
+            EXPECT_EQ(shown.size(), QSize(16, 16)) << "a square, not a line";
+        }
+    }
+    for (QAction *item : {m().menuItemTodoTextColorSelect, m().menuItemListTextColorSelect,
+                          m().menuItemMainTodoTextColorSelect, m().menuItemMainListTextColorSelect}) {
+        const QList<QAction *> items = item->associatedObjects().isEmpty()
+            ? QList<QAction *>()
+            : qobject_cast<QMenu *>(item->associatedObjects().first())->actions();
+        const qsizetype at = items.indexOf(item);
+        ASSERT_GT(at, 0);
+        EXPECT_EQ(items.at(at - 1)->text(), QStringLiteral("Text Color")) << "the grid's heading";
+        EXPECT_TRUE(MainInterface::commandOf(items.at(at - 1)).isEmpty()) << "a heading does nothing";
+        ColorSelectMenuItemView *swatches = grid(item);
+        ASSERT_NE(swatches, nullptr);
+        const QRectF second = ColorSelectMenuItemView::swatchRect(1, 4, 3);
+        EXPECT_EQ(swatches->colorNameAt(second.center()), QStringLiteral("Red"));
+        EXPECT_TRUE(swatches->accessibleDescription().startsWith(QStringLiteral("Dark Red, Red, Orange")))
+            << qPrintable(swatches->accessibleDescription());
+    }
 }
 
 TEST_F(MenuRefreshTest, HelpLinksCarryTheVersion)

@@ -102,7 +102,12 @@ public:
     void pickupPosition() override { ++pickups; }
     void layoutItems() override { ++layouts; }
     void setupOpacity() override { ++opacities; }
-    void reloadTodoData() override { ++reloads; }
+    void reloadTodoData() override
+    {
+        ++reloads;
+        if (onReload)
+            onReload();
+    }
 
     QString title() const
     {
@@ -120,6 +125,7 @@ public:
     QObject *selectedRow = nullptr;
     int *editsEndedSink = nullptr; // counts on after the window is gone
     QList<const QObject *> rows;
+    std::function<void()> onReload; // what a real window does to its rows when it reloads
 
 private:
     std::weak_ptr<TodoListData> m_list;

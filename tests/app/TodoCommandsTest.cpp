@@ -94,36 +94,36 @@ TEST_F(CommandTest, PastingTakesTheDefaultFontAndTheListColourAndUndoesAsOneStep
     EXPECT_EQ(digest(), before);
 }
 
-TEST_F(CommandTest, PastedLinesBecomeATodoEachInOneUndoStep)
+// Lines and paragraphs stay together: the whole pasted text is one todo, after the given row.
+TEST_F(CommandTest, PastedLinesAndParagraphsBecomeOneTodoInOneUndoStep)
 {
-    buildFixture();
-    const QByteArray before = digest();
-    QMimeData data;
-    data.setText(QStringLiteral("Pears\nPlums\n\nFigs\n"));
-    const auto first = ui->userPasteTasks(data, window("Home"), todo("Milk"), todo("Groceries"));
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->textAsString(), QStringLiteral("Pears"));
-    QStringList children;
-    for (const auto &child : todo("Groceries")->subtodos())
-        children.append(child->textAsString());
-    EXPECT_EQ(children, (QStringList{"Milk", "Pears", "Plums", "Figs", "Bread"}))
-        << "one per line, empty lines left out, after the row under its parent";
-    EXPECT_EQ(window("Home")->focused, nullptr) << "several are selected, none edited";
-    EXPECT_EQ(undo()->undoActionName(), QStringLiteral("To-do Addition"));
-    undo()->undo();
-    EXPECT_EQ(digest(), before) << "one step takes them all back";
-
-    // Paragraphs when the text has blank lines between them; one line stays one todo.
-    QMimeData paragraphs;
-    paragraphs.setText(QStringLiteral("Call Ann\nabout Friday\n\nBook a table\n\nPay"));
-    ui->userPasteTasks(paragraphs, window("Work"), nullptr, nullptr);
-    QStringList top;
-    for (const auto &t : list("Work")->rootTodos())
-        top.append(t->textAsString());
-    EXPECT_EQ(top.mid(0, 3), (QStringList{"Call Ann\nabout Friday", "Book a table", "Pay"}));
-    QMimeData one;
-    one.setText(QStringLiteral("Just this"));
-    EXPECT_EQ(ui->userPasteTasks(one, window("Work"), nullptr, nullptr)->textAsString(), QStringLiteral("Just this"));
+    struct TextCase {
+        const char *name;
+        const char *text;
+    };
+    const TextCase cases[] = {
+        {"Lines", "Pears\nPlums\n\nFigs\n"},
+        {"Paragraphs", "Call Ann\nabout Friday\n\nBook a table\n\nPay"},
+        {"OneLine", "Just this"},
+    };
+    for (const TextCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        buildFixture();
+        const QByteArray before = digest();
+        const int todosBefore = int(list("Home")->allTodos().size());
+        QMimeData data;
+        data.setText(QString::fromUtf8(c.text));
+        const auto pasted = ui->userPasteTasks(data, window("Home"), todo("Milk"), todo("Groceries"));
+        ASSERT_NE(pasted, nullptr);
+        EXPECT_EQ(pasted->textAsString(), QString::fromUtf8(c.text));
+        EXPECT_EQ(int(list("Home")->allTodos().size()), todosBefore + 1);
+        EXPECT_EQ(todo("Groceries")->subtodos().indexOf(pasted), todo("Groceries")->subtodos().indexOf(todo("Milk")) + 1)
+            << "after the row, under its parent";
+        EXPECT_EQ(window("Home")->focused, pasted);
+        EXPECT_EQ(undo()->undoActionName(), QStringLiteral("To-do Addition"));
+        undo()->undo();
+        EXPECT_EQ(digest(), before);
+    }
 }
 
 // ---- Font styles

@@ -362,6 +362,71 @@ TEST_F(ItemSettingsApply, DeletedTodoChangesNothing)
     EXPECT_FALSE(state.liveData());
 }
 
+// ---- The todo's row across the reload that making occurrences causes
+
+// A row that counts what is asked of it after its window let it go (as a real window deletes it).
+class RecordingRow : public QObject, public TodoGUIObject
+{
+public:
+    void layout() override { count(); }
+    void setupRepeating() override { count(); }
+    void setupComments() override { count(); }
+    void setupReminder() override { count(); }
+    void count() { ++(retired ? callsAfterRetired : calls); }
+    bool retired = false;
+    int calls = 0, callsAfterRetired = 0;
+};
+
+struct RowReloadCase {
+    const char *name;
+    bool showRepeating; // the note shows the repeating todo: its row is made again
+};
+
+class ItemSettingsRowReload : public ItemSettingsApply, public ::testing::WithParamInterface<RowReloadCase>
+{
+};
+
+// Make Repeating with the defaults (every day from now) makes the first occurrence at once,
+// which reloads the note: the row held before it is gone and nothing may reach it afterwards.
+TEST_P(ItemSettingsRowReload, ApplyReachesOnlyTheRowShownAfterTheReload)
+{
+    const auto t = todo("Water plants");
+    // Made a week ago: a repetition starting now has its first occurrence due at once.
+    t->setCreationDate(clock.now().addDays(-7));
+    t->setRepeatLastOccurenceCreated(clock.now().addDays(-7));
+    const auto home = list("Home");
+    home->setShowRepeating(GetParam().showRepeating);
+    RecordingRow before, after;
+    t->setGuiObject(&before);
+    window("Home")->onReload = [&] {
+        if (t->guiObject() != &before)
+            return;
+        before.retired = true;
+        t->setGuiObject(home->visibleTodos().contains(t) ? &after : nullptr);
+    };
+    TodoItemSettingsState state;
+    state.setupForData(t);
+    ASSERT_TRUE(state.makeRepeating());
+    EXPECT_TRUE(state.apply(*host, RichText(QStringLiteral("Twice in summer"))));
+
+    EXPECT_TRUE(before.retired) << "the occurrence was made, and the note reloaded";
+    EXPECT_EQ(before.callsAfterRetired, 0);
+    if (GetParam().showRepeating) {
+        EXPECT_GT(after.calls, 0) << "the row made again follows the change";
+    }
+    EXPECT_TRUE(t->isRepeating());
+    int occurrences = 0;
+    for (const auto &each : db()->todos())
+        occurrences += each->repeatingParent() == t ? 1 : 0;
+    EXPECT_EQ(occurrences, 1);
+    window("Home")->onReload = nullptr;
+    t->setGuiObject(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, ItemSettingsRowReload,
+                         ::testing::Values(RowReloadCase{"RowDropped", false}, RowReloadCase{"RowMadeAgain", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // ---- The panel's widgets
 
 class ItemSettingsPanel : public ItemSettingsApply

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -153,6 +154,21 @@ TEST_F(ListSettingsPanel, SwatchesChooseTheListsColoursAndShowTheChoice)
     list->setBackgroundColor(0x010203);
     panel.refresh();
     EXPECT_EQ(panel.backgroundGrid()->selectedColor(), -1);
+}
+
+// "Default" gives every todo the default font, whatever fonts they have now: it is there for every
+// list, with or without a font of its own.
+TEST_F(ListSettingsPanel, TheDefaultFontButtonServesEveryListAndEscapeCloses)
+{
+    list->setCustomFont(std::nullopt);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    panel.setupForList(list);
+    panel.popupForView(window->topPanel());
+    ASSERT_TRUE(panel.isVisible());
+    EXPECT_TRUE(panel.buttonDefaultFont()->isEnabled());
+    QTest::keyClick(&panel, Qt::Key_Escape);
+    EXPECT_FALSE(panel.isVisible()) << "Escape closed the panel";
 }
 
 TEST_F(ListSettingsPanel, FloatingKeepsTheNoteOnScreenAndThePanelOpen)

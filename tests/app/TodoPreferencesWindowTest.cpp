@@ -1,11 +1,13 @@
 #include "ShellTestSupport.h"
 
+#include "model/TodoDefaultAppearance.h"
 #include "model/TodoPreferences.h"
 #include "panels/ShortcutRecorder.h"
 #include "panels/TodoPreferencesControls.h"
 #include "panels/ColorSelectMenuItemView.h"
 #include "panels/TodoPreferencesHost.h"
 #include "panels/TodoPreferencesWindow.h"
+#include "AccessibleNames.h"
 #include "platform/ShortcutKeys.h"
 #include "platform/SystemSounds.h"
 
@@ -233,6 +235,34 @@ protected:
     std::unique_ptr<TodoPreferencesWindow> window;
 };
 
+TEST_F(PreferencesWindow, EveryControlIsNamedAndTheTabsArePageTabs)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(window.get());
+    ASSERT_TRUE(face);
+    const QStringList unnamed = unnamedControls(face);
+    EXPECT_TRUE(unnamed.isEmpty()) << qPrintable(unnamed.join(u'\n'));
+
+    QAccessibleInterface *tabs = QAccessible::queryAccessibleInterface(window->toolbar());
+    ASSERT_TRUE(tabs);
+    EXPECT_EQ(tabs->role(), QAccessible::PageTabList);
+    QStringList names;
+    QList<QAccessibleInterface *> pageTabs;
+    for (int i = 0; i < tabs->childCount(); ++i) {
+        QAccessibleInterface *tab = tabs->child(i);
+        if (tab->role() != QAccessible::PageTab)
+            continue;
+        pageTabs << tab;
+        names << tab->text(QAccessible::Name);
+        EXPECT_FALSE(tab->state().checkable) << qPrintable(names.last());
+    }
+    ASSERT_EQ(names, (QStringList{"General", "Appearance", "Behavior", "Export", "Sync", "Controls"}));
+
+    // Pressing a tab shows its page, and the tab is the selected one.
+    pageTabs.at(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(pageTabs.at(2)->state().selected);
+    EXPECT_FALSE(pageTabs.at(0)->state().selected);
+}
+
 TEST_F(PreferencesWindow, ReadingThePanelsChangesNothing)
 {
     const QVariantMap before = prefs->saveToDictionary();
@@ -241,6 +271,18 @@ TEST_F(PreferencesWindow, ReadingThePanelsChangesNothing)
     EXPECT_EQ(prefs->saveToDictionary(), before);
     EXPECT_EQ(host.saves, 0);
     EXPECT_EQ(window->currentTab(), QStringLiteral("tab_1"));
+}
+
+// Without a font of the user's, the line shows the font the notes are drawn in, by its name and size.
+TEST_F(PreferencesWindow, TheDefaultFontShownIsTheOneOfTheNotes)
+{
+    EXPECT_EQ(window->fontName()->text(), fontDisplayName(TodoDefaultAppearance::defaultFont(prefs.get())));
+    EXPECT_TRUE(window->fontName()->text().endsWith(QLatin1String(", 12"))) << qPrintable(window->fontName()->text());
+    QFont chosen(QStringLiteral("Courier"));
+    chosen.setPointSizeF(15);
+    prefs->setUserDefinedDefaultFont(chosen);
+    window->initializePanels();
+    EXPECT_EQ(window->fontName()->text(), QStringLiteral("Font: Courier, 15"));
 }
 
 TEST_F(PreferencesWindow, CheckboxesWriteTheirPreference)

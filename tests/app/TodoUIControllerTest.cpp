@@ -1,5 +1,7 @@
 #include "ShellTestSupport.h"
 
+#include "model/TodoDefaultAppearance.h"
+
 #include <QMimeData>
 
 using namespace shelltest;
@@ -128,6 +130,13 @@ TEST_F(RegistryTest, ListForNewTodosWithNoListsMakesOne)
     EXPECT_EQ(window->data()->lastUsedFrame(), ui->frameForNewList());
     EXPECT_EQ(static_cast<FakeListWindow *>(window)->frameSaves, 1);
     EXPECT_EQ(ui->newListWindowsCreated(), 0) << "only the new-list commands advance the grid";
+    // Named and coloured as a new list is.
+    const auto list = window->data();
+    EXPECT_EQ(list->title(), QStringLiteral("To-do List #1"));
+    const ColorInt background = TodoDefaultAppearance::colorForNewList(data->preferences());
+    EXPECT_EQ(list->backgroundColor(), background);
+    EXPECT_NE(list->backgroundColor(), ColorInt(-1));
+    EXPECT_EQ(list->fontColor(), TodoDefaultAppearance::textColorForBackground(background));
 }
 
 TEST_F(RegistryTest, DeletingTheCurrentListLeavesNoCurrentWindowAndEndsEditing)

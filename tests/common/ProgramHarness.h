@@ -197,6 +197,9 @@ namespace atspi {
 enum State : uint { Checked = 4, Collapsed = 5, Expandable = 9, Expanded = 10, Focused = 12, Selected = 23,
                     Showing = 25, Checkable = 41 };
 
+// The role of a note's rows, a tree's items.
+inline const QString RowRole = QStringLiteral("tree item");
+
 struct Node {
     QString bus, path; // where the object is served
     QString name, description, role;
@@ -502,6 +505,8 @@ protected:
         }
         return true;
     }
+    // The accessibility bus once started; none before.
+    QDBusConnection *accessibilityBus() const { return m_accessibilityBus.get(); }
     // The accessible tree of the running program, as the accessibility registry lists it, or of
     // its one top-level window of that name (each object read costs a few round trips through a
     // loaded machine: read no more than the test looks at); none while it is not there.
@@ -604,6 +609,13 @@ protected:
         return m_program.exitStatus() == QProcess::NormalExit ? m_program.exitCode() : -1;
     }
     void signalProgram() { m_program.terminate(); } // SIGTERM, without waiting
+    void signalProgram(int signal) { ::kill(pid_t(m_program.processId()), signal); }
+    // The X server dies under the program.
+    void killDisplay()
+    {
+        m_xvfb.kill();
+        m_xvfb.waitForFinished(EventTimeoutMs);
+    }
 
     // From now on the program runs as this user (the test must run as root): the test's folder
     // becomes theirs, and every later start and launch drops to their uid and gid.

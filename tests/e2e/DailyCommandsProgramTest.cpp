@@ -180,7 +180,7 @@ TEST_F(DailyCommandsProgramTest, BoldItalicAndUnderlineKeysStyleTheEditedWordsAn
     EXPECT_EQ(terminateProgram(), 0);
 }
 
-TEST_F(DailyCommandsProgramTest, FortyCopiedLinesPasteAsFortyTodosAtTheSelectionInOneStep)
+TEST_F(DailyCommandsProgramTest, FortyCopiedLinesPasteAsOneTodoFirstInTheListInOneStep)
 {
     if (!QFileInfo(ClientTool).isExecutable())
         GTEST_SKIP() << "the clipboard client is not built: " << qPrintable(ClientTool);
@@ -190,23 +190,59 @@ TEST_F(DailyCommandsProgramTest, FortyCopiedLinesPasteAsFortyTodosAtTheSelection
     QStringList lines;
     for (int i = 1; i <= 40; ++i)
         lines << QStringLiteral("Line %1").arg(i);
-    ASSERT_TRUE(putOnClipboard(QStringLiteral("text/plain"), lines.join(u'\n').toUtf8() + "\n"))
-        << qPrintable(m_clientOutput);
+    const QString copied = lines.join(u'\n') + u'\n';
+    ASSERT_TRUE(putOnClipboard(QStringLiteral("text/plain"), copied.toUtf8())) << qPrintable(m_clientOutput);
 
-    click(rows.text(0)); // selects "First"
+    click(rows.text(1)); // selects "Second": the paste still comes first
     key(QStringLiteral("ctrl+v"));
-    const QStringList expected = QStringList{"First"} + lines + QStringList{"Second"};
-    const auto pasted = waitForDatabase([&](const QuiloraData &db) { return todoTexts(db, "Inbox").size() == 42; });
+    const auto pasted = waitForDatabase([&](const QuiloraData &db) { return todoTexts(db, "Inbox").size() == 3; });
     ASSERT_TRUE(pasted) << "the paste made todos: " << qPrintable(todoTexts(*savedDatabase(), "Inbox").join(u'|'));
-    EXPECT_EQ(todoTexts(*pasted, "Inbox"), expected) << "one per line, after the selected todo";
-    for (const auto &todo : listTitled(*pasted, "Inbox")->allTodos())
-        EXPECT_EQ(todo->parent(), nullptr) << "at the selected todo's level";
+    EXPECT_EQ(todoTexts(*pasted, "Inbox"), (QStringList{copied, "First", "Second"}))
+        << "the whole text as one todo, first in the list";
 
+    key(QStringLiteral("Escape"));
     key(QStringLiteral("ctrl+z"));
     EXPECT_TRUE(waitForDatabase([](const QuiloraData &db) {
         return todoTexts(db, "Inbox") == QStringList({"First", "Second"});
-    })) << "one undo step takes all forty back";
+    })) << "one undo step takes it back";
     EXPECT_EQ(terminateProgram(), 0);
+}
+
+// The editor marks the edited todo's link; once editing ends and the selection walks far down,
+// the first row lets its text go. Pasting then edits the new todo: the editor must follow it
+// without reaching for the marks of the text let go.
+TEST_F(DailyCommandsProgramTest, PastingFarBelowARowEditedBeforeEditsThePastedTodo)
+{
+    if (!QFileInfo(ClientTool).isExecutable())
+        GTEST_SKIP() << "the clipboard client is not built: " << qPrintable(ClientTool);
+    QStringList todos{QStringLiteral("Read the xqzzt notes on https://example.com first")};
+    for (int i = 1; i <= 60; ++i)
+        todos << QStringLiteral("Item %1").arg(i);
+    writeDatabase(notesDatabaseBytes({{QStringLiteral("Long"), QRectF(200, 100, 300, 400), todos}}));
+    // A desktop in English: the editor underlines the word it does not know.
+    env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+    startProgram();
+    const QRect note = waitForWindowGeometry(QStringLiteral("^Long$"));
+    ASSERT_TRUE(note.isValid()) << qPrintable(output());
+    rows = waitForDrawnRows([this] { return grabScreen(); }, note, 3);
+    ASSERT_GE(rows.count(), 3);
+
+    click(rows.text(0));
+    key(QStringLiteral("Return")); // edits the first todo, its link marked
+    key(QStringLiteral("Escape"));
+    for (int i = 0; i < 60; ++i)
+        key(QStringLiteral("Down"));
+    ASSERT_TRUE(putOnClipboard(QStringLiteral("text/plain"), "Pasted line")) << qPrintable(m_clientOutput);
+    key(QStringLiteral("ctrl+v"));
+    key(QStringLiteral("End"));
+    type(QStringLiteral(" too"));
+    key(QStringLiteral("Escape"));
+
+    const auto db = waitForDatabase([](const QuiloraData &d) { return hasTodo(d, QStringLiteral("Pasted line too")); });
+    ASSERT_TRUE(programRunning()) << qPrintable(output());
+    ASSERT_TRUE(db) << "the pasted todo was edited: " << qPrintable(todoTexts(*savedDatabase(), "Long").join(u'|'));
+    EXPECT_EQ(todoTexts(*db, "Long").size(), 62);
+    EXPECT_EQ(terminateProgram(), 0) << qPrintable(output());
 }
 
 } // namespace

@@ -67,7 +67,7 @@ protected:
     // The row of a todo in the tree, by its text.
     static const atspi::Node *row(const atspi::Node &tree, const QString &text)
     {
-        return tree.find(QStringLiteral("list item"), text);
+        return tree.find(atspi::RowRole, text);
     }
 };
 
@@ -93,8 +93,8 @@ TEST_F(DesktopProgramTest, AScreenReaderSeesTheNotesTheirTodosAndTheirControls)
     EXPECT_TRUE(milk->description.startsWith(QLatin1String("completed"))) << qPrintable(milk->description);
     EXPECT_TRUE(bread->description.contains(QLatin1String("urgent"))) << qPrintable(bread->description);
 
-    // The rows are the items of a list named by the note; the note and its controls are named.
-    EXPECT_TRUE(tree->find(QStringLiteral("list"), QStringLiteral("Groceries")));
+    // The rows are the items of a tree named by the note; the note and its controls are named.
+    EXPECT_TRUE(tree->find(QStringLiteral("tree"), QStringLiteral("Groceries")));
     EXPECT_TRUE(tree->find(QStringLiteral("label"), QStringLiteral("Groceries"))) << "the title";
     EXPECT_TRUE(tree->find(QStringLiteral("push button"), QStringLiteral("Hide list")));
     EXPECT_TRUE(tree->find(QStringLiteral("push button"), QStringLiteral("Add new To-do")));

@@ -174,13 +174,13 @@ TEST_F(DragDropProgramTest, ShiftDragOutOfTheNoteDeletesAndTheUndoKeyBringsBack)
     EXPECT_EQ(terminateProgram(), 0);
 }
 
-TEST_F(DragDropProgramTest, TextDraggedInFromAnotherClientBecomesATodo)
+TEST_F(DragDropProgramTest, LinesDraggedInFromAnotherClientBecomeOneTodo)
 {
     if (!QFileInfo(DragSourceTool).isExecutable())
         GTEST_SKIP() << "the drag source is not built: " << qPrintable(DragSourceTool);
     const QRect home = startWith({{QStringLiteral("Home"), {QStringLiteral("Paint the door")}}}, QStringLiteral("Home"));
     ASSERT_TRUE(home.isValid());
-    const QRect source = startDragSource(QStringLiteral("Call the plumber"), QPoint(600, 300));
+    const QRect source = startDragSource(QStringLiteral("Call the plumber\nabout the sink"), QPoint(600, 300));
     ASSERT_TRUE(source.isValid()) << "the other client's window is up";
 
     pressAndMove(source.center(), home.topLeft() + BelowTheRows, 16);
@@ -192,11 +192,12 @@ TEST_F(DragDropProgramTest, TextDraggedInFromAnotherClientBecomesATodo)
     EXPECT_TRUE(waitForClient(QStringLiteral("ended %1").arg(int(Qt::CopyAction)))) << qPrintable(m_clientOutput);
 
     const auto saved = waitForDatabase(
-        [](const QuiloraData &db) { return texts(db, QStringLiteral("Home")).contains(QStringLiteral("Call the plumber")); });
+        [](const QuiloraData &db) { return texts(db, QStringLiteral("Home")).size() > 1; });
     ASSERT_TRUE(saved) << "the text became a todo of the note, saved; the note holds: "
                        << (savedDatabase() ? qPrintable(texts(*savedDatabase(), QStringLiteral("Home"), true).join(u", ")) : "nothing saved")
                        << "\n" << qPrintable(output());
-    EXPECT_EQ(texts(*saved, QStringLiteral("Home")), (QStringList{QStringLiteral("Paint the door"), QStringLiteral("Call the plumber")}));
+    EXPECT_EQ(texts(*saved, QStringLiteral("Home")), (QStringList{QStringLiteral("Paint the door"), QStringLiteral("Call the plumber\nabout the sink")}))
+        << "the lines as one todo";
     EXPECT_EQ(terminateProgram(), 0);
 }
 

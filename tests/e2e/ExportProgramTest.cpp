@@ -4,6 +4,8 @@
 
 #include "platform/Rtf.h"
 
+#include <sys/stat.h>
+
 using namespace programtest;
 
 namespace {
@@ -58,6 +60,16 @@ TEST_F(ExportProgramTest, KeyEquivalentExportsThroughTheSaveDialog)
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->text(), QString::fromUtf8("Errands\n\nBuy milk\n\nCafé & #5\n\n"));
     EXPECT_TRUE(read->formatAt(0).bold);
+
+    // A document: readable as the umask lets any new file be, unlike the program's own files.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const auto mode = [](const QString &file) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? (info.st_mode & 0777) : mode_t(-1);
+    };
+    EXPECT_EQ(mode(rich), 0666 & ~mask);
+    EXPECT_EQ(mode(text), 0666 & ~mask);
 
     EXPECT_EQ(terminateProgram(), 0);
 }

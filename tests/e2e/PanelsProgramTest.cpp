@@ -12,14 +12,14 @@ class PanelsProgramTest : public X11ProgramTest
 {
 protected:
     // The one list "Work" on screen, its window focused; its frame.
-    QRect startWithWorkList()
+    QRect startWithWorkList(const QString &todo = QStringLiteral("Report"))
     {
         QDir().mkpath(QFileInfo(databaseFile).absolutePath());
         auto db = std::make_shared<QuiloraData>();
         const auto list = db->createNewTodoList();
         list->setTitle(QStringLiteral("Work"));
         list->setLastUsedFrame(QRectF(100, 200, 260, 400)); // y up: well inside the screen
-        list->addNewSubtodo(nullptr, nullptr)->setTextAsString(QStringLiteral("Report"));
+        list->addNewSubtodo(nullptr, nullptr)->setTextAsString(todo);
         db->setDefaultList(list);
         writeDatabase(plist::writeBinary(db->saveToDictionary()));
         startProgram();
@@ -88,6 +88,57 @@ TEST_F(PanelsProgramTest, OptionsPanelSetsADueDateThatIsSaved)
         },
         20000);
     ASSERT_NE(db, nullptr) << qPrintable(m_output);
+}
+
+// Make Repeating with the defaults (every day since now) makes the first occurrence at once, which
+// makes the note's rows again while Apply is still at work on the todo's row.
+TEST_F(PanelsProgramTest, MakeRepeatingWithTheDefaultsIsSavedAndOneUndoTakesItBack)
+{
+    const QRect work = startWithWorkList(QStringLiteral("Water plants"));
+    click(work.topLeft() + QPoint(80, 36));
+    key(QStringLiteral("ctrl+shift+o"));
+    const QRect plain = waitForWindowGeometry(QStringLiteral("^To-do Options$"));
+    ASSERT_TRUE(plain.isValid());
+    // "Make Repeating..." sits below the reminder's rows, at the left.
+    click(plain.topLeft() + QPoint(80, 185));
+    // The panel grows by the repetition's rows; Apply sits in its bottom right corner.
+    QRect repeating;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            repeating = waitForWindowGeometry(QStringLiteral("^To-do Options$"));
+            return repeating.height() > plain.height();
+        },
+        EventTimeoutMs));
+    click(repeating.bottomRight() - QPoint(45, 22));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windowIds(QStringLiteral("^To-do Options$")).isEmpty(); },
+                                EventTimeoutMs));
+    ASSERT_TRUE(programRunning()) << qPrintable(output());
+
+    const auto repeatingTodo = [](const QuiloraData &db) -> std::shared_ptr<TodoData> {
+        for (const auto &todo : db.todos())
+            if (todo->isRepeating())
+                return todo;
+        return nullptr;
+    };
+    const auto occurrences = [](const QuiloraData &db) {
+        int count = 0;
+        for (const auto &todo : db.todos())
+            count += todo->repeatingParentGuid().isEmpty() ? 0 : 1;
+        return count;
+    };
+    const auto saved = waitForDatabase([&](const QuiloraData &db) { return repeatingTodo(db) && occurrences(db) == 1; });
+    ASSERT_TRUE(saved) << "the repetition and its first occurrence were saved\n" << qPrintable(output());
+    const auto rule = repeatingTodo(*saved);
+    EXPECT_EQ(rule->textAsString(), QStringLiteral("Water plants"));
+    EXPECT_EQ(rule->repeatRule().days(), 1);
+
+    run({"search", "--onlyvisible", "--name", "^Work$", "windowfocus", "--sync"});
+    key(QStringLiteral("ctrl+z"));
+    const auto undone = waitForDatabase(
+        [&](const QuiloraData &db) { return !repeatingTodo(db) && occurrences(db) == 0 && db.todos().size() == 1; });
+    ASSERT_TRUE(undone) << "one undo gives the plain todo back without its occurrence";
+    EXPECT_EQ(undone->todos().first()->textAsString(), QStringLiteral("Water plants"));
+    EXPECT_EQ(terminateProgram(), 0) << qPrintable(output());
 }
 
 } // namespace

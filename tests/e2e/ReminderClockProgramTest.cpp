@@ -225,9 +225,9 @@ TEST_F(ReminderClockProgramTest, OneOffDueDateShowsItsOwnDayInAnotherZone)
         GTEST_SKIP() << qPrintable(reason);
     startIn("America/New_York", at("2027-05-11T12:00:00-04:00"));
     const auto tree = waitForAccessibleTree(
-        [](const atspi::Node &n) { return n.find(QStringLiteral("list item"), QStringLiteral("Pay the rent")); });
+        [](const atspi::Node &n) { return n.find(atspi::RowRole, QStringLiteral("Pay the rent")); });
     ASSERT_TRUE(tree) << qPrintable(output());
-    const atspi::Node *row = tree->find(QStringLiteral("list item"), QStringLiteral("Pay the rent"));
+    const atspi::Node *row = tree->find(atspi::RowRole, QStringLiteral("Pay the rent"));
     ASSERT_TRUE(row);
     EXPECT_TRUE(row->description.contains(QLatin1String("due 12/05/2027"))) << qPrintable(row->description);
     screenshot(shotPath("travel-new-york-due-day.png"));

@@ -11,7 +11,7 @@ using namespace programtest;
 
 namespace {
 
-TEST_F(X11ProgramTest, AddTaskFromASecondLaunchAndSaveOnSigterm)
+TEST_F(X11ProgramTest, AddTaskOfSeveralLinesFromASecondLaunchIsOneTodoSavedOnSigterm)
 {
     QDir().mkpath(QFileInfo(databaseFile).absolutePath());
     ASSERT_TRUE(writeFile(databaseFile, databaseBytes({"Work", "Home"}, 1)));
@@ -20,7 +20,7 @@ TEST_F(X11ProgramTest, AddTaskFromASecondLaunchAndSaveOnSigterm)
     ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindowNames("^(Work|Home)$").size() == 2; }, 15000))
         << "the lists are on screen";
 
-    EXPECT_EQ(launch({"--add-task", "Buy milk"}), 0);
+    EXPECT_EQ(launch({"--add-task", "Buy milk\nand bread\n\nat noon"}), 0);
 
     // The default show/hide shortcut (Shift+Alt+S) hides every list and shows them again.
     key(QStringLiteral("shift+alt+s"));
@@ -40,8 +40,8 @@ TEST_F(X11ProgramTest, AddTaskFromASecondLaunchAndSaveOnSigterm)
     const auto defaultList = db->defaultList();
     ASSERT_NE(defaultList, nullptr);
     EXPECT_EQ(defaultList->title(), QStringLiteral("Home"));
-    ASSERT_EQ(defaultList->rootTodos().size(), 2);
-    EXPECT_EQ(defaultList->rootTodos().first()->textAsString(), QStringLiteral("Buy milk"));
+    ASSERT_EQ(defaultList->rootTodos().size(), 2) << "the lines are one todo";
+    EXPECT_EQ(defaultList->rootTodos().first()->textAsString(), QStringLiteral("Buy milk\nand bread\n\nat noon"));
     EXPECT_EQ(db->lists().first()->allTodos().size(), 1) << "the other list is unchanged";
 }
 

@@ -1,5 +1,7 @@
-// What assistive technology learns of a list window: its painted rows as a list of items named by
-// their todos, with their states, descriptions and actions, and the bars' named controls.
+// What assistive technology learns of a list window: its painted rows as a tree of items named by
+// their todos, with their states, descriptions and actions, and the bars' named controls. (The
+// events it gets need a running accessibility bus: tests/e2e/ScreenReaderProgramTest.cpp.)
+#include "AccessibleNames.h"
 #include "WindowControllerDouble.h"
 
 #include "listwindow/TodoAccessibility.h"
@@ -35,10 +37,13 @@ TEST_P(DescriptionTest, SaysWhatTheRowShows)
 INSTANTIATE_TEST_SUITE_P(
     Rows, DescriptionTest,
     ::testing::Values(DescriptionCase{"Open", {}, "not completed"},
-                      DescriptionCase{"Completed", {true, false, QString(), QString(), false}, "completed"},
-                      DescriptionCase{"UrgentWithDueDate", {false, true, QStringLiteral("Tomorrow"), QString(), false}, "not completed, urgent, due Tomorrow"},
-                      DescriptionCase{"ReminderAndRepeat", {false, false, QString(), QStringLiteral("10:30"), true},
-                                      "not completed, reminder 10:30, repeats"}),
+                      DescriptionCase{"Completed", {true, 1, QString(), false, QString(), QString(), false}, "completed"},
+                      DescriptionCase{"UrgentWithDueDate", {false, 1, QString(), true, QStringLiteral("Tomorrow"), QString(), false},
+                                      "not completed, urgent, due Tomorrow"},
+                      DescriptionCase{"ReminderAndRepeat", {false, 1, QString(), false, QString(), QStringLiteral("10:30"), true},
+                                      "not completed, reminder 10:30, repeats"},
+                      DescriptionCase{"SubTodo", {true, 3, QStringLiteral("Pack"), false, QString(), QString(), false},
+                                      "completed, level 3 under Pack"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class TodoAccessibilityTest : public WindowDoubleTest
@@ -63,18 +68,18 @@ protected:
     QAccessibleInterface *item(const QString &name) const { return QAccessible::queryAccessibleInterface(rowOf(name)); }
 };
 
-TEST_F(TodoAccessibilityTest, TheRowsAreAListOfItemsNamedByTheirTodos)
+TEST_F(TodoAccessibilityTest, TheRowsAreATreeOfItemsNamedByTheirTodos)
 {
     QAccessibleInterface *rows = list();
     ASSERT_TRUE(rows);
-    EXPECT_EQ(rows->role(), QAccessible::List);
+    EXPECT_EQ(rows->role(), QAccessible::Tree);
     EXPECT_EQ(rows->text(QAccessible::Name), QStringLiteral("List")) << "named by the list";
     ASSERT_GE(rows->childCount(), 3);
     QStringList names;
     for (int i = 0; i < 3; ++i) {
         QAccessibleInterface *child = rows->child(i);
         ASSERT_TRUE(child);
-        EXPECT_EQ(child->role(), QAccessible::ListItem);
+        EXPECT_EQ(child->role(), QAccessible::TreeItem);
         EXPECT_EQ(rows->indexOfChild(child), i);
         EXPECT_EQ(child->parent(), rows);
         names << child->text(QAccessible::Name);
@@ -93,7 +98,8 @@ TEST_F(TodoAccessibilityTest, StatesAndDescriptionsFollowTheTodos)
     EXPECT_TRUE(parent.expanded);
     EXPECT_TRUE(item(QStringLiteral("B"))->state().checked);
     EXPECT_FALSE(item(QStringLiteral("B"))->state().expandable);
-    EXPECT_EQ(item(QStringLiteral("B"))->text(QAccessible::Description), QStringLiteral("completed"));
+    EXPECT_EQ(item(QStringLiteral("B"))->text(QAccessible::Description),
+              QStringLiteral("completed, level 2 under Plan the trip"));
     EXPECT_EQ(item(QStringLiteral("C"))->text(QAccessible::Description), QStringLiteral("not completed, urgent"));
 
     window->selectSingleItem(rowOf(QStringLiteral("C")));
@@ -110,7 +116,8 @@ TEST_F(TodoAccessibilityTest, ToggleCompletesAndEditStartsEditing)
 {
     auto *actions = item(QStringLiteral("C"))->actionInterface();
     ASSERT_TRUE(actions);
-    EXPECT_EQ(actions->actionNames(), (QStringList{QAccessibleActionInterface::toggleAction(), TodoAccessibility::EditAction}));
+    EXPECT_EQ(actions->actionNames(), (QStringList{QAccessibleActionInterface::toggleAction(), TodoAccessibility::EditAction}))
+        << "no expand or collapse without sub-todos";
     actions->doAction(QAccessibleActionInterface::toggleAction());
     EXPECT_EQ(controller.calls, QStringList{"complete C"});
 
@@ -122,6 +129,21 @@ TEST_F(TodoAccessibilityTest, ToggleCompletesAndEditStartsEditing)
     QAccessibleInterface *editor = QAccessible::queryAccessibleInterface(window->textEditor());
     EXPECT_EQ(rows->indexOfChild(editor), 3);
     EXPECT_EQ(rows->child(3), editor);
+}
+
+TEST_F(TodoAccessibilityTest, CollapseAndExpandShowAndHideTheSubTodos)
+{
+    auto *actions = item(QStringLiteral("A"))->actionInterface();
+    ASSERT_TRUE(actions);
+    EXPECT_EQ(actions->actionNames().last(), TodoAccessibility::CollapseAction);
+    actions->doAction(TodoAccessibility::CollapseAction);
+    EXPECT_TRUE(f[QStringLiteral("A")]->isCollapsed());
+    EXPECT_EQ(window->rowCount(), 2) << "the sub-todo's row went";
+    EXPECT_TRUE(item(QStringLiteral("A"))->state().collapsed);
+    EXPECT_EQ(item(QStringLiteral("A"))->actionInterface()->actionNames().last(), TodoAccessibility::ExpandAction);
+    item(QStringLiteral("A"))->actionInterface()->doAction(TodoAccessibility::ExpandAction);
+    EXPECT_FALSE(f[QStringLiteral("A")]->isCollapsed());
+    EXPECT_EQ(window->rowCount(), 3);
 }
 
 TEST_F(TodoAccessibilityTest, ARowThatGoesLeavesNoInterfaceBehind)
@@ -146,6 +168,10 @@ TEST_F(TodoAccessibilityTest, TheBarsControlsAreNamed)
     EXPECT_EQ(name(window->bottomPanel()->buttonAddItem()), QStringLiteral("Add new To-do"));
     EXPECT_EQ(name(window->bottomPanel()->searchField()), QStringLiteral("Search"));
     EXPECT_EQ(name(window.get()), QStringLiteral("List")) << "the note, by its title";
+    EXPECT_EQ(name(window->textEditor()), QStringLiteral("To-do text"));
+    // The search field's magnifier and clear buttons among them.
+    const QStringList unnamed = unnamedControls(QAccessible::queryAccessibleInterface(window.get()));
+    EXPECT_TRUE(unnamed.isEmpty()) << qPrintable(unnamed.join(u'\n'));
 }
 
 } // namespace

@@ -30,9 +30,12 @@ public:
             return QStringList{"milk", "mild", "mink"}.mid(0, count);
         return {};
     }
+    void addToPersonalDictionary(const QString &word) override { added.append(word); known.insert(word.toLower()); }
+    void ignore(const QString &word) override { ignored.append(word); known.insert(word.toLower()); }
     QString language() const override { return QStringLiteral("en_US"); }
 
     QSet<QString> known{"buy", "milk", "and", "bread"};
+    QStringList added, ignored;
     int checks = 0;
 };
 
@@ -131,10 +134,13 @@ TEST_F(TodoSpellingTest, AReplacementFromTheMenuChangesTheTodo)
     QMenu menu;
     menu.addAction(QStringLiteral("Copy"));
     const QList<QAction *> added = editor()->addSpellingSuggestions(&menu, 6); // inside "mlik"
-    ASSERT_EQ(added.size(), 4) << "three replacements and a separator";
+    ASSERT_EQ(added.size(), 7) << "three replacements, Ignore and Add to Dictionary, two separators";
     EXPECT_EQ(menu.actions().at(0)->text(), QStringLiteral("milk")) << "the likeliest first, at the top";
     EXPECT_TRUE(menu.actions().at(3)->isSeparator());
-    EXPECT_EQ(menu.actions().at(4)->text(), QStringLiteral("Copy"));
+    EXPECT_EQ(menu.actions().at(4)->text(), QStringLiteral("Ignore"));
+    EXPECT_EQ(menu.actions().at(5)->text(), QStringLiteral("Add to Dictionary"));
+    EXPECT_TRUE(menu.actions().at(6)->isSeparator());
+    EXPECT_EQ(menu.actions().at(7)->text(), QStringLiteral("Copy"));
 
     menu.actions().at(0)->trigger();
     EXPECT_EQ(f[QStringLiteral("A")]->textAsString(), QStringLiteral("Buy milk and bred"));
@@ -143,13 +149,70 @@ TEST_F(TodoSpellingTest, AReplacementFromTheMenuChangesTheTodo)
     // A word without replacements says so; a correct word gets nothing.
     QMenu second;
     const QList<QAction *> none = editor()->addSpellingSuggestions(&second, 15); // "bred"
-    ASSERT_EQ(none.size(), 2);
+    ASSERT_EQ(none.size(), 5);
     EXPECT_FALSE(none.first()->isEnabled());
     QMenu third;
     EXPECT_TRUE(editor()->addSpellingSuggestions(&third, 1).isEmpty()) << "\"Buy\" is known";
 
     window->endEditing();
     EXPECT_EQ(f[QStringLiteral("A")]->textAsString(), QStringLiteral("Buy milk and bred"));
+}
+
+// The marks are cursors on the edited row's document. Once editing ends, that document may go
+// (its row scrolled far away, or the note made its rows again) before another row is edited: the
+// editor must not compare the next row's marks with cursors on a document that is gone.
+struct GoneDocumentCase {
+    const char *name;
+    std::function<void(TodoWindow &, TodoItemView &edited)> dropDocument;
+};
+
+class TodoSpellingGoneDocument : public TodoSpellingTest, public ::testing::WithParamInterface<GoneDocumentCase>
+{
+};
+
+TEST_P(TodoSpellingGoneDocument, EditingAnotherRowAfterwardsShowsOnlyItsMarks)
+{
+    f[QStringLiteral("B")]->setTextAsString(QStringLiteral("Buy chese"));
+    rowOf(QStringLiteral("B"))->setupTodoText();
+    window->focusTask(rowOf(QStringLiteral("A")));
+    ASSERT_EQ(underlined(), (QStringList{"mlik", "bred"}));
+    window->endEditing();
+    GetParam().dropDocument(*window, *rowOf(QStringLiteral("A")));
+
+    window->focusTask(rowOf(QStringLiteral("B")));
+    EXPECT_EQ(underlined(), QStringList{"chese"});
+    window->endEditing();
+    EXPECT_TRUE(editor()->extraSelections().isEmpty()) << "no marks kept for a row no longer edited";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editor, TodoSpellingGoneDocument,
+    ::testing::Values(GoneDocumentCase{"TextReleased", [](TodoWindow &, TodoItemView &row) { row.releaseText(); }},
+                      GoneDocumentCase{"RowsMadeAgain", [](TodoWindow &w, TodoItemView &) { w.setupFromData(); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(TodoSpellingTest, IgnoreAndAddToDictionaryUnmarkTheWordAndLeaveTheText)
+{
+    window->focusTask(rowOf(QStringLiteral("A")));
+    const auto menuItem = [this](int position, const QString &title) -> QAction * {
+        auto *menu = new QMenu(window.get());
+        for (QAction *action : editor()->addSpellingSuggestions(menu, position))
+            if (action->text() == title)
+                return action;
+        return nullptr;
+    };
+    QAction *ignore = menuItem(6, QStringLiteral("Ignore")); // inside "mlik"
+    ASSERT_TRUE(ignore);
+    ignore->trigger();
+    EXPECT_EQ(checker->ignored, QStringList{"mlik"});
+    EXPECT_EQ(underlined(), QStringList{"bred"}) << "the mark goes at once";
+
+    QAction *add = menuItem(15, QStringLiteral("Add to Dictionary")); // "bred"
+    ASSERT_TRUE(add);
+    add->trigger();
+    EXPECT_EQ(checker->added, QStringList{"bred"});
+    EXPECT_TRUE(underlined().isEmpty());
+    EXPECT_EQ(f[QStringLiteral("A")]->textAsString(), QStringLiteral("Buy mlik and bred")) << "the text stays";
 }
 
 } // namespace

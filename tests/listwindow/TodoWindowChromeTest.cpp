@@ -9,6 +9,7 @@
 #include "listwindow/TodoWindowTopPanel.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -90,6 +91,45 @@ TEST_F(TodoWindowChromeTest, AClickOnTheTitleRenamesAfterADelayButNotTheClickTha
     EXPECT_TRUE(bar->isEditingTitle());
 }
 
+
+// The press kept from renaming is the one that activated the window on the title; once the window
+// was activated by a press elsewhere, the first click on the title renames.
+TEST_F(TodoWindowChromeTest, AfterAPressElsewhereTheFirstClickOnTheTitleRenames)
+{
+    open(QStringLiteral("A B"));
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    TodoWindowTopPanel *bar = window->topPanel();
+    ASSERT_TRUE(bar->ignoreFirstMouseDown());
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, window->rect().center());
+    EXPECT_FALSE(bar->ignoreFirstMouseDown());
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->titleRect().center());
+    EXPECT_TRUE(bar->renamePending());
+}
+
+// Text typed right after the click that renames, before the delay is over, goes into the title;
+// it never replaces the text of the todo selected in the list.
+TEST_F(TodoWindowChromeTest, TextTypedWhileRenamingIsPendingGoesIntoTheTitle)
+{
+    open(QStringLiteral("A B"));
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    TodoWindowTopPanel *bar = window->topPanel();
+    const QPoint title = bar->titleRect().center();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title); // activates only
+    select(QStringLiteral("A"));
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title);
+    ASSERT_TRUE(bar->renamePending());
+
+    QTest::keyClick(window->windowHandle(), Qt::Key_Z, Qt::NoModifier);
+    EXPECT_TRUE(bar->isEditingTitle()) << "renaming started at the key";
+    EXPECT_FALSE(bar->renamePending());
+    auto *field = bar->findChild<QLineEdit *>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->text().contains(u'z', Qt::CaseInsensitive)) << qPrintable(field->text());
+    EXPECT_EQ(f[QStringLiteral("A")]->textAsString(), QStringLiteral("A")) << "the selected todo keeps its text";
+    EXPECT_TRUE(field->hasFocus()) << "the caret shows in the title";
+}
 
 TEST_F(TodoWindowChromeTest, ADoubleClickOnTheTitleRollsUpInsteadOfRenaming)
 {

@@ -30,7 +30,7 @@ struct HeightCase {
     const char *name;
     QRectF frame;
     bool automatic;
-    std::optional<double> screen;
+    std::optional<QRectF> screen; // visible frame, y-up
     QList<int> rows;
     QRectF expectedFrame;
     double area;
@@ -48,7 +48,7 @@ TEST_P(LayoutHeights, PlaceAreaPlaceholderAndFrame)
     Input in;
     in.frame = c.frame;
     in.automaticHeight = c.automatic;
-    in.screenVisibleHeight = c.screen;
+    in.screenVisibleFrame = c.screen;
     const Result r = layoutItemsForFrame(in, rows.measure());
     EXPECT_EQ(r.frame, c.expectedFrame);
     EXPECT_EQ(r.areaHeight, c.area);
@@ -66,22 +66,31 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LayoutHeights,
     ::testing::Values(
         // Empty list, automatic height: document 8, area 8, window 59, top edge kept (500).
-        HeightCase{"EmptyAutomatic", {100, 200, 250, 300}, true, 800.0, {},
+        HeightCase{"EmptyAutomatic", {100, 200, 250, 300}, true, QRectF(0, 0, 1280, 800), {},
                    {100, 441, 250, 59}, 8, {2, 27, 246, 8}, {}, false},
-        // Taller than the screen: area M - 47, window M + 4, top edge kept.
-        HeightCase{"OverflowAutomatic", {100, 200, 250, 300}, true, 400.0, QList<int>(30, 25),
-                   {100, 96, 250, 404}, 353, {2, 27, 246, 353}, {}, true},
+        // Taller than the screen: area M - 47 with M the visible height less the borders, so the
+        // window is as high as the visible frame; growing, it stops at the bottom of the visible
+        // frame and moves up instead.
+        HeightCase{"OverflowAutomaticStaysOnTheScreen", {100, 50, 250, 300}, true, QRectF(0, 0, 1280, 400),
+                   QList<int>(30, 25), {100, 0, 250, 400}, 349, {2, 27, 246, 349}, {}, true},
+        // Rows that fit grow the window downwards until its bottom meets a panel at the screen's
+        // foot; then it grows upwards.
+        HeightCase{"GrowingDownStopsAtTheVisibleBottom", {100, 200, 250, 100}, true, QRectF(0, 40, 1280, 760),
+                   QList<int>(15, 25), {100, 40, 250, 434}, 383, {2, 27, 246, 383}, {}, false},
+        // A window already reaching below the visible frame grows upwards, its bottom kept.
+        HeightCase{"AlreadyLowGrowsUpwards", {100, -20, 250, 60}, true, QRectF(0, 0, 1280, 800),
+                   QList<int>(4, 25), {100, -20, 250, 159}, 108, {2, 27, 246, 108}, {}, false},
         // On no screen the maximum is 500.
         HeightCase{"OverflowNoScreen", {0, 0, 200, 100}, true, std::nullopt, QList<int>(30, 25),
                    {0, -404, 200, 504}, 453, {2, 27, 196, 453}, {}, true},
         // Fixed height 300, three rows of 25: D 83, area at 193, placeholder fills the gap.
-        HeightCase{"FixedThreeRows", {10, 10, 240, 300}, false, 800.0, {25, 25, 25},
+        HeightCase{"FixedThreeRows", {10, 10, 240, 300}, false, QRectF(0, 0, 1280, 800), {25, 25, 25},
                    {10, 10, 240, 300}, 83, {2, 193, 236, 83}, {2, 27, 236, 166}, false},
         // Fixed height, rows overflow: the area fills the window between the bars.
-        HeightCase{"FixedOverflow", {10, 10, 240, 300}, false, 800.0, QList<int>(20, 25),
+        HeightCase{"FixedOverflow", {10, 10, 240, 300}, false, QRectF(0, 0, 1280, 800), QList<int>(20, 25),
                    {10, 10, 240, 300}, 249, {2, 27, 236, 249}, {}, true},
         // Exactly fitting rows need no scroller (D + 47 == M).
-        HeightCase{"FixedExactFit", {0, 0, 200, 300}, false, 800.0, {241},
+        HeightCase{"FixedExactFit", {0, 0, 200, 300}, false, QRectF(0, 0, 1280, 800), {241},
                    {0, 0, 200, 300}, 249, {2, 27, 196, 249}, {}, false}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -251,6 +251,32 @@ TEST_F(TodoWindowTest, TheEditorTakesOverTheRowsOwnLayout)
     EXPECT_TRUE(a->selected());
 }
 
+// A text changed from outside the editor (undo, redo, a sync pass, a command) lays its row out
+// again and the rows below move with it, either way.
+TEST_F(TodoWindowTest, ATextChangedFromOutsideRelaysTheRowsBelow)
+{
+    open(QStringLiteral("A B C"));
+    window->show();
+    window->layoutItems();
+    TodoItemView *a = rowOf(QStringLiteral("A"));
+    TodoItemView *b = rowOf(QStringLiteral("B"));
+    const double shortHeight = a->frame().height();
+    const auto stacked = [&] {
+        QCoreApplication::processEvents();
+        return a->frame().bottom() <= b->frame().top() + 0.5 || b->frame().bottom() <= a->frame().top() + 0.5;
+    };
+    f[QStringLiteral("A")]->setTextAsString(QStringLiteral("a longer text\nover\nfour\nlines"));
+    a->setupTodoText();
+    EXPECT_TRUE(QTest::qWaitFor(stacked, 2000)) << "grown: B moved down";
+    EXPECT_GT(a->frame().height(), shortHeight);
+    f[QStringLiteral("A")]->setTextAsString(QStringLiteral("short"));
+    a->setupTodoText();
+    EXPECT_TRUE(QTest::qWaitFor(stacked, 2000));
+    EXPECT_EQ(a->frame().height(), shortHeight) << "shrunk back";
+    EXPECT_NEAR(std::abs(a->frame().center().y() - b->frame().center().y()), shortHeight, 1.0)
+        << "B moved back up against A";
+}
+
 TEST_F(TodoWindowTest, OneUndoStepForAnEditThatChangedTheText)
 {
     open(QStringLiteral("A"));

@@ -436,6 +436,31 @@ TEST_F(DataSafetyTest, RecoveryWithNoPlaceLeftSaysSo)
     EXPECT_TRUE(alerts.requests.isEmpty());
 }
 
+// The shared place's recovery folder made first by another user (/tmp/quilora-<uid>, say): the
+// lists go to a folder of a unique name beside it, which the next start finds.
+TEST_F(DataSafetyTest, RecoveryFolderTakenByAnotherUserIsAvoided)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "a folder of another user's needs root to make";
+    startWith({"Mine"});
+    ASSERT_TRUE(QFile::remove(controller.databasePath()));
+    ASSERT_TRUE(QDir().mkdir(controller.databasePath()));
+    ASSERT_TRUE(writeBytes(dir.filePath("state"), "x"));
+    const QString taken = dir.filePath("run/quilora");
+    ASSERT_TRUE(QDir().mkpath(taken));
+    ASSERT_EQ(::chown(QFile::encodeName(taken).constData(), 64128, 64128), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(taken).constData(), 0777), 0);
+
+    const TodoDataController::QuitSave save = controller.saveForQuit();
+    EXPECT_FALSE(save.written);
+    ASSERT_FALSE(save.recoveryPath.isEmpty()) << qPrintable(save.recoveryError);
+    EXPECT_TRUE(save.recoveryPath.startsWith(taken + "-")) << qPrintable(save.recoveryPath);
+    EXPECT_EQ(modeOf(QFileInfo(save.recoveryPath).absolutePath()), 0700u);
+    EXPECT_EQ(joined(storedTitles(save.recoveryPath)), "Mine");
+    EXPECT_TRUE(QDir(taken).isEmpty()) << "nothing in the other user's folder";
+    EXPECT_EQ(controller.recoveryFile(), save.recoveryPath);
+}
+
 // A settings file that cannot be read, or is too large to read at every look-up, is kept aside
 // and never written over; a good one is only made private.
 TEST_F(DataSafetyTest, SettingsFileThatCannotBeReadIsKeptAside)
@@ -528,6 +553,73 @@ TEST_F(DataSafetyTest, DatabaseLoadedWithPartsLeftOutSaysWhereTheOriginalIsKept)
 
     ASSERT_TRUE(controller.saveDatabase());
     EXPECT_EQ(readBytes(aside), bytes);
+}
+
+// A database file the user keeps elsewhere through a symbolic link: the link stays a link, the
+// file it leads to is replaced beside itself, a damaged one is kept aside with its own bytes, and
+// a pipe (as a device would be) is neither read nor written over.
+TEST_F(DataSafetyTest, DatabaseFileThroughALink)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<bool(const QString &target)> prepare;
+        bool loads;
+        bool saves;
+    };
+    const QByteArray good = [] {
+        auto other = std::make_shared<QuiloraData>();
+        other->createNewTodoList()->setTitle(QStringLiteral("Linked"));
+        return plist::writeBinary(other->saveToDictionary());
+    }();
+    const QByteArray damaged = "bplist00 damaged beyond reading";
+    const Case cases[] = {
+        {"good file", [&](const QString &target) { return writeBytes(target, good); }, true, true},
+        {"damaged file", [&](const QString &target) { return writeBytes(target, damaged); }, false, true},
+        {"pipe",
+         [](const QString &target) {
+             return QDir().mkpath(QFileInfo(target).absolutePath())
+                 && ::mkfifo(QFile::encodeName(target).constData(), 0600) == 0;
+         },
+         false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = dir.filePath(QStringLiteral("elsewhere/%1.qdb").arg(QLatin1String(c.name)));
+        ASSERT_TRUE(c.prepare(target));
+        QFile::remove(controller.databasePath());
+        ASSERT_TRUE(QFile::link(target, controller.databasePath()));
+        for (const QString &old : QDir(controller.dataFolder()).entryList({"*unreadable*"}))
+            QFile::remove(dataPath(old));
+        alerts.requests.clear();
+
+        controller.loadDatabase();
+        EXPECT_EQ(listTitles().contains("Linked"), c.loads);
+        EXPECT_EQ(alerts.requests.isEmpty(), c.loads) << "an unreadable file is told";
+        addList("Added");
+        QString error;
+        EXPECT_EQ(controller.saveDatabase(QString(), &error), c.saves) << qPrintable(error);
+
+        EXPECT_TRUE(QFileInfo(controller.databasePath()).isSymLink()) << "the link stays a link";
+        EXPECT_EQ(QFileInfo(controller.databasePath()).symLinkTarget(), target);
+        const QStringList aside = QDir(controller.dataFolder()).entryList({"*unreadable*"}, QDir::AllEntries | QDir::System);
+        if (!c.saves) {
+            struct stat status {};
+            ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &status), 0);
+            EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "never replaced by a regular file";
+            EXPECT_TRUE(aside.isEmpty());
+            EXPECT_TRUE(error.contains("not a regular file")) << qPrintable(error);
+            continue;
+        }
+        EXPECT_TRUE(storedTitles(target).contains("Added"));
+        if (c.loads) {
+            EXPECT_TRUE(aside.isEmpty());
+        } else {
+            ASSERT_EQ(aside.size(), 1);
+            EXPECT_FALSE(QFileInfo(dataPath(aside.first())).isSymLink());
+            EXPECT_EQ(readBytes(dataPath(aside.first())), damaged) << "the damaged file's bytes, not the link";
+        }
+    }
 }
 
 // An import that gives nothing says why.

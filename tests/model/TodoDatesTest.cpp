@@ -47,4 +47,18 @@ TEST(TodoDatesTest, HumanReadableFormsUseTheShortStylesInLocalTime)
     EXPECT_TRUE(both.endsWith(time)) << qPrintable(both);
 }
 
+// A reminder's time under its todo reads to the minute, in every locale's short style.
+TEST(TodoDatesTest, TimesReadToTheMinute)
+{
+    const QLocale saved;
+    const QDateTime date = QDateTime(QDate(2026, 1, 5), QTime(21, 10), Qt::LocalTime).toUTC();
+    QLocale::setDefault(QLocale::c());
+    const QString c = humanReadableTime(date);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString german = humanReadableTime(date);
+    QLocale::setDefault(saved);
+    EXPECT_EQ(c, QStringLiteral("21:10"));
+    EXPECT_EQ(german, QStringLiteral("21:10"));
+}
+
 } // namespace

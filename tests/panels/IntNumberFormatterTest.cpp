@@ -1,3 +1,4 @@
+#include "model/TodoDates.h"
 #include "panels/IntNumberFormatter.h"
 #include "panels/TodoItemDatePicker.h"
 
@@ -69,7 +70,7 @@ class PickerFormat : public ::testing::TestWithParam<FormatCase>
 
 TEST_P(PickerFormat, SecondsAreLeftOut)
 {
-    EXPECT_EQ(TodoItemDatePicker::withoutSeconds(QString::fromLatin1(GetParam().format)),
+    EXPECT_EQ(formatToTheMinute(QString::fromLatin1(GetParam().format)),
               QString::fromLatin1(GetParam().expected));
 }
 

@@ -1,5 +1,6 @@
 #include "panels/TodoToolWindowPlacement.h"
 
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 using namespace TodoToolWindowPlacement;
@@ -33,10 +34,24 @@ const PlacementCase kCases[] = {
     // Near the right edge the right side is cut; the left side fits and is taken.
     {"RightEdgeTakesLeft", {880, 400, 100, 30}, kScreen, kChild, Right,
      {890 - 220, 415 - (110 - 0.5 - 110.0 / 3), 220, 110}, Right, 110 - (110 - 0.5 - 110.0 / 3), true},
-    // A screen 240 wide and 100 high: nothing fits; right shows 220 x 100 minus its cut part,
-    // left less, below and above less: the largest visible area wins.
-    {"NothingFitsLargestVisibleArea", {10, 40, 20, 20}, {0, 0, 240, 100}, kChild, Right,
-     {20, 50 - (110 - 0.5 - 110.0 / 3), 220, 110}, Left, 110 - (110 - 0.5 - 110.0 / 3), true},
+    // A screen 240 wide and 100 high: nothing fits; right shows the most, slid to keep its top
+    // on screen, its tip still one point above the anchor's middle.
+    {"NothingFitsLargestVisibleAreaKeepsItsTop", {10, 40, 20, 20}, {0, 0, 240, 100}, kChild, Right,
+     {20, -10, 220, 110}, Left, 50, true},
+    // A row low on an 800 x 600 screen: the panel to its right slides up onto the screen, its
+    // arrow still at the row (tip 366 - 315 = 51 up from the panel's bottom, at the row's 50 + 1).
+    {"LowRowSlidesUpOntoTheScreen", {20, 40, 260, 20}, {0, 0, 800, 600}, {300, 355}, Right,
+     {270, 0, 320, 365}, Left, 315, true},
+    // Higher than the screen: its top stays on screen.
+    {"TallerThanTheScreenKeepsItsTop", {100, 300, 100, 30}, {0, 0, 1000, 380}, {200, 400}, Right,
+     {190, -30, 220, 410}, Left, 65, true},
+    // Too narrow a screen for either side: the panel goes below the anchor.
+    {"NeitherSideFitsGoesBelow", {50, 400, 200, 30}, {0, 0, 300, 800}, kChild, Right,
+     {45.5, 290, 210, 120}, Above, 104.5, true},
+    // Below an anchor at the screen's left edge: slid right, the tip still one point right of the
+    // anchor's middle.
+    {"BelowSlidesAlongTheScreenEdge", {0, 400, 60, 30}, kScreen, kChild, Below,
+     {0, 290, 210, 120}, Above, 30, true},
     // Placements below: the tip one point right of the anchor's middle, 9 points inside its bottom.
     {"BelowFromBelowRow", {300, 400, 100, 30}, kScreen, kChild, Below,
      {350 - 104.5, 410 - 120, 210, 120}, Above, 104.5, true},
@@ -93,6 +108,26 @@ TEST(PlacementTip, EqualAreasKeepTheEarlierSide)
     const QRectF screen(290, 380, 420, 40);
     const auto p = place(anchor, screen, kChild);
     EXPECT_EQ(p.arrowPosition, Left);
+}
+
+// Whatever the anchor on screen and whatever the panel smaller than the screen, the whole panel
+// lies on the screen area, so its buttons can be reached.
+TEST(PlacementOnScreen, EveryPanelThatCanFitLiesWhollyOnTheScreen)
+{
+    QRandomGenerator random(43);
+    for (int i = 0; i < 5000; ++i) {
+        const QRectF screen(random.bounded(200), random.bounded(100), 500 + random.bounded(1500), 400 + random.bounded(1000));
+        const QSizeF child(20 + random.bounded(int(screen.width()) - 40), 20 + random.bounded(int(screen.height()) - 40));
+        const QRectF anchor(screen.x() + random.bounded(int(screen.width()) - 10),
+                            screen.y() + random.bounded(int(screen.height()) - 10), 10 + random.bounded(300), 10 + random.bounded(40));
+        const int position = 1 + int(random.bounded(4));
+        const auto p = place(anchor, screen, child, kDefaultArrowSize, position);
+        ASSERT_TRUE(screen.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(p.frame) || p.frame.width() > screen.width() || p.frame.height() > screen.height())
+            << "case " << i << ": screen " << screen.x() << "," << screen.y() << " " << screen.width() << "x"
+            << screen.height() << ", anchor " << anchor.x() << "," << anchor.y() << " " << anchor.width() << "x"
+            << anchor.height() << ", child " << child.width() << "x" << child.height() << ", side " << position
+            << ": frame " << p.frame.x() << "," << p.frame.y() << " " << p.frame.width() << "x" << p.frame.height();
+    }
 }
 
 TEST(PlacementOrder, RowsAndUnknownPosition)

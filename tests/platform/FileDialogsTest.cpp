@@ -1,5 +1,6 @@
 #include "platform/FileDialogs.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,6 +33,35 @@ TEST(FileDialogsTest, ThePresenterSeesTheRequestAndChooses)
     EXPECT_EQ(seen[1].kind, filedialog::Kind::Save);
     EXPECT_EQ(seen[1].proposedName, QStringLiteral("List.rtf"));
     EXPECT_FALSE(filedialog::openFile({}).has_value()); // presenter removed
+}
+
+// A dialog opens where the last one chose, else in the home folder, never in the working folder.
+TEST(FileDialogsTest, DialogsOpenInTheLastFolderChosenElseHome)
+{
+    QStringList folders;
+    QString answer;
+    filedialog::setPresenter([&](const filedialog::Request &request) -> std::optional<QString> {
+        folders.append(request.directory);
+        return answer.isEmpty() ? std::nullopt : std::optional<QString>(answer);
+    });
+    const QString home = QDir::homePath();
+    EXPECT_EQ(filedialog::startingFolder(), home);
+    filedialog::openFile({QStringLiteral("qdb")}); // cancelled: nothing remembered
+    answer = QDir::tempPath() + QStringLiteral("/backup.qdb");
+    filedialog::openFile({QStringLiteral("qdb")});
+    answer.clear();
+    filedialog::saveFile({QStringLiteral("rtf")}, QStringLiteral("List.rtf"));
+    filedialog::rememberChoice(QStringLiteral("/nonexistent-folder-of-a-test"), true);
+    const QString afterGone = filedialog::startingFolder();
+    filedialog::rememberChoice(QDir::tempPath(), true);
+    const QString afterFolder = filedialog::startingFolder(QString());
+    const QString asked = filedialog::startingFolder(QStringLiteral("/asked"));
+    filedialog::setPresenter({});
+
+    EXPECT_EQ(folders, (QStringList{home, home, QDir::tempPath()})) << "the folder of the file chosen last";
+    EXPECT_EQ(afterGone, home) << "a folder that is gone: home";
+    EXPECT_EQ(afterFolder, QDir::tempPath());
+    EXPECT_EQ(asked, QStringLiteral("/asked"));
 }
 
 } // namespace

@@ -326,4 +326,23 @@ TEST_F(SingleInstanceTest, AnswerIsSentBeforeTheRequestIsCarriedOut)
     EXPECT_TRUE(answeredMeanwhile) << "answered while the request was being carried out";
 }
 
+// At the end of the program: every accepted request is either delivered or handed back by
+// close(), exactly once, and nothing is accepted after it.
+TEST_F(SingleInstanceTest, CloseHandsBackWhatWasAcceptedAndAcceptsNoMore)
+{
+    ASSERT_TRUE(first.listen());
+    QList<Request> delivered;
+    QObject::connect(&first, &SingleInstance::requestReceived, [&](const Request &r) { delivered.append(r); });
+    const QList<Request> sent = {{Kind::AddTask, QStringLiteral("one")}, {Kind::AddTask, QStringLiteral("two")}};
+    for (const Request &request : sent)
+        ASSERT_EQ(sendFromAnotherThread(request), Delivery::Accepted);
+    const QList<Request> handedBack = first.close();
+    EXPECT_EQ(delivered + handedBack, sent);
+    EXPECT_FALSE(first.isListening());
+    EXPECT_NE(sendFromAnotherThread({Kind::AddTask, QStringLiteral("too late")}, 2000), Delivery::Accepted);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delivered + handedBack, sent) << "nothing delivered after the close";
+}
+
 } // namespace
+

@@ -2,7 +2,10 @@
 // answers where a dictionary is installed.
 #include "platform/SpellChecker.h"
 
+#include <QFile>
+#include <QScopeGuard>
 #include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -60,6 +63,8 @@ public:
         return m_known.contains(word);
     }
     QStringList suggestions(const QString &, int) override { return {}; }
+    void addToPersonalDictionary(const QString &word) override { m_known.insert(word); }
+    void ignore(const QString &word) override { m_known.insert(word); }
     QString language() const override { return QStringLiteral("xx"); }
     int checks = 0;
 
@@ -128,6 +133,42 @@ TEST(EnchantSpellCheckerTest, EnglishWordsAndSuggestions)
     EXPECT_FALSE(checker->isCorrect(QStringLiteral("grocerys"))) << "the kept answer is the same";
     EXPECT_TRUE(checker->suggestions(QStringLiteral("grocerys"), 5).contains(QStringLiteral("groceries")));
     EXPECT_LE(checker->suggestions(QStringLiteral("helo"), 2).size(), 2);
+}
+
+// Enchant keeps the personal word list in its configuration folder, for every program and every
+// later run; an ignored word is known to this dictionary only until it goes.
+TEST(EnchantSpellCheckerTest, AddedWordsStayAndIgnoredWordsGoWithTheSession)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    // Enchant's own lists live in its configuration folder, but a backend may keep them in the
+    // home folder (aspell's ~/.aspell.en.pws): both point into the temporary folder, so no run
+    // leaves a word behind for the next.
+    const QByteArray beforeConfig = qgetenv("ENCHANT_CONFIG_DIR");
+    const QByteArray beforeHome = qgetenv("HOME");
+    qputenv("ENCHANT_CONFIG_DIR", QFile::encodeName(config.path()));
+    qputenv("HOME", QFile::encodeName(config.path()));
+    const auto restore = qScopeGuard([&] {
+        if (beforeConfig.isEmpty())
+            qunsetenv("ENCHANT_CONFIG_DIR");
+        else
+            qputenv("ENCHANT_CONFIG_DIR", beforeConfig);
+        qputenv("HOME", beforeHome);
+    });
+    auto checker = SpellChecker::forLocale(QLocale(QStringLiteral("en_US")));
+    if (!checker)
+        GTEST_SKIP() << "no English dictionary is installed (Debian's hunspell-en-us gives one)";
+    ASSERT_FALSE(checker->isCorrect(QStringLiteral("Qwxzlorp")));
+    ASSERT_FALSE(checker->isCorrect(QStringLiteral("Blorptang")));
+    checker->addToPersonalDictionary(QStringLiteral("Qwxzlorp"));
+    checker->ignore(QStringLiteral("Blorptang"));
+    EXPECT_TRUE(checker->isCorrect(QStringLiteral("Qwxzlorp")));
+    EXPECT_TRUE(checker->isCorrect(QStringLiteral("Blorptang")));
+
+    checker = SpellChecker::forLocale(QLocale(QStringLiteral("en_US")));
+    ASSERT_TRUE(checker);
+    EXPECT_TRUE(checker->isCorrect(QStringLiteral("Qwxzlorp"))) << "kept in the personal word list";
+    EXPECT_FALSE(checker->isCorrect(QStringLiteral("Blorptang"))) << "ignored for the session only";
 }
 
 TEST(EnchantSpellCheckerTest, NoDictionaryIsOneLogLine)

@@ -255,6 +255,70 @@ TEST_F(Synced, ADeletedParentComesBackWithASubTodoChangedElsewhere)
     }
 }
 
+// A sub-todo added offline under a todo, or in a list, that another computer deleted meanwhile.
+struct OfflineSubCase
+{
+    const char *name;
+    bool deleteList;   // the whole list deleted, rather than the parent
+    bool adderFirst;   // the adding computer records its addition before the deleting one passes
+};
+
+class OfflineSubTodo : public Synced, public ::testing::WithParamInterface<OfflineSubCase>
+{
+};
+
+QStringList &loggedInconsistencies()
+{
+    static QStringList lines;
+    return lines;
+}
+
+TEST_P(OfflineSubTodo, KeepsTheSubTodoWithItsParentAndList)
+{
+    const OfflineSubCase &p = GetParam();
+    loggedInconsistencies().clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+        if (text.contains(QLatin1String("Internal inconsistency")))
+            loggedInconsistencies().append(text);
+    });
+    const QStringList offline{a.fileName(), b.fileName(), c.fileName()};
+    if (p.deleteList) {
+        a.db->deleteTodoList(*a.db->lists().first());
+    } else {
+        const auto parent = a.db->todoWithGuid(milk);
+        parent->list()->deleteTodo(*parent);
+    }
+    const auto list = b.db->lists().first();
+    list->addNewSubtodo(b.db->todoWithGuid(milk), nullptr)->setTextAsString(QStringLiteral("child from B"));
+    if (p.adderFirst) {
+        b.pass(folder, offline);
+        a.pass(folder, offline);
+    } else {
+        a.pass(folder, offline);
+        b.pass(folder, offline);
+    }
+    settle({&a, &b, &c});
+    qInstallMessageHandler(previous);
+
+    const QStringList expected = p.deleteList ? QStringList{"Home/child from B", "Home/milk"}
+                                              : QStringList{"Home/bread", "Home/child from B", "Home/milk"};
+    for (Computer *computer : {&a, &b, &c}) {
+        EXPECT_EQ(computer->sortedTexts(), expected) << qPrintable(computer->id);
+        const auto child = computer->todo(QStringLiteral("child from B"));
+        ASSERT_TRUE(child) << qPrintable(computer->id);
+        ASSERT_TRUE(child->parent()) << qPrintable(computer->id);
+        EXPECT_EQ(child->parent()->guid(), milk);
+    }
+    EXPECT_EQ(loggedInconsistencies(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Computers, OfflineSubTodo,
+    ::testing::Values(OfflineSubCase{"AdderRecordsFirst", false, true}, OfflineSubCase{"DeleterRecordsFirst", false, false},
+                      OfflineSubCase{"ListDeletedAdderRecordsFirst", true, true},
+                      OfflineSubCase{"ListDeletedDeleterRecordsFirst", true, false}),
+    [](const ::testing::TestParamInfo<OfflineSubCase> &info) { return std::string(info.param.name); });
+
 TEST_F(Synced, TombstonesAreKeptNinetyDays)
 {
     const auto todo = a.db->todoWithGuid(milk);
@@ -298,6 +362,109 @@ TEST_F(Synced, EditsAtOnceWithAClockFarAheadEndTheSameEverywhere)
     a.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk again from A"));
     settle({&a, &b});
     EXPECT_EQ(b.db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk again from A"));
+}
+
+// ---- Rewordings made offline, each computer passing on its own edit before it sees the other's
+
+struct OfflineCase
+{
+    const char *name;
+    qint64 bClockMs; // B's clock against A's
+    bool third;      // a third computer that saw neither
+};
+
+class OfflineRewordings : public Synced, public ::testing::WithParamInterface<OfflineCase>
+{
+};
+
+TEST_P(OfflineRewordings, KeepTheWordsThatLostInTheComments)
+{
+    const OfflineCase &p = GetParam();
+    b.nowMs += p.bClockMs;
+    const QStringList offline{a.fileName(), b.fileName(), c.fileName()};
+    a.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from A"));
+    a.pass(folder, offline); // each records its own edit, seeing no one else's
+    b.nowMs += 1000;
+    b.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from B"));
+    b.pass(folder, offline);
+    if (p.third)
+        c.pass(folder);
+    settle({&a, &b, &c});
+
+    const QString text = a.db->todoWithGuid(milk)->textAsString();
+    const QString lost = text == QLatin1String("milk from A") ? QStringLiteral("milk from B") : QStringLiteral("milk from A");
+    ASSERT_TRUE(text == QLatin1String("milk from A") || text == QLatin1String("milk from B")) << qPrintable(text);
+    for (Computer *computer : {&a, &b, &c}) {
+        EXPECT_EQ(computer->db->todoWithGuid(milk)->textAsString(), text) << qPrintable(computer->id);
+        EXPECT_TRUE(commentsOf(*computer, milk).contains(lost)) << qPrintable(computer->id) << ": " << qPrintable(commentsOf(*computer, milk));
+        EXPECT_EQ(commentsOf(*computer, milk).count(lost), 1) << qPrintable(commentsOf(*computer, milk));
+    }
+    for (Computer *computer : {&a, &b, &c})
+        EXPECT_FALSE(computer->pass(folder).stateChanged) << qPrintable(computer->id);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Computers, OfflineRewordings,
+    ::testing::Values(OfflineCase{"BOneSecondLater", 0, false},
+                      OfflineCase{"BsClockAnHourBehind", -3600 * 1000, false},
+                      OfflineCase{"BsClockAnHourAhead", 3600 * 1000, false},
+                      OfflineCase{"ThirdComputerSawNeither", 0, true}),
+    [](const ::testing::TestParamInfo<OfflineCase> &info) { return std::string(info.param.name); });
+
+TEST_F(Synced, ARewordingMadeKnowingAnotherReplacesItWithoutANote)
+{
+    // A's words reach B through C's file only; B's later rewording replaced them knowingly.
+    a.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from A"));
+    a.pass(folder);
+    c.pass(folder, {b.fileName()});
+    b.pass(folder, {a.fileName()});
+    ASSERT_EQ(b.db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk from A"));
+    b.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from B"));
+    b.pass(folder, {a.fileName()});
+    b.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from B again"));
+    b.pass(folder, {a.fileName()});
+    settle({&a, &b, &c});
+    for (Computer *computer : {&a, &b, &c}) {
+        EXPECT_EQ(computer->db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk from B again"));
+        EXPECT_EQ(commentsOf(*computer, milk), QString()) << qPrintable(computer->id);
+    }
+}
+
+// ---- A todo being edited
+
+TEST_F(Synced, AChangeToATodoBeingEditedWaitsAndThenMeetsWhatWasTyped)
+{
+    b.editing.insert(milk);
+    a.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from A"));
+    settle({&a, &b});
+    // The editor goes on with what the person sees, not with the other computer's words.
+    EXPECT_EQ(b.db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk"));
+    b.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from B"));
+    settle({&a, &b});
+    EXPECT_EQ(b.db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk from B"));
+    b.editing.clear();
+    settle({&a, &b, &c});
+
+    const QString text = a.db->todoWithGuid(milk)->textAsString();
+    const QString lost = text == QLatin1String("milk from A") ? QStringLiteral("milk from B") : QStringLiteral("milk from A");
+    for (Computer *computer : {&a, &b, &c}) {
+        EXPECT_EQ(computer->db->todoWithGuid(milk)->textAsString(), text) << qPrintable(computer->id);
+        EXPECT_TRUE(commentsOf(*computer, milk).contains(lost)) << qPrintable(computer->id) << ": " << qPrintable(commentsOf(*computer, milk));
+    }
+}
+
+TEST_F(Synced, AChangeToATodoEditedWithoutTypingIsTakenWhenTheEditingEnds)
+{
+    b.editing.insert(milk);
+    a.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from A"));
+    settle({&a, &b});
+    EXPECT_EQ(b.db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk"));
+    b.editing.clear();
+    settle({&a, &b});
+    for (Computer *computer : {&a, &b}) {
+        EXPECT_EQ(computer->db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk from A"));
+        EXPECT_EQ(commentsOf(*computer, milk), QString());
+    }
 }
 
 TEST(SyncClockTest, NeverGivesATimeAtOrBeforeOneGivenOrSeen)

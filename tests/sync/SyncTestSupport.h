@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 #include <memory>
 
@@ -58,6 +59,8 @@ public:
         if (const auto list = todo->list())
             list->deleteTodo(*todo);
     }
+    QSet<QString> editing; // GUIDs of todos whose text is being edited
+    bool isBeingEdited(const TodoData &todo) const override { return editing.contains(todo.guid()); }
     void reloadList(TodoListData &) override {}
     void registerUndo(const std::shared_ptr<QuiloraPatch> &) override { ++patches; }
     void beginUndoGroup() override {}
@@ -129,19 +132,25 @@ public:
     SyncState state;
     SyncClock clock;
     QByteArray record; // the record beside the database, as the last pass left it
+    bool startedAgain = false;
 
     QString fileName() const { return SyncFolderDriver::FilePrefix + id + SyncFolderDriver::FileSuffix; }
 
     // One pass: every other file of the folder is read, the merge applied here, and this
-    // computer's file written after its database is saved (the record only when the save worked).
-    SyncMerge::Result pass(QMap<QString, QByteArray> &folder, const QStringList &skip = {})
+    // computer's file written after its database is saved (the record only when the save worked,
+    // and not when the program is killed between the two).
+    SyncMerge::Result pass(QMap<QString, QByteArray> &folder, const QStringList &skip = {}, bool killedBeforeRecord = false)
     {
         nowMs += 1000;
         const SyncLocalSnapshot local = SyncLocalSnapshot::take(*db, &prefs, pristine);
         std::vector<std::unique_ptr<SyncFile::Reader>> readers;
         QList<SyncFile::Reader *> peers;
+        // The first pass after a start reads this computer's own file as well, as the driver does
+        // when it is not the record (written before a kill left the record behind).
+        const bool readOwn = startedAgain && folder.value(fileName()) != record;
+        startedAgain = false;
         for (auto it = folder.cbegin(); it != folder.cend(); ++it) {
-            if (it.key() == fileName() || skip.contains(it.key()))
+            if ((it.key() == fileName() && !readOwn) || skip.contains(it.key()))
                 continue;
             auto reader = std::make_unique<SyncFile::Reader>();
             if (!reader->open(it.value()))
@@ -174,7 +183,7 @@ public:
         folder.insert(fileName(), bytes);
         bool saved = false;
         saveDatabase([&saved](bool ok) { saved = ok; });
-        if (saved)
+        if (saved && !killedBeforeRecord)
             record = bytes;
         return result;
     }
@@ -195,6 +204,7 @@ public:
         }
         state = SyncState();
         clock = SyncClock();
+        startedAgain = true;
         SyncFile::Reader reader;
         if (reader.open(record))
             SyncFile::loadState(reader, state, clock);

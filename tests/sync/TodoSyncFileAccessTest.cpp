@@ -4,9 +4,12 @@
 
 #include "sync/TodoSyncFileAccess.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace FA = TodoSyncFileAccess;
 
@@ -49,6 +52,30 @@ TEST(TodoSyncFileAccess, MissingAndFailedFilesGiveNoStamp)
     EXPECT_FALSE(FA::writeFileAtomically(dir.filePath(QStringLiteral("no/folder/x.qdb")), "x", &error, &written));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(written);
+}
+
+// Another user of a shared folder put a link to the user's private file where the user's own
+// file goes: the write is refused and neither the link nor the file it leads to changes.
+TEST(TodoSyncFileAccess, LinkAtTheFilesPlaceIsNeitherFollowedNorReplaced)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString victim = dir.filePath(QStringLiteral("private-notes.txt"));
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("private notes");
+    }
+    const QString own = dir.filePath(QStringLiteral("QuiloraDatabase.here.qdb"));
+    ASSERT_TRUE(QFile::link(victim, own));
+    QString error;
+    EXPECT_FALSE(FA::writeFileAtomically(own, "database", &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("symbolic link"))) << qPrintable(error);
+    EXPECT_TRUE(QFileInfo(own).isSymLink());
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "private notes");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2) << "no file left over";
 }
 
 } // namespace

@@ -1,0 +1,153 @@
+// Random sync histories on two to four simulated computers (SyncCheckerSupport.h): nothing any
+// computer wrote is lost and every computer ends the same. A failure prints the seed and the
+// shortest sequence that still fails.
+//
+// `make test` runs a fixed set of seeds. QUILORA_SYNC_FUZZ_SECONDS=n runs fresh seeds for n
+// seconds instead (`make fuzz-sync`), QUILORA_SYNC_SEED=s only the sequence of seed s.
+
+#include "SyncCheckerSupport.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+using namespace synccheck;
+using A = Action;
+
+namespace {
+
+constexpr quint64 kFixedSeeds = 40;
+
+std::string failureReport(quint64 seed, const QList<Step> &steps, const Outcome &outcome)
+{
+    QString text = QStringLiteral("seed %1: %2\nshortest failing sequence (%3 steps): %4\n")
+                       .arg(seed)
+                       .arg(*outcome.failure)
+                       .arg(steps.size())
+                       .arg(sequenceAsCode(steps));
+    for (const QString &line : outcome.log)
+        text += QStringLiteral("  ") + line + QLatin1Char('\n');
+    return text.toStdString();
+}
+
+// Runs the sequence of the seed; on failure shrinks it and reports. Returns the edits made.
+int checkSeed(quint64 seed)
+{
+    const QList<Step> steps = sequenceForSeed(seed);
+    const Outcome outcome = runSequence(seed, steps);
+    if (outcome.failure) {
+        const QList<Step> shortest = shrink(seed, steps);
+        Outcome shrunk = runSequence(seed, shortest, true);
+        if (!shrunk.failure)
+            shrunk = runSequence(seed, steps, true);
+        ADD_FAILURE() << failureReport(seed, shrunk.failure ? shortest : steps, shrunk.failure ? shrunk : outcome);
+    }
+    return outcome.edits;
+}
+
+TEST(SyncChecker, RandomHistoriesLoseNoWordAndEndTheSameEverywhere)
+{
+    const QByteArray seedText = qgetenv("QUILORA_SYNC_SEED");
+    if (!seedText.isEmpty()) {
+        checkSeed(seedText.toULongLong());
+        return;
+    }
+    const qint64 seconds = qEnvironmentVariableIntValue("QUILORA_SYNC_FUZZ_SECONDS");
+    if (seconds <= 0) {
+        for (quint64 seed = 1; seed <= kFixedSeeds; ++seed)
+            checkSeed(seed);
+        return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    quint64 seed = quint64(QDateTime::currentMSecsSinceEpoch()) * 1000;
+    qint64 sequences = 0;
+    qint64 edits = 0;
+    int failures = 0;
+    while (timer.elapsed() < seconds * 1000 && failures < 5) {
+        const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        edits += checkSeed(++seed);
+        ++sequences;
+        if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != before)
+            ++failures;
+    }
+    std::printf("sync checker: %lld sequences, %lld words written, %d failing in %lld s\n",
+                static_cast<long long>(sequences), static_cast<long long>(edits), failures,
+                static_cast<long long>(timer.elapsed() / 1000));
+}
+
+TEST(SyncChecker, SameSeedSameSequence)
+{
+    const QList<Step> a = sequenceForSeed(42);
+    const QList<Step> b = sequenceForSeed(42);
+    ASSERT_EQ(a.size(), b.size());
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].action, b[i].action);
+        EXPECT_EQ(a[i].seed, b[i].seed);
+    }
+}
+
+// ---- What the checker found, kept as named cases.
+
+struct Found
+{
+    const char *name;
+    quint64 seed;
+    QList<Step> steps;
+};
+
+class SyncCheckerFound : public ::testing::TestWithParam<Found>
+{
+};
+
+TEST_P(SyncCheckerFound, HoldsNow)
+{
+    const Found &found = GetParam();
+    const Outcome outcome = runSequence(found.seed, found.steps, true);
+    EXPECT_FALSE(outcome.failure) << failureReport(found.seed, found.steps, outcome);
+}
+
+const Found kFound[] = {
+    // Each computer recorded its own rewording before it saw the other's: the later one was
+    // taken whole and the other's words were nowhere.
+    {"OfflineRewordingsEachRecordedFirst", 1797562920187017ull,
+     {{A::AddTodo, 2383856038u}, {A::Pass, 3343181885u}, {A::Upload, 2850806035u}, {A::Download, 3187451494u},
+      {A::Pass, 2181199507u}, {A::Reword, 3633157049u}, {A::Reword, 3244421521u}, {A::Pass, 1070415931u}}},
+    // Killed after writing its file on its first pass, before the record: started again as a
+    // newcomer, its next change carried the same stamps as what it had sent, and computers
+    // ended different.
+    {"KilledOnTheFirstPassThenCompletes", 1797564217420812ull,
+     {{A::AddTodo, 2327356247u}, {A::Crash, 4087631199u}, {A::Complete, 4213519514u}, {A::Upload, 4095121380u}}},
+    {"KilledOnTheFirstPassThenRewords", 1797564217420649ull,
+     {{A::AddTodo, 489166989u}, {A::Crash, 490533939u}, {A::Reword, 3161507994u}, {A::Upload, 1701753203u}}},
+    {"KilledOnTheFirstPassThenAdds", 1797563986442293ull,
+     {{A::AddList, 2867529573u}, {A::Crash, 2204358231u}, {A::AddTodo, 3128844222u}, {A::Upload, 4253649814u}}},
+    // A sub-todo added under a todo (in a list) deleted elsewhere: the adding computer deleted the
+    // sub-todo with the parent, logged an inconsistency, and the parent came back without it.
+    {"SubTodoUnderAParentDeletedElsewhere", 1797564305213171ull,
+     {{A::AddTodo, 1062618031u}, {A::Pass, 2955624016u}, {A::DeleteTodo, 3068056517u}, {A::Upload, 3441669663u},
+      {A::Download, 931057692u}, {A::Pass, 2626693099u}, {A::AddSubTodo, 3595453567u}, {A::Pass, 3329268016u}}},
+    {"SubTodoRecordedBeforeTheDeletionArrives", 1797564305212257ull,
+     {{A::AddTodo, 3304046409u}, {A::Pass, 564136618u}, {A::Upload, 309343268u}, {A::Download, 257248966u},
+      {A::Pass, 549285762u}, {A::DeleteTodo, 2350563527u}, {A::AddSubTodo, 468429728u}, {A::Pass, 2142331887u},
+      {A::Upload, 961953142u}, {A::Pass, 1566130979u}}},
+    {"SubTodoInAListDeletedElsewhere", 1797564305212376ull,
+     {{A::AddTodo, 3021570310u}, {A::Pass, 900738859u}, {A::AddSubTodo, 91181551u}, {A::Upload, 4217387346u},
+      {A::Download, 817655243u}, {A::Pass, 3744643123u}, {A::Pass, 1875706976u}, {A::DeleteList, 3457962940u}}},
+    // A rewording made without knowing of a deletion, on a computer whose clock lagged: stamped
+    // before what the deletion had seen, it was deleted with the todo.
+    {"RewordingWithALaggingClockMeetsADeletion", 1797564803222192ull,
+     {{A::AddTodo, 1941645815u}, {A::Pass, 1087800724u}, {A::Reword, 1148993460u}, {A::ClockStep, 1045784421u},
+      {A::Upload, 2263596882u}, {A::Download, 994984927u}, {A::Pass, 3751537937u}, {A::Pass, 2264693478u},
+      {A::Reword, 1269048502u}, {A::DeleteTodo, 1963184598u}, {A::Pass, 1213022896u}}},
+    {"RewordingWithALaggingClockMeetsAListDeletion", 1797564803223919ull,
+     {{A::AddTodo, 2719880393u}, {A::Pass, 1850468409u}, {A::Upload, 2755190067u}, {A::Download, 705451785u},
+      {A::Reword, 4014191946u}, {A::Pass, 1495278343u}, {A::Pass, 1636089184u}, {A::Reword, 2674098027u},
+      {A::DeleteList, 3133023755u}, {A::Pass, 810784944u}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),
+                         [](const ::testing::TestParamInfo<Found> &info) { return std::string(info.param.name); });
+
+} // namespace
