@@ -13,6 +13,10 @@ int count(const QList<std::shared_ptr<TodoListData>> &lists, const Settings &set
     for (const auto &list : lists) {
         if (!list || (!settings.fromClosedLists && !list->isVisible()))
             continue;
+        if (const TodoListData::Packed *packed = list->packed()) {
+            n += settings.urgentOnly ? packed->openUrgentTodos : packed->openTodos;
+            continue;
+        }
         for (const auto &todo : list->allTodos()) {
             if (todo->isCompleted() || todo->isRepeating())
                 continue;

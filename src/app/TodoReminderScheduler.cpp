@@ -220,8 +220,9 @@ void TodoReminderScheduler::updateUpcomingEvents()
     const auto rebuild = beginRebuild();
     TodoDataController *dc = m_ui.dataController();
     if (const auto db = dc ? dc->database() : nullptr)
-        for (const auto &todo : db->todos())
-            addTodoEvents(*rebuild, todo);
+        for (const auto &list : db->lists())
+            for (const auto &todo : QuiloraData::scheduledTodos(*list))
+                addTodoEvents(*rebuild, todo);
     finishRebuild(*rebuild);
 }
 
@@ -266,7 +267,7 @@ void TodoReminderScheduler::nextSlice()
             return;
         }
         const auto list = s.lists.takeFirst().lock();
-        s.todos = list ? list->allTodos() : QList<std::shared_ptr<TodoData>>();
+        s.todos = list ? QuiloraData::scheduledTodos(*list) : QList<std::shared_ptr<TodoData>>();
         s.next = 0;
     } while (elapsed.elapsed() < s.sliceMs);
 }

@@ -839,6 +839,12 @@ void TodoUIController::readNextListAtStart()
         makeLeftWindow(list); // shows it
         return;
     }
+    if (const auto next = db ? db->nextListToRead() : nullptr; next && db->readNextList()) {
+        // A hidden list nobody asked for meanwhile is kept packed until someone does.
+        if (!next->isVisible() && next != db->defaultList() && m_registry.listWithoutWindow(next.get()))
+            db->packList(*next);
+        return;
+    }
     if (db && db->readNextList())
         return;
     m_listReader->stop();

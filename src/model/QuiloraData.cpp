@@ -82,9 +82,11 @@ std::optional<qint64> scanInteger(QStringView text)
 
 std::shared_ptr<TodoData> QuiloraData::createTodo(const QString &text)
 {
-    // A GUID the file still holds is its todo's: the file's todos are registered first.
+    // A GUID the file still holds is its todo's: the file's todos are registered first, and so are
+    // a packed list's.
     readAllLists();
     const Guid guid(text);
+    todoOfPackedList(guid);
     auto todo = std::make_shared<TodoData>();
     todo->setGuid(guid);
     m_todosHash.insert(guid, todo);
@@ -109,14 +111,15 @@ std::shared_ptr<TodoData> QuiloraData::createNewTodo()
 
 std::shared_ptr<TodoData> QuiloraData::todoWithGuid(const QString &guid) const
 {
-    readAllLists();
-    return m_todosHash.value(Guid(guid));
+    return todoWithGuid(Guid(guid));
 }
 
 std::shared_ptr<TodoData> QuiloraData::todoWithGuid(const Guid &guid) const
 {
     readAllLists();
-    return m_todosHash.value(guid);
+    if (auto found = m_todosHash.value(guid))
+        return found;
+    return todoOfPackedList(guid);
 }
 
 void QuiloraData::deleteTodo(const TodoData &todo)
@@ -261,6 +264,10 @@ bool QuiloraData::loadInSteps(std::unique_ptr<plist::DeferredReader> &reader, co
 
 void QuiloraData::readTodosOf(const TodoListData &list) const
 {
+    if (list.m_packed) {
+        unpackList(const_cast<TodoListData &>(list));
+        return;
+    }
     if (m_readingList)
         return;
     const auto found = std::find_if(m_listsToRead.cbegin(), m_listsToRead.cend(),
@@ -281,6 +288,104 @@ void QuiloraData::readAllLists() const
 {
     while (readNextList()) {
     }
+}
+
+std::shared_ptr<TodoListData> QuiloraData::nextListToRead() const
+{
+    return m_readingList || m_listsToRead.empty() ? nullptr : m_listsToRead.front().list.lock();
+}
+
+bool QuiloraData::packList(TodoListData &list)
+{
+    if (list.m_todosToRead || list.m_packed || list.guiObject() || list.lastState() || m_readingList)
+        return false;
+    const TodoList todos = list.allTodos();
+    QSet<Guid> own;
+    own.reserve(todos.size());
+    for (const auto &todo : todos) {
+        // Undo records and rows work on the todo objects themselves.
+        if (todo->hasLastState() || todo->guiObject())
+            return false;
+        own.insert(todo->compactGuid());
+    }
+    // A todo's link to its repeating todo is to the object, which packing would end.
+    for (const auto &other : std::as_const(m_lists)) {
+        if (other.get() == &list || other->m_todosToRead)
+            continue;
+        for (const auto &todo : other->allTodos()) {
+            const Guid &repeating = todo->compactRepeatingParentGuid();
+            if (!repeating.isEmpty() && own.contains(repeating))
+                return false;
+        }
+    }
+    auto packed = std::make_shared<TodoListData::Packed>();
+    packed->records = TodoListData::packedRecords(list.stored());
+    if (packed->records.isEmpty())
+        return false;
+    packed->guids.reserve(size_t(todos.size()));
+    for (const auto &todo : todos) {
+        packed->guids.push_back(todo->compactGuid());
+        if (!todo->isCompleted() && !todo->isRepeating()) {
+            ++packed->openTodos;
+            packed->openUrgentTodos += todo->isUrgent();
+        }
+        if (todo->isRepeating() || todo->isReminderEnabled())
+            packed->scheduled.append(todo->copyForSchedule());
+    }
+    std::sort(packed->guids.begin(), packed->guids.end(),
+              [](const Guid &a, const Guid &b) { return qHash(a) < qHash(b); });
+    for (const auto &todo : todos)
+        deleteTodo(*todo);
+    list.m_rootTodos.clear();
+    list.m_todosToRead = true;
+    list.m_packed = std::move(packed);
+    return true;
+}
+
+QuiloraData::TodoList QuiloraData::scheduledTodos(const TodoListData &list)
+{
+    if (const TodoListData::Packed *packed = list.packed())
+        return packed->scheduled;
+    return list.allTodos();
+}
+
+void QuiloraData::unpackList(TodoListData &list) const
+{
+    const auto packed = std::exchange(list.m_packed, nullptr);
+    // Reading it may read another packed list (a repeating todo there), never a list of the file.
+    const bool reading = std::exchange(m_readingList, true);
+    const bool read = list.loadPackedTodos(*packed);
+    if (read) {
+        // As when it was read from the file.
+        auto *self = const_cast<QuiloraData *>(this);
+        self->limitParentsInListIfNeeded(list);
+        self->autoSortTodosInList(list);
+    }
+    m_readingList = reading;
+    if (!read) {
+        // Its own bytes in memory: only a fault gets here. The todos stay packed, so that the
+        // file is still written with them.
+        warn(QStringLiteral("Warning! The todos of list %1 could not be read back.").arg(list.title()));
+        list.m_todosToRead = false;
+        for (const auto &todo : list.allTodos())
+            const_cast<QuiloraData *>(this)->deleteTodo(*todo);
+        list.m_rootTodos.clear();
+        list.m_todosToRead = true;
+        list.m_packed = packed;
+    }
+}
+
+std::shared_ptr<TodoData> QuiloraData::todoOfPackedList(const Guid &guid) const
+{
+    if (guid.isEmpty())
+        return nullptr;
+    for (const auto &list : m_lists) {
+        if (const TodoListData::Packed *packed = list->packed(); packed && packed->holds(guid)) {
+            unpackList(*list);
+            return m_todosHash.value(guid);
+        }
+    }
+    return nullptr;
 }
 
 void QuiloraData::readListAt(size_t index)
@@ -369,6 +474,9 @@ void QuiloraData::deleteAllQuilora()
     QSet<const TodoListData *> lists;
     for (const auto &list : std::as_const(m_lists)) {
         lists.insert(list.get());
+        // A packed list's todos are in no registry.
+        if (list->packed())
+            continue;
         for (const auto &todo : list->allTodos())
             todosInLists.insert(todo.get());
     }

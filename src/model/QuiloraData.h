@@ -175,8 +175,26 @@ public:
     bool readNextList() const;
     void readAllLists() const;
 
+    // The list whose todos readNextList() reads, none when none is left.
+    std::shared_ptr<TodoListData> nextListToRead() const;
+
+    // ---- Packed lists
+    // Keeps the todos of a hidden list nobody needs now as their records, compressed, with what the
+    // reminder schedule and the badge read of them (TodoListData::packed()): a fraction of their
+    // memory. They are read back as a list still in the file is, the first time anyone asks for
+    // them (its tree, its records, any of them by GUID), and the database file is written from
+    // the records as they are. False, with nothing changed, for a list that has a window, is still
+    // to be read, holds undo states, or holds the repeating todo of a todo in another list.
+    bool packList(TodoListData &list);
+    // The todos the reminder schedule goes through for a list: all of them, or a packed list's
+    // copies of those that repeat or have a reminder.
+    static TodoList scheduledTodos(const TodoListData &list);
+
 private:
     void load(plist::DeferredReader &reader, const ReadAtOnce *readAtOnce = nullptr);
+    void unpackList(TodoListData &list) const;
+    // Reads back the packed list holding a todo of the GUID; the todo, none when no list holds it.
+    std::shared_ptr<TodoData> todoOfPackedList(const Guid &guid) const;
     void readListAt(size_t index);
 
     struct ListToRead

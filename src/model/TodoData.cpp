@@ -310,6 +310,13 @@ std::shared_ptr<TodoData> TodoData::fromRecord(const Guid &guid, const plist::Re
     return todo;
 }
 
+TodoData::StoredPtr TodoData::storedFromRecord(const Guid &guid, const Guid &listGuid, const plist::ReadRecord &record)
+{
+    const auto todo = fromRecord(guid, record);
+    todo->m_d->listGuid = listGuid;
+    return StoredPtr(todo->m_d.data());
+}
+
 TodoData::~TodoData()
 {
     ++s_treeGeneration; // a parent that goes away leaves its children a level higher
@@ -340,6 +347,20 @@ std::shared_ptr<TodoData> TodoData::copyWithoutSubtodos() const
     c->m_isFound = m_isFound;
     c->m_isChildFound = m_isChildFound;
     c->m_shouldForceInsert = m_shouldForceInsert;
+    return c;
+}
+
+std::shared_ptr<TodoData> TodoData::copyForSchedule() const
+{
+    auto c = std::make_shared<TodoData>();
+    c->m_d = m_d;
+    // Its own block without the texts, which are most of a todo's bytes.
+    Stored &s = c->edit();
+    s.textRtfHeader = 0;
+    s.commentsRtfHeader = 0;
+    s.textRtfRest = QByteArray();
+    s.commentsRtfRest.reset();
+    s.set.reset();
     return c;
 }
 

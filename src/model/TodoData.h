@@ -61,6 +61,9 @@ public:
     // the copy (and of its sub-todo copies) point where the originals' point, and the snapshot is
     // shared. The caller (list duplication) gives the copies new GUIDs and repairs the links.
     std::shared_ptr<TodoData> copy() const;
+    // A copy of every stored field but the texts, in no list and no tree: what a packed list keeps
+    // of the todos the reminder schedule reads (see TodoListData::Packed).
+    std::shared_ptr<TodoData> copyForSchedule() const;
 
     QString description() const;
 
@@ -320,6 +323,9 @@ public:
     static const plist::RecordShape &recordShape();
     static void fillRecord(const Stored &stored, plist::Record &record, std::vector<MadeRtf> *made = nullptr,
                            const std::weak_ptr<const TodoData> &todo = {});
+    // The stored fields a record read holds, with the GUIDs of the todo and of its list: what
+    // writing the record again takes. Any thread.
+    static StoredPtr storedFromRecord(const Guid &guid, const Guid &listGuid, const plist::ReadRecord &record);
     // Keeps RTF made from a text for the next record, when the todo still has that text.
     void keepMadeRtf(const MadeRtf &made) const;
 

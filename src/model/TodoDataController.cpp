@@ -15,6 +15,7 @@
 #include "platform/FileContents.h"
 #include "platform/FolderKey.h"
 #include "platform/KeptAside.h"
+#include "platform/LargeMemory.h"
 #include "platform/Plist.h"
 #include "platform/PrivateFiles.h"
 #include "platform/SaveFile.h"
@@ -352,7 +353,14 @@ void TodoDataController::saveDatabaseInBackground(SaveDone done)
 void TodoDataController::postBackgroundSave(bool delayed, SaveDone done)
 {
     m_firstUnsavedChangeMs.reset();
-    // Lists still in the file are read first: damage found in them keeps the file aside.
+    // Lists still in the file are read first: damage found in them keeps the file aside. Hidden
+    // ones nobody asked for are packed again at once, as the start packs them.
+    while (const auto next = m_database->nextListToRead()) {
+        if (!m_database->readNextList())
+            break;
+        if (!next->isVisible() && next != m_database->defaultList())
+            m_database->packList(*next);
+    }
     m_database->readAllLists();
     // Moving the unreadable file aside is left to the main thread: it is rare.
     if (m_unreadableDatabaseFile) {
@@ -378,7 +386,13 @@ void TodoDataController::postBackgroundSave(bool delayed, SaveDone done)
     m_backgroundSaves.append(snapshot);
     const auto result = std::make_shared<WriteResult>();
     const QString path = databasePath();
-    m_worker->post([snapshot, result, path] { result->written = writeSnapshotFile(path, *snapshot, &result->error); },
+    m_worker->post(
+        [snapshot, result, path] {
+            result->written = writeSnapshotFile(path, *snapshot, &result->error);
+            // The writing's tables (and the records of packed lists read back for it) are let go,
+            // and the memory they took goes back to the system, not kept for the next save.
+            largememory::returnFreeMemory();
+        },
                    [this, snapshot, result, path, waiting, delayed] {
                        m_backgroundSaves.removeOne(snapshot);
                        if (snapshot->isCancelled())

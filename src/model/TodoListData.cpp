@@ -49,6 +49,48 @@ const QString tasks = QStringLiteral("tasks");
 const QString todoGUIDs = QStringLiteral("todoGUIDs");
 } // namespace Key
 
+// A packed list's records are its database form under this key of a property list of their own.
+const QString packedKey = QStringLiteral("list");
+
+// The task count and the records of a packed list's database form, as they were packed: read
+// back into blocks of stored fields, which write the records a save of the list itself writes.
+// When they cannot be read back, a record that cannot be made fails the writing: a file is never
+// written without a list's todos.
+void insertPackedRecords(plist::DeferredDictionary &d, const QVariantMap &settings,
+                         const TodoListData::Packed &packed)
+{
+    auto blocks = std::make_shared<std::vector<TodoData::StoredPtr>>();
+    bool read = false;
+    plist::DeferredReader reader;
+    if (reader.open(qUncompress(packed.records))) {
+        if (const auto entry = reader.dictionaryWithRecordsAt(packedKey, TodoListData::todoKeyPrefix())) {
+            const int count = TCD::intForKey(entry->values(), Key::taskCount, 0);
+            blocks->resize(size_t(std::max(count, 0)));
+            const Guid listGuid(TCD::stringForKey(settings, Key::guid, QString()));
+            plist::ReadRecord record(TodoData::recordReadShape());
+            read = entry->recordCount() == count;
+            for (qsizetype i = 0; read && i < entry->recordCount(); ++i) {
+                const auto number = numberOfEntryKey(entry->recordKey(i), Key::taskPrefix, count);
+                read = number && entry->readRecord(i, &record) && !(*blocks)[size_t(*number)];
+                if (read)
+                    (*blocks)[size_t(*number)] = TodoData::storedFromRecord(TodoData::guidOfRecord(record), listGuid, record);
+            }
+            read = read && !reader.failed();
+        }
+    }
+    if (!read) {
+        d.insertDeferredRecords(Key::taskPrefix, 1, TodoData::recordShape(),
+                                [](qsizetype, plist::Record &) { return false; });
+        return;
+    }
+    d.insert(Key::taskCount, QVariant(qint64(blocks->size())));
+    d.insertDeferredRecords(Key::taskPrefix, qsizetype(blocks->size()), TodoData::recordShape(),
+                            [blocks](qsizetype i, plist::Record &record) {
+                                TodoData::fillRecord(*(*blocks)[size_t(i)], record);
+                                return true;
+                            });
+}
+
 QString emptyString() { return QStringLiteral(""); }
 
 void warn(const QString &message)
@@ -249,12 +291,51 @@ plist::DeferredDictionary TodoListData::saveToDeferredDictionary() const
     return dictionaryOf(stored());
 }
 
+QByteArray TodoListData::packedRecords(const std::shared_ptr<const Stored> &list)
+{
+    plist::DeferredDictionary root;
+    root.insertDeferredParts(packedKey, [list]() -> std::optional<plist::DeferredDictionary> {
+        return dictionaryOf(list);
+    });
+    const QByteArray written = plist::writeBinary(root);
+    // Written by the program and read back by it alone: the quickest compression does.
+    return written.isEmpty() ? QByteArray() : qCompress(written, 1);
+}
+
+bool TodoListData::loadPackedTodos(const Packed &packed)
+{
+    plist::DeferredReader reader;
+    if (!reader.open(qUncompress(packed.records)))
+        return false;
+    const auto entry = reader.dictionaryWithRecordsAt(packedKey, todoKeyPrefix());
+    if (!entry)
+        return false;
+    loadTodosFromRecords(*entry);
+    return !reader.failed();
+}
+
+bool TodoListData::Packed::holds(const Guid &guid) const
+{
+    const size_t hash = qHash(guid);
+    const auto first = std::lower_bound(guids.cbegin(), guids.cend(), hash,
+                                        [](const Guid &each, size_t value) { return qHash(each) < value; });
+    for (auto it = first; it != guids.cend() && qHash(*it) == hash; ++it)
+        if (*it == guid)
+            return true;
+    return false;
+}
+
 std::shared_ptr<const TodoListData::Stored> TodoListData::stored() const
 {
-    readTodosIfNeeded();
     auto s = std::make_shared<Stored>();
     writeSettings(s->settings, true);
     s->title = m_title;
+    // Written as they were packed, without reading them.
+    if (m_packed) {
+        s->packed = m_packed;
+        return s;
+    }
+    readTodosIfNeeded();
     // The todos of allTodos(), without making that list: pre-order, a todo reached twice taken once.
     QSet<const TodoData *> passed;
     std::vector<const TodoData *> stack;
@@ -282,6 +363,10 @@ plist::DeferredDictionary TodoListData::dictionaryOf(const std::shared_ptr<const
     plist::DeferredDictionary d;
     for (auto it = list->settings.cbegin(); it != list->settings.cend(); ++it)
         d.insert(it.key(), it.value());
+    if (list->packed) {
+        insertPackedRecords(d, list->settings, *list->packed);
+        return d;
+    }
     d.insert(Key::taskCount, QVariant(qint64(list->todos.size())));
     d.insertDeferredRecords(Key::taskPrefix, qsizetype(list->todos.size()), TodoData::recordShape(),
                             [list, cancelled, made](qsizetype i, plist::Record &record) {

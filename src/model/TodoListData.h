@@ -122,6 +122,21 @@ public:
     void setGuid(const QString &guid) { m_guid = Guid(guid); }
     const Guid &compactGuid() const { return m_guid; }
 
+    // ---- Packed todos
+    // The todos of a hidden list nobody has asked for since the start, kept by the database as
+    // their records until someone does (QuiloraData::packList), with what the reminder schedule
+    // and the badge read of them. Never changes once made.
+    struct Packed
+    {
+        QByteArray records;      // the list's database form, written and compressed
+        std::vector<Guid> guids; // the todos', ordered by their hash
+        TodoList scheduled;      // of the todos that repeat or have a reminder, copies without texts
+        int openTodos = 0;       // open and not repeating
+        int openUrgentTodos = 0;
+        bool holds(const Guid &guid) const;
+    };
+    const Packed *packed() const { return m_packed.get(); }
+
     // ---- Dictionary forms
     QVariantMap saveToDictionary() const;            // database form, with the todo records
     // The database form for writing part by part: each todo's record is made only when the
@@ -139,6 +154,7 @@ public:
             std::weak_ptr<const TodoData> todo; // to hand back RTF made while writing
         };
         std::vector<Todo> todos;
+        std::shared_ptr<const Packed> packed; // instead of the todos, for a packed list
     };
     std::shared_ptr<const Stored> stored() const;
     // The database form of stored content, each todo's record made only when the writer reaches
@@ -257,13 +273,18 @@ public:
     void endSearching();
 
 private:
-    friend class QuiloraData; // clears the flag of todos to read when it reads them
+    friend class QuiloraData; // clears the flag of todos to read when it reads them, packs them
     void readTodosIfNeeded() const
     {
         if (m_todosToRead)
             readTodos();
     }
     void readTodos() const;
+    // A packed list's records: the database form of stored todos under one key of a property list,
+    // compressed; empty when it cannot be written. Read back into the list's tree by
+    // loadPackedTodos, which is false when they cannot be read.
+    static QByteArray packedRecords(const std::shared_ptr<const Stored> &list);
+    bool loadPackedTodos(const Packed &packed);
     // setupChildTodos, with the todos of a load that were given new GUIDs because their own was
     // taken: a parent GUID whose registered holder is not in this list resolves to them.
     void buildTree(const TodoList &todos, const QHash<QString, std::shared_ptr<TodoData>> &renamed);
@@ -279,6 +300,7 @@ private:
     bool m_showRepeating = false;
     bool m_isSearching = false;
     bool m_todosToRead = false;
+    std::shared_ptr<const Packed> m_packed; // while packed (m_todosToRead then set too)
     std::weak_ptr<QuiloraData> m_database;
     TodoList m_rootTodos;
     ColorInt m_backgroundColor = kColorNotSet;

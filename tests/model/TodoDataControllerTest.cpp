@@ -783,6 +783,31 @@ TEST_F(TodoDataControllerTest, ReadingInStepsMakesTheBackupOnceEveryListIsRead)
     EXPECT_EQ(backupNames().size(), 1);
 }
 
+// A save that comes before the start has read every list reads the rest first; the hidden ones
+// nobody asked for are packed again at once, and the file holds every todo all the same.
+TEST_F(TodoDataControllerTest, ASaveBeforeTheRestIsReadPacksTheHiddenLists)
+{
+    for (const char *title : {"A", "B", "C"})
+        addList(title, 3)->setIsVisible(QByteArray(title) != "B");
+    ASSERT_TRUE(controller.saveDatabase());
+    controller.clearDatabase();
+    controller.loadDatabaseInSteps([](const QuiloraData &, const TodoListData &list) { return list.title() == "A"; });
+    ASSERT_TRUE(db().hasListsToRead());
+
+    bool saved = false;
+    controller.saveDatabaseInBackground([&saved](bool ok) { saved = ok; });
+    controller.waitForSaves();
+    EXPECT_TRUE(saved);
+    EXPECT_FALSE(db().hasListsToRead());
+    EXPECT_TRUE(db().lists().at(1)->packed()) << "B is hidden";
+    EXPECT_FALSE(db().lists().at(2)->packed()) << "C is shown";
+    EXPECT_EQ(joined(storedTitles(databasePath())), joined(QStringList{"A", "B", "C"}));
+    const auto root = plist::read(readBytes(databasePath()));
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->toMap().value("window_1").toMap().value("task_count").toLongLong(), 3) << "B's todos are written";
+    EXPECT_EQ(db().lists().at(1)->allTodos().size(), 3);
+}
+
 namespace {
 
 // A save asked for (by a sync pass) reports once the file holds everything the database held
