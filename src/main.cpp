@@ -242,8 +242,11 @@ int main(int argc, char *argv[])
         });
         std::signal(SIGTERM, onSignal);
         std::signal(SIGINT, onSignal);
-        // The terminal it was started from closed: an end like any other.
-        std::signal(SIGHUP, onSignal);
+        // The terminal it was started from closed: an end like any other, unless whoever started
+        // it asked for it to outlive the terminal (nohup).
+        struct sigaction hangUp {};
+        if (::sigaction(SIGHUP, nullptr, &hangUp) != 0 || hangUp.sa_handler != SIG_IGN)
+            std::signal(SIGHUP, onSignal);
     }
     const SaveWhenTheDisplayIsLost saveWhenTheDisplayIsLost(&delegate);
 

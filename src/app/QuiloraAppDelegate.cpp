@@ -340,7 +340,10 @@ bool QuiloraAppDelegate::applicationShouldTerminate()
 
 void QuiloraAppDelegate::applicationWillTerminate()
 {
-    // Whatever ended the event loop, the database is written once before the process ends.
+    // Whatever ended the event loop, the database is written once before the process ends, with
+    // the hand-overs accepted until then.
+    if (takeHandOversBeforeQuitting())
+        m_savedForQuit = false;
     saveForQuit(false);
     if (m_wakeMonitor)
         disconnect(m_wakeMonitor, nullptr, this, nullptr);
@@ -467,8 +470,12 @@ void QuiloraAppDelegate::saveAtAbruptEnd()
     if (QThread::currentThread() != m_dataController->thread())
         return;
     qWarning("Warning! Quilora is ending abruptly (the display connection was lost, say); the lists are saved first");
-    takeHandOversBeforeQuitting();
+    // What is in the lists is written before anything touches the windows of a display that is gone.
     saveForQuit(false);
+    if (takeHandOversBeforeQuitting()) {
+        m_savedForQuit = false;
+        saveForQuit(false);
+    }
 }
 
 bool QuiloraAppDelegate::takeHandOversBeforeQuitting()

@@ -610,6 +610,7 @@ protected:
     }
     void signalProgram() { m_program.terminate(); } // SIGTERM, without waiting
     void signalProgram(int signal) { ::kill(pid_t(m_program.processId()), signal); }
+    qint64 programPid() const { return m_program.processId(); }
     // The X server dies under the program.
     void killDisplay()
     {

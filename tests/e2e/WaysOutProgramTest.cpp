@@ -57,6 +57,28 @@ TEST_F(WaysOutProgramTest, EveryWayOutSavesTheLastChange)
     }
 }
 
+// Started to outlive its terminal (nohup ignores SIGHUP): the hang-up is left ignored, the program
+// lives on and later ends as usual with everything saved.
+TEST_F(WaysOutProgramTest, HangUpIgnoredByWhoeverStartedItStaysIgnored)
+{
+    writeDatabase(databaseBytes({"Work"}));
+    childSetup = [] { std::signal(SIGHUP, SIG_IGN); };
+    startProgram();
+    const QByteArray status = readFile(QStringLiteral("/proc/%1/status").arg(programPid()));
+    const QRegularExpression ignored(QStringLiteral("SigIgn:\\s*([0-9a-f]+)"));
+    const QRegularExpressionMatch match = ignored.match(QString::fromLatin1(status));
+    ASSERT_TRUE(match.hasMatch()) << status.constData();
+    EXPECT_TRUE(match.captured(1).toULongLong(nullptr, 16) & (1ULL << (SIGHUP - 1)))
+        << "SIGHUP handled, so closing the terminal would end a nohup'd program";
+    signalProgram(SIGHUP);
+    ASSERT_EQ(handOver({Kind::AddTask, QStringLiteral("After the hang-up")}), Delivery::Accepted);
+    EXPECT_TRUE(programRunning());
+    EXPECT_EQ(terminateProgram(), 0) << qPrintable(output());
+    const auto db = savedDatabase();
+    ASSERT_TRUE(db) << qPrintable(output());
+    EXPECT_TRUE(hasTodo(*db, QStringLiteral("After the hang-up")));
+}
+
 // Hand-overs taken while the start-up waits at its alert, then SIGTERM: every one is saved.
 TEST_F(WaysOutProgramTest, HandOversParkedDuringTheStartUpSurviveSigterm)
 {
