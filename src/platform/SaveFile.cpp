@@ -42,6 +42,14 @@ std::optional<struct stat> lstatOf(const QString &path, int *code = nullptr)
     return status;
 }
 
+bool othersMayWriteIn(const QString &folder)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(folder).constData(), &status) != 0)
+        return true;
+    return (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
 QString notRegular(const QString &path)
 {
     return tr("%1 is not a regular file (a folder, device or pipe) and is left alone").arg(native(path));
@@ -114,7 +122,9 @@ bool mayReplaceShared(const QString &path, QString *error)
         setError(error, notRegular(path));
         return false;
     }
-    if (status->st_uid != ::getuid()) {
+    // Where only this user can write, a file of another uid is this user's as the file system
+    // maps owners (sshfs, CIFS, NFS): refusing it would stop this computer's syncing for good.
+    if (status->st_uid != ::getuid() && othersMayWriteIn(QFileInfo(path).absolutePath())) {
         setError(error, tr("%1 belongs to another user (uid %2) and is left alone").arg(native(path)).arg(status->st_uid));
         return false;
     }

@@ -22,7 +22,8 @@ std::optional<QString> targetOf(const QString &path, QString *error = nullptr);
 
 // For a folder other users can write to: true when nothing is at the path or it is a regular file
 // of this user's, not a link, and so may be replaced by a rename. False, with the reason, for a
-// link (whoever made it), a file of another user's or anything else, which is left alone.
+// link (whoever made it), a file of another user's (when others can write in its folder) or
+// anything else, which is left alone.
 bool mayReplaceShared(const QString &path, QString *error = nullptr);
 
 } // namespace savefile

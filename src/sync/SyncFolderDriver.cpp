@@ -103,7 +103,7 @@ QString SyncFolderDriver::loadComputerId()
             return id;
     }
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    if (!FA::writeFileAtomically(path, id.toUtf8() + '\n'))
+    if (!FA::writeOwnFileAtomically(path, id.toUtf8() + '\n'))
         qWarning("Warning! The computer id of sync could not be kept in %s", qUtf8Printable(path));
     return id;
 }
@@ -627,7 +627,7 @@ void SyncFolderDriver::writeRecord(PassOutcome &outcome)
     if (!outcome.databaseSaved || outcome.bytes.isEmpty())
         return;
     QString error;
-    if (FA::writeFileAtomically(syncStatusPath(), outcome.bytes, &error))
+    if (FA::writeOwnFileAtomically(syncStatusPath(), outcome.bytes, &error))
         outcome.recordWritten = true;
     else
         qWarning("Warning! Failed to write the sync record to file %s! %s",

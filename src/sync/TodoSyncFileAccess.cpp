@@ -66,13 +66,18 @@ ReadResult readFile(const QString &path, QByteArray &bytes, std::optional<Stamp>
     return ReadResult::Read;
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error, std::optional<Stamp> *written)
+namespace {
+
+// A temporary file renamed over the path; in a shared folder the path is checked before the
+// write and again just before the rename.
+bool replaceAtomically(const QString &path, const QByteArray &bytes, bool shared, QString *error,
+                       std::optional<Stamp> *written)
 {
     // Other users may write to the folder: a link or a file of theirs put at the path is never
     // written through or replaced. The new file is renamed over the path, which replaces a name
     // and never writes into what a link put there meanwhile would lead to (QSaveFile would follow
     // it).
-    if (!savefile::mayReplaceShared(path, error))
+    if (shared && !savefile::mayReplaceShared(path, error))
         return false;
     const QFileInfo info(path);
     QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
@@ -88,7 +93,7 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
     // Taken from the new file before it replaces the old one: a stamp read from the path
     // afterwards could already be another writer's.
     const std::optional<Stamp> stamp = stampOfHandle(file.handle());
-    if (!savefile::mayReplaceShared(path, error))
+    if (shared && !savefile::mayReplaceShared(path, error))
         return false;
     if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
@@ -96,6 +101,19 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
     if (written)
         *written = stamp;
     return true;
+}
+
+} // namespace
+
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error, std::optional<Stamp> *written)
+{
+    return replaceAtomically(path, bytes, true, error, written);
+}
+
+bool writeOwnFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+{
+    const std::optional<QString> target = savefile::targetOf(path, error);
+    return target && replaceAtomically(*target, bytes, false, error, nullptr);
 }
 
 } // namespace TodoSyncFileAccess

@@ -32,5 +32,8 @@ ReadResult readFile(const QString &path, QByteArray &bytes, std::optional<Stamp>
 // stamp of the file written (the rename keeps it).
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr,
                          std::optional<Stamp> *written = nullptr);
+// The same for a file in the program's own data folder: a symbolic link the user made there is
+// followed to the regular file it leads to, which is replaced beside itself so the link stays.
+bool writeOwnFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 } // namespace TodoSyncFileAccess

@@ -86,6 +86,13 @@ TEST_F(SaveFile, SharedFolderReplacesOnlyTheUsersOwnRegularFiles)
     if (::getuid() != 0)
         return; // a file of another user's needs root to make
     ASSERT_EQ(::chown(QFile::encodeName(path("someone's")).constData(), 64125, 64125), 0);
+    // Only this user writes here: the owner is how the file system maps it (sshfs, CIFS).
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                      | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                      | QFileDevice::ExeOther));
+    EXPECT_TRUE(savefile::mayReplaceShared(path("someone's"), &error)) << qPrintable(error);
+    // Others write here too: their file is theirs.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
     EXPECT_FALSE(savefile::mayReplaceShared(path("someone's"), &error));
     EXPECT_TRUE(error.contains(QStringLiteral("uid 64125"))) << qPrintable(error);
 }

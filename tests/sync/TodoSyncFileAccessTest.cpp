@@ -78,4 +78,28 @@ TEST(TodoSyncFileAccess, LinkAtTheFilesPlaceIsNeitherFollowedNorReplaced)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2) << "no file left over";
 }
 
+// In the program's own data folder a link is the user's: the record is written to where it leads
+// and the link stays a link.
+TEST(TodoSyncFileAccess, OwnFileThroughTheUsersLinkIsWrittenWhereItLeads)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("elsewhere")));
+    const QString target = dir.filePath(QStringLiteral("elsewhere/record"));
+    const QString own = dir.filePath(QStringLiteral("record"));
+    ASSERT_TRUE(QFile::link(target, own));
+    QString error;
+    ASSERT_TRUE(FA::writeOwnFileAtomically(own, "first", &error)) << qPrintable(error);
+    ASSERT_TRUE(FA::writeOwnFileAtomically(own, "second", &error)) << qPrintable(error);
+    EXPECT_TRUE(QFileInfo(own).isSymLink());
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "second");
+    // A folder at the end of the link is never written over.
+    ASSERT_TRUE(QFile::remove(own));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("elsewhere")), own));
+    EXPECT_FALSE(FA::writeOwnFileAtomically(own, "third", &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
 } // namespace
