@@ -29,12 +29,12 @@ std::optional<QString> run(const Request &asked)
         request.directory = startingFolder(asked.directory);
         const std::optional<QString> chosen = presenter(request);
         if (chosen)
-            rememberChoice(*chosen);
+            rememberChoice(*chosen, request.kind == Kind::Folder);
         return chosen;
     }
     const Request &request = asked;
     qInfo().noquote() << "File dialog without a presenter, answered as cancelled:"
-                      << (request.kind == Kind::Open ? "open" : "save") << request.allowedTypes.join(u',')
+                      << (request.kind == Kind::Open ? "open" : request.kind == Kind::Save ? "save" : "folder") << request.allowedTypes.join(u',')
                       << request.proposedName;
     return std::nullopt;
 }
@@ -76,6 +76,15 @@ std::optional<QString> saveFile(const QStringList &allowedTypes, const QString &
     request.kind = Kind::Save;
     request.allowedTypes = allowedTypes;
     request.proposedName = proposedName;
+    return run(request);
+}
+
+std::optional<QString> chooseFolder(const QString &title, const QString &directory)
+{
+    Request request;
+    request.kind = Kind::Folder;
+    request.title = title;
+    request.directory = directory;
     return run(request);
 }
 

@@ -9,7 +9,7 @@
 // shows the desktop's file dialog, tests install a responder that answers at once.
 namespace filedialog {
 
-enum class Kind { Open, Save };
+enum class Kind { Open, Save, Folder };
 
 struct Request {
     Kind kind = Kind::Open;
@@ -20,7 +20,7 @@ struct Request {
     QString directory;             // empty = startingFolder()
 };
 
-// The chosen file's absolute path; nothing when the dialog was cancelled.
+// The chosen file's (or folder's) absolute path; nothing when the dialog was cancelled.
 using Presenter = std::function<std::optional<QString>(const Request &)>;
 
 // Without a presenter the request is logged and answered as cancelled. The presenter sees the
@@ -37,5 +37,7 @@ void setPresenter(Presenter presenter);
 
 std::optional<QString> openFile(const QStringList &allowedTypes);
 std::optional<QString> saveFile(const QStringList &allowedTypes, const QString &proposedName);
+// An existing folder; `directory` empty opens where the other dialogs would.
+std::optional<QString> chooseFolder(const QString &title, const QString &directory = {});
 
 } // namespace filedialog

@@ -116,6 +116,11 @@ QString SyncFolderDriver::configuredSyncFolder()
     return TodoPreferences::getDefaultsValueForKey(SyncFolderKey).toString();
 }
 
+bool SyncFolderDriver::syncFolderIsFixed()
+{
+    return !qEnvironmentVariableIsEmpty("QUILORA_CLOUD_DIR");
+}
+
 QString SyncFolderDriver::ownFilePath() const
 {
     return m_folder.isEmpty() ? QString() : QDir(m_folder).filePath(FilePrefix + m_computer + FileSuffix);
@@ -340,7 +345,7 @@ void SyncFolderDriver::toggleSyncing(bool on)
         return;
     }
     if (configuredSyncFolder().isEmpty()) {
-        const auto chosen = m_side.chooseSyncFolder();
+        const auto chosen = m_side.chooseSyncFolder(QString());
         if (!chosen) {
             if (TodoPreferences *prefs = m_side.preferences())
                 prefs->setShouldSyncWithFolder(false);
@@ -353,6 +358,18 @@ void SyncFolderDriver::toggleSyncing(bool on)
         refreshToken();
     else
         startSyncing();
+}
+
+bool SyncFolderDriver::changeSyncFolder()
+{
+    const auto chosen = m_side.chooseSyncFolder(configuredSyncFolder());
+    if (!chosen)
+        return false;
+    TodoPreferences::setDefaultsValue(*chosen, SyncFolderKey);
+    // Chosen by hand: the one-time question about a folder found is answered.
+    TodoPreferences::setDefaultsBool(true, AskedKey);
+    refreshToken();
+    return true;
 }
 
 void SyncFolderDriver::databaseReplaced()

@@ -64,4 +64,24 @@ TEST(FileDialogsTest, DialogsOpenInTheLastFolderChosenElseHome)
     EXPECT_EQ(asked, QStringLiteral("/asked"));
 }
 
+// A chosen folder is where the next dialog opens (not its parent).
+TEST(FileDialogsTest, AChosenFolderIsWhereTheNextDialogOpens)
+{
+    QList<filedialog::Request> seen;
+    filedialog::setPresenter([&](const filedialog::Request &request) -> std::optional<QString> {
+        seen.append(request);
+        return request.kind == filedialog::Kind::Folder ? std::optional<QString>(QDir::tempPath()) : std::nullopt;
+    });
+    const auto folder = filedialog::chooseFolder(QStringLiteral("Choose the Sync Folder"));
+    filedialog::openFile({QStringLiteral("qdb")});
+    filedialog::setPresenter({});
+
+    EXPECT_EQ(folder, QDir::tempPath());
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0].kind, filedialog::Kind::Folder);
+    EXPECT_EQ(seen[0].title, QStringLiteral("Choose the Sync Folder"));
+    EXPECT_EQ(seen[0].directory, QDir::homePath());
+    EXPECT_EQ(seen[1].directory, QDir::tempPath());
+}
+
 } // namespace
