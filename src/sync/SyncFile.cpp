@@ -298,13 +298,16 @@ bool Reader::open(const QByteArray &bytes, QString *error)
             m_computers.append(name.toString());
         if (!readTombstones(state->value(TombstonesKey).toByteArray(), m_computers, m_tombstones))
             ++m_damaged;
-        if (state->contains(SeenKey)) {
+        // What another computer says it saw decides what its values replaced knowingly: anything
+        // but a map of times counts as not said, as from a writer that kept no such map, and a
+        // time no clock gives is left out.
+        if (const QVariant value = state->value(SeenKey); value.typeId() == QMetaType::QVariantMap) {
             QHash<QString, qint64> seen;
-            const QVariantMap map = state->value(SeenKey).toMap();
+            const QVariantMap map = value.toMap();
             for (auto it = map.cbegin(); it != map.cend(); ++it) {
                 bool ok = false;
                 const qint64 ms = it->toLongLong(&ok);
-                if (ok)
+                if (ok && SyncStamp::isTime(ms))
                     seen.insert(it.key(), ms);
             }
             m_seen = std::move(seen);

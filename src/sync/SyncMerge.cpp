@@ -88,7 +88,8 @@ QVariant commentsWithNote(const QVariant &comments, const QString &note)
         text = rtf::read(comments.toByteArray()).value_or(RichText());
     else if (comments.typeId() == QMetaType::QString)
         text = RichText(comments.toString());
-    if (text.text().contains(note))
+    const QStringList lines = text.text().split(QLatin1Char('\n'));
+    if (std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) { return line.trimmed() == note; }))
         return comments;
     if (!text.isEmpty())
         text.append(QStringLiteral("\n"));
@@ -300,13 +301,15 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
 
     // ---- This computer's versions of what changed here
     // A change here that a file holds as it is was taken from there (or sent from here) by a pass
-    // whose record a kill lost: it keeps the stamp it travelled with, and is nothing new.
-    const auto sentStamp = [&](const Guid &guid, Kind kind, int g, const QVariantMap &fields) {
+    // whose record a kill lost: it keeps the stamp it travelled with, and is nothing new. Only a
+    // stamp later than the recorded one says so: an edit back to an older value is a new edit.
+    const auto sentStamp = [&](const Guid &guid, Kind kind, int g, const QVariantMap &fields, const SyncStamp &recorded) {
         SyncStamp stamp = passStamp;
         bool found = false;
         if (const auto versions = remote.constFind(guid); versions != remote.cend()) {
             for (const Version &v : *versions) {
-                if (SyncFields::sameGroupValue(kind, g, v.fields, fields) && (!found || v.stamps.at(g) > stamp)) {
+                if (v.stamps.at(g) > recorded && SyncFields::sameGroupValue(kind, g, v.fields, fields)
+                    && (!found || v.stamps.at(g) > stamp)) {
                     stamp = v.stamps.at(g);
                     found = true;
                 }
@@ -326,7 +329,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 bool any = false;
                 for (int g = 0; g < SyncFields::groupCount(Kind::Todo); ++g) {
                     if (!SyncFields::sameGroupValue(Kind::Todo, g, version.fields, before)) {
-                        version.stamps.set(g, sentStamp(changed.guid, Kind::Todo, g, version.fields));
+                        version.stamps.set(g, sentStamp(changed.guid, Kind::Todo, g, version.fields, recorded->stamps.at(g)));
                         any = true;
                     }
                 }
@@ -361,7 +364,8 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                     const bool same = g == orderGroup ? (recorded->order && sameOrder(qsizetype(listIndex), *recorded->order))
                                                       : SyncFields::sameGroupValue(Kind::List, g, list.fields, recorded->fields);
                     if (!same) {
-                        version.stamps.set(g, g == orderGroup ? passStamp : sentStamp(list.guid, Kind::List, g, list.fields));
+                        version.stamps.set(g, g == orderGroup ? passStamp
+                                                           : sentStamp(list.guid, Kind::List, g, list.fields, recorded->stamps.at(g)));
                         any = true;
                     }
                 }
@@ -561,9 +565,12 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 if (g == SyncFields::todoCommentsGroup()) {
                     // Only the lines the winning comments lack.
                     const QString winning = SyncFields::plainTextOf(m.fields.value(key));
+                    QSet<QString> winningLines;
+                    for (const QString &line : winning.split(QLatin1Char('\n')))
+                        winningLines.insert(line.trimmed());
                     QStringList lines;
                     for (const QString &line : words.split(QLatin1Char('\n')))
-                        if (!line.trimmed().isEmpty() && !winning.contains(line.trimmed()))
+                        if (!line.trimmed().isEmpty() && !winningLines.contains(line.trimmed()))
                             lines.append(line.trimmed());
                     words = lines.join(QLatin1Char(' '));
                 }
