@@ -287,6 +287,59 @@ INSTANTIATE_TEST_SUITE_P(
                       SeenCase{"NoTime", QVariantMap{{IdA, QStringLiteral("soon")}}, true}),
     [](const ::testing::TestParamInfo<SeenCase> &info) { return std::string(info.param.name); });
 
+// ---- Files of the older form that say nothing of what their computer saw
+
+QByteArray withoutSeen(const QByteArray &file)
+{
+    QVariantMap root = plist::read(file)->toMap();
+    QVariantMap state = root.value(SyncFile::StateKey).toMap();
+    state.remove(QStringLiteral("seen"));
+    root.insert(SyncFile::StateKey, state);
+    return plist::writeBinary(root);
+}
+
+TEST_F(Synced, ADeletionFromAFileThatSaysNothingOfWhatItSawStaysDeleted)
+{
+    const auto cPasses = [&] {
+        c.pass(folder);
+        folder.insert(c.fileName(), withoutSeen(folder.value(c.fileName())));
+    };
+    c.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from C"));
+    cPasses();
+    a.pass(folder);
+    b.pass(folder);
+    ASSERT_EQ(a.db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk from C"));
+    const auto todo = c.db->todoWithGuid(milk);
+    todo->list()->deleteTodo(*todo);
+    cPasses();
+    // A passes twice before B's file loses "milk".
+    a.pass(folder);
+    a.pass(folder);
+    for (int round = 0; round < 3; ++round) {
+        a.pass(folder);
+        b.pass(folder);
+        cPasses();
+    }
+    for (Computer *computer : {&a, &b, &c})
+        EXPECT_EQ(computer->sortedTexts(), (QStringList{"Home/bread"})) << qPrintable(computer->id);
+}
+
+TEST(SyncOlderFormatTest, AValueOfTheOlderSharedFileReplacedHereIsNoConflict)
+{
+    Computer old(QStringLiteral("EEEEEEEE-0000-4000-8000-00000000000E"));
+    old.addList(QStringLiteral("Home"), {QStringLiteral("milk")});
+    QMap<QString, QByteArray> folder{{SyncFolderDriver::ContainerFileName, plist::writeBinary(old.db->saveToDictionary())}};
+    Computer a(IdA);
+    a.pass(folder);
+    ASSERT_TRUE(a.todo(QStringLiteral("milk")));
+    a.todo(QStringLiteral("milk"))->setTextAsString(QStringLiteral("oat milk"));
+    a.pass(folder);
+    const auto result = a.pass(folder);
+    EXPECT_EQ(a.sortedTexts(), (QStringList{"Home/oat milk"}));
+    EXPECT_EQ(a.todo(QStringLiteral("oat milk"))->comments().text(), QString());
+    EXPECT_TRUE(result.notes.isEmpty()) << qPrintable(result.notes.join(QLatin1Char('\n')));
+}
+
 // ---- Deletions
 
 TEST_F(Synced, ADeletedListComesBackWithATodoChangedElsewhereAtTheSameTime)
@@ -599,6 +652,28 @@ TEST_F(Synced, AChangeToATodoBeingEditedWaitsAndThenMeetsWhatWasTyped)
         EXPECT_EQ(computer->db->todoWithGuid(milk)->textAsString(), text) << qPrintable(computer->id);
         EXPECT_TRUE(commentsOf(*computer, milk).contains(lost)) << qPrintable(computer->id) << ": " << qPrintable(commentsOf(*computer, milk));
     }
+}
+
+TEST_F(Synced, ADecisionWaitingForTheEditorTakesBackNothingElseThePassLearned)
+{
+    // C completes "bread"; A takes that, then deletes "bread" and rewords "milk".
+    c.todo(QStringLiteral("bread"))->setIsCompleted(true);
+    c.pass(folder);
+    a.pass(folder);
+    const auto bread = a.todo(QStringLiteral("bread"));
+    bread->list()->deleteTodo(*bread);
+    a.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from A"));
+    a.pass(folder);
+    // B, editing "milk", meets both: the rewording waits, the deletion is taken and stays.
+    b.editing.insert(milk);
+    b.pass(folder);
+    b.pass(folder);
+    EXPECT_FALSE(b.todo(QStringLiteral("bread")));
+    EXPECT_EQ(b.db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk"));
+    b.editing.clear();
+    settle({&a, &b, &c});
+    for (Computer *computer : {&a, &b, &c})
+        EXPECT_EQ(computer->sortedTexts(), (QStringList{"Home/milk from A"})) << qPrintable(computer->id);
 }
 
 TEST_F(Synced, AChangeToATodoEditedWithoutTypingIsTakenWhenTheEditingEnds)
