@@ -544,4 +544,27 @@ TEST_F(CopiedFoldersProgramTest, ATutorialBeingTypedIntoWhenTheFirstPassComesSta
         EXPECT_FALSE(text.contains(QLatin1String("on")) || text.contains(QLatin1String("typed"))) << qPrintable(text);
 }
 
+// Two computers starting on an empty folder at once each name its account; the client keeps one
+// name and a conflict copy of the other. Started again, both take it as the one account.
+TEST_F(CopiedFoldersProgramTest, TwoAccountNamesOfAStartTogetherAreOneAccountQuietly)
+{
+    copier->setPaused(true);
+    startProgram();
+    startOtherProgram(otherEnv);
+    const QString marker = QStringLiteral(".quilora-sync-account");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(QDir(folder).filePath(marker)) && QFile::exists(QDir(otherFolder).filePath(marker)); },
+                                SyncTimeoutMs));
+    copier->setPaused(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return copier->conflictCopiesMade() > 0; }, SyncTimeoutMs));
+    ASSERT_TRUE(bothHoldEachOnce({"Alpha todo", "Beta todo"})) << qPrintable(output()) << qPrintable(otherOutput());
+    ASSERT_EQ(terminateProgram(), 0);
+    ASSERT_EQ(terminateOtherProgram(), 0);
+    startProgram();
+    startOtherProgram(otherEnv);
+    EXPECT_EQ(launch({"--add-task", "After the start"}), 0);
+    EXPECT_TRUE(bothHoldEachOnce({"Alpha todo", "Beta todo", "After the start"})) << qPrintable(output()) << qPrintable(otherOutput());
+    EXPECT_FALSE(output().contains(QStringLiteral("another account"))) << qPrintable(output());
+    EXPECT_FALSE(otherOutput().contains(QStringLiteral("another account"))) << qPrintable(otherOutput());
+}
+
 } // namespace
