@@ -880,6 +880,20 @@ TEST_F(Synced, ALostRecordSendsAgainWithoutOverridingOrRevivingAnything)
     }
 }
 
+// A list deleted elsewhere, and a todo added to it here while the pass that takes the deletion
+// merges: the list stays for the todo, everywhere.
+TEST_F(Synced, ATodoAddedWhileAPassMergesKeepsTheListItDeletes)
+{
+    b.db->deleteTodoList(*b.db->lists().first());
+    b.pass(folder);
+    a.beforeApply = [&] { a.db->lists().first()->addNewSubtodo(nullptr, nullptr)->setTextAsString(QStringLiteral("added meanwhile")); };
+    a.pass(folder);
+    ASSERT_TRUE(a.todo(QStringLiteral("added meanwhile")));
+    settle({&a, &b});
+    for (Computer *computer : {&a, &b})
+        EXPECT_TRUE(computer->texts().contains(QStringLiteral("Home/added meanwhile"))) << qPrintable(computer->id);
+}
+
 TEST_F(Synced, ARestartReadsTheRecordAndGoesOnWhereItStopped)
 {
     a.restart();
