@@ -642,7 +642,9 @@ void SyncFolderDriver::applyOutcome(const std::shared_ptr<PassOutcome> &outcome)
             for (const QString &guid : applied.skipped)
                 merge.undo(m_state, guid);
             outcome->skipped = !applied.skipped.isEmpty();
-            outcome->waiting = outcome->skipped;
+            // Only what waits for the person is tried again soon; anything else the database
+            // would not take is tried with the next change, not again and again meanwhile.
+            outcome->waiting = !applied.waiting.isEmpty();
         }
     }
     for (const QString &note : merge.notes)

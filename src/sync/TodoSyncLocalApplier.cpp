@@ -130,12 +130,16 @@ TodoSyncLocalApplier::Result TodoSyncLocalApplier::apply(const QList<Op> &operat
         // Gone already, with a list or a parent deleted before it: nothing is left to do.
         const bool gone = (op.kind == Op::DeleteTodo && !db->todoWithGuid(op.guid))
                           || (op.kind == Op::DeleteList && !db->todoListWithGuid(op.guid));
-        if (gone)
+        if (gone) {
             result.applied.insert(op.guid);
-        else if (holdsTodoBeingEdited(op) || !seenUnchanged(op) || !applyOne(op, listsTouched))
+        } else if (holdsTodoBeingEdited(op)) {
             result.skipped.insert(op.guid);
-        else
+            result.waiting.insert(op.guid);
+        } else if (!seenUnchanged(op) || !applyOne(op, listsTouched)) {
+            result.skipped.insert(op.guid);
+        } else {
             result.applied.insert(op.guid);
+        }
     }
     m_side.endUndoGroup(ActionName);
     for (const QString &guid : std::as_const(listsTouched))
