@@ -205,12 +205,18 @@ private:
     }
 
     // What a deletion of the todo (and its subtree) knew of each todo it removed.
-    void deleting(const TodoListData &list, const TodoData &todo)
+    void deleting(const Computer &c, const TodoListData &list, const TodoData &todo)
     {
         TodoData::List subtree{std::const_pointer_cast<TodoData>(todo.shared_from_this())};
         list.appendChildTodos(todo, subtree);
-        for (const auto &t : subtree)
+        for (const auto &t : subtree) {
             m_deletionKnew[t->guid()] += wordsOf(*t);
+            // Started again without a record that holds it, and not passed since: its own file
+            // may hold it as sent, as it holds a todo received just before a kill that the
+            // database never saved. Which of the two it is cannot be told, and it is kept.
+            if (c.startedAgain && !c.state.objects.contains(Guid(t->guid())))
+                m_editedUnworded.insert(t->guid());
+        }
     }
 
     // The computer's file as its version writes it.
@@ -362,7 +368,7 @@ private:
             if (!list)
                 break;
             note(QStringLiteral("computer %1 deletes %2").arg(i).arg(todo->textAsString()));
-            deleting(*list, *todo);
+            deleting(c, *list, *todo);
             list->deleteTodo(*todo);
             break;
         }
@@ -373,7 +379,7 @@ private:
             const auto list = lists[qsizetype(rng.bounded(quint32(lists.size())))];
             note(QStringLiteral("computer %1 deletes list %2").arg(i).arg(list->title()));
             for (const auto &todo : list->rootTodos())
-                deleting(*list, *todo);
+                deleting(c, *list, *todo);
             c.db->deleteTodoList(*list);
             break;
         }
@@ -560,7 +566,7 @@ private:
     QMap<QString, QList<QByteArray>> m_history;
     QList<Written> m_written;
     QHash<QString, QSet<QString>> m_deletionKnew;
-    QSet<QString> m_editedUnworded; // todos edited in a way their words do not show
+    QSet<QString> m_editedUnworded; // todos edited in a way their words do not show, or that may come back
     QSet<QString> m_holders;        // todos a sub-todo was added under
     qint64 m_wallMs = QDateTime(QDate(2025, 6, 2), QTime(9, 0), Qt::UTC).toMSecsSinceEpoch();
     int m_words = 0;
