@@ -190,10 +190,10 @@ private:
     }
 
     // What a deletion of the todo (and its subtree) knew of each todo it removed.
-    void deleting(const TodoListData &list, const TodoData &todo)
+    void deleting(const TodoData &todo)
     {
         TodoData::List subtree{std::const_pointer_cast<TodoData>(todo.shared_from_this())};
-        list.appendChildTodos(todo, subtree);
+        subtree.append(todo.allSubtodos());
         for (const auto &t : subtree)
             m_deletionKnew[t->guid()] += wordsOf(*t);
     }
@@ -304,7 +304,7 @@ private:
             if (!list)
                 break;
             note(QStringLiteral("computer %1 deletes %2").arg(i).arg(todo->textAsString()));
-            deleting(*list, *todo);
+            deleting(*todo);
             list->deleteTodo(*todo);
             break;
         }
@@ -315,7 +315,7 @@ private:
             const auto list = lists[qsizetype(rng.bounded(quint32(lists.size())))];
             note(QStringLiteral("computer %1 deletes list %2").arg(i).arg(list->title()));
             for (const auto &todo : list->rootTodos())
-                deleting(*list, *todo);
+                deleting(*todo);
             c.db->deleteTodoList(*list);
             break;
         }
