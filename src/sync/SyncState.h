@@ -70,6 +70,27 @@ public:
             if (seen.value(it.key(), -1) < *it)
                 seen.insert(it.key(), *it);
     }
+    // Takes in a value held: whatever this state holds, it has seen.
+    void learn(const SyncStamp &stamp)
+    {
+        if (stamp.ms >= SyncStamp::kDefault && seen.value(stamp.computer, -1) < stamp.ms)
+            seen.insert(stamp.computer, stamp.ms);
+    }
+    void learn(const SyncStamps &stamps, SyncFields::Kind kind)
+    {
+        for (int g = 0; g < SyncFields::stampGroupCount(kind); ++g)
+            learn(stamps.at(g));
+    }
+    // Objects whose last decision the database could not take (the person was editing them):
+    // what was known before that decision, with which the next pass decides them again, so that
+    // what it passed over is met again as unseen. Kept in memory only.
+    QHash<Guid, QHash<QString, qint64>> unsettled;
+    // What this state knows when deciding the object.
+    const QHash<QString, qint64> &knownFor(const Guid &guid) const
+    {
+        const auto it = unsettled.constFind(guid);
+        return it != unsettled.cend() ? *it : seen;
+    }
 
     bool isEmpty() const { return objects.isEmpty() && tombstones.isEmpty(); }
     // Whether the object is deleted for good: a tombstone later than everything it holds.

@@ -3,7 +3,8 @@
 // A randomized sync checker: simulated computers, each with its own database, clock and view of
 // the sync folder, edit offline and pass through a simulated sync client that delivers files late,
 // partly, out of order or not at all, makes conflict copies and rolls files back. Computers are
-// killed right after writing their file and start again. Once everything is delivered, every
+// killed right after writing their file and start again, some without the record of their
+// passes. Once everything is delivered, every
 // computer must hold the same lists, every word any computer saved must be in its todo's text or
 // comments (unless a later edit replaced it knowingly, or a deletion that knew it removed the
 // todo), and every todo's parent and list must exist.
@@ -38,6 +39,7 @@ enum class Action : int {
     Crash,
     ClockStep,
     Wait,
+    LoseRecord,
     Count
 };
 
@@ -45,7 +47,7 @@ inline const char *actionName(Action a)
 {
     static const char *names[] = {"AddTodo",  "AddSubTodo", "Reword",   "Complete",     "DeleteTodo", "DeleteList",
                                   "AddList",  "Pass",       "Upload",   "Download",     "GoOffline",  "GoOnline",
-                                  "ConflictCopy", "Rollback", "Crash",  "ClockStep",    "Wait"};
+                                  "ConflictCopy", "Rollback", "Crash",  "ClockStep",    "Wait",       "LoseRecord"};
     return names[int(a)];
 }
 
@@ -370,6 +372,15 @@ private:
         case Action::Wait:
             m_wallMs += qint64(rng.bounded(3)) * 24 * 3600 * 1000;
             break;
+        case Action::LoseRecord:
+            // Killed after a pass before any record was written, or the record removed: the
+            // state is rebuilt from this computer's file in the folder.
+            c.nowMs = wallOf(node) - 1000;
+            c.pass(node.folder, {}, true);
+            c.record.clear();
+            c.restart();
+            note(QStringLiteral("computer %1 killed after writing its file, started again without its record").arg(i));
+            break;
         case Action::Count:
             break;
         }
@@ -501,7 +512,7 @@ inline QList<Step> sequenceForSeed(quint64 seed)
         {Action::DeleteTodo, 4}, {Action::DeleteList, 1}, {Action::AddList, 2},      {Action::Pass, 14},
         {Action::Upload, 10},    {Action::Download, 10},  {Action::GoOffline, 3},    {Action::GoOnline, 4},
         {Action::ConflictCopy, 1}, {Action::Rollback, 1}, {Action::Crash, 1},        {Action::ClockStep, 1},
-        {Action::Wait, 1},
+        {Action::Wait, 1},       {Action::LoseRecord, 1},
     };
     int total = 0;
     for (const Weight &w : weights)
