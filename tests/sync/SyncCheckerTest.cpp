@@ -151,6 +151,15 @@ const Found kFound[] = {
      {{A::AddTodo, 2719880393u}, {A::Pass, 1850468409u}, {A::Upload, 2755190067u}, {A::Download, 705451785u},
       {A::Reword, 4014191946u}, {A::Pass, 1495278343u}, {A::Pass, 1636089184u}, {A::Reword, 2674098027u},
       {A::DeleteList, 3133023755u}, {A::Pass, 810784944u}}},
+    // A conflict copy of a file from before a deletion, found after months when the deletion was
+    // forgotten: a computer new to the folder took the todo from it, and so did the computer
+    // whose own old copy it was.
+    {"AnOldCopyOfAFileOnceTheDeletionIsForgotten", 1797581314815011ull,
+     {{A::AddTodo, 574277748u}, {A::Pass, 1807189891u}, {A::DeleteTodo, 1246441229u}, {A::Upload, 3325128148u},
+      {A::Pass, 3781296565u}, {A::AwayForMonths, 2732894097u}, {A::ConflictCopy, 4156035212u}}},
+    {"AnOldCopyOfItsOwnFileOnceTheDeletionIsForgotten", 1797581314815010ull,
+     {{A::AddTodo, 1861931935u}, {A::Pass, 4092966041u}, {A::DeleteTodo, 2598254613u}, {A::Upload, 2101279842u},
+      {A::Crash, 1134803243u}, {A::ConflictCopy, 1835171395u}, {A::AwayForMonths, 3293094895u}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),
