@@ -241,6 +241,34 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 return true;
         return false;
     };
+    // ---- Deletions older than any file remembers (a computer away for months): what this state
+    // holds that another computer's file lacks, with no tombstone, though that computer had seen
+    // every value of it, was deleted there; what a file written months ago holds that this state
+    // lacks though it had seen every value of it was deleted here. Only for what is old enough
+    // for its tombstone to be gone (with days to spare for clocks that are off), and only with a
+    // computer not heard from for as long: a fresh file under a known id may come from a copy of
+    // a data folder, whose stamps say nothing of what this state had.
+    const qint64 forgottenBefore = in.nowMs - SyncState::kTombstoneLifetimeMs + 7 * 24 * 3600 * 1000LL;
+    const auto knowsAll = [](const QHash<QString, qint64> &knew, Kind kind, const SyncStamps &stamps) {
+        for (int g = 0; g < SyncFields::stampGroupCount(kind); ++g)
+            if (knew.value(stamps.at(g).computer, -1) < stamps.at(g).ms)
+                return false;
+        return true;
+    };
+    QList<Guid> oldObjects;
+    for (auto it = state.objects.cbegin(); it != state.objects.cend(); ++it)
+        if (it->kind != Kind::Preferences && it->stamps.latest().ms < forgottenBefore)
+            oldObjects.append(it.key());
+    // The files that tell such deletions, with what each holds.
+    std::vector<std::pair<const SyncFile::Reader *, QSet<Guid>>> tellers;
+    for (SyncFile::Reader *peer : in.peers) {
+        if (!peer->hasState() || !peer->seen() || peer->computer().isEmpty() || peer->computer() == in.computer)
+            continue;
+        SyncState::Peer &known = state.peers[peer->computer()];
+        if (peer->writtenMs() >= known.writtenMs)
+            known = {peer->writtenMs(), *peer->seen()};
+    }
+
     bool peersHaveContent = false;
     for (SyncFile::Reader *peer : in.peers) {
         const QHash<Guid, SyncTombstone> &tombstones = peer->tombstones();
@@ -257,10 +285,15 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         }
         const QString computer = peer->computer();
         const QHash<QString, qint64> *knew = peer->seen() ? &*peer->seen() : nullptr;
+        const bool tellsDeletions = knew && computer != in.computer && state.seen.value(computer, -1) < forgottenBefore;
+        const bool writtenLongAgo = peer->writtenMs() < forgottenBefore;
+        QSet<Guid> inFile;
         peer->visit(
             [&](const SyncFile::Reader::Entry &entry) {
                 if (entry.kind != Kind::Preferences)
                     peersHaveContent = true;
+                if (tellsDeletions)
+                    inFile.insert(entry.guid);
                 const auto recorded = state.objects.constFind(entry.guid);
                 if (recorded != state.objects.cend()) {
                     if (recorded->kind != entry.kind)
@@ -275,6 +308,10 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 if (deleted != state.tombstones.cend() && !(entry.stamps.latest() > deleted->seen)
                     && !unseenStamp(entry.guid, entry.kind, entry.stamps))
                     return false;
+                if (writtenLongAgo && recorded == state.objects.cend() && deleted == state.tombstones.cend()
+                    && entry.kind != Kind::Preferences && entry.stamps.latest().ms < forgottenBefore
+                    && knowsAll(state.knownFor(entry.guid), entry.kind, entry.stamps))
+                    return false;
                 return true;
             },
             [&](const SyncFile::Reader::Entry &entry, const QVariantMap &fields) {
@@ -284,6 +321,40 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 if (recorded != state.objects.cend() && recorded->kind == Kind::Todo && !recorded->todo)
                     needRecorded.insert(entry.guid);
             });
+        // A damaged part is missing from the file for no deletion.
+        if (tellsDeletions && peer->damaged() == 0)
+            tellers.emplace_back(peer, std::move(inFile));
+    }
+    // What this state holds, or another file (an old copy, a computer back after months), that a
+    // telling file lacks though its computer had seen every value of it.
+    for (const auto &[peer, inFile] : tellers) {
+        const QHash<QString, qint64> &knew = *peer->seen();
+        const auto tell = [&](const Guid &guid, Kind kind, const SyncStamp &latest) {
+            remoteTombstones.insert(guid, {kind, latest, latest});
+            remoteTombstoneKnew.insert(guid, {&knew, peer->computer()});
+        };
+        const auto untold = [&](const Guid &guid) {
+            return !inFile.contains(guid) && !peer->tombstones().contains(guid) && !remoteTombstones.contains(guid)
+                   && !state.tombstones.contains(guid);
+        };
+        for (const Guid &guid : std::as_const(oldObjects)) {
+            const SyncObject &object = state.objects[guid];
+            if (untold(guid) && knowsAll(knew, object.kind, object.stamps))
+                tell(guid, object.kind, object.stamps.latest());
+        }
+        for (auto it = remote.cbegin(); it != remote.cend(); ++it) {
+            if (state.objects.contains(it.key()) || !untold(it.key()))
+                continue;
+            SyncStamp latest = nothing();
+            bool known = true;
+            for (const Version &v : *it) {
+                known = known && v.kind != Kind::Preferences && v.stamps.latest().ms < forgottenBefore
+                        && knowsAll(knew, v.kind, v.stamps);
+                latest = std::max(latest, v.stamps.latest());
+            }
+            if (known)
+                tell(it.key(), it->first().kind, latest);
+        }
     }
     const bool dropLocal = joining && local.pristine && peersHaveContent;
     // What this pass decides on its own (keeping what a later change holds, a kept text) comes
@@ -787,9 +858,17 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 result.stateChanged = true;
         }
     }
+    // A tombstone old enough goes once every computer that wrote its file since says it has seen it;
+    // one that wrote nothing for as long may never come back, and is not waited for.
     const qint64 expired = in.nowMs - SyncState::kTombstoneLifetimeMs;
+    const auto seenEverywhere = [&](const SyncTombstone &tombstone) {
+        for (const SyncState::Peer &peer : std::as_const(state.peers))
+            if (peer.writtenMs >= expired && peer.seen.value(tombstone.deleted.computer, -1) < tombstone.deleted.ms)
+                return false;
+        return true;
+    };
     for (auto it = state.tombstones.begin(); it != state.tombstones.end();) {
-        if (it->deleted.ms > SyncStamp::kHeldBefore && it->deleted.ms < expired) {
+        if (it->deleted.ms > SyncStamp::kHeldBefore && it->deleted.ms < expired && seenEverywhere(*it)) {
             if (!result.previousTombstones.contains(it.key())) {
                 result.previousTombstones.insert(it.key(), *it);
                 if (!result.previousObjects.contains(it.key()))

@@ -45,8 +45,9 @@ struct SyncTombstone
 class SyncState
 {
 public:
-    // Tombstones are dropped once this old: a computer away from the folder for longer may bring
-    // back what was deleted meanwhile.
+    // Tombstones are kept this long at least, and then until every computer that wrote its file
+    // in that time says it has seen them. A computer away for longer brings back nothing deleted
+    // meanwhile all the same: what the others' files lack though they had seen it was deleted.
     static constexpr qint64 kTombstoneLifetimeMs = qint64(90) * 24 * 3600 * 1000;
 
     QHash<Guid, SyncObject> objects;
@@ -85,6 +86,14 @@ public:
     // what was known before that decision, with which the next pass decides them again, so that
     // what it passed over is met again as unseen. Kept in memory only.
     QHash<Guid, QHash<QString, qint64>> unsettled;
+    // What each other computer's file said when last read: when it was written, and what its
+    // computer had seen. Kept in memory only: the first pass after a start reads every file.
+    struct Peer
+    {
+        qint64 writtenMs = 0;
+        QHash<QString, qint64> seen;
+    };
+    QHash<QString, Peer> peers;
     // What this state knows when deciding the object.
     const QHash<QString, qint64> &knownFor(const Guid &guid) const
     {

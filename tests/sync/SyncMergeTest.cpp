@@ -451,6 +451,63 @@ TEST_F(Synced, TombstonesAreKeptNinetyDays)
     EXPECT_FALSE(a.state.tombstones.contains(Guid(milk)));
 }
 
+constexpr qint64 kDay = qint64(24) * 3600 * 1000;
+
+// A computer away for longer than deletions are remembered, back with what it had.
+struct AwayCase
+{
+    const char *name;
+    bool editedWhileAway; // it reworded the todo the others deleted
+    QStringList expected;
+};
+
+class AwayForMonths : public Synced, public ::testing::WithParamInterface<AwayCase>
+{
+};
+
+TEST_P(AwayForMonths, BringsBackOnlyWhatItChangedWithoutKnowing)
+{
+    const AwayCase &p = GetParam();
+    const auto todo = a.db->todoWithGuid(milk);
+    todo->list()->deleteTodo(*todo);
+    if (p.editedWhileAway)
+        c.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from C"));
+    settle({&a, &b});
+    for (Computer *computer : {&a, &b, &c})
+        computer->nowMs += 100 * kDay;
+    // The others forget the deletion, reading C's old file all the while.
+    settle({&a, &b});
+    ASSERT_FALSE(a.state.tombstones.contains(Guid(milk)));
+    ASSERT_EQ(a.sortedTexts(), (QStringList{"Home/bread"}));
+    settle({&a, &b, &c});
+    for (Computer *computer : {&a, &b, &c})
+        EXPECT_EQ(computer->sortedTexts(), p.expected) << qPrintable(computer->id);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Computers, AwayForMonths,
+    ::testing::Values(AwayCase{"Unchanged", false, {"Home/bread"}},
+                      AwayCase{"RewordedTheDeletedTodo", true, {"Home/bread", "Home/milk from C"}}),
+    [](const ::testing::TestParamInfo<AwayCase> &info) { return std::string(info.param.name); });
+
+TEST_F(Synced, AnOldTombstoneWaitsForAComputerThatWroteSinceWithoutSeeingIt)
+{
+    const auto todo = a.db->todoWithGuid(milk);
+    todo->list()->deleteTodo(*todo);
+    settle({&a, &b});
+    for (Computer *computer : {&a, &b, &c})
+        computer->nowMs += 95 * kDay;
+    // C writes its file without having read the others' since before the deletion.
+    c.todo(QStringLiteral("bread"))->setTextAsString(QStringLiteral("bread from C"));
+    c.pass(folder, {a.fileName(), b.fileName()});
+    a.pass(folder);
+    EXPECT_TRUE(a.state.tombstones.contains(Guid(milk)));
+    settle({&a, &b, &c});
+    EXPECT_FALSE(a.state.tombstones.contains(Guid(milk)));
+    for (Computer *computer : {&a, &b, &c})
+        EXPECT_EQ(computer->sortedTexts(), (QStringList{"Home/bread from C"})) << qPrintable(computer->id);
+}
+
 // ---- Clocks
 
 TEST_F(Synced, AnEditMadeAfterSeeingAnotherWinsHoweverFarItsClockLags)
