@@ -14,6 +14,8 @@
 
 #include "SyncTestSupport.h"
 
+#include "model/TodoAttributedString.h"
+
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
@@ -199,6 +201,15 @@ private:
 
     QString nextWord() { return QStringLiteral("w%1").arg(++m_words); }
 
+    // Words typed into a todo: in its list's font, as the program writes them.
+    static void setWords(TodoData &todo, const QString &word)
+    {
+        todo.setTextAsString(word);
+        RichText text = todo.text();
+        if (const auto list = todo.list(); list && TodoAttributedString::giveFontWhereMissing(text, list->currentFont()))
+            todo.setText(text);
+    }
+
     void wrote(int node, const TodoData &todo, const QString &word, const QSet<QString> &knew)
     {
         m_written.append({word, todo.guid(), node, knew, int(m_written.size())});
@@ -290,7 +301,7 @@ private:
             }
             const auto todo = list->addNewSubtodo(nullptr, nullptr);
             const QString word = nextWord();
-            todo->setTextAsString(word);
+            setWords(*todo, word);
             wrote(i, *todo, word, {});
             note(QStringLiteral("computer %1 adds %2 to %3").arg(i).arg(word, list->title()));
             break;
@@ -305,7 +316,7 @@ private:
                 break;
             const auto todo = list->addNewSubtodo(parent, nullptr);
             const QString word = nextWord();
-            todo->setTextAsString(word);
+            setWords(*todo, word);
             wrote(i, *todo, word, {});
             m_holders.insert(parent->guid());
             note(QStringLiteral("computer %1 adds %2 under %3").arg(i).arg(word, parent->textAsString()));
@@ -319,7 +330,7 @@ private:
             const QString word = nextWord();
             const QSet<QString> knew = wordsOf(*todo);
             note(QStringLiteral("computer %1 rewords %2 as %3").arg(i).arg(todo->textAsString(), word));
-            todo->setTextAsString(word);
+            setWords(*todo, word);
             wrote(i, *todo, word, knew);
             break;
         }
@@ -338,7 +349,7 @@ private:
             const QString word = earlier[qsizetype(rng.bounded(quint32(earlier.size())))];
             const QSet<QString> knew = wordsOf(*todo);
             note(QStringLiteral("computer %1 rewords %2 back to %3").arg(i).arg(todo->textAsString(), word));
-            todo->setTextAsString(word);
+            setWords(*todo, word);
             wrote(i, *todo, word, knew);
             m_editedUnworded.insert(todo->guid());
             break;

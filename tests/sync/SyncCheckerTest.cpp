@@ -3,7 +3,8 @@
 // shortest sequence that still fails.
 //
 // `make test` runs a fixed set of seeds. QUILORA_SYNC_FUZZ_SECONDS=n runs fresh seeds for n
-// seconds instead (`make fuzz-sync`), QUILORA_SYNC_SEED=s only the sequence of seed s.
+// seconds instead (`make fuzz-sync`), stopping at the fifth failing one (QUILORA_SYNC_FUZZ_FAILURES
+// sets another number), QUILORA_SYNC_SEED=s only the sequence of seed s.
 
 #include "SyncCheckerSupport.h"
 
@@ -67,7 +68,8 @@ TEST(SyncChecker, RandomHistoriesLoseNoWordAndEndTheSameEverywhere)
     qint64 edits = 0;
     qint64 computers = 0;
     int failures = 0;
-    while (timer.elapsed() < seconds * 1000 && failures < 5) {
+    const int maxFailures = qEnvironmentVariableIsSet("QUILORA_SYNC_FUZZ_FAILURES") ? qEnvironmentVariableIntValue("QUILORA_SYNC_FUZZ_FAILURES") : 5;
+    while (timer.elapsed() < seconds * 1000 && failures < maxFailures) {
         const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
         ++seed;
         steps += sequenceForSeed(seed).size();
