@@ -5,10 +5,9 @@
 // `make test` runs a fixed set of seeds. QUILORA_SYNC_FUZZ_SECONDS=n runs fresh seeds for n
 // seconds instead (`make fuzz-sync`), QUILORA_SYNC_SEED=s only the sequence of seed s.
 
+#include "SeededRuns.h"
 #include "SyncCheckerSupport.h"
 
-#include <QDateTime>
-#include <QElapsedTimer>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -34,47 +33,19 @@ std::string failureReport(quint64 seed, const QList<Step> &steps, const Outcome 
 // Runs the sequence of the seed; on failure shrinks it and reports. Returns the edits made.
 int checkSeed(quint64 seed)
 {
-    const QList<Step> steps = sequenceForSeed(seed);
-    const Outcome outcome = runSequence(seed, steps);
-    if (outcome.failure) {
-        const QList<Step> shortest = shrink(seed, steps);
-        Outcome shrunk = runSequence(seed, shortest, true);
-        if (!shrunk.failure)
-            shrunk = runSequence(seed, steps, true);
-        ADD_FAILURE() << failureReport(seed, shrunk.failure ? shortest : steps, shrunk.failure ? shrunk : outcome);
-    }
-    return outcome.edits;
+    return seededruns::checkSequence(
+               sequenceForSeed(seed), [seed](const QList<Step> &steps, bool verbose) { return runSequence(seed, steps, verbose); },
+               300, [seed](const QList<Step> &steps, const Outcome &outcome) { return failureReport(seed, steps, outcome); })
+        .edits;
 }
 
 TEST(SyncChecker, RandomHistoriesLoseNoWordAndEndTheSameEverywhere)
 {
-    const QByteArray seedText = qgetenv("QUILORA_SYNC_SEED");
-    if (!seedText.isEmpty()) {
-        checkSeed(seedText.toULongLong());
-        return;
-    }
-    const qint64 seconds = qEnvironmentVariableIntValue("QUILORA_SYNC_FUZZ_SECONDS");
-    if (seconds <= 0) {
-        for (quint64 seed = 1; seed <= kFixedSeeds; ++seed)
-            checkSeed(seed);
-        return;
-    }
-    QElapsedTimer timer;
-    timer.start();
-    quint64 seed = quint64(QDateTime::currentMSecsSinceEpoch()) * 1000;
-    qint64 sequences = 0;
-    qint64 edits = 0;
-    int failures = 0;
-    while (timer.elapsed() < seconds * 1000 && failures < 5) {
-        const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-        edits += checkSeed(++seed);
-        ++sequences;
-        if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != before)
-            ++failures;
-    }
-    std::printf("sync checker: %lld sequences, %lld words written, %d failing in %lld s\n",
-                static_cast<long long>(sequences), static_cast<long long>(edits), failures,
-                static_cast<long long>(timer.elapsed() / 1000));
+    const seededruns::Totals totals = seededruns::runSeeds("QUILORA_SYNC_SEED", "QUILORA_SYNC_FUZZ_SECONDS", kFixedSeeds, checkSeed);
+    if (totals.timed)
+        std::printf("sync checker: %lld sequences, %lld words written, %d failing in %lld s\n",
+                    static_cast<long long>(totals.sequences), static_cast<long long>(totals.work), totals.failing,
+                    static_cast<long long>(totals.seconds));
 }
 
 TEST(SyncChecker, SameSeedSameSequence)
