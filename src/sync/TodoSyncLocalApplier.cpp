@@ -105,6 +105,7 @@ TodoSyncLocalApplier::Result TodoSyncLocalApplier::apply(const QList<Op> &operat
     for (const QString &guid : std::as_const(listsTouched))
         if (const auto list = db->todoListWithGuid(guid))
             m_side.reloadList(*list);
+    m_side.changesApplied();
     return result;
 }
 
