@@ -300,7 +300,9 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
 
     // ---- This computer's versions of what changed here
     // A change here that a file holds as it is was taken from there (or sent from here) by a pass
-    // whose record a kill lost: it keeps the stamp it travelled with, and is nothing new.
+    // whose record a kill lost: it keeps the stamp it travelled with, and is nothing new. So does
+    // an object the state lacks (the record lost) that a file holds alike: sent again, it neither
+    // replaces what others did since nor brings back what they deleted.
     const auto sentStamp = [&](const Guid &guid, Kind kind, int g, const QVariantMap &fields) {
         SyncStamp stamp = passStamp;
         bool found = false;
@@ -313,6 +315,18 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             }
         }
         return stamp;
+    };
+    const auto sentStamps = [&](const Guid &guid, Kind kind, const QVariantMap &fields) {
+        SyncStamps stamps(passStamp);
+        for (int g = 0; g < SyncFields::groupCount(kind); ++g)
+            stamps.set(g, sentStamp(guid, kind, g, fields));
+        if (const auto versions = remote.constFind(guid); versions != remote.cend()) {
+            SyncStamp kept = nothing();
+            for (const Version &v : *versions)
+                kept = std::max(kept, v.stamps.at(SyncFields::keptGroup(kind)));
+            stamps.set(SyncFields::keptGroup(kind), kept);
+        }
+        return stamps;
     };
     QHash<Guid, Version> localVersions;
     if (!dropLocal) {
@@ -343,6 +357,8 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 version.stamps = SyncStamps(passStamp);
             } else {
                 version.stamps = SyncStamps(joining ? heldBefore : passStamp);
+                if (!joining)
+                    version.stamps = sentStamps(changed.guid, Kind::Todo, version.fields);
             }
             localVersions.insert(changed.guid, std::move(version));
         }
@@ -371,6 +387,8 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             } else {
                 version.fields.insert(SyncFields::OrderKey, orderValue(orderOf(qsizetype(listIndex))));
                 version.stamps = SyncStamps(joining ? heldBefore : passStamp);
+                if (!joining)
+                    version.stamps = sentStamps(list.guid, Kind::List, version.fields);
             }
             localVersions.insert(list.guid, std::move(version));
         }
@@ -802,6 +820,13 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     // ---- What the local database must do to hold it
     indexLocalTodos([&merged](const Guid &guid) { return merged.contains(guid); });
     QList<Op> listCreations, creations, updates, deletions, reorders;
+    // A list is deleted only as the pass saw it: a todo added or changed in it meanwhile keeps it.
+    const auto listDeletion = [&local](size_t index) {
+        const SyncLocalSnapshot::List &list = local.lists[index];
+        Op op{Op::DeleteList, list.guid.toString(), {}, {}, {}, SyncState::digestOf(list.fields), true};
+        op.seenTodos = list.todos;
+        return op;
+    };
     QSet<Guid> listsToOrder;
     QSet<Guid> createdLists;
     QList<Guid> createdTodos;
@@ -838,7 +863,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             if (!state.objects.contains(guid)) {
                 if (here != localLists.cend()) {
                     const QVariantMap mine = local.lists[size_t(*here)].fields;
-                    deletions.append(Op{Op::DeleteList, guid.toString(), {}, {}, {}, SyncState::digestOf(mine), true});
+                    deletions.append(listDeletion(size_t(*here)));
                 }
                 continue;
             }
@@ -862,7 +887,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         // Only the tutorial, or nothing: the folder's lists take its place, and it goes nowhere.
         for (const SyncLocalSnapshot::List &list : local.lists)
             if (!state.objects.contains(list.guid))
-                deletions.append(Op{Op::DeleteList, list.guid.toString(), {}, {}, {}, SyncState::digestOf(list.fields), true});
+                deletions.append(listDeletion(size_t(&list - local.lists.data())));
     }
     if (!listsToOrder.isEmpty()) {
         state.refreshOrders();

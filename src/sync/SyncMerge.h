@@ -24,6 +24,7 @@ struct TodoSyncLocalOperation
     TodoData::StoredPtr seenTodo; // the todo's block the decision was made on
     quint64 seenDigest = 0;       // a list's or the preferences' fields the decision was made on
     bool seen = false;            // whether the object was there when the decision was made
+    std::vector<TodoData::StoredPtr> seenTodos = {}; // DeleteList: the list's todos the decision was made on
 };
 
 // One pass's merge, on the worker: what this computer changed since the last pass (its database

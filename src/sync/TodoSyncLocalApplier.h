@@ -24,6 +24,8 @@ public:
 
 private:
     bool seenUnchanged(const TodoSyncLocalOperation &op) const;
+    // A todo being edited is changed, moved or deleted by no pass, nor is what holds it.
+    bool holdsTodoBeingEdited(const TodoSyncLocalOperation &op) const;
     bool applyOne(const TodoSyncLocalOperation &op, QSet<QString> &listsTouched);
 
     TodoSyncLocalSide &m_side;

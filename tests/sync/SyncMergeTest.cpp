@@ -637,6 +637,26 @@ TEST_F(Synced, ATodoReceivedJustBeforeACrashIsDeletedNowhere)
         EXPECT_TRUE(computer->todo(QStringLiteral("just arrived"))) << qPrintable(computer->id);
 }
 
+// The record beside the database lost (or never written: a kill right after the first pass) while
+// this computer's own file is in the folder: what it sent then is sent again as it was, neither
+// newer than what the others did since nor a change that brings back what they deleted.
+TEST_F(Synced, ALostRecordSendsAgainWithoutOverridingOrRevivingAnything)
+{
+    const QString bread = a.todo(QStringLiteral("bread"))->guid();
+    b.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("oat milk"));
+    const auto todo = b.db->todoWithGuid(bread);
+    todo->list()->deleteTodo(*todo);
+    b.db->lists().first()->setTitle(QStringLiteral("House"));
+    b.pass(folder);
+    a.record.clear();
+    a.restart();
+    settle({&a, &b, &c});
+    for (Computer *computer : {&a, &b, &c}) {
+        EXPECT_EQ(computer->texts(), QStringList{"House/oat milk"}) << qPrintable(computer->id);
+        EXPECT_EQ(commentsOf(*computer, milk), QString()) << qPrintable(computer->id);
+    }
+}
+
 TEST_F(Synced, ARestartReadsTheRecordAndGoesOnWhereItStopped)
 {
     a.restart();
@@ -687,6 +707,51 @@ TEST(SyncJoinTest, ANewComputerWithOnlyTheTutorialTakesTheFolderAndPushesNothing
     EXPECT_TRUE(b.prefs.taskExportAddNumbers());
     EXPECT_TRUE(a.prefs.taskExportAddNumbers());
 }
+
+// Typed into when the first pass comes: the tutorial is the person's now, and the keys stay in
+// its list whatever part of it is being edited.
+struct TypedTutorialCase
+{
+    const char *name;
+    bool subTodo; // the todo being edited is a sub-todo
+};
+
+class TypedTutorial : public ::testing::TestWithParam<TypedTutorialCase>
+{
+};
+
+TEST_P(TypedTutorial, StaysWithTheTodoBeingEditedAndTravels)
+{
+    QMap<QString, QByteArray> folder;
+    Computer a(IdA), b(IdB);
+    a.addList(QStringLiteral("Home"), {QStringLiteral("milk")});
+    a.pass(folder);
+
+    const auto tutorial = b.addList(QStringLiteral("Quilora 2 Tutorial"), {QStringLiteral("Welcome"), QStringLiteral("Drag")});
+    auto typed = b.todo(QStringLiteral("Drag"));
+    if (GetParam().subTodo) {
+        typed = tutorial->addNewSubtodo(b.todo(QStringLiteral("Welcome")), nullptr);
+        typed->setTextAsString(QStringLiteral("Indent"));
+    }
+    b.pristine = true;
+    b.editing.insert(typed->guid());
+    b.pass(folder);
+    EXPECT_EQ(typed->list(), tutorial);
+    EXPECT_TRUE(b.db->todoListWithGuid(tutorial->guid()));
+    EXPECT_TRUE(b.todo(QStringLiteral("milk")));
+
+    b.editing.clear();
+    for (int round = 0; round < 2; ++round) {
+        b.pass(folder);
+        a.pass(folder);
+    }
+    EXPECT_EQ(a.sortedTexts(), b.sortedTexts());
+    EXPECT_TRUE(a.todo(typed->textAsString()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, TypedTutorial,
+                         ::testing::Values(TypedTutorialCase{"Todo", false}, TypedTutorialCase{"SubTodo", true}),
+                         [](const ::testing::TestParamInfo<TypedTutorialCase> &info) { return std::string(info.param.name); });
 
 TEST(SyncJoinTest, ANewComputerNeverOverwritesPreferencesSetElsewhereWithItsDefaults)
 {
