@@ -661,7 +661,9 @@ void SyncFolderDriver::applySlice(const std::shared_ptr<PassOutcome> &outcome)
     for (const QString &guid : applied.skipped)
         outcome->merge.undo(m_state, guid);
     outcome->skipped = !applied.skipped.isEmpty();
-    outcome->waiting = outcome->skipped;
+    // Only what waits for the person is tried again soon; anything else the database would not
+    // take is tried with the next change, not again and again meanwhile.
+    outcome->waiting = !applied.waiting.isEmpty();
     afterApplying(outcome);
 }
 

@@ -88,7 +88,8 @@ QVariant commentsWithNote(const QVariant &comments, const QString &note)
         text = rtf::read(comments.toByteArray()).value_or(RichText());
     else if (comments.typeId() == QMetaType::QString)
         text = RichText(comments.toString());
-    if (text.text().contains(note))
+    const QStringList lines = text.text().split(QLatin1Char('\n'));
+    if (std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) { return line.trimmed() == note; }))
         return comments;
     if (!text.isEmpty())
         text.append(QStringLiteral("\n"));
@@ -116,7 +117,7 @@ QVariantMap changedKeys(Kind kind, const QVariantMap &from, const QVariantMap &t
 void SyncMerge::Result::undo(SyncState &state, const QString &guidText) const
 {
     const Guid guid(guidText);
-    state.seen = previousSeen;
+    state.unsettled.insert(guid, previousUnsettled.value(guid, previousSeen));
     if (const auto now = state.objects.constFind(guid); now != state.objects.cend())
         state.forgetOrder(now->kind == Kind::List ? guid : now->list);
     if (const auto previous = previousObjects.constFind(guid); previous != previousObjects.cend()) {
@@ -152,10 +153,10 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             for (const qint64 ms : *peer->seen())
                 clock.observe(ms);
     const SyncStamp passStamp = clock.next(in.computer, in.nowMs);
-    const auto unseenText = [&](Kind kind, const SyncStamps &stamps, const SyncStamps &held) {
+    const auto unseenText = [&](const Guid &guid, Kind kind, const SyncStamps &stamps, const SyncStamps &held) {
         for (int g = 0; g < SyncFields::groupCount(kind); ++g)
             if (SyncFields::isTextGroup(kind, g) && stamps.at(g) != held.at(g)
-                && !SyncState::knows(state.seen, in.computer, stamps.at(g)))
+                && !SyncState::knows(state.knownFor(guid), in.computer, stamps.at(g)))
                 return true;
         return false;
     };
@@ -234,12 +235,38 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     QHash<Guid, std::pair<const QHash<QString, qint64> *, QString>> remoteTombstoneKnew;
     // Whether any stamp of an object is one this state never saw: an edit the deletion it holds
     // cannot have known of, however early its clock put it.
-    const auto unseenStamp = [&](Kind kind, const SyncStamps &stamps) {
+    const auto unseenStamp = [&](const Guid &guid, Kind kind, const SyncStamps &stamps) {
         for (int g = 0; g < SyncFields::stampGroupCount(kind); ++g)
-            if (!SyncState::knows(state.seen, in.computer, stamps.at(g)))
+            if (!SyncState::knows(state.knownFor(guid), in.computer, stamps.at(g)))
                 return true;
         return false;
     };
+    // ---- Deletions older than any file remembers (a computer away for months): what this state
+    // holds that another computer's file lacks, with no tombstone, though that computer had seen
+    // every value of it, was deleted there; what a file written months ago holds that this state
+    // lacks though it had seen every value of it was deleted here. Only for what is old enough
+    // for its tombstone to be gone (with days to spare for clocks that are off), and only with a
+    // computer not heard from for as long: a fresh file under a known id may come from a copy of
+    // a data folder, whose stamps say nothing of what this state had.
+    const qint64 forgottenBefore = in.nowMs - SyncState::kTombstoneLifetimeMs + 7 * 24 * 3600 * 1000LL;
+    const auto knowsAll = [](const QHash<QString, qint64> &knew, Kind kind, const SyncStamps &stamps) {
+        for (int g = 0; g < SyncFields::stampGroupCount(kind); ++g)
+            if (knew.value(stamps.at(g).computer, -1) < stamps.at(g).ms)
+                return false;
+        return true;
+    };
+    QList<Guid> oldObjects;
+    for (auto it = state.objects.cbegin(); it != state.objects.cend(); ++it)
+        if (it->kind != Kind::Preferences && it->stamps.latest().ms < forgottenBefore)
+            oldObjects.append(it.key());
+    for (SyncFile::Reader *peer : in.peers) {
+        if (!peer->hasState() || !peer->seen() || peer->computer().isEmpty() || peer->computer() == in.computer)
+            continue;
+        SyncState::Peer &known = state.peers[peer->computer()];
+        if (peer->writtenMs() >= known.writtenMs)
+            known = {peer->writtenMs(), *peer->seen()};
+    }
+
     bool peersHaveContent = false;
     for (SyncFile::Reader *peer : in.peers) {
         const QHash<Guid, SyncTombstone> &tombstones = peer->tombstones();
@@ -256,10 +283,16 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         }
         const QString computer = peer->computer();
         const QHash<QString, qint64> *knew = peer->seen() ? &*peer->seen() : nullptr;
+        const bool tellsDeletions = knew && !oldObjects.isEmpty() && computer != in.computer
+                                    && state.seen.value(computer, -1) < forgottenBefore;
+        const bool writtenLongAgo = computer != in.computer && peer->writtenMs() < forgottenBefore;
+        QSet<Guid> inFile;
         peer->visit(
             [&](const SyncFile::Reader::Entry &entry) {
                 if (entry.kind != Kind::Preferences)
                     peersHaveContent = true;
+                if (tellsDeletions)
+                    inFile.insert(entry.guid);
                 const auto recorded = state.objects.constFind(entry.guid);
                 if (recorded != state.objects.cend()) {
                     if (recorded->kind != entry.kind)
@@ -267,12 +300,16 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                     // Older everywhere: wanted only for a text this computer has not seen, written
                     // without knowing the one it holds.
                     if (entry.stamps.notAfter(recorded->stamps, SyncFields::stampGroupCount(entry.kind))
-                        && !unseenText(entry.kind, entry.stamps, recorded->stamps))
+                        && !unseenText(entry.guid, entry.kind, entry.stamps, recorded->stamps))
                         return false;
                 }
                 const auto deleted = state.tombstones.constFind(entry.guid);
                 if (deleted != state.tombstones.cend() && !(entry.stamps.latest() > deleted->seen)
-                    && !unseenStamp(entry.kind, entry.stamps))
+                    && !unseenStamp(entry.guid, entry.kind, entry.stamps))
+                    return false;
+                if (writtenLongAgo && recorded == state.objects.cend() && deleted == state.tombstones.cend()
+                    && entry.kind != Kind::Preferences && entry.stamps.latest().ms < forgottenBefore
+                    && knowsAll(state.knownFor(entry.guid), entry.kind, entry.stamps))
                     return false;
                 return true;
             },
@@ -283,6 +320,18 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 if (recorded != state.objects.cend() && recorded->kind == Kind::Todo && !recorded->todo)
                     needRecorded.insert(entry.guid);
             });
+        // A damaged part is missing from the file for no deletion.
+        if (!tellsDeletions || peer->damaged() > 0)
+            continue;
+        for (const Guid &guid : std::as_const(oldObjects)) {
+            const SyncObject &object = state.objects[guid];
+            if (inFile.contains(guid) || tombstones.contains(guid) || remoteTombstones.contains(guid)
+                || !knowsAll(*knew, object.kind, object.stamps))
+                continue;
+            const SyncStamp latest = object.stamps.latest();
+            remoteTombstones.insert(guid, {object.kind, latest, latest});
+            remoteTombstoneKnew.insert(guid, {knew, computer});
+        }
     }
     const bool dropLocal = joining && local.pristine && peersHaveContent;
     // What this pass decides on its own (keeping what a later change holds, a kept text) comes
@@ -302,13 +351,15 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     // A change here that a file holds as it is was taken from there (or sent from here) by a pass
     // whose record a kill lost: it keeps the stamp it travelled with, and is nothing new. So does
     // an object the state lacks (the record lost) that a file holds alike: sent again, it neither
-    // replaces what others did since nor brings back what they deleted.
-    const auto sentStamp = [&](const Guid &guid, Kind kind, int g, const QVariantMap &fields) {
+    // replaces what others did since nor brings back what they deleted. Only a stamp later than the
+    // recorded one says so: an edit back to an older value is a new edit.
+    const auto sentStamp = [&](const Guid &guid, Kind kind, int g, const QVariantMap &fields, const SyncStamp &recorded) {
         SyncStamp stamp = passStamp;
         bool found = false;
         if (const auto versions = remote.constFind(guid); versions != remote.cend()) {
             for (const Version &v : *versions) {
-                if (SyncFields::sameGroupValue(kind, g, v.fields, fields) && (!found || v.stamps.at(g) > stamp)) {
+                if (v.stamps.at(g) > recorded && SyncFields::sameGroupValue(kind, g, v.fields, fields)
+                    && (!found || v.stamps.at(g) > stamp)) {
                     stamp = v.stamps.at(g);
                     found = true;
                 }
@@ -319,7 +370,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     const auto sentStamps = [&](const Guid &guid, Kind kind, const QVariantMap &fields) {
         SyncStamps stamps(passStamp);
         for (int g = 0; g < SyncFields::groupCount(kind); ++g)
-            stamps.set(g, sentStamp(guid, kind, g, fields));
+            stamps.set(g, sentStamp(guid, kind, g, fields, nothing()));
         if (const auto versions = remote.constFind(guid); versions != remote.cend()) {
             SyncStamp kept = nothing();
             for (const Version &v : *versions)
@@ -332,7 +383,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     if (!dropLocal) {
         for (const Changed &changed : changedTodos) {
             const TodoData::StoredPtr &block = changed.block;
-            Version version{Kind::Todo, TodoData::recordOf(*block), {}, in.computer, block, changed.digest, &state.seen};
+            Version version{Kind::Todo, TodoData::recordOf(*block), {}, in.computer, block, changed.digest, &state.knownFor(changed.guid)};
             const auto recorded = state.objects.constFind(changed.guid);
             if (recorded != state.objects.cend() && recorded->todo) {
                 const QVariantMap before = TodoData::recordOf(*recorded->todo);
@@ -340,7 +391,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 bool any = false;
                 for (int g = 0; g < SyncFields::groupCount(Kind::Todo); ++g) {
                     if (!SyncFields::sameGroupValue(Kind::Todo, g, version.fields, before)) {
-                        version.stamps.set(g, sentStamp(changed.guid, Kind::Todo, g, version.fields));
+                        version.stamps.set(g, sentStamp(changed.guid, Kind::Todo, g, version.fields, recorded->stamps.at(g)));
                         any = true;
                     }
                 }
@@ -368,7 +419,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         for (size_t listIndex = 0; listIndex < local.lists.size(); ++listIndex) {
             const SyncLocalSnapshot::List &list = local.lists[listIndex];
             const auto recorded = state.objects.constFind(list.guid);
-            Version version{Kind::List, list.fields, {}, in.computer, {}, 0, &state.seen};
+            Version version{Kind::List, list.fields, {}, in.computer, {}, 0, &state.knownFor(list.guid)};
             if (recorded != state.objects.cend() && recorded->kind == Kind::List) {
                 const int orderGroup = SyncFields::groupOf(Kind::List, SyncFields::OrderKey);
                 version.stamps = recorded->stamps;
@@ -377,7 +428,8 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                     const bool same = g == orderGroup ? (recorded->order && sameOrder(qsizetype(listIndex), *recorded->order))
                                                       : SyncFields::sameGroupValue(Kind::List, g, list.fields, recorded->fields);
                     if (!same) {
-                        version.stamps.set(g, g == orderGroup ? passStamp : sentStamp(list.guid, Kind::List, g, list.fields));
+                        version.stamps.set(g, g == orderGroup ? passStamp
+                                                           : sentStamp(list.guid, Kind::List, g, list.fields, recorded->stamps.at(g)));
                         any = true;
                     }
                 }
@@ -394,7 +446,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         }
     }
     {
-        Version version{Kind::Preferences, local.preferences, {}, in.computer, {}, 0, &state.seen};
+        Version version{Kind::Preferences, local.preferences, {}, in.computer, {}, 0, &state.knownFor(preferencesGuid)};
         const auto recorded = state.objects.constFind(preferencesGuid);
         bool any = false;
         if (recorded != state.objects.cend()) {
@@ -467,7 +519,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             tombstone = latest(tombstone, std::optional<SyncTombstone>(*t));
         // What the deletion knew: the file it came from had seen no more; one held here or made
         // here knew no more than this state.
-        const QHash<QString, qint64> *deletionKnew = &state.seen;
+        const QHash<QString, qint64> *deletionKnew = &state.knownFor(guid);
         QString deleter = in.computer;
         if (const auto k = remoteTombstoneKnew.constFind(guid);
             k != remoteTombstoneKnew.cend() && tombstone && remoteTombstones.value(guid) == *tombstone) {
@@ -563,7 +615,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             // Every other value of the text that the winning one was written without knowing is
             // kept beside it: what the winner's writer had seen (this computer's state, when the
             // recorded value or this computer's own wins) tells.
-            const QHash<QString, qint64> *winnerKnew = best ? best->knew : &state.seen;
+            const QHash<QString, qint64> *winnerKnew = best ? best->knew : &state.knownFor(guid);
             const QString winner = best ? best->computer : in.computer;
             const QString &key = SyncFields::keysOfGroup(m.kind, g).first();
             QStringList kept;
@@ -573,15 +625,18 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 if (!winnerKnew || SyncState::knows(*winnerKnew, winner, stamp))
                     return;
                 // Seen here before: taken then, or kept beside what won then.
-                if (fromElsewhere && SyncState::knows(state.seen, in.computer, stamp))
+                if (fromElsewhere && SyncState::knows(state.knownFor(guid), in.computer, stamp))
                     return;
                 QString words = SyncFields::plainTextOf(fields.value(key)).trimmed();
                 if (g == SyncFields::todoCommentsGroup()) {
                     // Only the lines the winning comments lack.
                     const QString winning = SyncFields::plainTextOf(m.fields.value(key));
+                    QSet<QString> winningLines;
+                    for (const QString &line : winning.split(QLatin1Char('\n')))
+                        winningLines.insert(line.trimmed());
                     QStringList lines;
                     for (const QString &line : words.split(QLatin1Char('\n')))
-                        if (!line.trimmed().isEmpty() && !winning.contains(line.trimmed()))
+                        if (!line.trimmed().isEmpty() && !winningLines.contains(line.trimmed()))
                             lines.append(line.trimmed());
                     words = lines.join(QLatin1Char(' '));
                 }
@@ -780,9 +835,17 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 result.stateChanged = true;
         }
     }
+    // A tombstone old enough goes once every computer that wrote its file since says it has seen it;
+    // one that wrote nothing for as long may never come back, and is not waited for.
     const qint64 expired = in.nowMs - SyncState::kTombstoneLifetimeMs;
+    const auto seenEverywhere = [&](const SyncTombstone &tombstone) {
+        for (const SyncState::Peer &peer : std::as_const(state.peers))
+            if (peer.writtenMs >= expired && peer.seen.value(tombstone.deleted.computer, -1) < tombstone.deleted.ms)
+                return false;
+        return true;
+    };
     for (auto it = state.tombstones.begin(); it != state.tombstones.end();) {
-        if (it->deleted.ms > SyncStamp::kHeldBefore && it->deleted.ms < expired) {
+        if (it->deleted.ms > SyncStamp::kHeldBefore && it->deleted.ms < expired && seenEverywhere(*it)) {
             if (!result.previousTombstones.contains(it.key())) {
                 result.previousTombstones.insert(it.key(), *it);
                 if (!result.previousObjects.contains(it.key()))
@@ -927,11 +990,28 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     }
     result.operations = listCreations + creations + updates + deletions + reorders;
     state.refreshOrders();
-    // What the files merged had seen is seen here now; alone it is no change worth a write.
+    // What the files merged had seen is seen here now; alone it is no change worth a write. So is
+    // every value the pass met, whoever wrote it, and every deletion: a file that does not say
+    // what it saw (an older one) names no more than what it holds.
     result.previousSeen = state.seen;
     for (SyncFile::Reader *peer : in.peers)
         if (peer->seen())
             state.learn(*peer->seen());
+    for (auto it = remote.cbegin(); it != remote.cend(); ++it)
+        for (const Version &v : *it)
+            state.learn(v.stamps, v.kind);
+    for (auto it = merged.cbegin(); it != merged.cend(); ++it) {
+        state.learn(it->stamps, it->kind);
+        if (it->tombstone) {
+            state.learn(it->tombstone->seen);
+            state.learn(it->tombstone->deleted);
+        }
+        // Decided again: what was known of it before is what is known everywhere now.
+        if (const auto before = state.unsettled.constFind(it.key()); before != state.unsettled.cend()) {
+            result.previousUnsettled.insert(it.key(), *before);
+            state.unsettled.erase(before);
+        }
+    }
     state.seen.insert(in.computer, clock.last());
     return result;
 }

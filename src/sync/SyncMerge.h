@@ -54,9 +54,11 @@ public:
         // so that a decision the database could not take is undone in the state.
         QHash<Guid, std::optional<SyncObject>> previousObjects;
         QHash<Guid, std::optional<SyncTombstone>> previousTombstones;
-        // What the state had seen before the pass: a decision undone takes back what it learned,
-        // so that the value it passed over is met again as unseen.
+        // What the state had seen before the pass, and what it knew of the objects it decided
+        // again: a decision undone is taken again with that knowledge, so that the values it
+        // passed over are met again as unseen.
         QHash<QString, qint64> previousSeen;
+        QHash<Guid, QHash<QString, qint64>> previousUnsettled;
         bool stateChanged = false;
         int localChanges = 0;  // objects changed, added or deleted here since the last pass
         int remoteChanges = 0; // objects the other computers' files changed, added or deleted

@@ -28,6 +28,7 @@ public:
     {
         QSet<QString> applied; // objects changed
         QSet<QString> skipped; // objects left for the next pass
+        QSet<QString> waiting; // of those, the ones that wait for the person to end editing
     };
     Result apply(const QList<TodoSyncLocalOperation> &operations);
 

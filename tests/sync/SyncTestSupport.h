@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace synctest {
 
@@ -134,6 +135,8 @@ public:
     SyncClock clock;
     QByteArray record; // the record beside the database, as the last pass left it
     bool startedAgain = false;
+    // What the person does while the next pass merges, before its decisions are carried out.
+    std::function<void()> beforeApply;
     // Run after each operation of a pass is carried out, as a person's edit between two slices
     // of it; none: the pass is carried out at once.
     std::function<void()> betweenSlices;
@@ -173,6 +176,8 @@ public:
                 reader.visit([&](const SyncFile::Reader::Entry &e) { return wanted.contains(e.guid); }, take);
         };
         SyncMerge::Result result = SyncMerge::run(state, clock, input);
+        if (beforeApply)
+            std::exchange(beforeApply, nullptr)();
         TodoSyncLocalApplier applier(*this);
         TodoSyncLocalApplier::Result applied;
         if (betweenSlices) {
