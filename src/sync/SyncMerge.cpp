@@ -259,6 +259,8 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     for (auto it = state.objects.cbegin(); it != state.objects.cend(); ++it)
         if (it->kind != Kind::Preferences && it->stamps.latest().ms < forgottenBefore)
             oldObjects.append(it.key());
+    // The files that tell such deletions, with what each holds.
+    std::vector<std::pair<const SyncFile::Reader *, QSet<Guid>>> tellers;
     for (SyncFile::Reader *peer : in.peers) {
         if (!peer->hasState() || !peer->seen() || peer->computer().isEmpty() || peer->computer() == in.computer)
             continue;
@@ -283,9 +285,8 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         }
         const QString computer = peer->computer();
         const QHash<QString, qint64> *knew = peer->seen() ? &*peer->seen() : nullptr;
-        const bool tellsDeletions = knew && !oldObjects.isEmpty() && computer != in.computer
-                                    && state.seen.value(computer, -1) < forgottenBefore;
-        const bool writtenLongAgo = computer != in.computer && peer->writtenMs() < forgottenBefore;
+        const bool tellsDeletions = knew && computer != in.computer && state.seen.value(computer, -1) < forgottenBefore;
+        const bool writtenLongAgo = peer->writtenMs() < forgottenBefore;
         QSet<Guid> inFile;
         peer->visit(
             [&](const SyncFile::Reader::Entry &entry) {
@@ -321,16 +322,38 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                     needRecorded.insert(entry.guid);
             });
         // A damaged part is missing from the file for no deletion.
-        if (!tellsDeletions || peer->damaged() > 0)
-            continue;
+        if (tellsDeletions && peer->damaged() == 0)
+            tellers.emplace_back(peer, std::move(inFile));
+    }
+    // What this state holds, or another file (an old copy, a computer back after months), that a
+    // telling file lacks though its computer had seen every value of it.
+    for (const auto &[peer, inFile] : tellers) {
+        const QHash<QString, qint64> &knew = *peer->seen();
+        const auto tell = [&](const Guid &guid, Kind kind, const SyncStamp &latest) {
+            remoteTombstones.insert(guid, {kind, latest, latest});
+            remoteTombstoneKnew.insert(guid, {&knew, peer->computer()});
+        };
+        const auto untold = [&](const Guid &guid) {
+            return !inFile.contains(guid) && !peer->tombstones().contains(guid) && !remoteTombstones.contains(guid)
+                   && !state.tombstones.contains(guid);
+        };
         for (const Guid &guid : std::as_const(oldObjects)) {
             const SyncObject &object = state.objects[guid];
-            if (inFile.contains(guid) || tombstones.contains(guid) || remoteTombstones.contains(guid)
-                || !knowsAll(*knew, object.kind, object.stamps))
+            if (untold(guid) && knowsAll(knew, object.kind, object.stamps))
+                tell(guid, object.kind, object.stamps.latest());
+        }
+        for (auto it = remote.cbegin(); it != remote.cend(); ++it) {
+            if (state.objects.contains(it.key()) || !untold(it.key()))
                 continue;
-            const SyncStamp latest = object.stamps.latest();
-            remoteTombstones.insert(guid, {object.kind, latest, latest});
-            remoteTombstoneKnew.insert(guid, {knew, computer});
+            SyncStamp latest = nothing();
+            bool known = true;
+            for (const Version &v : *it) {
+                known = known && v.kind != Kind::Preferences && v.stamps.latest().ms < forgottenBefore
+                        && knowsAll(knew, v.kind, v.stamps);
+                latest = std::max(latest, v.stamps.latest());
+            }
+            if (known)
+                tell(it.key(), it->first().kind, latest);
         }
     }
     const bool dropLocal = joining && local.pristine && peersHaveContent;

@@ -3,7 +3,8 @@
 // shortest sequence that still fails.
 //
 // `make test` runs a fixed set of seeds. QUILORA_SYNC_FUZZ_SECONDS=n runs fresh seeds for n
-// seconds instead (`make fuzz-sync`), QUILORA_SYNC_SEED=s only the sequence of seed s.
+// seconds instead (`make fuzz-sync`), stopping at the fifth failing one (QUILORA_SYNC_FUZZ_FAILURES
+// sets another number), QUILORA_SYNC_SEED=s only the sequence of seed s.
 
 #include "SyncCheckerSupport.h"
 
@@ -67,7 +68,8 @@ TEST(SyncChecker, RandomHistoriesLoseNoWordAndEndTheSameEverywhere)
     qint64 edits = 0;
     qint64 computers = 0;
     int failures = 0;
-    while (timer.elapsed() < seconds * 1000 && failures < 5) {
+    const int maxFailures = qEnvironmentVariableIsSet("QUILORA_SYNC_FUZZ_FAILURES") ? qEnvironmentVariableIntValue("QUILORA_SYNC_FUZZ_FAILURES") : 5;
+    while (timer.elapsed() < seconds * 1000 && failures < maxFailures) {
         const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
         ++seed;
         steps += sequenceForSeed(seed).size();
@@ -151,6 +153,15 @@ const Found kFound[] = {
      {{A::AddTodo, 2719880393u}, {A::Pass, 1850468409u}, {A::Upload, 2755190067u}, {A::Download, 705451785u},
       {A::Reword, 4014191946u}, {A::Pass, 1495278343u}, {A::Pass, 1636089184u}, {A::Reword, 2674098027u},
       {A::DeleteList, 3133023755u}, {A::Pass, 810784944u}}},
+    // A conflict copy of a file from before a deletion, found after months when the deletion was
+    // forgotten: a computer new to the folder took the todo from it, and so did the computer
+    // whose own old copy it was.
+    {"AnOldCopyOfAFileOnceTheDeletionIsForgotten", 1797581314815011ull,
+     {{A::AddTodo, 574277748u}, {A::Pass, 1807189891u}, {A::DeleteTodo, 1246441229u}, {A::Upload, 3325128148u},
+      {A::Pass, 3781296565u}, {A::AwayForMonths, 2732894097u}, {A::ConflictCopy, 4156035212u}}},
+    {"AnOldCopyOfItsOwnFileOnceTheDeletionIsForgotten", 1797581314815010ull,
+     {{A::AddTodo, 1861931935u}, {A::Pass, 4092966041u}, {A::DeleteTodo, 2598254613u}, {A::Upload, 2101279842u},
+      {A::Crash, 1134803243u}, {A::ConflictCopy, 1835171395u}, {A::AwayForMonths, 3293094895u}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),

@@ -317,8 +317,8 @@ TEST_F(SyncFolderDriverTest, ConflictCopiesOfThisComputersFileAreMergedThenRemov
 {
     configure();
     ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
-    // A copy of this computer's data folder elsewhere wrote a file of the same name.
-    Computer twin(driver().computerId());
+    // A copy of this computer's data folder elsewhere wrote a file of the same name, now.
+    Computer twin(driver().computerId(), QDateTime::currentMSecsSinceEpoch());
     twin.addList(QStringLiteral("Twin"), {QStringLiteral("only there")});
     QMap<QString, QByteArray> files;
     twin.pass(files);
