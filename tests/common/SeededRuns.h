@@ -63,10 +63,11 @@ struct Totals
 };
 
 // One seed from the variable `seedVariable`; else fresh seeds for as many seconds as
-// `secondsVariable` says (stopping after five failures); else seeds 1..fixedSeeds.
+// `secondsVariable` says (stopping after maxFailures failing ones); else seeds 1..fixedSeeds.
 // checkSeed(seed) runs one seed and returns what it counts.
 template <typename CheckSeed>
-Totals runSeeds(const char *seedVariable, const char *secondsVariable, quint64 fixedSeeds, CheckSeed checkSeed)
+Totals runSeeds(const char *seedVariable, const char *secondsVariable, quint64 fixedSeeds, CheckSeed checkSeed,
+                int maxFailures = 5)
 {
     Totals totals;
     const auto failures = [] { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); };
@@ -86,7 +87,7 @@ Totals runSeeds(const char *seedVariable, const char *secondsVariable, quint64 f
     QElapsedTimer timer;
     timer.start();
     quint64 seed = quint64(QDateTime::currentMSecsSinceEpoch()) * 1000;
-    while (timer.elapsed() < seconds * 1000 && totals.failing < 5) {
+    while (timer.elapsed() < seconds * 1000 && totals.failing < maxFailures) {
         const int before = failures();
         totals.work += checkSeed(++seed);
         ++totals.sequences;

@@ -3,7 +3,8 @@
 // shortest sequence that still fails.
 //
 // `make test` runs a fixed set of seeds. QUILORA_SYNC_FUZZ_SECONDS=n runs fresh seeds for n
-// seconds instead (`make fuzz-sync`), QUILORA_SYNC_SEED=s only the sequence of seed s.
+// seconds instead (`make fuzz-sync`), stopping at the fifth failing one (QUILORA_SYNC_FUZZ_FAILURES
+// sets another number), QUILORA_SYNC_SEED=s only the sequence of seed s.
 
 #include "SeededRuns.h"
 #include "SyncCheckerSupport.h"
@@ -42,13 +43,18 @@ TEST(SyncChecker, RandomHistoriesLoseNoWordAndEndTheSameEverywhere)
 {
     qint64 steps = 0;
     qint64 computers = 0;
-    const seededruns::Totals totals =
-        seededruns::runSeeds("QUILORA_SYNC_SEED", "QUILORA_SYNC_FUZZ_SECONDS", kFixedSeeds, [&](quint64 seed) {
+    const int maxFailures = qEnvironmentVariableIsSet("QUILORA_SYNC_FUZZ_FAILURES")
+        ? qEnvironmentVariableIntValue("QUILORA_SYNC_FUZZ_FAILURES")
+        : 5;
+    const seededruns::Totals totals = seededruns::runSeeds(
+        "QUILORA_SYNC_SEED", "QUILORA_SYNC_FUZZ_SECONDS", kFixedSeeds,
+        [&](quint64 seed) {
             steps += sequenceForSeed(seed).size();
             const Outcome outcome = checkSeed(seed);
             computers += outcome.computers;
             return qint64(outcome.edits);
-        });
+        },
+        maxFailures);
     if (totals.timed)
         std::printf("sync checker: %lld sequences of %lld steps on %lld computers, %lld words written, %d failing in %lld s\n",
                     static_cast<long long>(totals.sequences), static_cast<long long>(steps), static_cast<long long>(computers),
