@@ -80,12 +80,6 @@ TodoUIController::~TodoUIController()
     m_registry.clear();
 }
 
-TodoUIController *TodoUIController::UIController()
-{
-    const QuiloraAppDelegate *delegate = QuiloraAppDelegate::appDelegate();
-    return delegate ? delegate->UIController() : nullptr;
-}
-
 void TodoUIController::setWindowFactory(WindowFactory factory)
 {
     m_windowFactory = std::move(factory);
@@ -400,11 +394,6 @@ void TodoUIController::changeCurrentWindow(TodoListWindow *window)
 TodoListWindow *TodoUIController::lastCurrentWindow() const
 {
     return m_lastCurrentWindow;
-}
-
-void TodoUIController::setLastCurrentWindow(TodoListWindow *window)
-{
-    m_lastCurrentWindow = isRegistered(window) ? window : nullptr;
 }
 
 void TodoUIController::setCurrentTodoItem(QObject *row)

@@ -67,9 +67,6 @@ public:
     explicit TodoUIController(QObject *parent = nullptr);
     ~TodoUIController() override;
 
-    // The application delegate's controller.
-    static TodoUIController *UIController();
-
     void setDataController(TodoDataController *controller) { m_dataController = controller; }
     TodoDataController *dataController() const { return m_dataController; }
     // How windows are made; by default a TodoWindow.
@@ -127,7 +124,6 @@ public:
     // Makes the window current, key and frontmost.
     void changeCurrentWindow(TodoListWindow *window) override;
     TodoListWindow *lastCurrentWindow() const;
-    void setLastCurrentWindow(TodoListWindow *window);
     // The row being edited or last activated (a QObject implementing TodoItemRow).
     QObject *currentTodoItem() const override { return m_currentTodoItem.data(); }
     void setCurrentTodoItem(QObject *row) override;

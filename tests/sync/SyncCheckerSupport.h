@@ -216,10 +216,10 @@ private:
     }
 
     // What a deletion of the todo (and its subtree) knew of each todo it removed.
-    void deleting(const Computer &c, const TodoListData &list, const TodoData &todo)
+    void deleting(const Computer &c, const TodoData &todo)
     {
         TodoData::List subtree{std::const_pointer_cast<TodoData>(todo.shared_from_this())};
-        list.appendChildTodos(todo, subtree);
+        subtree.append(todo.allSubtodos());
         for (const auto &t : subtree) {
             m_deletionKnew[t->guid()] += wordsOf(*t);
             // Started again without a record that holds it, and not passed since: its own file
@@ -379,7 +379,7 @@ private:
             if (!list)
                 break;
             note(QStringLiteral("computer %1 deletes %2").arg(i).arg(todo->textAsString()));
-            deleting(c, *list, *todo);
+            deleting(c, *todo);
             list->deleteTodo(*todo);
             break;
         }
@@ -390,7 +390,7 @@ private:
             const auto list = lists[qsizetype(rng.bounded(quint32(lists.size())))];
             note(QStringLiteral("computer %1 deletes list %2").arg(i).arg(list->title()));
             for (const auto &todo : list->rootTodos())
-                deleting(c, *list, *todo);
+                deleting(c, *todo);
             c.db->deleteTodoList(*list);
             break;
         }
