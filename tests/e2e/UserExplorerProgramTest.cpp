@@ -183,7 +183,7 @@ protected:
                         missing << QStringLiteral("\"%1\"").arg(t);
                 QStringList marks; // what was saved of the marks, for the report
                 for (const auto &todo : db ? db->todos() : TodoData::List{})
-                    if (todo->textAsString().contains(QLatin1String("Mark")))
+                    if (todo->textAsString().startsWith(a.text.left(8)))
                         marks << QStringLiteral("\"%1\"").arg(todo->textAsString().left(200));
                 outcome = {true, QStringLiteral("database"),
                            db ? missing.join(QStringLiteral(", ")) + QStringLiteral(" not saved; saved: ")
@@ -215,9 +215,6 @@ protected:
         }
         if (ids.isEmpty())
             return {};
-        // A click on the title makes the note the one the program's commands act on.
-        const QRect note = windowGeometry(ids.first());
-        click(note.topLeft() + QPoint(note.width() / 2, 10));
         focusWindow(ids.first());
         key(QStringLiteral("Escape"));
         key(QStringLiteral("ctrl+n"));
