@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class TodoSyncLocalApplier;
 class TodoSyncLocalSide;
 
 // Keeps the database in step with a sync folder that a file-sync client shares between computers
@@ -103,6 +104,12 @@ private:
     void armWatcher();
     void folderMayHaveChanged();
     QString loadComputerId();
+    // Another computer writes this computer's file: this one takes a new id.
+    void takeComputerId(const QString &id, const QString &twinFile);
+    // A version of this computer's file written after its last write of it.
+    bool isTwinsWrite(const SyncFile::Reader &file) const;
+    // Moves an unreadable copy of this computer's file out of the folder into the data folder.
+    bool setAside(const QString &path, qint64 nowMs) const;
     // Worker: the merge of the folder's files with the local side.
     std::shared_ptr<PassOutcome> runMerge(const SyncLocalSnapshot &local, const QString &folder, bool firstPass,
                                           qint64 nowMs);
@@ -110,6 +117,8 @@ private:
     void writeOwnFile(PassOutcome &outcome);
     void writeRecord(PassOutcome &outcome);
     void applyOutcome(const std::shared_ptr<PassOutcome> &outcome);
+    void applySlice(const std::shared_ptr<PassOutcome> &outcome);
+    void afterApplying(const std::shared_ptr<PassOutcome> &outcome);
     void finishPass(const std::shared_ptr<PassOutcome> &outcome);
     void endPass();
     void loadRecord();
@@ -127,6 +136,7 @@ private:
     // this computer's file as last written.
     QHash<QString, TodoSyncFileAccess::Stamp> m_seen;
     std::optional<TodoSyncFileAccess::Stamp> m_ownWritten;
+    std::optional<qint64> m_ownWrittenMs; // the time it says it was written
     bool m_ownChecked = false; // this run checked that the file holds the record's state
     bool m_ownBehind = false;  // a write of it failed: the state is ahead
     bool m_replacePending = false; // the database was replaced during a pass
@@ -134,6 +144,7 @@ private:
     QTimer m_changeTimer;
     QTimer m_retryTimer;
     QThreadPool m_worker;
+    std::unique_ptr<TodoSyncLocalApplier> m_applier; // while a pass's changes are being made
     std::atomic<bool> m_syncing{false};
     bool m_rerun = false;
     bool m_refreshPending = false; // an identity check waits for the pass to end

@@ -17,7 +17,9 @@
 #include <QMap>
 #include <QSet>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace synctest {
 
@@ -133,6 +135,11 @@ public:
     SyncClock clock;
     QByteArray record; // the record beside the database, as the last pass left it
     bool startedAgain = false;
+    // What the person does while the next pass merges, before its decisions are carried out.
+    std::function<void()> beforeApply;
+    // Run after each operation of a pass is carried out, as a person's edit between two slices
+    // of it; none: the pass is carried out at once.
+    std::function<void()> betweenSlices;
 
     QString fileName() const { return SyncFolderDriver::FilePrefix + id + SyncFolderDriver::FileSuffix; }
 
@@ -169,7 +176,18 @@ public:
                 reader.visit([&](const SyncFile::Reader::Entry &e) { return wanted.contains(e.guid); }, take);
         };
         SyncMerge::Result result = SyncMerge::run(state, clock, input);
-        const auto applied = TodoSyncLocalApplier(*this).apply(result.operations);
+        if (beforeApply)
+            std::exchange(beforeApply, nullptr)();
+        TodoSyncLocalApplier applier(*this);
+        TodoSyncLocalApplier::Result applied;
+        if (betweenSlices) {
+            applier.begin(result.operations);
+            while (!applier.applySome(0))
+                betweenSlices();
+            applied = applier.finish();
+        } else {
+            applied = applier.apply(result.operations);
+        }
         for (const QString &guid : applied.skipped)
             result.undo(state, guid);
         // Written only when something changed, or when the file is not there.
