@@ -46,6 +46,7 @@ namespace {
 TodoDataController *s_controller = nullptr;
 
 const QString kDelayedSaveKey = QStringLiteral("saveDatabaseDelayEnded");
+const QString kSaveBoundKey = QStringLiteral("saveDatabaseBoundReached");
 const QString kBackupCheckKey = QStringLiteral("performSaveBackupIfNeeded");
 const QString kLastBackupTimeKey = QStringLiteral("LastBackupTime");
 const QString kRemovalCheckKey = QStringLiteral("checkTodosToRemove");
@@ -276,7 +277,7 @@ bool TodoDataController::writeDatabaseFile(const QString &path, QString *error)
     if (isDatabasePath(path))
         supersedeBackgroundSaves();
     if (isDatabasePath(path))
-        m_firstUnsavedChangeMs.reset();
+        forgetUnsavedChanges();
     const auto snapshot = DatabaseSnapshot::take(*m_database);
     // The unreadable file is moved aside only once the new content is complete: a database that
     // cannot be written must not cost it its name.
@@ -350,9 +351,15 @@ void TodoDataController::saveDatabaseInBackground(SaveDone done)
     postBackgroundSave(false, std::move(done));
 }
 
-void TodoDataController::postBackgroundSave(bool delayed, SaveDone done)
+void TodoDataController::forgetUnsavedChanges()
 {
     m_firstUnsavedChangeMs.reset();
+    Scheduler::instance().cancel(this, kSaveBoundKey);
+}
+
+void TodoDataController::postBackgroundSave(bool delayed, SaveDone done)
+{
+    forgetUnsavedChanges();
     // Lists still in the file are read first: damage found in them keeps the file aside. Hidden
     // ones nobody asked for are packed again at once, as the start packs them.
     while (const auto next = m_database->nextListToRead()) {
@@ -491,6 +498,16 @@ void TodoDataController::saveDatabaseDelayed()
     Scheduler::instance().schedule(this, kDelayedSaveKey, delay, [this] { postBackgroundSave(true, {}); },
                                    delay < kDelayedSaveMs ? Scheduler::Mode::DefaultAndModal
                                                           : Scheduler::Mode::Default);
+    // The bound holds without further changes too: a menu or alert opened after the last change
+    // and left open would hold the save above as long as it stays.
+    if (!Scheduler::instance().isPending(this, kSaveBoundKey))
+        Scheduler::instance().schedule(
+            this, kSaveBoundKey, qMax<qint64>(left, 0),
+            [this] {
+                Scheduler::instance().cancel(this, kDelayedSaveKey);
+                postBackgroundSave(true, {});
+            },
+            Scheduler::Mode::DefaultAndModal);
 }
 
 bool TodoDataController::isDelayedSavePending() const

@@ -223,6 +223,8 @@ private:
     bool writeDatabaseFile(const QString &path, QString *error);
     // A save on the worker; `delayed`: the one the delay armed, which ends with delayedSaveEnded().
     void postBackgroundSave(bool delayed, SaveDone done);
+    // The changes so far are being written: the bound on their wait is dropped.
+    void forgetUnsavedChanges();
     // Calls the callbacks waiting for the newest save with its result.
     void reportWaitingSaves(bool written);
     void supersedeBackgroundSaves();

@@ -10,11 +10,14 @@
 #include "platform/Alert.h"
 #include "platform/Plist.h"
 #include "platform/PrivateFiles.h"
+#include "platform/Scheduler.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <csignal>
@@ -374,6 +377,41 @@ TEST_F(DataSafetyTest, StreamOfChangesIsSavedAtLeastEvery30Seconds)
     controller.waitForSaves();
     back->loadFromDictionary(plist::read(readBytes(controller.databasePath()))->toMap());
     EXPECT_EQ(back->lists().first()->allTodos().size(), 1 + 65);
+}
+
+// A change, then a menu or an alert opened and left open: the save waits for it a while, never
+// longer than the bound.
+TEST_F(DataSafetyTest, ChangeBeforeAMenuLeftOpenIsSavedWithin30Seconds)
+{
+    startWith({"Mine"});
+    auto list = db().lists().first();
+    ASSERT_TRUE(QFile::remove(controller.databasePath()));
+    bool menuOpen = false;
+    Scheduler::instance().setModalQuery([&] { return menuOpen; });
+    const auto restore = qScopeGuard([] { Scheduler::instance().setModalQuery({}); });
+    int saves = 0;
+    QObject::connect(&controller, &TodoDataController::delayedSaveEnded, [&] { ++saves; });
+
+    list->addNewSubtodo(nullptr, nullptr)->setTextAsString(QStringLiteral("Handed over"));
+    controller.markListChanged(*list);
+    menuOpen = true;
+    time.clock.advanceSeconds(29);
+    controller.waitForSaves();
+    EXPECT_FALSE(QFile::exists(controller.databasePath())) << "the open menu holds the save for a while";
+    time.clock.advanceSeconds(1);
+    controller.waitForSaves();
+    ASSERT_TRUE(QFile::exists(controller.databasePath()));
+    auto back = std::make_shared<QuiloraData>();
+    back->loadFromDictionary(plist::read(readBytes(controller.databasePath()))->toMap());
+    const auto todos = back->lists().first()->allTodos();
+    EXPECT_TRUE(std::any_of(todos.cbegin(), todos.cend(),
+                            [](const auto &todo) { return todo->textAsString() == QStringLiteral("Handed over"); }));
+
+    // Closed, the menu lets nothing more run: the change is written once.
+    menuOpen = false;
+    time.clock.advanceSeconds(10);
+    controller.waitForSaves();
+    EXPECT_EQ(saves, 1);
 }
 
 // The quit that cannot write the database writes a recovery file in the first place that takes it,
