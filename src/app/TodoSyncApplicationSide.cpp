@@ -141,10 +141,12 @@ bool TodoSyncApplicationSide::askToUseSyncFolder(const QString &folder)
 std::optional<QString> TodoSyncApplicationSide::chooseSyncFolder()
 {
     const FocusReturn focusReturn;
-    const QString folder = QFileDialog::getExistingDirectory(nullptr, tr("Choose the Sync Folder"),
-                                                             filedialog::startingFolder());
+    const QString folder = filedialog::chooseFrom(
+        [](const QString &start) {
+            return QFileDialog::getExistingDirectory(nullptr, tr("Choose the Sync Folder"), start);
+        },
+        true);
     if (folder.isEmpty())
         return std::nullopt;
-    filedialog::rememberChoice(folder, true);
     return folder;
 }

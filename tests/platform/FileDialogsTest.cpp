@@ -64,4 +64,27 @@ TEST(FileDialogsTest, DialogsOpenInTheLastFolderChosenElseHome)
     EXPECT_EQ(asked, QStringLiteral("/asked"));
 }
 
+// A dialog shown by its caller (a folder chooser, one with its own filters) opens at the same
+// starting folder and leaves its choice for the next dialog of any kind.
+TEST(FileDialogsTest, DialogsShownByTheirCallerShareTheStartingFolder)
+{
+    filedialog::setPresenter({});
+    QStringList shownAt;
+    const QString folder = filedialog::chooseFrom(
+        [&](const QString &start) {
+            shownAt.append(start);
+            return QDir::tempPath();
+        },
+        true);
+    const QString cancelled = filedialog::chooseFrom([&](const QString &start) {
+        shownAt.append(start);
+        return QString();
+    });
+    filedialog::setPresenter({});
+
+    EXPECT_EQ(folder, QDir::tempPath());
+    EXPECT_TRUE(cancelled.isEmpty());
+    EXPECT_EQ(shownAt, (QStringList{QDir::homePath(), QDir::tempPath()})) << "a cancelled dialog leaves the folder";
+}
+
 } // namespace
