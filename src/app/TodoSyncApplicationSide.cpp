@@ -45,7 +45,17 @@ TodoPreferences *TodoSyncApplicationSide::preferences() const
 
 bool TodoSyncApplicationSide::isPristine() const
 {
-    return m_data && m_data->isPristine();
+    if (!m_data || !m_data->isPristine())
+        return false;
+    // A tutorial being typed into is the person's, though its words are not in it yet.
+    if (m_ui)
+        for (TodoListWindow *window : m_ui->madeListWindows()) {
+            const auto *todoWindow = dynamic_cast<const TodoWindow *>(window);
+            const TodoItemTextView *editor = todoWindow ? todoWindow->textEditor() : nullptr;
+            if (editor && editor->isEditing())
+                return false;
+        }
+    return true;
 }
 
 std::shared_ptr<TodoListData> TodoSyncApplicationSide::createList(const QVariantMap &dictionary)

@@ -881,15 +881,26 @@ QStringList ownStandIns(const QString &folder)
     return standIns;
 }
 
-// A folder of this user's alone in a shared place, made with a name no one could have taken.
+// A folder of this user's alone in a shared place, made with a name no one could have taken; the
+// one made before, when there is one, so that quits that cannot save leave no trail of folders.
 std::optional<QString> makeStandIn(const QString &folder, QString *error)
 {
+    if (const QStringList made = ownStandIns(folder); !made.isEmpty())
+        return made.first();
     QByteArray name = QFile::encodeName(folder) + "-XXXXXX";
     if (!::mkdtemp(name.data())) {
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return std::nullopt;
     }
     return QFile::decodeName(name);
+}
+
+// Stand-ins left holding nothing (their recovery file served or replaced) go.
+void removeEmptyStandIns(const QStringList &folders)
+{
+    for (qsizetype i = 1; i < folders.size(); ++i)
+        for (const QString &standIn : ownStandIns(folders.at(i)))
+            QDir().rmdir(standIn); // only when empty
 }
 
 // Where a recovery file of the name may lie: in each folder, and beside the shared places'
@@ -925,6 +936,7 @@ void TodoDataController::dropRecoveryFileWrittenHere()
         return;
     if (isOwnRegularFile(m_recoveryFileWrittenHere))
         QFile::remove(m_recoveryFileWrittenHere);
+    removeEmptyStandIns(recoveryFolders());
     m_recoveryFileWrittenHere.clear();
 }
 
@@ -960,6 +972,7 @@ std::optional<QString> TodoDataController::writeRecoveryFile(QString *error)
             for (const QString &older : recoveryPathsIn(recoveryFolders(), recoveryFileName()))
                 if (older != path && isOwnRegularFile(older))
                     QFile::remove(older);
+            removeEmptyStandIns(recoveryFolders());
             return path;
         }
         reasons.append(QStringLiteral("%1: %2").arg(folder, reason));

@@ -107,18 +107,12 @@ bool loadState(Reader &reader, SyncState &state, SyncClock &clock)
     state = SyncState();
     if (!reader.hasState())
         return false;
-    // A record written before it said what it had seen: everything it holds counts as seen.
-    QHash<QString, qint64> held;
+    // Everything it holds counts as seen, whether or not it says what it saw (a record written
+    // before it did, or one that left out what it held from such a file).
     reader.visit(
         [&](const Reader::Entry &entry) {
             clock.observe(entry.stamps.latest().ms);
-            if (!reader.seen()) {
-                for (int g = 0; g < SyncFields::stampGroupCount(entry.kind); ++g) {
-                    const SyncStamp stamp = entry.stamps.at(g);
-                    if (held.value(stamp.computer, -1) < stamp.ms)
-                        held.insert(stamp.computer, stamp.ms);
-                }
-            }
+            state.learn(entry.stamps, entry.kind);
             if (entry.kind != SyncFields::Kind::Todo)
                 return true;
             SyncObject object;
@@ -139,9 +133,13 @@ bool loadState(Reader &reader, SyncState &state, SyncClock &clock)
             state.objects.insert(entry.guid, object);
         });
     state.tombstones = reader.tombstones();
-    for (const SyncTombstone &tombstone : std::as_const(state.tombstones))
+    for (const SyncTombstone &tombstone : std::as_const(state.tombstones)) {
         clock.observe(tombstone.deleted.ms);
-    state.seen = reader.seen() ? *reader.seen() : held;
+        state.learn(tombstone.seen);
+        state.learn(tombstone.deleted);
+    }
+    if (reader.seen())
+        state.learn(*reader.seen());
     for (const qint64 ms : std::as_const(state.seen))
         clock.observe(ms);
     state.lists = reader.lists();
@@ -298,13 +296,16 @@ bool Reader::open(const QByteArray &bytes, QString *error)
             m_computers.append(name.toString());
         if (!readTombstones(state->value(TombstonesKey).toByteArray(), m_computers, m_tombstones))
             ++m_damaged;
-        if (state->contains(SeenKey)) {
+        // What another computer says it saw decides what its values replaced knowingly: anything
+        // but a map of times counts as not said, as from a writer that kept no such map, and a
+        // time no clock gives is left out.
+        if (const QVariant value = state->value(SeenKey); value.typeId() == QMetaType::QVariantMap) {
             QHash<QString, qint64> seen;
-            const QVariantMap map = state->value(SeenKey).toMap();
+            const QVariantMap map = value.toMap();
             for (auto it = map.cbegin(); it != map.cend(); ++it) {
                 bool ok = false;
                 const qint64 ms = it->toLongLong(&ok);
-                if (ok)
+                if (ok && SyncStamp::isTime(ms))
                     seen.insert(it.key(), ms);
             }
             m_seen = std::move(seen);

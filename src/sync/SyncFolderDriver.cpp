@@ -5,7 +5,9 @@
 #include "model/QuiloraData.h"
 #include "model/TodoPreferences.h"
 #include "platform/Clock.h"
+#include "platform/KeptAside.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -44,6 +46,34 @@ QString markerOf(const QString &folder)
     return name;
 }
 
+bool isConflictMark(QStringView rest)
+{
+    return rest.contains(QLatin1String("sync-conflict"), Qt::CaseInsensitive)
+           || rest.contains(QLatin1String("conflicted copy"), Qt::CaseInsensitive)
+           || rest.contains(QLatin1String("_conflict-"), Qt::CaseInsensitive)
+           || rest.contains(QLatin1String("(conflict"), Qt::CaseInsensitive);
+}
+
+// The names in conflict copies of the marker: two computers that started on an empty folder at
+// once each named the account, and the sync client kept both. Either name is the account's.
+QStringList markerCopiesOf(const QString &folder)
+{
+    const QString marker = SyncFolderDriver::AccountMarkerFileName;
+    QStringList names;
+    const QDir dir(folder);
+    // ".quilora-sync-account.sync-conflict-..." or, the whole name taken as the extension,
+    // ".sync-conflict-....quilora-sync-account".
+    for (const QString &name : dir.entryList({QLatin1Char('*') + marker + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+        if (name == marker || !isConflictMark(QString(name).remove(marker)))
+            continue;
+        QByteArray bytes;
+        if (FA::readFile(dir.filePath(name), bytes, nullptr, nullptr, SmallFileLimit) == FA::ReadResult::Read
+            && !bytes.trimmed().isEmpty())
+            names.append(QString::fromUtf8(bytes.trimmed()));
+    }
+    return names;
+}
+
 bool isComputerId(QStringView text)
 {
     return text.size() == 36 && !QUuid::fromString(text).isNull();
@@ -71,6 +101,11 @@ struct SyncFolderDriver::PassOutcome
     bool recordWritten = false;
     QByteArray bytes; // the state as this computer's file and the record
     qint64 nowMs = 0;
+    // A version of this computer's file written after its last write of it: another computer
+    // has this one's id (a copy of its data folder). This one takes the new id and merges it.
+    QString twinFile;
+    QString newComputer;
+    std::optional<qint64> ownWrittenMs; // when the file found to hold the record was written
 };
 
 SyncFolderDriver::SyncFolderDriver(TodoSyncLocalSide &side, const QString &dataFolder, QObject *parent)
@@ -109,6 +144,39 @@ QString SyncFolderDriver::loadComputerId()
     return id;
 }
 
+void SyncFolderDriver::takeComputerId(const QString &id, const QString &twinFile)
+{
+    qWarning("Sync: %s was written by another computer with this computer's id (a copy of this data folder, it "
+             "seems); this computer takes the id %s, and what that one wrote is merged here",
+             qUtf8Printable(twinFile), qUtf8Printable(id));
+    const QString path = QDir(m_dataFolder).filePath(ComputerIdFileName);
+    if (!FA::writeOwnFileAtomically(path, id.toUtf8() + '\n'))
+        qWarning("Warning! The computer id of sync could not be kept in %s", qUtf8Printable(path));
+    m_computer = id;
+    m_ownWritten.reset();
+    m_ownWrittenMs.reset();
+    m_ownChecked = false;
+}
+
+bool SyncFolderDriver::isTwinsWrite(const SyncFile::Reader &file) const
+{
+    return m_ownWrittenMs && file.hasState() && file.computer() == m_computer && file.writtenMs() > *m_ownWrittenMs;
+}
+
+bool SyncFolderDriver::setAside(const QString &path, qint64 nowMs) const
+{
+    const QString aside = keptaside::pathFor(QDir(m_dataFolder).filePath(QFileInfo(path).fileName()),
+                                             QDateTime::fromMSecsSinceEpoch(nowMs));
+    QString error;
+    if (!keptaside::move(path, aside, &error)) {
+        qWarning("Sync: %s", qUtf8Printable(error));
+        return false;
+    }
+    qInfo("Sync: %s, a copy of this computer's file that cannot be read, was moved to %s",
+          qUtf8Printable(path), qUtf8Printable(aside));
+    return true;
+}
+
 QString SyncFolderDriver::configuredSyncFolder()
 {
     const QString overridden = qEnvironmentVariable("QUILORA_CLOUD_DIR");
@@ -132,12 +200,6 @@ std::optional<SyncFolderDriver::FolderFile> SyncFolderDriver::folderFileOf(const
     if (!fileName.startsWith(FilePrefix.chopped(1)) || !fileName.endsWith(FileSuffix))
         return std::nullopt;
     const QStringView stem = QStringView(fileName).chopped(FileSuffix.size());
-    const auto isConflictMark = [](QStringView rest) {
-        return rest.contains(QLatin1String("sync-conflict"), Qt::CaseInsensitive)
-               || rest.contains(QLatin1String("conflicted copy"), Qt::CaseInsensitive)
-               || rest.contains(QLatin1String("_conflict-"), Qt::CaseInsensitive)
-               || rest.contains(QLatin1String("(conflict"), Qt::CaseInsensitive);
-    };
     const QString shared = ContainerFileName.chopped(FileSuffix.size());
     if (stem == shared)
         return FolderFile{};
@@ -247,8 +309,11 @@ void SyncFolderDriver::refreshToken()
         return;
     }
     const QString marker = markerOf(m_folder);
-    const QString token = QFileInfo(m_folder).canonicalFilePath() + QLatin1Char('\n') + marker;
-    if (!stored.isEmpty() && stored != token) {
+    const QString place = QFileInfo(m_folder).canonicalFilePath() + QLatin1Char('\n');
+    const QString token = place + marker;
+    const bool sameAccount = stored.isEmpty() || stored == token
+                             || (stored.startsWith(place) && markerCopiesOf(m_folder).contains(stored.mid(place.size())));
+    if (!sameAccount) {
         // Another account: the state of what this computer knows stays; nothing is inferred from
         // what the new folder lacks, so it deletes nothing.
         qInfo("The sync folder belongs to another account now: its lists are merged with these, and nothing is deleted for what it lacks");
@@ -461,9 +526,15 @@ std::shared_ptr<SyncFolderDriver::PassOutcome> SyncFolderDriver::runMerge(const 
         }
         auto reader = std::make_unique<SyncFile::Reader>();
         if (!reader->open(bytes, &error)) {
+            // A copy of its own file that this computer cannot read would stay for good: no one
+            // else takes it away.
+            if (file->computer == m_computer && file->conflictCopy && setAside(path, nowMs))
+                continue;
             unreadable.append(QStringLiteral("%1 (%2)").arg(path, error));
             continue;
         }
+        if (file->computer == m_computer && file->conflictCopy && isTwinsWrite(*reader))
+            outcome->twinFile = path;
         if (reader->damaged() > 0)
             qWarning("Sync: %s is damaged; %d damaged parts were passed over", qUtf8Printable(path), reader->damaged());
         peers.append(reader.get());
@@ -486,6 +557,20 @@ std::shared_ptr<SyncFolderDriver::PassOutcome> SyncFolderDriver::runMerge(const 
     const QString ownPath = dir.filePath(ownName);
     const auto ownStamp = FA::stampOf(ownPath);
     bool ownStale = m_ownBehind || !ownStamp || (m_ownWritten && *ownStamp != *m_ownWritten);
+    if (ownStamp && m_ownWritten && *ownStamp != *m_ownWritten) {
+        // Another hand on it: a version of this computer's put back, or one it never wrote.
+        QByteArray bytes;
+        std::optional<FA::Stamp> version;
+        auto own = std::make_unique<SyncFile::Reader>();
+        if (FA::readFile(ownPath, bytes, &version) == FA::ReadResult::Read && own->open(bytes) && isTwinsWrite(*own)) {
+            outcome->twinFile = ownPath;
+            // The other computer's file from now on.
+            if (version)
+                outcome->read.insert(ownPath, *version);
+            peers.append(own.get());
+            readers.push_back(std::move(own));
+        }
+    }
     if (!ownStale && firstPass && !m_ownWritten) {
         QByteArray bytes;
         auto own = std::make_unique<SyncFile::Reader>();
@@ -498,6 +583,8 @@ std::shared_ptr<SyncFolderDriver::PassOutcome> SyncFolderDriver::runMerge(const 
             ownStale = FA::readFile(syncStatusPath(), recordBytes) != FA::ReadResult::Read
                        || !record.open(recordBytes) || record.writtenMs() != own->writtenMs();
         }
+        if (readable)
+            outcome->ownWrittenMs = own->writtenMs();
         // Written after the record (the program was killed between the two): what it holds was
         // sent already, with its stamps, and is merged as sent rather than counted as new here.
         if (readable && ownStale) {
@@ -506,10 +593,15 @@ std::shared_ptr<SyncFolderDriver::PassOutcome> SyncFolderDriver::runMerge(const 
         }
     }
 
+    if (!outcome->twinFile.isEmpty()) {
+        outcome->newComputer = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        ownStale = true;
+    }
+
     SyncMerge::Input input;
     input.local = &local;
     input.peers = peers;
-    input.computer = m_computer;
+    input.computer = outcome->newComputer.isEmpty() ? m_computer : outcome->newComputer;
     input.nowMs = nowMs;
     input.fetchRecorded = [this](const QSet<Guid> &wanted, const SyncFile::Reader::Take &take) {
         QByteArray bytes;
@@ -534,6 +626,8 @@ void SyncFolderDriver::applyOutcome(const std::shared_ptr<PassOutcome> &outcome)
         endPass();
         return;
     }
+    if (!outcome->newComputer.isEmpty())
+        takeComputerId(outcome->newComputer, outcome->twinFile);
     const SyncMerge::Result &merge = outcome->merge;
     if (!merge.operations.isEmpty()) {
         if (!m_backupTaken)
@@ -548,7 +642,9 @@ void SyncFolderDriver::applyOutcome(const std::shared_ptr<PassOutcome> &outcome)
             for (const QString &guid : applied.skipped)
                 merge.undo(m_state, guid);
             outcome->skipped = !applied.skipped.isEmpty();
-            outcome->waiting = outcome->skipped;
+            // Only what waits for the person is tried again soon; anything else the database
+            // would not take is tried with the next change, not again and again meanwhile.
+            outcome->waiting = !applied.waiting.isEmpty();
         }
     }
     for (const QString &note : merge.notes)
@@ -636,6 +732,10 @@ void SyncFolderDriver::writeRecord(PassOutcome &outcome)
 
 void SyncFolderDriver::finishPass(const std::shared_ptr<PassOutcome> &outcome)
 {
+    // The latest it ever said: a version put back is never later, however the wall clock went.
+    for (const auto ms : {outcome->ownWritten ? std::optional<qint64>(outcome->nowMs) : std::nullopt, outcome->ownWrittenMs})
+        if (ms && (!m_ownWrittenMs || *ms > *m_ownWrittenMs))
+            m_ownWrittenMs = ms;
     if (outcome->ownWritten) {
         m_ownWritten = outcome->ownStamp;
         m_ownChecked = true;

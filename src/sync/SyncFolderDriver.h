@@ -103,6 +103,12 @@ private:
     void armWatcher();
     void folderMayHaveChanged();
     QString loadComputerId();
+    // Another computer writes this computer's file: this one takes a new id.
+    void takeComputerId(const QString &id, const QString &twinFile);
+    // A version of this computer's file written after its last write of it.
+    bool isTwinsWrite(const SyncFile::Reader &file) const;
+    // Moves an unreadable copy of this computer's file out of the folder into the data folder.
+    bool setAside(const QString &path, qint64 nowMs) const;
     // Worker: the merge of the folder's files with the local side.
     std::shared_ptr<PassOutcome> runMerge(const SyncLocalSnapshot &local, const QString &folder, bool firstPass,
                                           qint64 nowMs);
@@ -127,6 +133,7 @@ private:
     // this computer's file as last written.
     QHash<QString, TodoSyncFileAccess::Stamp> m_seen;
     std::optional<TodoSyncFileAccess::Stamp> m_ownWritten;
+    std::optional<qint64> m_ownWrittenMs; // the time it says it was written
     bool m_ownChecked = false; // this run checked that the file holds the record's state
     bool m_ownBehind = false;  // a write of it failed: the state is ahead
     bool m_replacePending = false; // the database was replaced during a pass

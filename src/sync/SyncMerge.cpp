@@ -88,7 +88,8 @@ QVariant commentsWithNote(const QVariant &comments, const QString &note)
         text = rtf::read(comments.toByteArray()).value_or(RichText());
     else if (comments.typeId() == QMetaType::QString)
         text = RichText(comments.toString());
-    if (text.text().contains(note))
+    const QStringList lines = text.text().split(QLatin1Char('\n'));
+    if (std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) { return line.trimmed() == note; }))
         return comments;
     if (!text.isEmpty())
         text.append(QStringLiteral("\n"));
@@ -116,7 +117,7 @@ QVariantMap changedKeys(Kind kind, const QVariantMap &from, const QVariantMap &t
 void SyncMerge::Result::undo(SyncState &state, const QString &guidText) const
 {
     const Guid guid(guidText);
-    state.seen = previousSeen;
+    state.unsettled.insert(guid, previousUnsettled.value(guid, previousSeen));
     if (const auto now = state.objects.constFind(guid); now != state.objects.cend())
         state.forgetOrder(now->kind == Kind::List ? guid : now->list);
     if (const auto previous = previousObjects.constFind(guid); previous != previousObjects.cend()) {
@@ -152,10 +153,10 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             for (const qint64 ms : *peer->seen())
                 clock.observe(ms);
     const SyncStamp passStamp = clock.next(in.computer, in.nowMs);
-    const auto unseenText = [&](Kind kind, const SyncStamps &stamps, const SyncStamps &held) {
+    const auto unseenText = [&](const Guid &guid, Kind kind, const SyncStamps &stamps, const SyncStamps &held) {
         for (int g = 0; g < SyncFields::groupCount(kind); ++g)
             if (SyncFields::isTextGroup(kind, g) && stamps.at(g) != held.at(g)
-                && !SyncState::knows(state.seen, in.computer, stamps.at(g)))
+                && !SyncState::knows(state.knownFor(guid), in.computer, stamps.at(g)))
                 return true;
         return false;
     };
@@ -234,12 +235,40 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     QHash<Guid, std::pair<const QHash<QString, qint64> *, QString>> remoteTombstoneKnew;
     // Whether any stamp of an object is one this state never saw: an edit the deletion it holds
     // cannot have known of, however early its clock put it.
-    const auto unseenStamp = [&](Kind kind, const SyncStamps &stamps) {
+    const auto unseenStamp = [&](const Guid &guid, Kind kind, const SyncStamps &stamps) {
         for (int g = 0; g < SyncFields::stampGroupCount(kind); ++g)
-            if (!SyncState::knows(state.seen, in.computer, stamps.at(g)))
+            if (!SyncState::knows(state.knownFor(guid), in.computer, stamps.at(g)))
                 return true;
         return false;
     };
+    // ---- Deletions older than any file remembers (a computer away for months): what this state
+    // holds that another computer's file lacks, with no tombstone, though that computer had seen
+    // every value of it, was deleted there; what a file written months ago holds that this state
+    // lacks though it had seen every value of it was deleted here. Only for what is old enough
+    // for its tombstone to be gone (with days to spare for clocks that are off), and only with a
+    // computer not heard from for as long: a fresh file under a known id may come from a copy of
+    // a data folder, whose stamps say nothing of what this state had.
+    const qint64 forgottenBefore = in.nowMs - SyncState::kTombstoneLifetimeMs + 7 * 24 * 3600 * 1000LL;
+    const auto knowsAll = [](const QHash<QString, qint64> &knew, Kind kind, const SyncStamps &stamps) {
+        for (int g = 0; g < SyncFields::stampGroupCount(kind); ++g)
+            if (knew.value(stamps.at(g).computer, -1) < stamps.at(g).ms)
+                return false;
+        return true;
+    };
+    QList<Guid> oldObjects;
+    for (auto it = state.objects.cbegin(); it != state.objects.cend(); ++it)
+        if (it->kind != Kind::Preferences && it->stamps.latest().ms < forgottenBefore)
+            oldObjects.append(it.key());
+    // The files that tell such deletions, with what each holds.
+    std::vector<std::pair<const SyncFile::Reader *, QSet<Guid>>> tellers;
+    for (SyncFile::Reader *peer : in.peers) {
+        if (!peer->hasState() || !peer->seen() || peer->computer().isEmpty() || peer->computer() == in.computer)
+            continue;
+        SyncState::Peer &known = state.peers[peer->computer()];
+        if (peer->writtenMs() >= known.writtenMs)
+            known = {peer->writtenMs(), *peer->seen()};
+    }
+
     bool peersHaveContent = false;
     for (SyncFile::Reader *peer : in.peers) {
         const QHash<Guid, SyncTombstone> &tombstones = peer->tombstones();
@@ -256,10 +285,15 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         }
         const QString computer = peer->computer();
         const QHash<QString, qint64> *knew = peer->seen() ? &*peer->seen() : nullptr;
+        const bool tellsDeletions = knew && computer != in.computer && state.seen.value(computer, -1) < forgottenBefore;
+        const bool writtenLongAgo = peer->writtenMs() < forgottenBefore;
+        QSet<Guid> inFile;
         peer->visit(
             [&](const SyncFile::Reader::Entry &entry) {
                 if (entry.kind != Kind::Preferences)
                     peersHaveContent = true;
+                if (tellsDeletions)
+                    inFile.insert(entry.guid);
                 const auto recorded = state.objects.constFind(entry.guid);
                 if (recorded != state.objects.cend()) {
                     if (recorded->kind != entry.kind)
@@ -267,12 +301,16 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                     // Older everywhere: wanted only for a text this computer has not seen, written
                     // without knowing the one it holds.
                     if (entry.stamps.notAfter(recorded->stamps, SyncFields::stampGroupCount(entry.kind))
-                        && !unseenText(entry.kind, entry.stamps, recorded->stamps))
+                        && !unseenText(entry.guid, entry.kind, entry.stamps, recorded->stamps))
                         return false;
                 }
                 const auto deleted = state.tombstones.constFind(entry.guid);
                 if (deleted != state.tombstones.cend() && !(entry.stamps.latest() > deleted->seen)
-                    && !unseenStamp(entry.kind, entry.stamps))
+                    && !unseenStamp(entry.guid, entry.kind, entry.stamps))
+                    return false;
+                if (writtenLongAgo && recorded == state.objects.cend() && deleted == state.tombstones.cend()
+                    && entry.kind != Kind::Preferences && entry.stamps.latest().ms < forgottenBefore
+                    && knowsAll(state.knownFor(entry.guid), entry.kind, entry.stamps))
                     return false;
                 return true;
             },
@@ -283,6 +321,40 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 if (recorded != state.objects.cend() && recorded->kind == Kind::Todo && !recorded->todo)
                     needRecorded.insert(entry.guid);
             });
+        // A damaged part is missing from the file for no deletion.
+        if (tellsDeletions && peer->damaged() == 0)
+            tellers.emplace_back(peer, std::move(inFile));
+    }
+    // What this state holds, or another file (an old copy, a computer back after months), that a
+    // telling file lacks though its computer had seen every value of it.
+    for (const auto &[peer, inFile] : tellers) {
+        const QHash<QString, qint64> &knew = *peer->seen();
+        const auto tell = [&](const Guid &guid, Kind kind, const SyncStamp &latest) {
+            remoteTombstones.insert(guid, {kind, latest, latest});
+            remoteTombstoneKnew.insert(guid, {&knew, peer->computer()});
+        };
+        const auto untold = [&](const Guid &guid) {
+            return !inFile.contains(guid) && !peer->tombstones().contains(guid) && !remoteTombstones.contains(guid)
+                   && !state.tombstones.contains(guid);
+        };
+        for (const Guid &guid : std::as_const(oldObjects)) {
+            const SyncObject &object = state.objects[guid];
+            if (untold(guid) && knowsAll(knew, object.kind, object.stamps))
+                tell(guid, object.kind, object.stamps.latest());
+        }
+        for (auto it = remote.cbegin(); it != remote.cend(); ++it) {
+            if (state.objects.contains(it.key()) || !untold(it.key()))
+                continue;
+            SyncStamp latest = nothing();
+            bool known = true;
+            for (const Version &v : *it) {
+                known = known && v.kind != Kind::Preferences && v.stamps.latest().ms < forgottenBefore
+                        && knowsAll(knew, v.kind, v.stamps);
+                latest = std::max(latest, v.stamps.latest());
+            }
+            if (known)
+                tell(it.key(), it->first().kind, latest);
+        }
     }
     const bool dropLocal = joining && local.pristine && peersHaveContent;
     // What this pass decides on its own (keeping what a later change holds, a kept text) comes
@@ -300,13 +372,17 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
 
     // ---- This computer's versions of what changed here
     // A change here that a file holds as it is was taken from there (or sent from here) by a pass
-    // whose record a kill lost: it keeps the stamp it travelled with, and is nothing new.
-    const auto sentStamp = [&](const Guid &guid, Kind kind, int g, const QVariantMap &fields) {
+    // whose record a kill lost: it keeps the stamp it travelled with, and is nothing new. So does
+    // an object the state lacks (the record lost) that a file holds alike: sent again, it neither
+    // replaces what others did since nor brings back what they deleted. Only a stamp later than the
+    // recorded one says so: an edit back to an older value is a new edit.
+    const auto sentStamp = [&](const Guid &guid, Kind kind, int g, const QVariantMap &fields, const SyncStamp &recorded) {
         SyncStamp stamp = passStamp;
         bool found = false;
         if (const auto versions = remote.constFind(guid); versions != remote.cend()) {
             for (const Version &v : *versions) {
-                if (SyncFields::sameGroupValue(kind, g, v.fields, fields) && (!found || v.stamps.at(g) > stamp)) {
+                if (v.stamps.at(g) > recorded && SyncFields::sameGroupValue(kind, g, v.fields, fields)
+                    && (!found || v.stamps.at(g) > stamp)) {
                     stamp = v.stamps.at(g);
                     found = true;
                 }
@@ -314,11 +390,23 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         }
         return stamp;
     };
+    const auto sentStamps = [&](const Guid &guid, Kind kind, const QVariantMap &fields) {
+        SyncStamps stamps(passStamp);
+        for (int g = 0; g < SyncFields::groupCount(kind); ++g)
+            stamps.set(g, sentStamp(guid, kind, g, fields, nothing()));
+        if (const auto versions = remote.constFind(guid); versions != remote.cend()) {
+            SyncStamp kept = nothing();
+            for (const Version &v : *versions)
+                kept = std::max(kept, v.stamps.at(SyncFields::keptGroup(kind)));
+            stamps.set(SyncFields::keptGroup(kind), kept);
+        }
+        return stamps;
+    };
     QHash<Guid, Version> localVersions;
     if (!dropLocal) {
         for (const Changed &changed : changedTodos) {
             const TodoData::StoredPtr &block = changed.block;
-            Version version{Kind::Todo, TodoData::recordOf(*block), {}, in.computer, block, changed.digest, &state.seen};
+            Version version{Kind::Todo, TodoData::recordOf(*block), {}, in.computer, block, changed.digest, &state.knownFor(changed.guid)};
             const auto recorded = state.objects.constFind(changed.guid);
             if (recorded != state.objects.cend() && recorded->todo) {
                 const QVariantMap before = TodoData::recordOf(*recorded->todo);
@@ -326,7 +414,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 bool any = false;
                 for (int g = 0; g < SyncFields::groupCount(Kind::Todo); ++g) {
                     if (!SyncFields::sameGroupValue(Kind::Todo, g, version.fields, before)) {
-                        version.stamps.set(g, sentStamp(changed.guid, Kind::Todo, g, version.fields));
+                        version.stamps.set(g, sentStamp(changed.guid, Kind::Todo, g, version.fields, recorded->stamps.at(g)));
                         any = true;
                     }
                 }
@@ -343,6 +431,8 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 version.stamps = SyncStamps(passStamp);
             } else {
                 version.stamps = SyncStamps(joining ? heldBefore : passStamp);
+                if (!joining)
+                    version.stamps = sentStamps(changed.guid, Kind::Todo, version.fields);
             }
             localVersions.insert(changed.guid, std::move(version));
         }
@@ -352,7 +442,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         for (size_t listIndex = 0; listIndex < local.lists.size(); ++listIndex) {
             const SyncLocalSnapshot::List &list = local.lists[listIndex];
             const auto recorded = state.objects.constFind(list.guid);
-            Version version{Kind::List, list.fields, {}, in.computer, {}, 0, &state.seen};
+            Version version{Kind::List, list.fields, {}, in.computer, {}, 0, &state.knownFor(list.guid)};
             if (recorded != state.objects.cend() && recorded->kind == Kind::List) {
                 const int orderGroup = SyncFields::groupOf(Kind::List, SyncFields::OrderKey);
                 version.stamps = recorded->stamps;
@@ -361,7 +451,8 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                     const bool same = g == orderGroup ? (recorded->order && sameOrder(qsizetype(listIndex), *recorded->order))
                                                       : SyncFields::sameGroupValue(Kind::List, g, list.fields, recorded->fields);
                     if (!same) {
-                        version.stamps.set(g, g == orderGroup ? passStamp : sentStamp(list.guid, Kind::List, g, list.fields));
+                        version.stamps.set(g, g == orderGroup ? passStamp
+                                                           : sentStamp(list.guid, Kind::List, g, list.fields, recorded->stamps.at(g)));
                         any = true;
                     }
                 }
@@ -371,12 +462,14 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             } else {
                 version.fields.insert(SyncFields::OrderKey, orderValue(orderOf(qsizetype(listIndex))));
                 version.stamps = SyncStamps(joining ? heldBefore : passStamp);
+                if (!joining)
+                    version.stamps = sentStamps(list.guid, Kind::List, version.fields);
             }
             localVersions.insert(list.guid, std::move(version));
         }
     }
     {
-        Version version{Kind::Preferences, local.preferences, {}, in.computer, {}, 0, &state.seen};
+        Version version{Kind::Preferences, local.preferences, {}, in.computer, {}, 0, &state.knownFor(preferencesGuid)};
         const auto recorded = state.objects.constFind(preferencesGuid);
         bool any = false;
         if (recorded != state.objects.cend()) {
@@ -449,7 +542,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             tombstone = latest(tombstone, std::optional<SyncTombstone>(*t));
         // What the deletion knew: the file it came from had seen no more; one held here or made
         // here knew no more than this state.
-        const QHash<QString, qint64> *deletionKnew = &state.seen;
+        const QHash<QString, qint64> *deletionKnew = &state.knownFor(guid);
         QString deleter = in.computer;
         if (const auto k = remoteTombstoneKnew.constFind(guid);
             k != remoteTombstoneKnew.cend() && tombstone && remoteTombstones.value(guid) == *tombstone) {
@@ -545,7 +638,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             // Every other value of the text that the winning one was written without knowing is
             // kept beside it: what the winner's writer had seen (this computer's state, when the
             // recorded value or this computer's own wins) tells.
-            const QHash<QString, qint64> *winnerKnew = best ? best->knew : &state.seen;
+            const QHash<QString, qint64> *winnerKnew = best ? best->knew : &state.knownFor(guid);
             const QString winner = best ? best->computer : in.computer;
             const QString &key = SyncFields::keysOfGroup(m.kind, g).first();
             QStringList kept;
@@ -555,15 +648,18 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 if (!winnerKnew || SyncState::knows(*winnerKnew, winner, stamp))
                     return;
                 // Seen here before: taken then, or kept beside what won then.
-                if (fromElsewhere && SyncState::knows(state.seen, in.computer, stamp))
+                if (fromElsewhere && SyncState::knows(state.knownFor(guid), in.computer, stamp))
                     return;
                 QString words = SyncFields::plainTextOf(fields.value(key)).trimmed();
                 if (g == SyncFields::todoCommentsGroup()) {
                     // Only the lines the winning comments lack.
                     const QString winning = SyncFields::plainTextOf(m.fields.value(key));
+                    QSet<QString> winningLines;
+                    for (const QString &line : winning.split(QLatin1Char('\n')))
+                        winningLines.insert(line.trimmed());
                     QStringList lines;
                     for (const QString &line : words.split(QLatin1Char('\n')))
-                        if (!line.trimmed().isEmpty() && !winning.contains(line.trimmed()))
+                        if (!line.trimmed().isEmpty() && !winningLines.contains(line.trimmed()))
                             lines.append(line.trimmed());
                     words = lines.join(QLatin1Char(' '));
                 }
@@ -762,9 +858,17 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 result.stateChanged = true;
         }
     }
+    // A tombstone old enough goes once every computer that wrote its file since says it has seen it;
+    // one that wrote nothing for as long may never come back, and is not waited for.
     const qint64 expired = in.nowMs - SyncState::kTombstoneLifetimeMs;
+    const auto seenEverywhere = [&](const SyncTombstone &tombstone) {
+        for (const SyncState::Peer &peer : std::as_const(state.peers))
+            if (peer.writtenMs >= expired && peer.seen.value(tombstone.deleted.computer, -1) < tombstone.deleted.ms)
+                return false;
+        return true;
+    };
     for (auto it = state.tombstones.begin(); it != state.tombstones.end();) {
-        if (it->deleted.ms > SyncStamp::kHeldBefore && it->deleted.ms < expired) {
+        if (it->deleted.ms > SyncStamp::kHeldBefore && it->deleted.ms < expired && seenEverywhere(*it)) {
             if (!result.previousTombstones.contains(it.key())) {
                 result.previousTombstones.insert(it.key(), *it);
                 if (!result.previousObjects.contains(it.key()))
@@ -802,6 +906,13 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     // ---- What the local database must do to hold it
     indexLocalTodos([&merged](const Guid &guid) { return merged.contains(guid); });
     QList<Op> listCreations, creations, updates, deletions, reorders;
+    // A list is deleted only as the pass saw it: a todo added or changed in it meanwhile keeps it.
+    const auto listDeletion = [&local](size_t index) {
+        const SyncLocalSnapshot::List &list = local.lists[index];
+        Op op{Op::DeleteList, list.guid.toString(), {}, {}, {}, SyncState::digestOf(list.fields), true};
+        op.seenTodos = list.todos;
+        return op;
+    };
     QSet<Guid> listsToOrder;
     QSet<Guid> createdLists;
     QList<Guid> createdTodos;
@@ -838,7 +949,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             if (!state.objects.contains(guid)) {
                 if (here != localLists.cend()) {
                     const QVariantMap mine = local.lists[size_t(*here)].fields;
-                    deletions.append(Op{Op::DeleteList, guid.toString(), {}, {}, {}, SyncState::digestOf(mine), true});
+                    deletions.append(listDeletion(size_t(*here)));
                 }
                 continue;
             }
@@ -862,7 +973,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         // Only the tutorial, or nothing: the folder's lists take its place, and it goes nowhere.
         for (const SyncLocalSnapshot::List &list : local.lists)
             if (!state.objects.contains(list.guid))
-                deletions.append(Op{Op::DeleteList, list.guid.toString(), {}, {}, {}, SyncState::digestOf(list.fields), true});
+                deletions.append(listDeletion(size_t(&list - local.lists.data())));
     }
     if (!listsToOrder.isEmpty()) {
         state.refreshOrders();
@@ -902,11 +1013,28 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     }
     result.operations = listCreations + creations + updates + deletions + reorders;
     state.refreshOrders();
-    // What the files merged had seen is seen here now; alone it is no change worth a write.
+    // What the files merged had seen is seen here now; alone it is no change worth a write. So is
+    // every value the pass met, whoever wrote it, and every deletion: a file that does not say
+    // what it saw (an older one) names no more than what it holds.
     result.previousSeen = state.seen;
     for (SyncFile::Reader *peer : in.peers)
         if (peer->seen())
             state.learn(*peer->seen());
+    for (auto it = remote.cbegin(); it != remote.cend(); ++it)
+        for (const Version &v : *it)
+            state.learn(v.stamps, v.kind);
+    for (auto it = merged.cbegin(); it != merged.cend(); ++it) {
+        state.learn(it->stamps, it->kind);
+        if (it->tombstone) {
+            state.learn(it->tombstone->seen);
+            state.learn(it->tombstone->deleted);
+        }
+        // Decided again: what was known of it before is what is known everywhere now.
+        if (const auto before = state.unsettled.constFind(it.key()); before != state.unsettled.cend()) {
+            result.previousUnsettled.insert(it.key(), *before);
+            state.unsettled.erase(before);
+        }
+    }
     state.seen.insert(in.computer, clock.last());
     return result;
 }

@@ -24,6 +24,7 @@ struct TodoSyncLocalOperation
     TodoData::StoredPtr seenTodo; // the todo's block the decision was made on
     quint64 seenDigest = 0;       // a list's or the preferences' fields the decision was made on
     bool seen = false;            // whether the object was there when the decision was made
+    std::vector<TodoData::StoredPtr> seenTodos = {}; // DeleteList: the list's todos the decision was made on
 };
 
 // One pass's merge, on the worker: what this computer changed since the last pass (its database
@@ -53,9 +54,11 @@ public:
         // so that a decision the database could not take is undone in the state.
         QHash<Guid, std::optional<SyncObject>> previousObjects;
         QHash<Guid, std::optional<SyncTombstone>> previousTombstones;
-        // What the state had seen before the pass: a decision undone takes back what it learned,
-        // so that the value it passed over is met again as unseen.
+        // What the state had seen before the pass, and what it knew of the objects it decided
+        // again: a decision undone is taken again with that knowledge, so that the values it
+        // passed over are met again as unseen.
         QHash<QString, qint64> previousSeen;
+        QHash<Guid, QHash<QString, qint64>> previousUnsettled;
         bool stateChanged = false;
         int localChanges = 0;  // objects changed, added or deleted here since the last pass
         int remoteChanges = 0; // objects the other computers' files changed, added or deleted

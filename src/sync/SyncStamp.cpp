@@ -11,7 +11,8 @@ SyncStamp SyncClock::next(const QString &computer, qint64 wallMs)
 
 void SyncClock::observe(qint64 ms)
 {
-    m_last = std::max(m_last, ms);
+    if (SyncStamp::isTime(ms))
+        m_last = std::max(m_last, ms);
 }
 
 SyncStamp SyncStamps::at(int group) const
@@ -166,7 +167,7 @@ void appendStamp(QByteArray &out, const SyncStamp &stamp, QStringList &computers
 bool readStamp(const QByteArray &in, qsizetype &at, const QStringList &computers, SyncStamp &stamp)
 {
     quint16 place = 0;
-    if (!readI64(in, at, stamp.ms) || !readU16(in, at, place) || place >= computers.size())
+    if (!readI64(in, at, stamp.ms) || !readU16(in, at, place) || place >= computers.size() || !SyncStamp::isTime(stamp.ms))
         return false;
     stamp.computer = computers.at(place);
     return true;

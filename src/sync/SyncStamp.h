@@ -18,6 +18,10 @@ struct SyncStamp
     // stamps (on joining a folder, from a file of the older single-file form).
     static constexpr qint64 kDefault = 0;
     static constexpr qint64 kHeldBefore = 1;
+    // Beyond any time a clock gives, however far off: a time further out in a file is damage, and
+    // the clock counting on from here never overflows.
+    static constexpr qint64 kLatest = qint64(1) << 60;
+    static bool isTime(qint64 ms) { return ms >= -kLatest && ms <= kLatest; }
 
     qint64 ms = kDefault;
     QString computer;

@@ -45,8 +45,9 @@ struct SyncTombstone
 class SyncState
 {
 public:
-    // Tombstones are dropped once this old: a computer away from the folder for longer may bring
-    // back what was deleted meanwhile.
+    // Tombstones are kept this long at least, and then until every computer that wrote its file
+    // in that time says it has seen them. A computer away for longer brings back nothing deleted
+    // meanwhile all the same: what the others' files lack though they had seen it was deleted.
     static constexpr qint64 kTombstoneLifetimeMs = qint64(90) * 24 * 3600 * 1000;
 
     QHash<Guid, SyncObject> objects;
@@ -69,6 +70,35 @@ public:
         for (auto it = knew.cbegin(); it != knew.cend(); ++it)
             if (seen.value(it.key(), -1) < *it)
                 seen.insert(it.key(), *it);
+    }
+    // Takes in a value held: whatever this state holds, it has seen.
+    void learn(const SyncStamp &stamp)
+    {
+        if (stamp.ms >= SyncStamp::kDefault && seen.value(stamp.computer, -1) < stamp.ms)
+            seen.insert(stamp.computer, stamp.ms);
+    }
+    void learn(const SyncStamps &stamps, SyncFields::Kind kind)
+    {
+        for (int g = 0; g < SyncFields::stampGroupCount(kind); ++g)
+            learn(stamps.at(g));
+    }
+    // Objects whose last decision the database could not take (the person was editing them):
+    // what was known before that decision, with which the next pass decides them again, so that
+    // what it passed over is met again as unseen. Kept in memory only.
+    QHash<Guid, QHash<QString, qint64>> unsettled;
+    // What each other computer's file said when last read: when it was written, and what its
+    // computer had seen. Kept in memory only: the first pass after a start reads every file.
+    struct Peer
+    {
+        qint64 writtenMs = 0;
+        QHash<QString, qint64> seen;
+    };
+    QHash<QString, Peer> peers;
+    // What this state knows when deciding the object.
+    const QHash<QString, qint64> &knownFor(const Guid &guid) const
+    {
+        const auto it = unsettled.constFind(guid);
+        return it != unsettled.cend() ? *it : seen;
     }
 
     bool isEmpty() const { return objects.isEmpty() && tombstones.isEmpty(); }

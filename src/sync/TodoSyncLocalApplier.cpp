@@ -8,6 +8,8 @@
 #include "model/TodoPreferences.h"
 #include "platform/Plist.h"
 
+#include <algorithm>
+
 using Op = TodoSyncLocalOperation;
 using Kind = SyncFields::Kind;
 
@@ -69,8 +71,18 @@ bool TodoSyncLocalApplier::seenUnchanged(const Op &op) const
     case Op::UpdateList:
     case Op::DeleteList: {
         const auto list = db->todoListWithGuid(op.guid);
-        return list && SyncState::digestOf(SyncFields::syncedFields(Kind::List, list->saveTodictionaryWithoutTodos()))
-                           == op.seenDigest;
+        if (!list || SyncState::digestOf(SyncFields::syncedFields(Kind::List, list->saveTodictionaryWithoutTodos()))
+                         != op.seenDigest)
+            return false;
+        if (op.kind == Op::UpdateList)
+            return true;
+        const TodoData::List todos = list->allTodos();
+        if (size_t(todos.size()) != op.seenTodos.size())
+            return false;
+        for (size_t i = 0; i < op.seenTodos.size(); ++i)
+            if (todos[qsizetype(i)]->sharedStored().data() != op.seenTodos[i].data())
+                return false;
+        return true;
     }
     case Op::UpdateTodo:
     case Op::DeleteTodo: {
@@ -79,6 +91,31 @@ bool TodoSyncLocalApplier::seenUnchanged(const Op &op) const
     }
     }
     return false;
+}
+
+bool TodoSyncLocalApplier::holdsTodoBeingEdited(const Op &op) const
+{
+    const auto db = m_side.database();
+    const auto editedAmong = [this](const TodoData::List &todos) {
+        return std::any_of(todos.cbegin(), todos.cend(), [this](const auto &todo) { return m_side.isBeingEdited(*todo); });
+    };
+    switch (op.kind) {
+    case Op::UpdateTodo: {
+        const auto todo = db->todoWithGuid(op.guid);
+        return todo && m_side.isBeingEdited(*todo);
+    }
+    // The keys typed go on into the row they went to: it never vanishes under them.
+    case Op::DeleteTodo: {
+        const auto todo = db->todoWithGuid(op.guid);
+        return todo && editedAmong(todo->todoWithSubtodos());
+    }
+    case Op::DeleteList: {
+        const auto list = db->todoListWithGuid(op.guid);
+        return list && editedAmong(list->allTodos());
+    }
+    default:
+        return false;
+    }
 }
 
 TodoSyncLocalApplier::Result TodoSyncLocalApplier::apply(const QList<Op> &operations)
@@ -93,13 +130,16 @@ TodoSyncLocalApplier::Result TodoSyncLocalApplier::apply(const QList<Op> &operat
         // Gone already, with a list or a parent deleted before it: nothing is left to do.
         const bool gone = (op.kind == Op::DeleteTodo && !db->todoWithGuid(op.guid))
                           || (op.kind == Op::DeleteList && !db->todoListWithGuid(op.guid));
-        const auto edited = op.kind == Op::UpdateTodo ? db->todoWithGuid(op.guid) : nullptr;
-        if (gone)
+        if (gone) {
             result.applied.insert(op.guid);
-        else if ((edited && m_side.isBeingEdited(*edited)) || !seenUnchanged(op) || !applyOne(op, listsTouched))
+        } else if (holdsTodoBeingEdited(op)) {
             result.skipped.insert(op.guid);
-        else
+            result.waiting.insert(op.guid);
+        } else if (!seenUnchanged(op) || !applyOne(op, listsTouched)) {
+            result.skipped.insert(op.guid);
+        } else {
             result.applied.insert(op.guid);
+        }
     }
     m_side.endUndoGroup(ActionName);
     for (const QString &guid : std::as_const(listsTouched))

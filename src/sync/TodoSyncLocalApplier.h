@@ -19,11 +19,14 @@ public:
     {
         QSet<QString> applied; // objects changed
         QSet<QString> skipped; // objects left for the next pass
+        QSet<QString> waiting; // of those, the ones that wait for the person to end editing
     };
     Result apply(const QList<TodoSyncLocalOperation> &operations);
 
 private:
     bool seenUnchanged(const TodoSyncLocalOperation &op) const;
+    // A todo being edited is changed, moved or deleted by no pass, nor is what holds it.
+    bool holdsTodoBeingEdited(const TodoSyncLocalOperation &op) const;
     bool applyOne(const TodoSyncLocalOperation &op, QSet<QString> &listsTouched);
 
     TodoSyncLocalSide &m_side;

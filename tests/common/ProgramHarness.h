@@ -760,6 +760,9 @@ protected:
     // A second program on the same display, with its own environment; waits until it started.
     void startOtherProgram(const QProcessEnvironment &otherEnv, const QStringList &arguments = {})
     {
+        // A run before: its log still goes through the sanitizers' check.
+        m_launchesOutput += otherOutput();
+        m_otherOutput.clear();
         m_other.setProcessEnvironment(otherEnv);
         m_other.setProcessChannelMode(QProcess::MergedChannels);
         m_other.start(program, arguments);
@@ -780,6 +783,16 @@ protected:
     {
         m_otherOutput += QString::fromUtf8(m_other.readAll());
         return m_otherOutput;
+    }
+    qint64 otherProgramId() const { return m_other.processId(); }
+    // Ends the second program as terminateProgram() does the first.
+    int terminateOtherProgram(int timeoutMs = StartTimeoutMs)
+    {
+        m_other.terminate();
+        if (!m_other.waitForFinished(timeoutMs))
+            return -1;
+        m_otherOutput += QString::fromUtf8(m_other.readAll());
+        return m_other.exitCode();
     }
     // Ends the program at once (SIGKILL): nothing of it runs after, no save, no quit.
     void killProgram()

@@ -501,6 +501,15 @@ TEST_F(DataSafetyTest, RecoveryFolderTakenByAnotherUserIsAvoided)
     EXPECT_EQ(joined(storedTitles(save.recoveryPath)), "Mine");
     EXPECT_TRUE(QDir(taken).isEmpty()) << "nothing in the other user's folder";
     EXPECT_EQ(controller.recoveryFile(), save.recoveryPath);
+
+    // Quits that cannot save again use the same folder; once the database is written, it goes.
+    const auto standIns = [&] { return QDir(dir.filePath("run")).entryList({"quilora-*"}, QDir::Dirs | QDir::Hidden); };
+    addList("Later");
+    EXPECT_EQ(controller.saveForQuit().recoveryPath, save.recoveryPath);
+    EXPECT_EQ(standIns().size(), 1) << qPrintable(standIns().join(' '));
+    ASSERT_TRUE(QDir().rmdir(controller.databasePath()));
+    EXPECT_TRUE(controller.saveDatabase());
+    EXPECT_TRUE(standIns().isEmpty()) << qPrintable(standIns().join(' '));
 }
 
 // A settings file that cannot be read, or is too large to read at every look-up, is kept aside

@@ -1,5 +1,6 @@
 // Where a save lands: a link of the user's in the program's folders leads to the regular file it
 // names; in a folder other users can write to, no link and no file of another user's is replaced.
+#include "platform/FileContents.h"
 #include "platform/KeptAside.h"
 #include "platform/SaveFile.h"
 
@@ -115,6 +116,30 @@ TEST_F(SaveFile, KeptAsideCopyIsNewAndPrivate)
     QFile victim(path("victim"));
     ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
     EXPECT_EQ(victim.readAll(), "victim's");
+}
+
+// A file too large to read whole is kept aside all the same, byte for byte; a FIFO is refused
+// without waiting for a writer.
+TEST_F(SaveFile, KeptAsideCopyTakesAFileOfAnySize)
+{
+    const qint64 size = kFileContentsLimit + 3;
+    {
+        QFile large(path("large"));
+        ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(large.write("head") == 4 && large.seek(size - 4) && large.write("tail") == 4);
+    }
+    QString error;
+    ASSERT_TRUE(keptaside::copy(path("large"), path("aside"), &error)) << qPrintable(error);
+    QFile aside(path("aside"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.size(), size);
+    EXPECT_EQ(aside.read(4), "head");
+    ASSERT_TRUE(aside.seek(size - 4));
+    EXPECT_EQ(aside.read(4), "tail");
+
+    ASSERT_TRUE(fifo("fifo"));
+    EXPECT_FALSE(keptaside::copy(path("fifo"), path("fifo aside"), &error));
+    EXPECT_FALSE(QFile::exists(path("fifo aside")));
 }
 
 } // namespace

@@ -3,10 +3,14 @@
 // A randomized sync checker: simulated computers, each with its own database, clock and view of
 // the sync folder, edit offline and pass through a simulated sync client that delivers files late,
 // partly, out of order or not at all, makes conflict copies and rolls files back. Computers are
-// killed right after writing their file and start again. Once everything is delivered, every
+// killed right after writing their file and start again, some without the record of their
+// passes. Once everything is delivered, every
 // computer must hold the same lists, every word any computer saved must be in its todo's text or
 // comments (unless a later edit replaced it knowingly, or a deletion that knew it removed the
-// todo), and every todo's parent and list must exist.
+// todo), every todo's parent and list must exist, and no deleted todo may be back unless an edit
+// the deletion did not know of keeps it. Computers may stay away for months, longer than
+// deletions are remembered, and one may write its file in the older form that says nothing of
+// what it saw.
 
 #include "SyncTestSupport.h"
 
@@ -38,6 +42,9 @@ enum class Action : int {
     Crash,
     ClockStep,
     Wait,
+    LoseRecord,
+    RewordBack,
+    AwayForMonths,
     Count
 };
 
@@ -45,7 +52,8 @@ inline const char *actionName(Action a)
 {
     static const char *names[] = {"AddTodo",  "AddSubTodo", "Reword",   "Complete",     "DeleteTodo", "DeleteList",
                                   "AddList",  "Pass",       "Upload",   "Download",     "GoOffline",  "GoOnline",
-                                  "ConflictCopy", "Rollback", "Crash",  "ClockStep",    "Wait"};
+                                  "ConflictCopy", "Rollback", "Crash",  "ClockStep",    "Wait",       "LoseRecord",
+                                  "RewordBack", "AwayForMonths"};
     return names[int(a)];
 }
 
@@ -62,6 +70,7 @@ struct Written
     QString todo;
     int computer = 0;
     QSet<QString> knew;
+    int order = 0; // when it was written: only a later edit can have replaced it
 };
 
 struct Outcome
@@ -69,6 +78,7 @@ struct Outcome
     std::optional<QString> failure;
     QStringList log;
     int edits = 0;
+    int computers = 0;
 };
 
 inline QSet<QString> wordsIn(const QString &text)
@@ -103,6 +113,7 @@ public:
         QMap<QString, QByteArray> folder; // this computer's view of the sync folder
         qint64 skewMs = 0;
         bool online = true;
+        bool olderForm = false; // its file says nothing of what it saw
     };
 
     explicit World(quint64 seed)
@@ -118,6 +129,9 @@ public:
             node.skewMs = rng.bounded(3) == 0 ? 0 : qint64(rng.bounded(7200)) * 1000 - 3600 * 1000;
             m_nodes.push_back(std::move(node));
         }
+        // Now and then one computer runs a version that writes the older form.
+        if (rng.bounded(4) == 0)
+            m_nodes[size_t(1 + rng.bounded(quint32(count - 1)))].olderForm = true;
     }
 
     int size() const { return int(m_nodes.size()); }
@@ -140,6 +154,7 @@ public:
             outcome.failure = QStringLiteral("settling logged: %1").arg(inconsistencies().first());
         qInstallMessageHandler(previous);
         outcome.edits = int(m_written.size());
+        outcome.computers = size();
         return outcome;
     }
 
@@ -186,24 +201,45 @@ private:
 
     void wrote(int node, const TodoData &todo, const QString &word, const QSet<QString> &knew)
     {
-        m_written.append({word, todo.guid(), node, knew});
+        m_written.append({word, todo.guid(), node, knew, int(m_written.size())});
     }
 
     // What a deletion of the todo (and its subtree) knew of each todo it removed.
-    void deleting(const TodoListData &list, const TodoData &todo)
+    void deleting(const Computer &c, const TodoListData &list, const TodoData &todo)
     {
         TodoData::List subtree{std::const_pointer_cast<TodoData>(todo.shared_from_this())};
         list.appendChildTodos(todo, subtree);
-        for (const auto &t : subtree)
+        for (const auto &t : subtree) {
             m_deletionKnew[t->guid()] += wordsOf(*t);
+            // Started again without a record that holds it, and not passed since: its own file
+            // may hold it as sent, as it holds a todo received just before a kill that the
+            // database never saved. Which of the two it is cannot be told, and it is kept.
+            if (c.startedAgain && !c.state.objects.contains(Guid(t->guid())))
+                m_editedUnworded.insert(t->guid());
+        }
+    }
+
+    // The computer's file as its version writes it.
+    SyncMerge::Result passOf(Node &node, bool crash = false)
+    {
+        node.computer->nowMs = wallOf(node) - 1000;
+        SyncMerge::Result result = node.computer->pass(node.folder, {}, crash);
+        const QString name = node.computer->fileName();
+        if (node.olderForm && node.folder.contains(name)) {
+            QVariantMap root = plist::read(node.folder.value(name))->toMap();
+            QVariantMap state = root.value(SyncFile::StateKey).toMap();
+            state.remove(QStringLiteral("seen"));
+            root.insert(SyncFile::StateKey, state);
+            node.folder.insert(name, plist::writeBinary(root));
+        }
+        return result;
     }
 
     void pass(int i, bool crash = false)
     {
         Node &node = m_nodes[size_t(i)];
         Computer &c = *node.computer;
-        c.nowMs = wallOf(node) - 1000;
-        c.pass(node.folder, {}, crash);
+        passOf(node, crash);
         if (crash) {
             c.restart();
             note(QStringLiteral("computer %1 killed after writing its file, started again").arg(i));
@@ -271,6 +307,7 @@ private:
             const QString word = nextWord();
             todo->setTextAsString(word);
             wrote(i, *todo, word, {});
+            m_holders.insert(parent->guid());
             note(QStringLiteral("computer %1 adds %2 under %3").arg(i).arg(word, parent->textAsString()));
             break;
         }
@@ -286,11 +323,38 @@ private:
             wrote(i, *todo, word, knew);
             break;
         }
+        case Action::RewordBack: {
+            // Back to words the todo had before: a new edit all the same.
+            const auto todos = todosOf(c);
+            if (todos.isEmpty())
+                break;
+            const auto todo = todos[qsizetype(rng.bounded(quint32(todos.size())))];
+            QStringList earlier;
+            for (const Written &w : std::as_const(m_written))
+                if (w.todo == todo->guid() && w.word != todo->textAsString())
+                    earlier.append(w.word);
+            if (earlier.isEmpty())
+                break;
+            const QString word = earlier[qsizetype(rng.bounded(quint32(earlier.size())))];
+            const QSet<QString> knew = wordsOf(*todo);
+            note(QStringLiteral("computer %1 rewords %2 back to %3").arg(i).arg(todo->textAsString(), word));
+            todo->setTextAsString(word);
+            wrote(i, *todo, word, knew);
+            m_editedUnworded.insert(todo->guid());
+            break;
+        }
+        case Action::AwayForMonths:
+            // Longer than deletions are remembered.
+            node.online = false;
+            m_wallMs += qint64(80 + rng.bounded(60)) * 24 * 3600 * 1000;
+            note(QStringLiteral("computer %1 goes away for months").arg(i));
+            break;
         case Action::Complete: {
             const auto todos = todosOf(c);
             if (todos.isEmpty())
                 break;
             const auto todo = todos[qsizetype(rng.bounded(quint32(todos.size())))];
+            m_editedUnworded.insert(todo->guid());
             todo->setIsCompleted(!todo->isCompleted());
             note(QStringLiteral("computer %1 completes %2").arg(i).arg(todo->textAsString()));
             break;
@@ -304,7 +368,7 @@ private:
             if (!list)
                 break;
             note(QStringLiteral("computer %1 deletes %2").arg(i).arg(todo->textAsString()));
-            deleting(*list, *todo);
+            deleting(c, *list, *todo);
             list->deleteTodo(*todo);
             break;
         }
@@ -315,7 +379,7 @@ private:
             const auto list = lists[qsizetype(rng.bounded(quint32(lists.size())))];
             note(QStringLiteral("computer %1 deletes list %2").arg(i).arg(list->title()));
             for (const auto &todo : list->rootTodos())
-                deleting(*list, *todo);
+                deleting(c, *list, *todo);
             c.db->deleteTodoList(*list);
             break;
         }
@@ -370,6 +434,14 @@ private:
         case Action::Wait:
             m_wallMs += qint64(rng.bounded(3)) * 24 * 3600 * 1000;
             break;
+        case Action::LoseRecord:
+            // Killed after a pass before any record was written, or the record removed: the
+            // state is rebuilt from this computer's file in the folder.
+            passOf(node, true);
+            c.record.clear();
+            c.restart();
+            note(QStringLiteral("computer %1 killed after writing its file, started again without its record").arg(i));
+            break;
         case Action::Count:
             break;
         }
@@ -391,8 +463,7 @@ private:
                 Node &node = m_nodes[size_t(i)];
                 const QMap<QString, QByteArray> before = node.folder;
                 download(i, rng, true);
-                node.computer->nowMs = wallOf(node) - 1000;
-                const SyncMerge::Result result = node.computer->pass(node.folder);
+                const SyncMerge::Result result = passOf(node);
                 const QMap<QString, QByteArray> cloud = m_cloud;
                 upload(i);
                 if (result.stateChanged || before != node.folder || cloud != m_cloud)
@@ -421,11 +492,11 @@ private:
         for (auto it = byTodo.cbegin(); it != byTodo.cend(); ++it) {
             const auto todo = c.db->todoWithGuid(it.key());
             const QSet<QString> present = todo ? wordsOf(*todo) : QSet<QString>();
-            QSet<QString> replaced;
-            for (const Written *w : *it)
-                replaced += w->knew;
             for (const Written *w : *it) {
-                if (present.contains(w->word) || replaced.contains(w->word))
+                const bool replaced = std::any_of(it->cbegin(), it->cend(), [w](const Written *later) {
+                    return later->order > w->order && later->knew.contains(w->word);
+                });
+                if (present.contains(w->word) || replaced)
                     continue;
                 // Deleted by a computer that showed it: whatever brought the todo back after.
                 if (m_deletionKnew.value(it.key()).contains(w->word))
@@ -436,6 +507,20 @@ private:
                     .arg(todo ? QStringLiteral("shows \"%1\" with comments \"%2\"").arg(todo->textAsString(), todo->comments().text())
                               : QStringLiteral("gone"));
             }
+        }
+
+        // Deleted todos: back only for an edit the deletion did not know of (words it never
+        // showed, a completion or a return to earlier words it cannot tell apart), or for a todo
+        // added under it.
+        for (auto it = m_deletionKnew.cbegin(); it != m_deletionKnew.cend(); ++it) {
+            const auto todo = c.db->todoWithGuid(it.key());
+            if (!todo || m_editedUnworded.contains(it.key()))
+                continue;
+            if (!(wordsOf(*todo) - *it).isEmpty())
+                continue;
+            if (m_holders.contains(it.key()))
+                continue;
+            return QStringLiteral("%1, deleted, is back").arg(todo->textAsString());
         }
         return std::nullopt;
     }
@@ -481,6 +566,8 @@ private:
     QMap<QString, QList<QByteArray>> m_history;
     QList<Written> m_written;
     QHash<QString, QSet<QString>> m_deletionKnew;
+    QSet<QString> m_editedUnworded; // todos edited in a way their words do not show, or that may come back
+    QSet<QString> m_holders;        // todos a sub-todo was added under
     qint64 m_wallMs = QDateTime(QDate(2025, 6, 2), QTime(9, 0), Qt::UTC).toMSecsSinceEpoch();
     int m_words = 0;
     int m_lists = 0;
@@ -501,7 +588,7 @@ inline QList<Step> sequenceForSeed(quint64 seed)
         {Action::DeleteTodo, 4}, {Action::DeleteList, 1}, {Action::AddList, 2},      {Action::Pass, 14},
         {Action::Upload, 10},    {Action::Download, 10},  {Action::GoOffline, 3},    {Action::GoOnline, 4},
         {Action::ConflictCopy, 1}, {Action::Rollback, 1}, {Action::Crash, 1},        {Action::ClockStep, 1},
-        {Action::Wait, 1},
+        {Action::Wait, 1},       {Action::LoseRecord, 1}, {Action::RewordBack, 3},  {Action::AwayForMonths, 1},
     };
     int total = 0;
     for (const Weight &w : weights)

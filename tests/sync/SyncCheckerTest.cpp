@@ -31,8 +31,8 @@ std::string failureReport(quint64 seed, const QList<Step> &steps, const Outcome 
     return text.toStdString();
 }
 
-// Runs the sequence of the seed; on failure shrinks it and reports. Returns the edits made.
-int checkSeed(quint64 seed)
+// Runs the sequence of the seed; on failure shrinks it and reports. Returns what it ran.
+Outcome checkSeed(quint64 seed)
 {
     const QList<Step> steps = sequenceForSeed(seed);
     const Outcome outcome = runSequence(seed, steps);
@@ -43,7 +43,7 @@ int checkSeed(quint64 seed)
             shrunk = runSequence(seed, steps, true);
         ADD_FAILURE() << failureReport(seed, shrunk.failure ? shortest : steps, shrunk.failure ? shrunk : outcome);
     }
-    return outcome.edits;
+    return outcome;
 }
 
 TEST(SyncChecker, RandomHistoriesLoseNoWordAndEndTheSameEverywhere)
@@ -63,18 +63,24 @@ TEST(SyncChecker, RandomHistoriesLoseNoWordAndEndTheSameEverywhere)
     timer.start();
     quint64 seed = quint64(QDateTime::currentMSecsSinceEpoch()) * 1000;
     qint64 sequences = 0;
+    qint64 steps = 0;
     qint64 edits = 0;
+    qint64 computers = 0;
     int failures = 0;
     while (timer.elapsed() < seconds * 1000 && failures < 5) {
         const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-        edits += checkSeed(++seed);
+        ++seed;
+        steps += sequenceForSeed(seed).size();
+        const Outcome outcome = checkSeed(seed);
+        edits += outcome.edits;
+        computers += outcome.computers;
         ++sequences;
         if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != before)
             ++failures;
     }
-    std::printf("sync checker: %lld sequences, %lld words written, %d failing in %lld s\n",
-                static_cast<long long>(sequences), static_cast<long long>(edits), failures,
-                static_cast<long long>(timer.elapsed() / 1000));
+    std::printf("sync checker: %lld sequences of %lld steps on %lld computers, %lld words written, %d failing in %lld s\n",
+                static_cast<long long>(sequences), static_cast<long long>(steps), static_cast<long long>(computers),
+                static_cast<long long>(edits), failures, static_cast<long long>(timer.elapsed() / 1000));
 }
 
 TEST(SyncChecker, SameSeedSameSequence)
@@ -145,6 +151,15 @@ const Found kFound[] = {
      {{A::AddTodo, 2719880393u}, {A::Pass, 1850468409u}, {A::Upload, 2755190067u}, {A::Download, 705451785u},
       {A::Reword, 4014191946u}, {A::Pass, 1495278343u}, {A::Pass, 1636089184u}, {A::Reword, 2674098027u},
       {A::DeleteList, 3133023755u}, {A::Pass, 810784944u}}},
+    // A conflict copy of a file from before a deletion, found after months when the deletion was
+    // forgotten: a computer new to the folder took the todo from it, and so did the computer
+    // whose own old copy it was.
+    {"AnOldCopyOfAFileOnceTheDeletionIsForgotten", 1797581314815011ull,
+     {{A::AddTodo, 574277748u}, {A::Pass, 1807189891u}, {A::DeleteTodo, 1246441229u}, {A::Upload, 3325128148u},
+      {A::Pass, 3781296565u}, {A::AwayForMonths, 2732894097u}, {A::ConflictCopy, 4156035212u}}},
+    {"AnOldCopyOfItsOwnFileOnceTheDeletionIsForgotten", 1797581314815010ull,
+     {{A::AddTodo, 1861931935u}, {A::Pass, 4092966041u}, {A::DeleteTodo, 2598254613u}, {A::Upload, 2101279842u},
+      {A::Crash, 1134803243u}, {A::ConflictCopy, 1835171395u}, {A::AwayForMonths, 3293094895u}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),

@@ -317,8 +317,8 @@ TEST_F(SyncFolderDriverTest, ConflictCopiesOfThisComputersFileAreMergedThenRemov
 {
     configure();
     ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
-    // A copy of this computer's data folder elsewhere wrote a file of the same name.
-    Computer twin(driver().computerId());
+    // A copy of this computer's data folder elsewhere wrote a file of the same name, now.
+    Computer twin(driver().computerId(), QDateTime::currentMSecsSinceEpoch());
     twin.addList(QStringLiteral("Twin"), {QStringLiteral("only there")});
     QMap<QString, QByteArray> files;
     twin.pass(files);
@@ -328,6 +328,89 @@ TEST_F(SyncFolderDriverTest, ConflictCopiesOfThisComputersFileAreMergedThenRemov
     EXPECT_TRUE(QTest::qWaitFor([&] { return machine.texts().contains(QStringLiteral("Twin/only there")); }, PassTimeoutMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(copy); }, PassTimeoutMs));
 }
+
+// A copy of this data folder on another computer (a home folder copied to a new machine) writes
+// the file of this computer's id: this one takes a new id, merges what the other wrote, and
+// leaves that file to it, so that the two no longer write over each other.
+TEST_F(SyncFolderDriverTest, AnotherComputerWritingThisOnesFileMakesItTakeANewIdAndMerge)
+{
+    configure();
+    ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
+    const QString id = driver().computerId();
+    const QString shared = ownFile();
+    Computer twin(id, QDateTime::currentMSecsSinceEpoch() + 60000);
+    twin.addList(QStringLiteral("Twin"), {QStringLiteral("only there")});
+    QMap<QString, QByteArray> files;
+    twin.pass(files);
+    const QByteArray written = files.value(twin.fileName());
+    writeAll(shared, written);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return machine.texts().contains(QStringLiteral("Twin/only there")); }, PassTimeoutMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(ownFile()) && !driver().isSyncing(); }, PassTimeoutMs));
+    EXPECT_NE(driver().computerId(), id);
+    EXPECT_EQ(readAll(shared), written);
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("data/") + SyncFolderDriver::ComputerIdFileName)).trimmed(),
+              driver().computerId().toUtf8());
+    m_driver.reset();
+    EXPECT_NE(driver().computerId(), id) << "kept";
+    // Each one's lists reach the other through the two files.
+    passOf(twin);
+    EXPECT_EQ(twin.sortedTexts(), (QStringList{"Home/milk", "Twin/only there"}));
+    Computer other(OtherId);
+    passOf(other);
+    EXPECT_EQ(other.sortedTexts(), (QStringList{"Home/milk", "Twin/only there"}));
+}
+
+// What this computer can no longer read of its own is moved out of the folder, where nobody else
+// would take it away, into its data folder.
+TEST_F(SyncFolderDriverTest, AnUnreadableCopyOfThisComputersFileIsSetAside)
+{
+    configure();
+    ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
+    const QString copy = QDir(folder()).filePath(SyncFolderDriver::FilePrefix + driver().computerId()
+                                                 + QStringLiteral(".sync-conflict-20250602-091500-ABCDEFG") + SyncFolderDriver::FileSuffix);
+    const QByteArray garbage("half a file, no property list");
+    writeAll(copy, garbage);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(copy) && !driver().isSyncing(); }, PassTimeoutMs));
+    const QStringList aside = QDir(dir.filePath(QStringLiteral("data"))).entryList({QStringLiteral("*sync-conflict*unreadable*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("data/") + aside.first())), garbage);
+    EXPECT_TRUE(driver().statusNote().isEmpty()) << qPrintable(driver().statusNote());
+}
+
+// Two computers that started on an empty folder at once each named its account; the sync client
+// kept one name in the marker and the other in a conflict copy. Both are the one account.
+struct MarkerCopyCase
+{
+    const char *name;
+    const char *copyName;
+};
+
+class AccountMarkerCopies : public SyncFolderDriverTest, public ::testing::WithParamInterface<MarkerCopyCase>
+{
+};
+
+TEST_P(AccountMarkerCopies, AreReadAsOneAccountQuietly)
+{
+    configure();
+    ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
+    const QString marker = QDir(folder()).filePath(SyncFolderDriver::AccountMarkerFileName);
+    const QByteArray mine = readAll(marker);
+    writeAll(QDir(folder()).filePath(QString::fromUtf8(GetParam().copyName)), mine);
+    writeAll(marker, "THE-OTHER-COMPUTERS-NAME\n");
+    m_driver.reset();
+    LogCapture log;
+    ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
+    for (const QString &line : log.lines())
+        EXPECT_FALSE(line.contains(QStringLiteral("another account"))) << qPrintable(line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, AccountMarkerCopies,
+    ::testing::Values(MarkerCopyCase{"Syncthing", ".sync-conflict-20250602-091500-ABCDEFG.quilora-sync-account"},
+                      MarkerCopyCase{"SuffixAfterTheName", ".quilora-sync-account.sync-conflict-20250602-091500-COPIER"},
+                      MarkerCopyCase{"Nextcloud", ".quilora-sync-account (conflicted copy 2025-06-02 091500)"}),
+    [](const ::testing::TestParamInfo<MarkerCopyCase> &info) { return std::string(info.param.name); });
 
 TEST_F(SyncFolderDriverTest, ThisComputersFileRolledBackIsWrittenAgain)
 {

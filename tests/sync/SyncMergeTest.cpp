@@ -8,6 +8,7 @@
 #include "platform/Rtf.h"
 
 #include <QFont>
+#include <limits>
 #include <gtest/gtest.h>
 
 using synctest::Computer;
@@ -222,6 +223,123 @@ TEST_F(Synced, TheFolderMissingFromAPassDeletesNothing)
     EXPECT_EQ(a.sortedTexts(), (QStringList{"Home/bread", "Home/milk"}));
 }
 
+// ---- What another computer's file says it saw, untrusted
+
+// The file with its "seen" entry replaced.
+QByteArray withSeen(const QByteArray &file, const QVariant &seen)
+{
+    QVariantMap root = plist::read(file)->toMap();
+    QVariantMap state = root.value(SyncFile::StateKey).toMap();
+    state.insert(QStringLiteral("seen"), seen);
+    root.insert(SyncFile::StateKey, state);
+    return plist::writeBinary(root);
+}
+
+struct SeenCase
+{
+    const char *name;
+    QVariant seen; // what B's file says it saw ({} for: B's own and A's as written)
+    bool noteOfTheReplacedWords; // "milk", replaced by B: kept beside B's words, as if unknown
+};
+
+class UntrustedSeen : public Synced, public ::testing::WithParamInterface<SeenCase>
+{
+};
+
+TEST_P(UntrustedSeen, NeitherStopsTheClockNorLosesWords)
+{
+    const SeenCase &p = GetParam();
+    b.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from B"));
+    b.pass(folder);
+    QVariant seen = p.seen;
+    if (seen.typeId() == QMetaType::QVariantMap) {
+        QVariantMap map = plist::read(folder.value(b.fileName()))->toMap().value(SyncFile::StateKey).toMap().value(QStringLiteral("seen")).toMap();
+        const QVariantMap doctored = seen.toMap();
+        for (auto it = doctored.cbegin(); it != doctored.cend(); ++it)
+            map.insert(it.key(), *it);
+        seen = map;
+    }
+    folder.insert(b.fileName(), withSeen(folder.value(b.fileName()), seen));
+    a.pass(folder);
+    EXPECT_EQ(a.db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk from B"));
+    EXPECT_EQ(commentsOf(a, milk).contains(QLatin1String(": milk")), p.noteOfTheReplacedWords) << qPrintable(commentsOf(a, milk));
+    EXPECT_LT(a.clock.last(), SyncStamp::kLatest);
+    // The clock goes on: what A changes next reaches B, and B's next change reaches A.
+    a.nowMs += 1000;
+    a.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from A"));
+    settle({&a, &b});
+    EXPECT_EQ(b.db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk from A"));
+    b.db->todoWithGuid(milk)->setIsCompleted(true);
+    settle({&a, &b});
+    EXPECT_TRUE(a.db->todoWithGuid(milk)->isCompleted());
+    EXPECT_LT(b.clock.last(), SyncStamp::kLatest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UntrustedSeen,
+    ::testing::Values(SeenCase{"AsWritten", QVariantMap{}, false},
+                      // Not said at all: as from a writer that kept no such map, every older value known.
+                      SeenCase{"NotAMap", QStringLiteral("garbage"), false},
+                      SeenCase{"AList", QVariantList{1, 2}, false},
+                      // Times no clock gives: left out, so the words B replaced count as unknown to it.
+                      SeenCase{"BeyondAnyClock", QVariantMap{{IdA, std::numeric_limits<qint64>::max()}}, true},
+                      SeenCase{"BeforeAnyClock", QVariantMap{{IdA, std::numeric_limits<qint64>::min()}}, true},
+                      SeenCase{"NoTime", QVariantMap{{IdA, QStringLiteral("soon")}}, true}),
+    [](const ::testing::TestParamInfo<SeenCase> &info) { return std::string(info.param.name); });
+
+// ---- Files of the older form that say nothing of what their computer saw
+
+QByteArray withoutSeen(const QByteArray &file)
+{
+    QVariantMap root = plist::read(file)->toMap();
+    QVariantMap state = root.value(SyncFile::StateKey).toMap();
+    state.remove(QStringLiteral("seen"));
+    root.insert(SyncFile::StateKey, state);
+    return plist::writeBinary(root);
+}
+
+TEST_F(Synced, ADeletionFromAFileThatSaysNothingOfWhatItSawStaysDeleted)
+{
+    const auto cPasses = [&] {
+        c.pass(folder);
+        folder.insert(c.fileName(), withoutSeen(folder.value(c.fileName())));
+    };
+    c.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from C"));
+    cPasses();
+    a.pass(folder);
+    b.pass(folder);
+    ASSERT_EQ(a.db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk from C"));
+    const auto todo = c.db->todoWithGuid(milk);
+    todo->list()->deleteTodo(*todo);
+    cPasses();
+    // A passes twice before B's file loses "milk".
+    a.pass(folder);
+    a.pass(folder);
+    for (int round = 0; round < 3; ++round) {
+        a.pass(folder);
+        b.pass(folder);
+        cPasses();
+    }
+    for (Computer *computer : {&a, &b, &c})
+        EXPECT_EQ(computer->sortedTexts(), (QStringList{"Home/bread"})) << qPrintable(computer->id);
+}
+
+TEST(SyncOlderFormatTest, AValueOfTheOlderSharedFileReplacedHereIsNoConflict)
+{
+    Computer old(QStringLiteral("EEEEEEEE-0000-4000-8000-00000000000E"));
+    old.addList(QStringLiteral("Home"), {QStringLiteral("milk")});
+    QMap<QString, QByteArray> folder{{SyncFolderDriver::ContainerFileName, plist::writeBinary(old.db->saveToDictionary())}};
+    Computer a(IdA);
+    a.pass(folder);
+    ASSERT_TRUE(a.todo(QStringLiteral("milk")));
+    a.todo(QStringLiteral("milk"))->setTextAsString(QStringLiteral("oat milk"));
+    a.pass(folder);
+    const auto result = a.pass(folder);
+    EXPECT_EQ(a.sortedTexts(), (QStringList{"Home/oat milk"}));
+    EXPECT_EQ(a.todo(QStringLiteral("oat milk"))->comments().text(), QString());
+    EXPECT_TRUE(result.notes.isEmpty()) << qPrintable(result.notes.join(QLatin1Char('\n')));
+}
+
 // ---- Deletions
 
 TEST_F(Synced, ADeletedListComesBackWithATodoChangedElsewhereAtTheSameTime)
@@ -333,6 +451,63 @@ TEST_F(Synced, TombstonesAreKeptNinetyDays)
     EXPECT_FALSE(a.state.tombstones.contains(Guid(milk)));
 }
 
+constexpr qint64 kDay = qint64(24) * 3600 * 1000;
+
+// A computer away for longer than deletions are remembered, back with what it had.
+struct AwayCase
+{
+    const char *name;
+    bool editedWhileAway; // it reworded the todo the others deleted
+    QStringList expected;
+};
+
+class AwayForMonths : public Synced, public ::testing::WithParamInterface<AwayCase>
+{
+};
+
+TEST_P(AwayForMonths, BringsBackOnlyWhatItChangedWithoutKnowing)
+{
+    const AwayCase &p = GetParam();
+    const auto todo = a.db->todoWithGuid(milk);
+    todo->list()->deleteTodo(*todo);
+    if (p.editedWhileAway)
+        c.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from C"));
+    settle({&a, &b});
+    for (Computer *computer : {&a, &b, &c})
+        computer->nowMs += 100 * kDay;
+    // The others forget the deletion, reading C's old file all the while.
+    settle({&a, &b});
+    ASSERT_FALSE(a.state.tombstones.contains(Guid(milk)));
+    ASSERT_EQ(a.sortedTexts(), (QStringList{"Home/bread"}));
+    settle({&a, &b, &c});
+    for (Computer *computer : {&a, &b, &c})
+        EXPECT_EQ(computer->sortedTexts(), p.expected) << qPrintable(computer->id);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Computers, AwayForMonths,
+    ::testing::Values(AwayCase{"Unchanged", false, {"Home/bread"}},
+                      AwayCase{"RewordedTheDeletedTodo", true, {"Home/bread", "Home/milk from C"}}),
+    [](const ::testing::TestParamInfo<AwayCase> &info) { return std::string(info.param.name); });
+
+TEST_F(Synced, AnOldTombstoneWaitsForAComputerThatWroteSinceWithoutSeeingIt)
+{
+    const auto todo = a.db->todoWithGuid(milk);
+    todo->list()->deleteTodo(*todo);
+    settle({&a, &b});
+    for (Computer *computer : {&a, &b, &c})
+        computer->nowMs += 95 * kDay;
+    // C writes its file without having read the others' since before the deletion.
+    c.todo(QStringLiteral("bread"))->setTextAsString(QStringLiteral("bread from C"));
+    c.pass(folder, {a.fileName(), b.fileName()});
+    a.pass(folder);
+    EXPECT_TRUE(a.state.tombstones.contains(Guid(milk)));
+    settle({&a, &b, &c});
+    EXPECT_FALSE(a.state.tombstones.contains(Guid(milk)));
+    for (Computer *computer : {&a, &b, &c})
+        EXPECT_EQ(computer->sortedTexts(), (QStringList{"Home/bread from C"})) << qPrintable(computer->id);
+}
+
 // ---- Clocks
 
 TEST_F(Synced, AnEditMadeAfterSeeingAnotherWinsHoweverFarItsClockLags)
@@ -411,6 +586,89 @@ INSTANTIATE_TEST_SUITE_P(
                       OfflineCase{"ThirdComputerSawNeither", 0, true}),
     [](const ::testing::TestParamInfo<OfflineCase> &info) { return std::string(info.param.name); });
 
+TEST_F(Synced, AnEditBackToAnEarlierValueIsANewEdit)
+{
+    // C, away, completes "milk": its file holds the first words, with the stamp they were written with.
+    const QStringList offline{a.fileName(), b.fileName(), c.fileName()};
+    c.db->todoWithGuid(milk)->setIsCompleted(true);
+    c.pass(folder, offline);
+    b.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("oat milk"));
+    b.pass(folder, {c.fileName()});
+    a.pass(folder, {c.fileName()});
+    ASSERT_EQ(a.db->todoWithGuid(milk)->textAsString(), QStringLiteral("oat milk"));
+    // A goes back to the first words, later than B's, and then meets C's file.
+    a.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk"));
+    settle({&a, &b, &c});
+    for (Computer *computer : {&a, &b, &c}) {
+        EXPECT_EQ(computer->db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk")) << qPrintable(computer->id);
+        EXPECT_TRUE(computer->db->todoWithGuid(milk)->isCompleted()) << qPrintable(computer->id);
+    }
+}
+
+// Comments written at once: the lines of the losing ones that the winning ones lack are kept, each
+// compared as a whole line, not as a part of one.
+struct CommentsCase
+{
+    const char *name;
+    const char *onA; // written first: loses
+    const char *onB;
+    const char *kept; // the note's words, or none
+};
+
+class CommentsAtOnce : public Synced, public ::testing::WithParamInterface<CommentsCase>
+{
+};
+
+TEST_P(CommentsAtOnce, KeepTheLinesTheWinnerLacks)
+{
+    const CommentsCase &p = GetParam();
+    const QStringList offline{a.fileName(), b.fileName(), c.fileName()};
+    a.db->todoWithGuid(milk)->setComments(RichText(QString::fromUtf8(p.onA)));
+    a.pass(folder, offline);
+    b.nowMs += 1000;
+    b.db->todoWithGuid(milk)->setComments(RichText(QString::fromUtf8(p.onB)));
+    b.pass(folder, offline);
+    settle({&a, &b, &c});
+    const QString note = QStringLiteral("Comments also written at the same time on another computer: ");
+    for (Computer *computer : {&a, &b, &c}) {
+        const QStringList lines = commentsOf(*computer, milk).split(QLatin1Char('\n'));
+        const QStringList winning = QString::fromUtf8(p.onB).split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.mid(0, winning.size()), winning) << qPrintable(commentsOf(*computer, milk));
+        if (*p.kept)
+            EXPECT_TRUE(lines.contains(note + QString::fromUtf8(p.kept))) << qPrintable(commentsOf(*computer, milk));
+        else
+            EXPECT_EQ(lines.filter(note).size(), 0) << qPrintable(commentsOf(*computer, milk));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CommentsAtOnce,
+    ::testing::Values(CommentsCase{"ALinePartOfAWinningLine", "call Ann", "call Anna", "call Ann"},
+                      CommentsCase{"OnlyTheLinesTheWinnerLacks", "buy milk\ncall Ann", "call Anna\nbuy milk", "call Ann"},
+                      CommentsCase{"EveryLineInTheWinner", "  buy milk", "call Anna\nbuy milk", ""}),
+    [](const ::testing::TestParamInfo<CommentsCase> &info) { return std::string(info.param.name); });
+
+TEST_F(Synced, WordsKeptOnceAreKeptAgainWhenTheyArePartOfAnEarlierNote)
+{
+    const QStringList offline{a.fileName(), b.fileName(), c.fileName()};
+    const auto rewordAtOnce = [&](const QString &onA, const QString &onB) {
+        a.db->todoWithGuid(milk)->setTextAsString(onA);
+        a.pass(folder, offline);
+        b.nowMs += 1000;
+        b.db->todoWithGuid(milk)->setTextAsString(onB);
+        b.pass(folder, offline);
+        settle({&a, &b, &c});
+    };
+    rewordAtOnce(QStringLiteral("milk from A, 2 l"), QStringLiteral("milk from B"));
+    rewordAtOnce(QStringLiteral("milk from A"), QStringLiteral("milk from B again"));
+    const QString note = QStringLiteral("Also written at the same time on another computer: ");
+    for (Computer *computer : {&a, &b, &c}) {
+        const QStringList lines = commentsOf(*computer, milk).split(QLatin1Char('\n'));
+        EXPECT_TRUE(lines.contains(note + QStringLiteral("milk from A, 2 l"))) << qPrintable(commentsOf(*computer, milk));
+        EXPECT_TRUE(lines.contains(note + QStringLiteral("milk from A"))) << qPrintable(commentsOf(*computer, milk));
+    }
+}
+
 TEST_F(Synced, ARewordingMadeKnowingAnotherReplacesItWithoutANote)
 {
     // A's words reach B through C's file only; B's later rewording replaced them knowingly.
@@ -451,6 +709,28 @@ TEST_F(Synced, AChangeToATodoBeingEditedWaitsAndThenMeetsWhatWasTyped)
         EXPECT_EQ(computer->db->todoWithGuid(milk)->textAsString(), text) << qPrintable(computer->id);
         EXPECT_TRUE(commentsOf(*computer, milk).contains(lost)) << qPrintable(computer->id) << ": " << qPrintable(commentsOf(*computer, milk));
     }
+}
+
+TEST_F(Synced, ADecisionWaitingForTheEditorTakesBackNothingElseThePassLearned)
+{
+    // C completes "bread"; A takes that, then deletes "bread" and rewords "milk".
+    c.todo(QStringLiteral("bread"))->setIsCompleted(true);
+    c.pass(folder);
+    a.pass(folder);
+    const auto bread = a.todo(QStringLiteral("bread"));
+    bread->list()->deleteTodo(*bread);
+    a.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from A"));
+    a.pass(folder);
+    // B, editing "milk", meets both: the rewording waits, the deletion is taken and stays.
+    b.editing.insert(milk);
+    b.pass(folder);
+    b.pass(folder);
+    EXPECT_FALSE(b.todo(QStringLiteral("bread")));
+    EXPECT_EQ(b.db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk"));
+    b.editing.clear();
+    settle({&a, &b, &c});
+    for (Computer *computer : {&a, &b, &c})
+        EXPECT_EQ(computer->sortedTexts(), (QStringList{"Home/milk from A"})) << qPrintable(computer->id);
 }
 
 TEST_F(Synced, AChangeToATodoEditedWithoutTypingIsTakenWhenTheEditingEnds)
@@ -637,6 +917,40 @@ TEST_F(Synced, ATodoReceivedJustBeforeACrashIsDeletedNowhere)
         EXPECT_TRUE(computer->todo(QStringLiteral("just arrived"))) << qPrintable(computer->id);
 }
 
+// The record beside the database lost (or never written: a kill right after the first pass) while
+// this computer's own file is in the folder: what it sent then is sent again as it was, neither
+// newer than what the others did since nor a change that brings back what they deleted.
+TEST_F(Synced, ALostRecordSendsAgainWithoutOverridingOrRevivingAnything)
+{
+    const QString bread = a.todo(QStringLiteral("bread"))->guid();
+    b.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("oat milk"));
+    const auto todo = b.db->todoWithGuid(bread);
+    todo->list()->deleteTodo(*todo);
+    b.db->lists().first()->setTitle(QStringLiteral("House"));
+    b.pass(folder);
+    a.record.clear();
+    a.restart();
+    settle({&a, &b, &c});
+    for (Computer *computer : {&a, &b, &c}) {
+        EXPECT_EQ(computer->texts(), QStringList{"House/oat milk"}) << qPrintable(computer->id);
+        EXPECT_EQ(commentsOf(*computer, milk), QString()) << qPrintable(computer->id);
+    }
+}
+
+// A list deleted elsewhere, and a todo added to it here while the pass that takes the deletion
+// merges: the list stays for the todo, everywhere.
+TEST_F(Synced, ATodoAddedWhileAPassMergesKeepsTheListItDeletes)
+{
+    b.db->deleteTodoList(*b.db->lists().first());
+    b.pass(folder);
+    a.beforeApply = [&] { a.db->lists().first()->addNewSubtodo(nullptr, nullptr)->setTextAsString(QStringLiteral("added meanwhile")); };
+    a.pass(folder);
+    ASSERT_TRUE(a.todo(QStringLiteral("added meanwhile")));
+    settle({&a, &b});
+    for (Computer *computer : {&a, &b})
+        EXPECT_TRUE(computer->texts().contains(QStringLiteral("Home/added meanwhile"))) << qPrintable(computer->id);
+}
+
 TEST_F(Synced, ARestartReadsTheRecordAndGoesOnWhereItStopped)
 {
     a.restart();
@@ -687,6 +1001,51 @@ TEST(SyncJoinTest, ANewComputerWithOnlyTheTutorialTakesTheFolderAndPushesNothing
     EXPECT_TRUE(b.prefs.taskExportAddNumbers());
     EXPECT_TRUE(a.prefs.taskExportAddNumbers());
 }
+
+// Typed into when the first pass comes: the tutorial is the person's now, and the keys stay in
+// its list whatever part of it is being edited.
+struct TypedTutorialCase
+{
+    const char *name;
+    bool subTodo; // the todo being edited is a sub-todo
+};
+
+class TypedTutorial : public ::testing::TestWithParam<TypedTutorialCase>
+{
+};
+
+TEST_P(TypedTutorial, StaysWithTheTodoBeingEditedAndTravels)
+{
+    QMap<QString, QByteArray> folder;
+    Computer a(IdA), b(IdB);
+    a.addList(QStringLiteral("Home"), {QStringLiteral("milk")});
+    a.pass(folder);
+
+    const auto tutorial = b.addList(QStringLiteral("Quilora 2 Tutorial"), {QStringLiteral("Welcome"), QStringLiteral("Drag")});
+    auto typed = b.todo(QStringLiteral("Drag"));
+    if (GetParam().subTodo) {
+        typed = tutorial->addNewSubtodo(b.todo(QStringLiteral("Welcome")), nullptr);
+        typed->setTextAsString(QStringLiteral("Indent"));
+    }
+    b.pristine = true;
+    b.editing.insert(typed->guid());
+    b.pass(folder);
+    EXPECT_EQ(typed->list(), tutorial);
+    EXPECT_TRUE(b.db->todoListWithGuid(tutorial->guid()));
+    EXPECT_TRUE(b.todo(QStringLiteral("milk")));
+
+    b.editing.clear();
+    for (int round = 0; round < 2; ++round) {
+        b.pass(folder);
+        a.pass(folder);
+    }
+    EXPECT_EQ(a.sortedTexts(), b.sortedTexts());
+    EXPECT_TRUE(a.todo(typed->textAsString()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, TypedTutorial,
+                         ::testing::Values(TypedTutorialCase{"Todo", false}, TypedTutorialCase{"SubTodo", true}),
+                         [](const ::testing::TestParamInfo<TypedTutorialCase> &info) { return std::string(info.param.name); });
 
 TEST(SyncJoinTest, ANewComputerNeverOverwritesPreferencesSetElsewhereWithItsDefaults)
 {

@@ -17,7 +17,9 @@
 #include <QMap>
 #include <QSet>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace synctest {
 
@@ -133,6 +135,8 @@ public:
     SyncClock clock;
     QByteArray record; // the record beside the database, as the last pass left it
     bool startedAgain = false;
+    // What the person does while the next pass merges, before its decisions are carried out.
+    std::function<void()> beforeApply;
 
     QString fileName() const { return SyncFolderDriver::FilePrefix + id + SyncFolderDriver::FileSuffix; }
 
@@ -169,6 +173,8 @@ public:
                 reader.visit([&](const SyncFile::Reader::Entry &e) { return wanted.contains(e.guid); }, take);
         };
         SyncMerge::Result result = SyncMerge::run(state, clock, input);
+        if (beforeApply)
+            std::exchange(beforeApply, nullptr)();
         const auto applied = TodoSyncLocalApplier(*this).apply(result.operations);
         for (const QString &guid : applied.skipped)
             result.undo(state, guid);
