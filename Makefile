@@ -16,28 +16,33 @@ DEB_PACKAGES := build-essential cmake ninja-build qt6-base-dev qt6-multimedia-de
   qt6-qpa-plugins libgl-dev libgtest-dev libxcb1-dev libxcb-keysyms1-dev xvfb xauth \
   fonts-liberation fonts-urw-base35 x11-utils imagemagick xdotool trayer openbox python3 dbus-daemon poppler-utils \
   libenchant-2-dev hunspell-en-us at-spi2-core qt6-translations-l10n appstream desktop-file-utils shared-mime-info
-FUZZ_PACKAGES := clang-14 libfuzzer-14-dev libclang-rt-14-dev
+CLANG_PACKAGES := clang-14
+FUZZ_PACKAGES := $(CLANG_PACKAGES) libfuzzer-14-dev libclang-rt-14-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps fuzz-deps configure build run test bench tools fuzz fuzz-undo fuzz-sync fuzz-user clean install
+.PHONY: all deps clang-deps fuzz-deps configure build check-clang run test bench tools fuzz fuzz-undo fuzz-sync fuzz-user clean install
 
 all: build
 
-deps:
-	@missing=$$(for p in $(DEB_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
+# One apt-get at a time, and nothing configures before the packages are in: a parallel make would
+# otherwise run cmake against a half-installed Qt, or two apt-gets fighting over the dpkg lock.
+install_missing = @missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:" $$missing; \
 	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
 	fi
 
-fuzz-deps:
-	@missing=$$(for p in $(FUZZ_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
-	if [ -n "$$missing" ]; then \
-	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
-	fi
+deps:
+	$(call install_missing,$(DEB_PACKAGES))
 
-$(BUILD)/build.ninja:
+clang-deps: | deps
+	$(call install_missing,$(CLANG_PACKAGES))
+
+fuzz-deps: | clang-deps
+	$(call install_missing,$(FUZZ_PACKAGES))
+
+$(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_EXTRA)
 
 configure: deps $(BUILD)/build.ninja
@@ -46,6 +51,13 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 tools: build
+
+# Everything built by the other compiler too, where any warning fails: it sees what GCC lets pass
+# (an override not marked as one beside others that are, a private field never read).
+check-clang: clang-deps
+	cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DCMAKE_CXX_FLAGS=-Werror
+	cmake --build build-clang -j $(JOBS)
 
 # The program (stripped: the debug information stays in the build tree), its .desktop file, its
 # AppStream file, its MIME type and its icons under PREFIX (DESTDIR is honoured). Installed into
@@ -71,7 +83,7 @@ bench: build
 	cmake --build $(BUILD) --target benchmarks
 	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && QT_QPA_PLATFORM=offscreen $$b; done; true
 
-fuzz: deps fuzz-deps
+fuzz: fuzz-deps
 	cmake -S . -B build-fuzz -G Ninja -DQUILORA_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers
@@ -112,4 +124,4 @@ fuzz-user: build
 	  ./$(BUILD)/bin/test_e2e --gtest_filter='UserExplorer.*'
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-clang build-fuzz

@@ -13,7 +13,6 @@
 #include "model/TodoListData.h"
 #include "model/TodoPreferences.h"
 #include "panels/TodoAlarmWindow.h"
-#include "panels/TodoReminderWindow.h"
 #include "platform/Alert.h"
 #include "platform/FileBookmark.h"
 #include "platform/HotKeyService.h"
@@ -232,7 +231,6 @@ void QuiloraAppDelegate::applicationDidFinishLaunching()
 
     setupGlobalShortcuts();
     setupMenuImages();
-    setupStatusMenu();
     step(QStringLiteral("globalShortcutsMenuImagesStatusMenu"));
 
     // The removal of completed todos runs on the next turn of the event loop.
@@ -354,13 +352,6 @@ TodoAlarmWindow *QuiloraAppDelegate::alarmWindow()
     if (!m_alarmWindow)
         m_alarmWindow = std::make_unique<TodoAlarmWindow>();
     return m_alarmWindow.get();
-}
-
-TodoReminderWindow *QuiloraAppDelegate::reminderWindow()
-{
-    if (!m_reminderWindow)
-        m_reminderWindow = std::make_unique<TodoReminderWindow>();
-    return m_reminderWindow.get();
 }
 
 qint64 QuiloraAppDelegate::showAlarmPanel(const std::shared_ptr<TodoData> &todo, const std::shared_ptr<Sound> &sound)

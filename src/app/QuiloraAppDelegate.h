@@ -30,7 +30,6 @@ class QUrl;
 class MainInterface;
 class Sound;
 class TodoAlarmWindow;
-class TodoReminderWindow;
 class RichText;
 class TodoPreferencesWindow;
 class TodoSyncApplicationSide;
@@ -73,41 +72,24 @@ public:
     // The menus' builder, which rebuilds their run-time entries.
     void setMainInterface(MainInterface *mainInterface);
     QMenu *mainMenu() const { return m_mainMenu; }
-    void setMainMenu(QMenu *menu) { m_mainMenu = menu; }
     QMenu *mainMenuFormatFont() const { return m_mainMenuFormatFont; }
-    void setMainMenuFormatFont(QMenu *menu) { m_mainMenuFormatFont = menu; }
     QMenu *mainMenuWindow() const { return m_mainMenuWindow; }
-    void setMainMenuWindow(QMenu *menu) { m_mainMenuWindow = menu; }
     QMenu *mainMenuTodo() const { return m_mainMenuTodo; }
-    void setMainMenuTodo(QMenu *menu) { m_mainMenuTodo = menu; }
     QMenu *mainMenuList() const { return m_mainMenuList; }
-    void setMainMenuList(QMenu *menu) { m_mainMenuList = menu; }
     QMenu *mainMenuFileOpenRecent() const { return m_mainMenuFileOpenRecent; }
-    void setMainMenuFileOpenRecent(QMenu *menu) { m_mainMenuFileOpenRecent = menu; }
     QMenu *mainMenuQuilora() const { return m_mainMenuQuilora; }
-    void setMainMenuQuilora(QMenu *menu) { m_mainMenuQuilora = menu; }
     QMenu *statusMenu() const { return m_statusMenu; }
-    void setStatusMenu(QMenu *menu) { m_statusMenu = menu; }
     QMenu *taskbarMenu() const { return m_taskbarMenu; }
-    void setTaskbarMenu(QMenu *menu) { m_taskbarMenu = menu; }
     QMenu *todoPopupMenu() const { return m_todoPopupMenu; }
-    void setTodoPopupMenu(QMenu *menu) { m_todoPopupMenu = menu; }
     QMenu *todoListPopupMenu() const { return m_todoListPopupMenu; }
-    void setTodoListPopupMenu(QMenu *menu) { m_todoListPopupMenu = menu; }
     QMenu *todoListSettingsMenu() const { return m_todoListSettingsMenu; }
-    void setTodoListSettingsMenu(QMenu *menu) { m_todoListSettingsMenu = menu; }
     QAction *menuItemTodoTextColorSelect() const { return m_menuItemTodoTextColorSelect; }
-    void setMenuItemTodoTextColorSelect(QAction *item) { m_menuItemTodoTextColorSelect = item; }
     QAction *menuItemListTextColorSelect() const { return m_menuItemListTextColorSelect; }
-    void setMenuItemListTextColorSelect(QAction *item) { m_menuItemListTextColorSelect = item; }
     QAction *menuItemMainTodoTextColorSelect() const { return m_menuItemMainTodoTextColorSelect; }
-    void setMenuItemMainTodoTextColorSelect(QAction *item) { m_menuItemMainTodoTextColorSelect = item; }
     QAction *menuItemMainListTextColorSelect() const { return m_menuItemMainListTextColorSelect; }
-    void setMenuItemMainListTextColorSelect(QAction *item) { m_menuItemMainListTextColorSelect = item; }
 
     // ---- Panels (made on first use, kept for the whole run)
     TodoAlarmWindow *alarmWindow();
-    TodoReminderWindow *reminderWindow();
     // The reminder scheduler's alarm: the alarm panel for the todo, run modally; its result.
     qint64 showAlarmPanel(const std::shared_ptr<TodoData> &todo, const std::shared_ptr<Sound> &sound);
 
@@ -181,7 +163,6 @@ public:
     // Makes the sync folder driver once the database is loaded; it checks its folder at once.
     void initializeSyncing();
     SyncFolderDriver *syncFolderDriver() const { return m_syncFolderDriver.get(); }
-    void setupStatusMenu() {}
 
     // ==== BEGIN menu refresh, colour and font panels (QuiloraAppDelegateMenus.cpp) ===========
     // Brings one of the refreshed menus up to date before it opens.
@@ -354,7 +335,6 @@ private:
     std::unique_ptr<UndoManager> m_undoManager;
     QPointer<WakeMonitor> m_wakeMonitor;
     std::unique_ptr<TodoAlarmWindow> m_alarmWindow;
-    std::unique_ptr<TodoReminderWindow> m_reminderWindow;
     QPointer<QObject> m_preferencesWindow; // a TodoPreferencesWindow
     std::unique_ptr<TodoSyncApplicationSide> m_syncSide;
     std::unique_ptr<SyncFolderDriver> m_syncFolderDriver;

@@ -17,6 +17,7 @@
 #include "listwindow/TodoWindowTopPanel.h"
 #include "model/TodoData.h"
 #include "model/TodoListData.h"
+#include "model/SecurityBookmarks.h"
 #include "model/TodoPreferences.h"
 #include "panels/ColorNames.h"
 #include "panels/ColorSelectMenuItemView.h"
@@ -30,7 +31,6 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QFontDialog>
 #include <QMessageBox>
@@ -763,10 +763,6 @@ void QuiloraAppDelegate::windowBackgroundImageSelected(QAction *)
         alert::run(failure);
         return;
     }
-    // On Linux a bookmark is the file's absolute path.
-    const QString key = QStringLiteral("SecurityBookmarks");
-    QVariantMap bookmarks = TodoPreferences::getDefaultsValueForKey(key).toMap();
-    bookmarks.insert(path->toLower(), QFileInfo(*path).absoluteFilePath().toUtf8());
-    TodoPreferences::setDefaultsValue(bookmarks, key);
+    SecurityBookmarks::store(*path);
     apply(*path);
 }

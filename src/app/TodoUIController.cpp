@@ -80,12 +80,6 @@ TodoUIController::~TodoUIController()
     m_registry.clear();
 }
 
-TodoUIController *TodoUIController::UIController()
-{
-    const QuiloraAppDelegate *delegate = QuiloraAppDelegate::appDelegate();
-    return delegate ? delegate->UIController() : nullptr;
-}
-
 void TodoUIController::setWindowFactory(WindowFactory factory)
 {
     m_windowFactory = std::move(factory);
@@ -400,11 +394,6 @@ void TodoUIController::changeCurrentWindow(TodoListWindow *window)
 TodoListWindow *TodoUIController::lastCurrentWindow() const
 {
     return m_lastCurrentWindow;
-}
-
-void TodoUIController::setLastCurrentWindow(TodoListWindow *window)
-{
-    m_lastCurrentWindow = isRegistered(window) ? window : nullptr;
 }
 
 void TodoUIController::setCurrentTodoItem(QObject *row)
@@ -949,9 +938,12 @@ std::shared_ptr<TodoListData> TodoUIController::newListFromDictionary(const QVar
     list->loadFromDictionary(dictionary);
     db->limitParentsInListIfNeeded(*list);
     db->autoSortTodosInList(*list);
-    TodoListWindow *window = createListWindow(list);
-    updateUpcomingEvents();
-    if (window && list->isVisible())
+    // Only this list's window: those still to be made stay so (a pass may bring a hundred lists).
+    if (!list->isVisible()) {
+        m_registry.addListWithoutWindow(list);
+        return list;
+    }
+    if (TodoListWindow *window = makeLeftWindow(list))
         window->show();
     return list;
 }

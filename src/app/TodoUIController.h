@@ -67,9 +67,6 @@ public:
     explicit TodoUIController(QObject *parent = nullptr);
     ~TodoUIController() override;
 
-    // The application delegate's controller.
-    static TodoUIController *UIController();
-
     void setDataController(TodoDataController *controller) { m_dataController = controller; }
     TodoDataController *dataController() const { return m_dataController; }
     // How windows are made; by default a TodoWindow.
@@ -127,7 +124,6 @@ public:
     // Makes the window current, key and frontmost.
     void changeCurrentWindow(TodoListWindow *window) override;
     TodoListWindow *lastCurrentWindow() const;
-    void setLastCurrentWindow(TodoListWindow *window);
     // The row being edited or last activated (a QObject implementing TodoItemRow).
     QObject *currentTodoItem() const override { return m_currentTodoItem.data(); }
     void setCurrentTodoItem(QObject *row) override;
@@ -181,7 +177,9 @@ public:
     // forced) and changes nothing, except at start, where the database file is loaded instead.
     // Undoing the open puts back the lists it replaced.
     LoadResult load(const QString &path, bool forced);
-    // A list from its sync form, with its window (shown when the list is visible).
+    // A list from its sync form, with its window shown when the list is visible; a hidden list's
+    // window is made when someone asks for it. The reminder schedule is the caller's to update,
+    // once for many lists.
     std::shared_ptr<TodoListData> newListFromDictionary(const QVariantMap &dictionary);
 
     // ---- The end of the start

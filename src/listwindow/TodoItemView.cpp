@@ -90,7 +90,6 @@ TodoItemView::TodoItemView(const std::shared_ptr<TodoData> &todo, double width, 
     m_ignoreTextChanges = true;
     m_selected = false;
     m_selectedParent = false;
-    m_showSubtodos = true;
 
     // The text is laid out once, at the width it will be shown at.
     m_editorWidth = textWidth(width, childLevel(), host && host->scrollerNeeded());

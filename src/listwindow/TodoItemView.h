@@ -83,8 +83,6 @@ public:
     void setSelected(bool selected);
     bool selectedParent() const { return m_selectedParent; }
     void setSelectedParent(bool selectedParent);
-    bool showSubtodos() const { return m_showSubtodos; }
-    void setShowSubtodos(bool show) { m_showSubtodos = show; }
     bool ignoreTextChanges() const { return m_ignoreTextChanges; }
     void setIgnoreTextChanges(bool ignore) override { m_ignoreTextChanges = ignore; }
 
@@ -226,7 +224,6 @@ private:
 
     bool m_selected = false;
     bool m_selectedParent = false;
-    bool m_showSubtodos = true;
     bool m_ignoreTextChanges = true;
     bool m_loadingText = false;
     bool m_deferFit = false;

@@ -75,7 +75,6 @@ void TodoItemsArea::setHasVerticalScroller(bool shown)
 
 void TodoItemsArea::setBackground(const QColor &background, bool dark)
 {
-    m_background = background;
     m_scroller->setBackground(background, dark);
     static_cast<FadeStrip *>(m_fade)->color = background;
     m_fade->update();

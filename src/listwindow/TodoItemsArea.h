@@ -55,5 +55,4 @@ private:
     double m_topVisibleItemOffset = 0;
     TodoWindowScroller *m_scroller;
     QWidget *m_fade; // the sign that more rows follow
-    QColor m_background;
 };

@@ -183,14 +183,6 @@ TodoItemView *TodoWindow::createViewForTodoItem(const std::shared_ptr<TodoData> 
     return row;
 }
 
-void TodoWindow::rebuildRowIndex()
-{
-    m_rowIndex.clear();
-    m_rowIndex.reserve(m_todoViews.size());
-    for (qsizetype i = 0; i < m_todoViews.size(); ++i)
-        m_rowIndex.insert(m_todoViews[i], i);
-}
-
 qsizetype TodoWindow::indexOfRow(const TodoItemView *row) const
 {
     return m_rowIndex.value(row, NotFound);

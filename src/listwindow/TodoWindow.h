@@ -136,8 +136,6 @@ public:
     TodoItemView *itemAtIndex(qsizetype index) const { return m_selection.itemAtIndex(index); }
     // The last selected row when still selected, else the first selected one, else none.
     TodoItemView *selectedView() const { return m_selection.selectedView(); }
-    void selectItemAtIndex(qsizetype index) { m_selection.setSelectedAt(index, true); }
-    void deselectItemAtIndex(qsizetype index) { m_selection.setSelectedAt(index, false); }
     // Shift with Down (down true) or Up; false when the key is refused.
     bool extendSelection(bool down) { return m_selection.extend(down); }
     TodoItemTextView *textEditor() const { return m_editor; }
@@ -248,7 +246,6 @@ protected:
 
 private:
     void passDropEventToRows(QDropEvent *event);
-    void rebuildRowIndex();
     // Ends the search: a closed window forgets its query.
     void windowWillClose();
     // Makes the rows a hidden list put off (setupFromData); nothing when it has them.

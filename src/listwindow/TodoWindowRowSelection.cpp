@@ -118,17 +118,6 @@ TodoItemView *TodoWindowRowSelection::itemAtIndex(qsizetype index) const
     return views[index];
 }
 
-void TodoWindowRowSelection::setSelectedAt(qsizetype index, bool selected)
-{
-    const QList<TodoItemView *> &views = m_window.todoViews();
-    if (index < 0 || index >= views.size()) {
-        qWarning("Warning : attempt to %s : %d. Index is out of bounds (count = %d)",
-                 selected ? "selectItemAtIndex" : "deselectItemAtIndex", int(index), int(views.size()));
-        return;
-    }
-    views[index]->setSelected(selected);
-}
-
 TodoData::List TodoWindowRowSelection::selectedTodos() const
 {
     TodoData::List todos;

@@ -31,7 +31,6 @@ public:
     TodoItemView *selectedView() const;
     // The row at an index; none (with a warning) out of range.
     TodoItemView *itemAtIndex(qsizetype index) const;
-    void setSelectedAt(qsizetype index, bool selected);
     TodoData::List selectedTodos() const;
     // The selected todos but those whose parent is selected too.
     TodoData::List selectedParentTodos() const;

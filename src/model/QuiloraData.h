@@ -29,10 +29,6 @@ public:
     QuiloraData(const QuiloraData &) = delete;
     QuiloraData &operator=(const QuiloraData &) = delete;
 
-    // Nothing reads or writes it; kept with the database's other state.
-    bool needsSave() const { return m_needsSave; }
-    void setNeedsSave(bool value) { m_needsSave = value; }
-
     // ---- Todos
     // Makes a todo with the given GUID, linked to this database and registered; registering a
     // second todo under a GUID replaces the first in the registry. List and parent are not set.
@@ -212,5 +208,4 @@ private:
     QHash<QString, std::shared_ptr<TodoListData>> m_listsHash;
     QList<std::shared_ptr<TodoListData>> m_lists;
     std::weak_ptr<TodoListData> m_defaultList;
-    bool m_needsSave = false;
 };

@@ -714,11 +714,6 @@ QStringList TodoListData::allTodosGUIDs() const
     return result;
 }
 
-void TodoListData::appendChildTodos(const TodoData &todo, TodoList &array) const
-{
-    array.append(todo.allSubtodos());
-}
-
 void TodoListData::deleteTodo(TodoData &todo)
 {
     readTodosIfNeeded();

@@ -202,7 +202,6 @@ public:
     static QStringList neighboursOfTodo(const TodoData &todo);
     TodoList allTodos() const; // every todo in pre-order
     QStringList allTodosGUIDs() const;
-    void appendChildTodos(const TodoData &todo, TodoList &array) const; // descendants, pre-order
     // The todos the window shows, in display order: each top-level todo the visibility rule
     // (QuiloraData::isTodoVisible) admits, followed by its admitted descendants; a todo that is
     // not admitted hides its whole subtree.

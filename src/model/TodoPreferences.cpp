@@ -858,8 +858,6 @@ bool TodoPreferences::implementChanges(const QVariantMap &d)
     return allImplemented;
 }
 
-void TodoPreferences::setTextColors(const QList<QColor> &value) { m_textColors = value; }
-
 QFont TodoPreferences::defaultFont()
 {
     return TodoDefaultAppearance::defaultFont(prefs());
@@ -873,11 +871,6 @@ ColorInt TodoPreferences::colorForNewList() const
 std::optional<QList<ColorInt>> TodoPreferences::arrayOfCurrentBackgroundColors() const
 {
     return TodoDefaultAppearance::backgroundColorsForMode(m_backgroundColorsMode, m_userBackgroundColor);
-}
-
-std::optional<Shortcut> TodoPreferences::shortcutForDefaultsKey(const QString &key) const
-{
-    return key == kShortcutAddTaskKey ? m_shortcutAddTask : m_shortcutShowHideLists;
 }
 
 void TodoPreferences::setShortcutForDefaultsKey(const std::optional<Shortcut> &shortcut, const QString &key)

@@ -137,7 +137,6 @@ public:
     std::optional<QList<ColorInt>> arrayOfCurrentBackgroundColors() const;
     static constexpr int amountOfColorsInSet = 6;
     // The two global shortcuts by their keys ("shortcutAddTask", "shortcutShowHideLists").
-    std::optional<Shortcut> shortcutForDefaultsKey(const QString &key) const;
     void setShortcutForDefaultsKey(const std::optional<Shortcut> &shortcut, const QString &key);
 
     // Setters. Each stores its value and then applies it to the running program (through the
@@ -191,7 +190,6 @@ public:
     void setUserDefinedDefaultFont(const std::optional<QFont> &value);
     void setBackgroundColorsMode(qint64 value);
     void setUserBackgroundColor(ColorInt value);
-    void setTextColors(const QList<QColor> &value);
 
     // User defaults: a small typed store beside the database (QSettings on a property-list file in
     // the XDG config folder), for values that belong to this computer rather than to the database.

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QTimeZone>
 
 using namespace shelltest;
@@ -123,6 +124,23 @@ TEST_F(FileCommandsTest, AMissingFileStillJoinsWithoutABookmark)
     EXPECT_TRUE(SecurityBookmarks::all().isEmpty());
     EXPECT_TRUE(logged.contains(QStringLiteral("Warning! Cannot obtain security bookmark for ") + missing))
         << qPrintable(logged.join(u'\n'));
+}
+
+TEST_F(FileCommandsTest, AChosenBackgroundImageKeepsABookmarkThatLeadsBackToIt)
+{
+    running({"Home"});
+    const QString image = path(QStringLiteral("Sky.png"));
+    QImage pixels(4, 4, QImage::Format_RGB32);
+    pixels.fill(Qt::blue);
+    ASSERT_TRUE(pixels.save(image));
+    ui->setCurrentWindow(windowTitled(QStringLiteral("Home")));
+    chosen = {image};
+
+    delegate->windowBackgroundImageSelected(nullptr);
+
+    ASSERT_EQ(windowTitled(QStringLiteral("Home"))->data()->backgroundImage(), image);
+    EXPECT_EQ(SecurityBookmarks::resolve(image), image);
+    EXPECT_EQ(SecurityBookmarks::all().keys(), QStringList{image.toLower()});
 }
 
 // ---- Saving and opening backups ---------------------------------------------------------------

@@ -567,4 +567,34 @@ TEST_F(CopiedFoldersProgramTest, TwoAccountNamesOfAStartTogetherAreOneAccountQui
     EXPECT_FALSE(otherOutput().contains(QStringLiteral("another account"))) << qPrintable(otherOutput());
 }
 
+// A computer away for longer than deletions are kept elsewhere comes back with a todo deleted
+// meanwhile: the todo stays deleted.
+TEST_F(CopiedFoldersProgramTest, AComputerBackAfterAHundredDaysBringsNothingDeletedBack)
+{
+    useShiftableWallClock();
+    for (const char *name : {"LD_PRELOAD", "WALL_CLOCK_SHIFT_FILE", "ASAN_OPTIONS"})
+        otherEnv.insert(QString::fromLatin1(name), env.value(QString::fromLatin1(name)));
+    startBoth();
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(terminateOtherProgram(), 0);
+    editWhileStopped(true, [](QuiloraData &db) {
+        if (const auto todo = todoOf(db, "Beta todo"))
+            todo->list()->deleteTodo(*todo);
+    });
+    ASSERT_TRUE(waitForOwnFile(true, [](const QByteArray &file) { return !file.isEmpty() && !file.contains("Beta todo"); }));
+    ASSERT_TRUE(setProgramWallClock(qint64(100) * 24 * 3600));
+    EXPECT_EQ(launch({"--add-task", "A hundred days later"}), 0);
+    ASSERT_TRUE(waitForOwnFile(true, [](const QByteArray &file) { return file.contains("A hundred days later"); }));
+    startOtherProgram(otherEnv);
+    const auto settled = [](const QuiloraData &db) {
+        return hasTodo(db, QStringLiteral("A hundred days later")) && !hasTodo(db, QStringLiteral("Beta todo"));
+    };
+    EXPECT_TRUE(bothHold(settled)) << qPrintable(output()) << qPrintable(otherOutput());
+    // And it stays so once both have passed again.
+    EXPECT_EQ(launch({"--add-task", "After the return"}, otherEnv), 0);
+    EXPECT_TRUE(bothHold([&](const QuiloraData &db) { return settled(db) && hasTodo(db, QStringLiteral("After the return")); }))
+        << qPrintable(output()) << qPrintable(otherOutput());
+}
+
 } // namespace

@@ -334,7 +334,6 @@ TEST_F(DatabaseTest, ObjectsByGuid)
     EXPECT_EQ(t.db->objectWithGUID("nothing").todo, nullptr);
     EXPECT_EQ(treetest::texts(t.db->todos()), "A B C D");
 
-    EXPECT_FALSE(t.db->needsSave());
     t.db->deleteAllQuilora();
     EXPECT_TRUE(t.db->lists().isEmpty());
     EXPECT_EQ(t.db->defaultList(), nullptr);

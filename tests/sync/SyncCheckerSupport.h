@@ -14,6 +14,8 @@
 
 #include "SyncTestSupport.h"
 
+#include "model/TodoAttributedString.h"
+
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
@@ -199,16 +201,25 @@ private:
 
     QString nextWord() { return QStringLiteral("w%1").arg(++m_words); }
 
+    // Words typed into a todo: in its list's font, as the program writes them.
+    static void setWords(TodoData &todo, const QString &word)
+    {
+        todo.setTextAsString(word);
+        RichText text = todo.text();
+        if (const auto list = todo.list(); list && TodoAttributedString::giveFontWhereMissing(text, list->currentFont()))
+            todo.setText(text);
+    }
+
     void wrote(int node, const TodoData &todo, const QString &word, const QSet<QString> &knew)
     {
         m_written.append({word, todo.guid(), node, knew, int(m_written.size())});
     }
 
     // What a deletion of the todo (and its subtree) knew of each todo it removed.
-    void deleting(const Computer &c, const TodoListData &list, const TodoData &todo)
+    void deleting(const Computer &c, const TodoData &todo)
     {
         TodoData::List subtree{std::const_pointer_cast<TodoData>(todo.shared_from_this())};
-        list.appendChildTodos(todo, subtree);
+        subtree.append(todo.allSubtodos());
         for (const auto &t : subtree) {
             m_deletionKnew[t->guid()] += wordsOf(*t);
             // Started again without a record that holds it, and not passed since: its own file
@@ -290,7 +301,7 @@ private:
             }
             const auto todo = list->addNewSubtodo(nullptr, nullptr);
             const QString word = nextWord();
-            todo->setTextAsString(word);
+            setWords(*todo, word);
             wrote(i, *todo, word, {});
             note(QStringLiteral("computer %1 adds %2 to %3").arg(i).arg(word, list->title()));
             break;
@@ -305,7 +316,7 @@ private:
                 break;
             const auto todo = list->addNewSubtodo(parent, nullptr);
             const QString word = nextWord();
-            todo->setTextAsString(word);
+            setWords(*todo, word);
             wrote(i, *todo, word, {});
             m_holders.insert(parent->guid());
             note(QStringLiteral("computer %1 adds %2 under %3").arg(i).arg(word, parent->textAsString()));
@@ -319,7 +330,7 @@ private:
             const QString word = nextWord();
             const QSet<QString> knew = wordsOf(*todo);
             note(QStringLiteral("computer %1 rewords %2 as %3").arg(i).arg(todo->textAsString(), word));
-            todo->setTextAsString(word);
+            setWords(*todo, word);
             wrote(i, *todo, word, knew);
             break;
         }
@@ -338,7 +349,7 @@ private:
             const QString word = earlier[qsizetype(rng.bounded(quint32(earlier.size())))];
             const QSet<QString> knew = wordsOf(*todo);
             note(QStringLiteral("computer %1 rewords %2 back to %3").arg(i).arg(todo->textAsString(), word));
-            todo->setTextAsString(word);
+            setWords(*todo, word);
             wrote(i, *todo, word, knew);
             m_editedUnworded.insert(todo->guid());
             break;
@@ -368,7 +379,7 @@ private:
             if (!list)
                 break;
             note(QStringLiteral("computer %1 deletes %2").arg(i).arg(todo->textAsString()));
-            deleting(c, *list, *todo);
+            deleting(c, *todo);
             list->deleteTodo(*todo);
             break;
         }
@@ -379,7 +390,7 @@ private:
             const auto list = lists[qsizetype(rng.bounded(quint32(lists.size())))];
             note(QStringLiteral("computer %1 deletes list %2").arg(i).arg(list->title()));
             for (const auto &todo : list->rootTodos())
-                deleting(c, *list, *todo);
+                deleting(c, *todo);
             c.db->deleteTodoList(*list);
             break;
         }

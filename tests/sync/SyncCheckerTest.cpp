@@ -3,7 +3,8 @@
 // shortest sequence that still fails.
 //
 // `make test` runs a fixed set of seeds. QUILORA_SYNC_FUZZ_SECONDS=n runs fresh seeds for n
-// seconds instead (`make fuzz-sync`), QUILORA_SYNC_SEED=s only the sequence of seed s.
+// seconds instead (`make fuzz-sync`), stopping at the fifth failing one (QUILORA_SYNC_FUZZ_FAILURES
+// sets another number), QUILORA_SYNC_SEED=s only the sequence of seed s.
 
 #include "SyncCheckerSupport.h"
 
@@ -67,7 +68,8 @@ TEST(SyncChecker, RandomHistoriesLoseNoWordAndEndTheSameEverywhere)
     qint64 edits = 0;
     qint64 computers = 0;
     int failures = 0;
-    while (timer.elapsed() < seconds * 1000 && failures < 5) {
+    const int maxFailures = qEnvironmentVariableIsSet("QUILORA_SYNC_FUZZ_FAILURES") ? qEnvironmentVariableIntValue("QUILORA_SYNC_FUZZ_FAILURES") : 5;
+    while (timer.elapsed() < seconds * 1000 && failures < maxFailures) {
         const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
         ++seed;
         steps += sequenceForSeed(seed).size();
@@ -160,6 +162,14 @@ const Found kFound[] = {
     {"AnOldCopyOfItsOwnFileOnceTheDeletionIsForgotten", 1797581314815010ull,
      {{A::AddTodo, 1861931935u}, {A::Pass, 4092966041u}, {A::DeleteTodo, 2598254613u}, {A::Upload, 2101279842u},
       {A::Crash, 1134803243u}, {A::ConflictCopy, 1835171395u}, {A::AwayForMonths, 3293094895u}}},
+    // The same once the copy is all that holds the todo: each pass learned the deletion from a
+    // computer not heard from for months and forgot it again at once, and never settled.
+    {"AnOldCopyOfADeletedTodoIsToldDeletedOnceForAll", 1797582399923002ull,
+     {{A::AddList, 87699016u}, {A::Pass, 502226709u}, {A::DeleteTodo, 416499892u}, {A::Pass, 2126596682u},
+      {A::Upload, 3156852081u}, {A::AwayForMonths, 1885924094u}, {A::ConflictCopy, 3427454512u}}},
+    {"AnOldCopyOfADeletedListIsToldDeletedOnceForAll", 1797582399926586ull,
+     {{A::AddTodo, 3645800663u}, {A::Pass, 930927593u}, {A::DeleteList, 54333153u}, {A::Pass, 3574007716u},
+      {A::Upload, 263869498u}, {A::AwayForMonths, 3302537272u}, {A::ConflictCopy, 3164526924u}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),
