@@ -1,7 +1,9 @@
 // What the user-level explorer does to the running program: random but valid user actions, each
 // one line of text so that a sequence can be printed, kept as a case and replayed; the generator
-// that makes them from a seed; and the shrinker that cuts a failing sequence down.
+// that makes them from a seed; a failing sequence is cut down by seededruns::shrink.
 #pragma once
+
+#include "SeededRuns.h"
 
 #include <QList>
 #include <QRandomGenerator>
@@ -217,28 +219,6 @@ inline Actions generate(quint32 seed, int length)
     return actions;
 }
 
-// The shortest sequence found that still fails: whole stretches taken out, halving their length
-// down to single actions, as long as `fails` says the rest still fails and `tries` lasts.
-inline Actions shrink(Actions failing, const std::function<bool(const Actions &)> &fails, int tries)
-{
-    qsizetype chunk = failing.size() / 2;
-    while (chunk >= 1 && tries > 0) {
-        bool cut = false;
-        for (qsizetype start = 0; start < failing.size() && tries > 0;) {
-            Actions candidate = failing;
-            candidate.remove(start, qMin(chunk, failing.size() - start));
-            --tries;
-            if (!candidate.isEmpty() && fails(candidate)) {
-                failing = candidate;
-                cut = true;
-            } else {
-                start += chunk;
-            }
-        }
-        if (!cut)
-            chunk /= 2;
-    }
-    return failing;
-}
+using seededruns::shrink;
 
 } // namespace explorer
