@@ -51,7 +51,7 @@ std::optional<QString> FileDialogPresenter::present(const filedialog::Request &r
         dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         dialog.setNameFilters(nameFilters(request));
     }
-    dialog.setDirectory(filedialog::startingFolder(request.directory));
+    dialog.setDirectory(request.directory);
     if (save) {
         if (const QStringList types = plainTypes(request.allowedTypes); !types.isEmpty())
             dialog.setDefaultSuffix(types.first());

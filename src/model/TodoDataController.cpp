@@ -735,15 +735,68 @@ std::optional<QVariantMap> TodoDataController::readDatabaseFile(const QString &p
     return root->toMap();
 }
 
+QString TodoDataController::beforeOpenFileName(const QDateTime &when)
+{
+    return QStringLiteral("%1_before_open_%2.qdb")
+        .arg(databaseFileName(), QLocale::c().toString(when.toLocalTime(), QStringLiteral("yyyy_MM_dd_HH_mm_ss")));
+}
+
+bool TodoDataController::isBeforeOpenFileName(const QString &fileName)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^%1_before_open_[0-9]{4}(_[0-9]{2}){5}(_[0-9]+)?\\.qdb$")
+            .arg(QRegularExpression::escape(databaseFileName())));
+    return pattern.match(fileName).hasMatch();
+}
+
+QString TodoDataController::newBeforeOpenPath() const
+{
+    // Two opens within a second each keep their own copy.
+    const QDir folder(dataFolder());
+    const QString name = beforeOpenFileName(Clock::current().now());
+    QString path = folder.filePath(name);
+    for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
+        path = folder.filePath(QString(name).insert(name.size() - 4, QStringLiteral("_%1").arg(n)));
+    return path;
+}
+
+void TodoDataController::deleteOldBeforeOpenCopies()
+{
+    const QDir folder(dataFolder());
+    QStringList copies;
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort))
+        if (isBeforeOpenFileName(name))
+            copies.append(name);
+    if (copies.size() <= kBackupsKept)
+        return;
+    // Newest first: by the time in the name, then by the number after it.
+    const auto order = [](const QString &name) {
+        const qsizetype stamp = name.indexOf(QLatin1String("_before_open_")) + 13;
+        const QString rest = name.mid(stamp + 19); // ".qdb" or "_<n>.qdb"
+        return std::pair{name.mid(stamp, 19), rest.startsWith(u'_') ? rest.mid(1).chopped(4).toInt() : 1};
+    };
+    std::sort(copies.begin(), copies.end(), [&](const QString &a, const QString &b) { return order(a) > order(b); });
+    for (qsizetype i = kBackupsKept; i < copies.size(); ++i) {
+        const QString path = folder.filePath(copies.at(i));
+        if (QFile::remove(path))
+            emit backupRemoved(path);
+        else
+            logLine(QStringLiteral("Warning! Cannot remove an old copy of replaced lists: %1").arg(copies.at(i)));
+    }
+}
+
 bool TodoDataController::keepReplacedLists(QString *error)
 {
-    const QString path = QDir(dataFolder()).filePath(beforeOpenFileName());
+    m_keptListsPath.clear();
+    const QString path = newBeforeOpenPath();
     if (m_databaseLoaded) {
         const auto snapshot = DatabaseSnapshot::take(*m_database);
         const bool written = writeSnapshotFile(path, *snapshot, error);
         snapshot->handBackRtf();
-        if (!written)
+        if (!written) {
+            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), *error);
             return false;
+        }
     } else {
         // A file handed over at start replaces the database file before it was read: its bytes
         // are what is replaced.
@@ -760,11 +813,15 @@ bool TodoDataController::keepReplacedLists(QString *error)
             setUnreadableDatabaseFile(true);
             return true;
         }
-        if (!writeBytesAtomically(path, *bytes, error))
+        if (!writeBytesAtomically(path, *bytes, error)) {
+            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), *error);
             return false;
+        }
     }
+    m_keptListsPath = path;
     logLine(QStringLiteral("The lists replaced by an opened file were kept as %1").arg(path));
     emit backupWritten(path);
+    deleteOldBeforeOpenCopies();
     return true;
 }
 
@@ -774,8 +831,7 @@ bool TodoDataController::replaceDatabase(const QVariantMap &dictionary, QString 
     waitForSaves();
     QString keepError;
     if (!keepReplacedLists(&keepError)) {
-        *error = localized("the current lists could not be kept in %1 (%2), so they were not replaced")
-                     .arg(QDir::toNativeSeparators(QDir(dataFolder()).filePath(beforeOpenFileName())), keepError);
+        *error = localized("the current lists could not be kept (%1), so they were not replaced").arg(keepError);
         return false;
     }
     // The day's backup, when due, holds the lists being replaced; the opened ones wait for the

@@ -355,13 +355,12 @@ QWidget *TodoPreferencesWindow::buildBehavior()
     layout->addLayout(sound);
     connect(m_soundsBox, &QComboBox::activated, this, [this] { soundsBoxValueChanged(); });
     connect(m_selectSound, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(
-            this, tr("Choose a Sound"), filedialog::startingFolder(),
-            tr("Sounds (*.wav *.aiff *.aif *.mp3 *.aac *.oga *.ogg);;All files (*)"));
-        if (!path.isEmpty()) {
-            filedialog::rememberChoice(path);
+        const QString path = filedialog::chooseFrom([this](const QString &start) {
+            return QFileDialog::getOpenFileName(this, tr("Choose a Sound"), start,
+                                                tr("Sounds (*.wav *.aiff *.aif *.mp3 *.aac *.oga *.ogg);;All files (*)"));
+        });
+        if (!path.isEmpty())
             selectSoundFile(path);
-        }
     });
     auto *levels = new QHBoxLayout;
     levels->addWidget(addCheckbox(QStringLiteral("enableSubtasks"), tr("Allow sub-to-dos")));

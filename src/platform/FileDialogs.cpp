@@ -56,6 +56,13 @@ void rememberChoice(const QString &path, bool isFolder)
     lastFolder() = isFolder ? chosen.absoluteFilePath() : chosen.absolutePath();
 }
 
+QString chooseFrom(const std::function<QString(const QString &)> &show, bool isFolder)
+{
+    const QString chosen = show(startingFolder());
+    rememberChoice(chosen, isFolder);
+    return chosen;
+}
+
 void setPresenter(Presenter presenter)
 {
     installedPresenter() = std::move(presenter);

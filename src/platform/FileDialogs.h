@@ -17,7 +17,7 @@ struct Request {
     QStringList allowedTypes;      // file extensions without the dot, e.g. "qdb", "rtf"
     bool allowsOtherTypes = true;  // any other file may be chosen as well
     QString proposedName;          // save: the file name offered
-    QString directory;             // empty = startingFolder()
+    QString directory;             // empty = startingFolder(); the presenter sees the folder resolved
 };
 
 // The chosen file's (or folder's) absolute path; nothing when the dialog was cancelled.
@@ -32,6 +32,9 @@ std::optional<QString> run(const Request &request);
 QString startingFolder(const QString &requested = {});
 // Remembers where a dialog's choice lies: a chosen file's folder, or a chosen folder itself.
 void rememberChoice(const QString &path, bool isFolder = false);
+// For a dialog the caller shows itself: shows it at the starting folder and remembers its choice
+// (a file's folder, or the folder when isFolder). The chosen path, empty when cancelled.
+QString chooseFrom(const std::function<QString(const QString &startingFolder)> &show, bool isFolder = false);
 // A new presenter starts without a remembered folder.
 void setPresenter(Presenter presenter);
 

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QUuid>
 #include <algorithm>
+#include <utility>
 
 namespace FA = TodoSyncFileAccess;
 
@@ -361,6 +362,10 @@ void SyncFolderDriver::armWatcher()
 
 void SyncFolderDriver::folderMayHaveChanged()
 {
+    if (m_syncing.load()) {
+        m_checkAfterPass = true;
+        return;
+    }
     if (!folderIsThere()) {
         armWatcher();
         return;
@@ -392,13 +397,8 @@ void SyncFolderDriver::folderMayHaveChanged()
             if (!present.contains(it.key()))
                 changed = true; // gone: forgotten with the next pass
     }
-    if (!changed)
-        return;
-    if (m_syncing.load()) {
-        m_rerun = true;
-        return;
-    }
-    startSyncing();
+    if (changed)
+        startSyncing();
 }
 
 void SyncFolderDriver::toggleSyncing(bool on)
@@ -815,6 +815,7 @@ void SyncFolderDriver::endPass()
         databaseReplaced();
         m_rerun = true;
     }
+    const bool check = std::exchange(m_checkAfterPass, false);
     if (m_refreshPending) {
         m_refreshPending = false;
         m_rerun = false;
@@ -823,4 +824,7 @@ void SyncFolderDriver::endPass()
         m_rerun = false;
         startSyncing();
     }
+    // A pass now reads every file anyway.
+    if (check && !m_syncing.load())
+        folderMayHaveChanged();
 }

@@ -152,6 +152,9 @@ private:
     std::unique_ptr<TodoSyncLocalApplier> m_applier; // while a pass's changes are being made
     std::atomic<bool> m_syncing{false};
     bool m_rerun = false;
+    // The folder changed while a pass ran: looked at once the pass has recorded its own write,
+    // which it would otherwise take for another computer's change and run again for.
+    bool m_checkAfterPass = false;
     bool m_refreshPending = false; // an identity check waits for the pass to end
     bool m_backupTaken = false;
     bool m_announced = false;      // "syncing through" logged for this folder

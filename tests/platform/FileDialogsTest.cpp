@@ -84,4 +84,27 @@ TEST(FileDialogsTest, AChosenFolderIsWhereTheNextDialogOpens)
     EXPECT_EQ(seen[1].directory, QDir::tempPath());
 }
 
+// A dialog shown by its caller (a folder chooser, one with its own filters) opens at the same
+// starting folder and leaves its choice for the next dialog of any kind.
+TEST(FileDialogsTest, DialogsShownByTheirCallerShareTheStartingFolder)
+{
+    filedialog::setPresenter({});
+    QStringList shownAt;
+    const QString folder = filedialog::chooseFrom(
+        [&](const QString &start) {
+            shownAt.append(start);
+            return QDir::tempPath();
+        },
+        true);
+    const QString cancelled = filedialog::chooseFrom([&](const QString &start) {
+        shownAt.append(start);
+        return QString();
+    });
+    filedialog::setPresenter({});
+
+    EXPECT_EQ(folder, QDir::tempPath());
+    EXPECT_TRUE(cancelled.isEmpty());
+    EXPECT_EQ(shownAt, (QStringList{QDir::homePath(), QDir::tempPath()})) << "a cancelled dialog leaves the folder";
+}
+
 } // namespace

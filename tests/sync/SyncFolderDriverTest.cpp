@@ -525,9 +525,9 @@ TEST_F(SyncFolderDriverTest, IdentityCheckDuringAPassWaitsForItsEnd)
     writeAll(QDir(folder()).filePath(SyncFolderDriver::AccountMarkerFileName), "ANOTHER-ACCOUNT\n");
     driver().refreshToken(); // the state is the running pass's: the check comes after it
     EXPECT_TRUE(QTest::qWaitFor([&] { return spy.count() >= 2; }, PassTimeoutMs));
-    // A pass slower than the folder's settle time (a sanitizer build) may see its own write and
-    // run once more; what matters is that the check ran after the pass, not during it.
-    EXPECT_GE(driver().passCount(), 3);
+    // A pass slower than the folder's settle time (a sanitizer build) sees its own write while it
+    // runs: that is no change, and no pass more comes of it.
+    EXPECT_EQ(driver().passCount(), 3);
     EXPECT_EQ(machine.texts(), QStringList{"Home/milk"});
 }
 
