@@ -43,6 +43,19 @@ protected:
             screenshot(dir + u'/' + name + QStringLiteral(".png"));
     }
 
+    // The title bar's menu (New To-do, Rename List, List Settings...), its third item chosen.
+    bool openListSettingsFromTheTitleBar(const QRect &note)
+    {
+        const int before = visibleProgramWindows();
+        click(note.topLeft() + QPoint(note.width() / 2, 11), 3);
+        if (!waitForMoreWindowsThan(before))
+            return false;
+        for (int i = 0; i < 3; ++i)
+            key(QStringLiteral("Down"));
+        key(QStringLiteral("Return"));
+        return true;
+    }
+
     DrawnRows rows; // of the note startWith waited for
 };
 
@@ -188,12 +201,7 @@ TEST_P(ScreenSizeProgramTest, TheAlarmAndTheListSettingsOfANoteInTheCornerLieWho
 
     const QRect note = waitForWindowGeometry(QStringLiteral("^Corner$"));
     ASSERT_TRUE(note.isValid());
-    const int before = visibleProgramWindows();
-    click(note.topLeft() + QPoint(note.width() / 2, 11), 3);
-    ASSERT_TRUE(waitForMoreWindowsThan(before)) << "the title bar's menu opens";
-    for (int i = 0; i < 3; ++i)
-        key(QStringLiteral("Down"));
-    key(QStringLiteral("Return"));
+    ASSERT_TRUE(openListSettingsFromTheTitleBar(note)) << "the title bar's menu opens";
     const QRect settings = waitForWindowGeometry(QStringLiteral("^List Settings$"));
     shoot(QStringLiteral("list-settings-corner-") + sizeName());
     ASSERT_TRUE(settings.isValid());
@@ -250,13 +258,7 @@ TEST_F(FirstHourProgramTest, EscapeClosesTheListSettingsAndTheOptionsPanel)
                                  QStringLiteral("Home"), 1);
     ASSERT_TRUE(note.isValid()) << qPrintable(output());
 
-    // The title bar's menu: New To-do, Rename List, List Settings...
-    const int before = visibleProgramWindows();
-    click(note.topLeft() + QPoint(note.width() / 2, 11), 3);
-    ASSERT_TRUE(waitForMoreWindowsThan(before)) << "the title bar's menu opens";
-    for (int i = 0; i < 3; ++i)
-        key(QStringLiteral("Down"));
-    key(QStringLiteral("Return"));
+    ASSERT_TRUE(openListSettingsFromTheTitleBar(note)) << "the title bar's menu opens";
     ASSERT_EQ(waitForWindows(QStringLiteral("^List Settings$")).size(), 1) << "the list settings open";
     shoot(QStringLiteral("list-settings"));
     key(QStringLiteral("Escape"));
@@ -277,12 +279,7 @@ TEST_F(FirstHourProgramTest, AClickElsewhereClosesTheListSettingsAndTheOptionsPa
                                  QStringLiteral("Home"), 2);
     ASSERT_TRUE(note.isValid()) << qPrintable(output());
 
-    const int before = visibleProgramWindows();
-    click(note.topLeft() + QPoint(note.width() / 2, 11), 3);
-    ASSERT_TRUE(waitForMoreWindowsThan(before)) << "the title bar's menu opens";
-    for (int i = 0; i < 3; ++i)
-        key(QStringLiteral("Down"));
-    key(QStringLiteral("Return"));
+    ASSERT_TRUE(openListSettingsFromTheTitleBar(note)) << "the title bar's menu opens";
     ASSERT_EQ(waitForWindows(QStringLiteral("^List Settings$")).size(), 1) << "the list settings open";
     click(rows.text(1));
     EXPECT_TRUE(waitForNoWindow(QStringLiteral("List Settings"))) << "a click on a row closed the list settings";
