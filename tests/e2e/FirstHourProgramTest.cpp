@@ -326,7 +326,10 @@ TEST_F(FirstHourProgramTest, AfterTheFileDialogTheKeysGoBackToTheNote)
     ASSERT_TRUE(waitForDatabase([](const QuiloraData &db) { return todoTexts(db, "Home") == QStringList{"Changed"}; }));
 
     key(QStringLiteral("ctrl+e"));
-    ASSERT_EQ(waitForWindows(QStringLiteral("^Save As$")).size(), 1) << "the save dialog opens";
+    const QStringList dialog = waitForWindows(QStringLiteral("^Save As$"));
+    ASSERT_EQ(dialog.size(), 1) << "the save dialog opens";
+    // A slow build maps the dialog before it takes the keys: an Escape sent sooner is lost.
+    (void)QTest::qWaitFor([&] { return xdotool({"getwindowfocus"}).trimmed() == dialog.first(); }, EventTimeoutMs);
     key(QStringLiteral("Escape"));
     ASSERT_TRUE(waitForNoWindow(QStringLiteral("Save As")));
 
