@@ -184,9 +184,10 @@ inline std::optional<QStringList> titlesInDatabaseFile(const QString &path)
 inline QProcessEnvironment programEnvironment(const QString &home)
 {
     QProcessEnvironment env = userEnvironment(home);
-    // Under the leak sanitizer: the xcb platform's D-Bus thread keeps a libdbus buffer at exit.
+    // Under the leak sanitizer: the xcb platform's D-Bus thread keeps a libdbus buffer at exit,
+    // and a lost display ends the process through exit() while fontconfig still holds its cache.
     const QString suppressions = home + QStringLiteral("/lsan.supp");
-    writeFile(suppressions, "leak:libdbus-1.so\n");
+    writeFile(suppressions, "leak:libdbus-1.so\nleak:libfontconfig.so\n");
     env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + suppressions);
     return env;
 }
