@@ -73,6 +73,9 @@ struct Written
     int computer = 0;
     QSet<QString> knew;
     int order = 0; // when it was written: only a later edit can have replaced it
+    // Undone before any pass took it: the todo showed the words of the last pass again, which no
+    // sync can tell from no edit at all.
+    bool cancelled = false;
 };
 
 struct Outcome
@@ -230,11 +233,32 @@ private:
         }
     }
 
-    // The computer's file as its version writes it.
-    SyncMerge::Result passOf(Node &node, bool crash = false)
+    static QSet<QString> textWords(const TodoData &todo) { return wordsIn(todo.textAsString()); }
+
+    // A pass of the computer, its file as its version writes it. Edits the computer made since
+    // its record was written and undid again are nothing a pass can see; once the record is
+    // written, what the database shows is what the next pass compares with.
+    SyncMerge::Result passOf(int i, Computer::Kill kill = Computer::Kill::None)
     {
+        Node &node = m_nodes[size_t(i)];
+        Baseline &baseline = m_baselines[i];
+        for (const auto &todo : todosOf(*node.computer)) {
+            const auto shown = baseline.words.constFind(todo->guid());
+            if (shown == baseline.words.cend() || *shown != textWords(*todo))
+                continue;
+            for (qsizetype w = baseline.written; w < m_written.size(); ++w)
+                if (m_written[w].computer == i && m_written[w].todo == todo->guid())
+                    m_written[w].cancelled = true;
+        }
         node.computer->nowMs = wallOf(node) - 1000;
-        SyncMerge::Result result = node.computer->pass(node.folder, {}, crash);
+        const QByteArray recordBefore = node.computer->record;
+        SyncMerge::Result result = node.computer->pass(node.folder, {}, kill);
+        if (node.computer->record != recordBefore || kill == Computer::Kill::None) {
+            baseline.words.clear();
+            for (const auto &todo : todosOf(*node.computer))
+                baseline.words.insert(todo->guid(), textWords(*todo));
+            baseline.written = m_written.size();
+        }
         const QString name = node.computer->fileName();
         if (node.olderForm && node.folder.contains(name)) {
             QVariantMap root = plist::read(node.folder.value(name))->toMap();
@@ -246,14 +270,15 @@ private:
         return result;
     }
 
-    void pass(int i, bool crash = false)
+    void pass(int i, Computer::Kill kill = Computer::Kill::None)
     {
-        Node &node = m_nodes[size_t(i)];
-        Computer &c = *node.computer;
-        passOf(node, crash);
-        if (crash) {
+        Computer &c = *m_nodes[size_t(i)].computer;
+        passOf(i, kill);
+        if (kill != Computer::Kill::None) {
             c.restart();
-            note(QStringLiteral("computer %1 killed after writing its file, started again").arg(i));
+            static const char *where[] = {"", "after saving its database", "after writing its record",
+                                          "after writing its file, its database not saved"};
+            note(QStringLiteral("computer %1 killed %2, started again").arg(i).arg(QLatin1String(where[int(kill)])));
         }
     }
 
@@ -436,7 +461,7 @@ private:
             break;
         }
         case Action::Crash:
-            pass(i, true);
+            pass(i, Computer::Kill(1 + rng.bounded(3)));
             break;
         case Action::ClockStep:
             node.skewMs += (rng.bounded(2) ? 1 : -1) * qint64(3600) * 1000;
@@ -448,9 +473,10 @@ private:
         case Action::LoseRecord:
             // Killed after a pass before any record was written, or the record removed: the
             // state is rebuilt from this computer's file in the folder.
-            passOf(node, true);
+            passOf(i);
             c.record.clear();
             c.restart();
+            m_baselines[i] = Baseline();
             note(QStringLiteral("computer %1 killed after writing its file, started again without its record").arg(i));
             break;
         case Action::Count:
@@ -474,7 +500,7 @@ private:
                 Node &node = m_nodes[size_t(i)];
                 const QMap<QString, QByteArray> before = node.folder;
                 download(i, rng, true);
-                const SyncMerge::Result result = passOf(node);
+                const SyncMerge::Result result = passOf(i);
                 const QMap<QString, QByteArray> cloud = m_cloud;
                 upload(i);
                 if (result.stateChanged || before != node.folder || cloud != m_cloud)
@@ -504,8 +530,10 @@ private:
             const auto todo = c.db->todoWithGuid(it.key());
             const QSet<QString> present = todo ? wordsOf(*todo) : QSet<QString>();
             for (const Written *w : *it) {
+                if (w->cancelled)
+                    continue;
                 const bool replaced = std::any_of(it->cbegin(), it->cend(), [w](const Written *later) {
-                    return later->order > w->order && later->knew.contains(w->word);
+                    return !later->cancelled && later->order > w->order && later->knew.contains(w->word);
                 });
                 if (present.contains(w->word) || replaced)
                     continue;
@@ -572,7 +600,16 @@ private:
         return lists.join(QLatin1Char('\n'));
     }
 
+    // What a computer's todos showed when its record was last written, and how many words had been
+    // written by then.
+    struct Baseline
+    {
+        QHash<QString, QSet<QString>> words;
+        qsizetype written = 0;
+    };
+
     std::vector<Node> m_nodes;
+    QHash<int, Baseline> m_baselines;
     QMap<QString, QByteArray> m_cloud;
     QMap<QString, QList<QByteArray>> m_history;
     QList<Written> m_written;
