@@ -76,6 +76,9 @@ struct Written
     // Undone before any pass took it: the todo showed the words of the last pass again, which no
     // sync can tell from no edit at all.
     bool cancelled = false;
+    // Made by a computer that, killed before its first record, came back as a newcomer: its values
+    // count as held before, as those of any old copy brought to the folder, and may lose.
+    bool unsure = false;
 };
 
 struct Outcome
@@ -213,9 +216,10 @@ private:
             todo.setText(text);
     }
 
-    void wrote(int node, const TodoData &todo, const QString &word, const QSet<QString> &knew)
+    void wrote(int node, const TodoData &todo, const QString &word, const QSet<QString> &knew, bool rewording = false)
     {
-        m_written.append({word, todo.guid(), node, knew, int(m_written.size())});
+        m_written.append({word, todo.guid(), node, knew, int(m_written.size()),
+                          false, rewording && m_baselines.value(node).rejoining});
     }
 
     // What a deletion of the todo (and its subtree) knew of each todo it removed.
@@ -252,12 +256,18 @@ private:
         }
         node.computer->nowMs = wallOf(node) - 1000;
         const QByteArray recordBefore = node.computer->record;
+        const QByteArray fileBefore = node.folder.value(node.computer->fileName());
         SyncMerge::Result result = node.computer->pass(node.folder, {}, kill);
-        if (node.computer->record != recordBefore || kill == Computer::Kill::None) {
+        const bool recorded = node.computer->record != recordBefore || kill == Computer::Kill::None;
+        if (recorded) {
             baseline.words.clear();
             for (const auto &todo : todosOf(*node.computer))
                 baseline.words.insert(todo->guid(), textWords(*todo));
+        }
+        // Sent or recorded: no longer an edit undone before a pass.
+        if (recorded || node.folder.value(node.computer->fileName()) != fileBefore) {
             baseline.written = m_written.size();
+            baseline.rejoining = false;
         }
         const QString name = node.computer->fileName();
         if (node.olderForm && node.folder.contains(name)) {
@@ -276,6 +286,10 @@ private:
         passOf(i, kill);
         if (kill != Computer::Kill::None) {
             c.restart();
+            // Killed before its first record and file: a newcomer again, whose values count as
+            // held before it came, as those of any copy of a database brought to the folder.
+            if (c.record.isEmpty() && !m_nodes[size_t(i)].folder.contains(c.fileName()))
+                m_baselines[i].rejoining = true;
             static const char *where[] = {"", "after saving its database", "after writing its record",
                                           "after writing its file, its database not saved"};
             note(QStringLiteral("computer %1 killed %2, started again").arg(i).arg(QLatin1String(where[int(kill)])));
@@ -356,7 +370,7 @@ private:
             const QSet<QString> knew = wordsOf(*todo);
             note(QStringLiteral("computer %1 rewords %2 as %3").arg(i).arg(todo->textAsString(), word));
             setWords(*todo, word);
-            wrote(i, *todo, word, knew);
+            wrote(i, *todo, word, knew, true);
             break;
         }
         case Action::RewordBack: {
@@ -375,7 +389,7 @@ private:
             const QSet<QString> knew = wordsOf(*todo);
             note(QStringLiteral("computer %1 rewords %2 back to %3").arg(i).arg(todo->textAsString(), word));
             setWords(*todo, word);
-            wrote(i, *todo, word, knew);
+            wrote(i, *todo, word, knew, true);
             m_editedUnworded.insert(todo->guid());
             break;
         }
@@ -476,7 +490,7 @@ private:
             passOf(i);
             c.record.clear();
             c.restart();
-            m_baselines[i] = Baseline();
+            m_baselines[i] = Baseline{{}, m_written.size(), false};
             note(QStringLiteral("computer %1 killed after writing its file, started again without its record").arg(i));
             break;
         case Action::Count:
@@ -530,7 +544,7 @@ private:
             const auto todo = c.db->todoWithGuid(it.key());
             const QSet<QString> present = todo ? wordsOf(*todo) : QSet<QString>();
             for (const Written *w : *it) {
-                if (w->cancelled)
+                if (w->cancelled || w->unsure)
                     continue;
                 const bool replaced = std::any_of(it->cbegin(), it->cend(), [w](const Written *later) {
                     return !later->cancelled && later->order > w->order && later->knew.contains(w->word);
@@ -606,6 +620,7 @@ private:
     {
         QHash<QString, QSet<QString>> words;
         qsizetype written = 0;
+        bool rejoining = false;
     };
 
     std::vector<Node> m_nodes;
