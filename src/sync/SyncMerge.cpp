@@ -161,7 +161,9 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         return false;
     };
     const SyncStamp heldBefore{SyncStamp::kHeldBefore, in.computer};
-    const QString ownHere = state.seen.contains(in.computer) ? in.computer : QString();
+    // This computer knows of its own stamps only what its state says it saw: a file of its own
+    // newer than the record may hold an edit its database lost (a save that failed).
+    const QString ownHere;
 
     // ---- The local database: its lists by GUID; its todos are looked at in place, and indexed
     // by GUID only where a pass needs them (a large database is passed over, not copied).
@@ -238,7 +240,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     // cannot have known of, however early its clock put it.
     const auto unseenStamp = [&](const Guid &guid, Kind kind, const SyncStamps &stamps) {
         for (int g = 0; g < SyncFields::stampGroupCount(kind); ++g)
-            if (!SyncState::knows(state.knownFor(guid), in.computer, stamps.at(g)))
+            if (stamps.at(g).ms > SyncStamp::kHeldBefore && !SyncState::knows(state.knownFor(guid), in.computer, stamps.at(g)))
                 return true;
         return false;
     };
@@ -306,12 +308,13 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                         return false;
                 }
                 const auto deleted = state.tombstones.constFind(entry.guid);
-                if (deleted != state.tombstones.cend() && !(entry.stamps.latest() > deleted->seen)
+                if (deleted != state.tombstones.cend() && SyncState::isDeletedBy(entry.stamps, &*deleted)
                     && !unseenStamp(entry.guid, entry.kind, entry.stamps))
                     return false;
                 // Old, seen here and no longer held: deleted here, its tombstone gone since, whichever
                 // file still holds it (an old one, or a newcomer's that took it from one). A value
-                // held before stamps were kept tells no time, unless the whole file is that old.
+                // held before stamps were kept tells no time (a copy of a data folder may join
+                // under a known id), unless the whole file is that old.
                 if ((writtenLongAgo || entry.stamps.latest().ms > SyncStamp::kHeldBefore)
                     && recorded == state.objects.cend() && deleted == state.tombstones.cend()
                     && entry.kind != Kind::Preferences && entry.stamps.latest().ms < forgottenBefore
@@ -646,8 +649,6 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             // kept beside it: what the winner's writer had seen (this computer's state, when the
             // recorded value or this computer's own wins) tells.
             const QHash<QString, qint64> *winnerKnew = best ? best->knew : &state.knownFor(guid);
-            // A state rebuilt without its record knows of its own stamps only what it says: what its
-            // file holds may be an edit its database lost.
             const QString winner = best && best != m.local ? best->computer : ownHere;
             const QString &key = SyncFields::keysOfGroup(m.kind, g).first();
             QStringList kept;

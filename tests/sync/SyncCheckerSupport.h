@@ -515,6 +515,9 @@ private:
                 const QMap<QString, QByteArray> before = node.folder;
                 download(i, rng, true);
                 const SyncMerge::Result result = passOf(i);
+                if (qEnvironmentVariableIsSet("QUILORA_SYNC_DEBUG"))
+                    fprintf(stderr, "settle %d: computer %d (local %d remote %d)\n%s\n", round, i, result.localChanges,
+                            result.remoteChanges, qPrintable(dump(*node.computer)));
                 const QMap<QString, QByteArray> cloud = m_cloud;
                 upload(i);
                 if (result.stateChanged || before != node.folder || cloud != m_cloud)
