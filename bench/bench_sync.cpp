@@ -1,8 +1,9 @@
-// Sync passes on the generated database of N lists x 1,000 todos (100 unless given), two
-// computers in one process sharing one sync folder: the first pass of the computer that has the
-// lists, the first pass of an empty computer, a pass with nothing changed (time and memory above
-// what the program held before it), one changed todo reaching the other computer's database, and
-// the longest stretch the main thread was kept from its events during each pass.
+// Sync passes on the generated database of N lists x 1,000 todos (100 unless given), computers
+// in one process sharing one sync folder: the first pass of the computer that has the lists, the
+// first pass of an empty computer, that of a computer holding one small list of its own (in a
+// copy of the folder as the empty one found it), a pass with nothing changed (time and memory
+// above what the program held before it), one changed todo reaching the other computer's
+// database, and the longest stretch the main thread was kept from its events during each pass.
 
 #include "model/DatabaseSnapshot.h"
 #include "model/QuiloraData.h"
@@ -181,6 +182,27 @@ void print(const char *what, const PassFigures &f)
     std::fflush(stdout);
 }
 
+// A folder holding what another holds now (a computer joining it later finds the same files).
+void copyFolder(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    for (const QString &name : QDir(from).entryList(QDir::Files | QDir::Hidden))
+        QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name));
+}
+
+// One list of a few todos, made on this computer alone.
+void addSmallList(QuiloraData &db)
+{
+    auto list = db.createTodoList(generated::guid(0x0A1E0000u, 1));
+    list->setTitle(QStringLiteral("Own list"));
+    for (int i = 0; i < 5; ++i) {
+        auto todo = db.createTodo(generated::guid(0x0A1E1000u, quint64(i)));
+        todo->setTextAsString(QStringLiteral("Own todo %1").arg(i));
+        todo->setList(list);
+        list->mutableRootTodos().append(todo);
+    }
+}
+
 bool hasText(const QuiloraData &db, const QString &guid, const QString &text)
 {
     const auto todo = db.todoWithGuid(guid);
@@ -210,6 +232,8 @@ int main(int argc, char **argv)
     a.prefs.setShouldSyncWithFolder(true);
     SyncFolderDriver driverA(a, dir.filePath(QStringLiteral("a")));
     print("first pass, the computer with the lists", timedPass(driverA, [&] { driverA.refreshToken(); }));
+    const QString laterFolder = dir.filePath(QStringLiteral("sync-later"));
+    copyFolder(folder, laterFolder);
 
     Computer b;
     b.databasePath = dir.filePath(QStringLiteral("b/QuiloraDatabase.qdb"));
@@ -218,6 +242,21 @@ int main(int argc, char **argv)
     const PassFigures joined = timedPass(driverB, [&] { driverB.refreshToken(); });
     print("first pass, an empty computer", joined);
     std::printf("    the empty computer now holds %lld todos\n", qlonglong(b.db->todos().size()));
+
+    {
+        QDir().mkpath(dir.filePath(QStringLiteral("c")));
+        TodoPreferences::setDefaultsValue(laterFolder, SyncFolderDriver::SyncFolderKey);
+        Computer c;
+        c.databasePath = dir.filePath(QStringLiteral("c/QuiloraDatabase.qdb"));
+        addSmallList(*c.db);
+        c.prefs.setShouldSyncWithFolder(true);
+        SyncFolderDriver driverC(c, dir.filePath(QStringLiteral("c")));
+        const PassFigures own = timedPass(driverC, [&] { driverC.refreshToken(); });
+        print("first pass, a computer with a small list", own);
+        std::printf("    it now holds %lld todos; its join took %.2fx the empty computer's\n",
+                    qlonglong(c.db->todos().size()), joined.ms > 0 ? own.ms / joined.ms : 0.0);
+        TodoPreferences::setDefaultsValue(folder, SyncFolderDriver::SyncFolderKey);
+    }
 
     print("pass with nothing changed", timedPass(driverA, [&] { driverA.startSyncing(); }));
     print("pass with nothing changed, again", timedPass(driverA, [&] { driverA.startSyncing(); }));

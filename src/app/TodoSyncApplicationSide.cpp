@@ -1,6 +1,7 @@
 #include "TodoSyncApplicationSide.h"
 
 #include "FocusReturn.h"
+#include "TodoReminderScheduler.h"
 #include "TodoUIController.h"
 #include "listwindow/TodoItemTextView.h"
 #include "listwindow/TodoItemView.h"
@@ -18,6 +19,8 @@
 #include <QFileDialog>
 
 namespace {
+
+constexpr int ScheduleSliceMs = 8;
 
 QString tr(const char *text)
 {
@@ -60,6 +63,7 @@ bool TodoSyncApplicationSide::isPristine() const
 
 std::shared_ptr<TodoListData> TodoSyncApplicationSide::createList(const QVariantMap &dictionary)
 {
+    m_listsCreated = true;
     return m_ui ? m_ui->newListFromDictionary(dictionary) : nullptr;
 }
 
@@ -118,6 +122,13 @@ void TodoSyncApplicationSide::endUndoGroup(const QString &actionName)
         return;
     m_undo->setActionName(actionName);
     m_undo->endUndoGrouping();
+}
+
+void TodoSyncApplicationSide::changesApplied()
+{
+    // The schedule of a large database is planned a slice per turn, so the notes keep answering.
+    if (std::exchange(m_listsCreated, false) && m_ui && m_ui->reminderScheduler())
+        m_ui->reminderScheduler()->updateUpcomingEventsInSlices(ScheduleSliceMs);
 }
 
 void TodoSyncApplicationSide::saveDatabase(std::function<void(bool written)> done)

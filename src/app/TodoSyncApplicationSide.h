@@ -27,6 +27,7 @@ public:
     void registerUndo(const std::shared_ptr<QuiloraPatch> &patch) override;
     void beginUndoGroup() override;
     void endUndoGroup(const QString &actionName) override;
+    void changesApplied() override;
     void saveDatabase(std::function<void(bool written)> done) override;
     bool backupDatabase() override;
     bool askToUseSyncFolder(const QString &folder) override;
@@ -39,4 +40,5 @@ private:
     QPointer<TodoUIController> m_ui;
     QPointer<TodoDataController> m_data;
     UndoManager *m_undo;
+    bool m_listsCreated = false; // since the last changesApplied()
 };

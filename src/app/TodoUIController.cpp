@@ -900,9 +900,12 @@ std::shared_ptr<TodoListData> TodoUIController::newListFromDictionary(const QVar
     list->loadFromDictionary(dictionary);
     db->limitParentsInListIfNeeded(*list);
     db->autoSortTodosInList(*list);
-    TodoListWindow *window = createListWindow(list);
-    updateUpcomingEvents();
-    if (window && list->isVisible())
+    // Only this list's window: those still to be made stay so (a pass may bring a hundred lists).
+    if (!list->isVisible()) {
+        m_registry.addListWithoutWindow(list);
+        return list;
+    }
+    if (TodoListWindow *window = makeLeftWindow(list))
         window->show();
     return list;
 }

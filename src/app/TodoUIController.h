@@ -176,7 +176,9 @@ public:
     // (or while the application starts) unless forced; an unreadable file is reported (unless
     // forced) and changes nothing, except at start, where the database file is loaded instead.
     LoadResult load(const QString &path, bool forced);
-    // A list from its sync form, with its window (shown when the list is visible).
+    // A list from its sync form, with its window shown when the list is visible; a hidden list's
+    // window is made when someone asks for it. The reminder schedule is the caller's to update,
+    // once for many lists.
     std::shared_ptr<TodoListData> newListFromDictionary(const QVariantMap &dictionary);
 
     // ---- The end of the start

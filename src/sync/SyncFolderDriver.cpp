@@ -20,6 +20,8 @@ namespace {
 
 // A burst of file events (a sync client writing, renaming, touching) gives one look.
 constexpr int ChangeSettleMs = 300;
+// What a pass changes here is carried out in slices of about this much work each.
+constexpr qint64 ApplySliceNs = 4 * 1000 * 1000;
 // An account name or a computer id is a line of text: anything larger is not one of ours.
 constexpr qint64 SmallFileLimit = 4096;
 
@@ -638,15 +640,36 @@ void SyncFolderDriver::applyOutcome(const std::shared_ptr<PassOutcome> &outcome)
                 merge.undo(m_state, op.guid);
             outcome->skipped = true;
         } else {
-            const auto applied = TodoSyncLocalApplier(m_side).apply(merge.operations);
-            for (const QString &guid : applied.skipped)
-                merge.undo(m_state, guid);
-            outcome->skipped = !applied.skipped.isEmpty();
-            // Only what waits for the person is tried again soon; anything else the database
-            // would not take is tried with the next change, not again and again meanwhile.
-            outcome->waiting = !applied.waiting.isEmpty();
+            m_applier = std::make_unique<TodoSyncLocalApplier>(m_side);
+            m_applier->begin(merge.operations);
+            applySlice(outcome);
+            return;
         }
     }
+    afterApplying(outcome);
+}
+
+void SyncFolderDriver::applySlice(const std::shared_ptr<PassOutcome> &outcome)
+{
+    // A slice per turn of the event loop: the notes answer between them.
+    if (!m_applier->applySome(ApplySliceNs)) {
+        QTimer::singleShot(0, this, [this, outcome] { applySlice(outcome); });
+        return;
+    }
+    const auto applied = m_applier->finish();
+    m_applier.reset();
+    for (const QString &guid : applied.skipped)
+        outcome->merge.undo(m_state, guid);
+    outcome->skipped = !applied.skipped.isEmpty();
+    // Only what waits for the person is tried again soon; anything else the database would not
+    // take is tried with the next change, not again and again meanwhile.
+    outcome->waiting = !applied.waiting.isEmpty();
+    afterApplying(outcome);
+}
+
+void SyncFolderDriver::afterApplying(const std::shared_ptr<PassOutcome> &outcome)
+{
+    const SyncMerge::Result &merge = outcome->merge;
     for (const QString &note : merge.notes)
         qInfo("Sync: two computers changed a text at once: %s", qUtf8Printable(note));
     if (merge.remoteChanges > 0)

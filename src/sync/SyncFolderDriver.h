@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class TodoSyncLocalApplier;
 class TodoSyncLocalSide;
 
 // Keeps the database in step with a sync folder that a file-sync client shares between computers
@@ -116,6 +117,8 @@ private:
     void writeOwnFile(PassOutcome &outcome);
     void writeRecord(PassOutcome &outcome);
     void applyOutcome(const std::shared_ptr<PassOutcome> &outcome);
+    void applySlice(const std::shared_ptr<PassOutcome> &outcome);
+    void afterApplying(const std::shared_ptr<PassOutcome> &outcome);
     void finishPass(const std::shared_ptr<PassOutcome> &outcome);
     void endPass();
     void loadRecord();
@@ -141,6 +144,7 @@ private:
     QTimer m_changeTimer;
     QTimer m_retryTimer;
     QThreadPool m_worker;
+    std::unique_ptr<TodoSyncLocalApplier> m_applier; // while a pass's changes are being made
     std::atomic<bool> m_syncing{false};
     bool m_rerun = false;
     bool m_refreshPending = false; // an identity check waits for the pass to end

@@ -802,6 +802,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     }
 
     // ---- The state becomes the merge
+    QSet<Guid> newTombstones; // of objects the state did not hold: a change only if they stay
     for (auto it = merged.cbegin(); it != merged.cend(); ++it) {
         const Guid &guid = it.key();
         const Merged &m = *it;
@@ -854,8 +855,10 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             state.objects.remove(guid);
             if (m.tombstone)
                 state.tombstones.insert(guid, *m.tombstone);
-            if (previous || previousTombstone != m.tombstone)
+            if (previous || (previousTombstone && previousTombstone != m.tombstone))
                 result.stateChanged = true;
+            else if (m.tombstone && !previousTombstone)
+                newTombstones.insert(guid);
         }
     }
     // A tombstone old enough goes once every computer that wrote its file since says it has seen it;
@@ -874,12 +877,15 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 if (!result.previousObjects.contains(it.key()))
                     result.previousObjects.insert(it.key(), std::nullopt);
             }
+            if (!newTombstones.remove(it.key()))
+                result.stateChanged = true;
             it = state.tombstones.erase(it);
-            result.stateChanged = true;
         } else {
             ++it;
         }
     }
+    if (!newTombstones.isEmpty())
+        result.stateChanged = true;
     // The lists in the order they were, then new ones as this computer has them, then the rest.
     QList<Guid> lists;
     QSet<Guid> placed;

@@ -8,7 +8,10 @@
 #include "model/TodoPreferences.h"
 #include "platform/Plist.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 using Op = TodoSyncLocalOperation;
 using Kind = SyncFields::Kind;
@@ -120,35 +123,101 @@ bool TodoSyncLocalApplier::holdsTodoBeingEdited(const Op &op) const
 
 TodoSyncLocalApplier::Result TodoSyncLocalApplier::apply(const QList<Op> &operations)
 {
-    Result result;
-    const auto db = m_side.database();
-    if (!db || operations.isEmpty())
-        return result;
-    QSet<QString> listsTouched;
-    m_side.beginUndoGroup();
-    for (const Op &op : operations) {
-        // Gone already, with a list or a parent deleted before it: nothing is left to do.
-        const bool gone = (op.kind == Op::DeleteTodo && !db->todoWithGuid(op.guid))
-                          || (op.kind == Op::DeleteList && !db->todoListWithGuid(op.guid));
-        if (gone) {
-            result.applied.insert(op.guid);
-        } else if (holdsTodoBeingEdited(op)) {
-            result.skipped.insert(op.guid);
-            result.waiting.insert(op.guid);
-        } else if (!seenUnchanged(op) || !applyOne(op, listsTouched)) {
-            result.skipped.insert(op.guid);
-        } else {
-            result.applied.insert(op.guid);
-        }
+    begin(operations);
+    while (!applySome(std::numeric_limits<qint64>::max())) {
     }
-    m_side.endUndoGroup(ActionName);
-    for (const QString &guid : std::as_const(listsTouched))
-        if (const auto list = db->todoListWithGuid(guid))
-            m_side.reloadList(*list);
-    return result;
+    return finish();
 }
 
-bool TodoSyncLocalApplier::applyOne(const Op &op, QSet<QString> &listsTouched)
+void TodoSyncLocalApplier::begin(const QList<Op> &operations)
+{
+    m_operations = operations;
+    m_next = 0;
+    m_listsTouched.clear();
+    m_undo.clear();
+    m_result = Result();
+    m_database = m_side.database().get();
+    if (!m_database)
+        m_operations.clear();
+    // Deletions and orders come last: carried out within the undo step itself, with the records
+    // they register of their own.
+    m_slicedEnd = m_operations.size();
+    // (A pass's operations come as creations, changes, deletions, orders.)
+    while (m_slicedEnd > 0
+           && (m_operations[m_slicedEnd - 1].kind == Op::DeleteList || m_operations[m_slicedEnd - 1].kind == Op::DeleteTodo
+               || m_operations[m_slicedEnd - 1].kind == Op::ReorderList))
+        --m_slicedEnd;
+}
+
+bool TodoSyncLocalApplier::applySome(qint64 budgetNs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (m_next < m_slicedEnd) {
+        applyNext();
+        if (clock.nsecsElapsed() >= budgetNs)
+            break;
+    }
+    return m_next >= m_slicedEnd;
+}
+
+void TodoSyncLocalApplier::applyNext()
+{
+    const Op &op = m_operations[m_next++];
+    const auto db = m_side.database();
+    // Another database opened meanwhile: what was decided for the one before is left for the
+    // next pass.
+    if (!db || db.get() != m_database) {
+        m_result.skipped.insert(op.guid);
+        return;
+    }
+    // Gone already, with a list or a parent deleted before it: nothing is left to do.
+    const bool gone = (op.kind == Op::DeleteTodo && !db->todoWithGuid(op.guid))
+                      || (op.kind == Op::DeleteList && !db->todoListWithGuid(op.guid));
+    if (gone) {
+        m_result.applied.insert(op.guid);
+    } else if (holdsTodoBeingEdited(op)) {
+        m_result.skipped.insert(op.guid);
+        m_result.waiting.insert(op.guid);
+    } else if (!seenUnchanged(op) || !applyOne(op)) {
+        m_result.skipped.insert(op.guid);
+    } else {
+        m_result.applied.insert(op.guid);
+    }
+}
+
+TodoSyncLocalApplier::Result TodoSyncLocalApplier::finish()
+{
+    if (m_operations.isEmpty())
+        return std::exchange(m_result, Result());
+    m_side.beginUndoGroup();
+    m_registering = true;
+    for (const auto &patch : m_undo)
+        m_side.registerUndo(patch);
+    m_undo.clear();
+    while (m_next < m_operations.size())
+        applyNext();
+    m_registering = false;
+    m_side.endUndoGroup(ActionName);
+    if (const auto db = m_side.database(); db && db.get() == m_database) {
+        for (const QString &guid : std::as_const(m_listsTouched))
+            if (const auto list = db->todoListWithGuid(guid))
+                m_side.reloadList(*list);
+    }
+    m_side.changesApplied();
+    m_operations.clear();
+    return std::exchange(m_result, Result());
+}
+
+void TodoSyncLocalApplier::registerUndo(const std::shared_ptr<QuiloraPatch> &patch)
+{
+    if (m_registering)
+        m_side.registerUndo(patch);
+    else
+        m_undo.push_back(patch);
+}
+
+bool TodoSyncLocalApplier::applyOne(const Op &op)
 {
     const auto db = m_side.database();
     switch (op.kind) {
@@ -159,7 +228,7 @@ bool TodoSyncLocalApplier::applyOne(const Op &op, QSet<QString> &listsTouched)
         const auto patch = QuiloraPatch::patchForTodoListAddition(*list);
         patch->setOperation(QuiloraPatch::ListAddition);
         patch->setTitle(ActionName);
-        m_side.registerUndo(patch);
+        registerUndo(patch);
         return true;
     }
     case Op::CreateTodo: {
@@ -167,7 +236,7 @@ bool TodoSyncLocalApplier::applyOne(const Op &op, QSet<QString> &listsTouched)
         if (!list || db->objectWithGUID(op.guid).list)
             return false;
         // The list's order before the first todo made in it, for undo.
-        if (!listsTouched.contains(list->guid()))
+        if (!m_listsTouched.contains(list->guid()))
             list->saveCurrentState();
         const auto todo = db->createTodo(op.guid);
         todo->loadFromDictionary(op.data);
@@ -181,9 +250,9 @@ bool TodoSyncLocalApplier::applyOne(const Op &op, QSet<QString> &listsTouched)
         const auto patch = QuiloraPatch::patchForTodoAddition(*todo);
         patch->setOperation(QuiloraPatch::TodoAddition);
         patch->setTitle(ActionName);
-        m_side.registerUndo(patch);
+        registerUndo(patch);
         todo->saveCurrentState();
-        listsTouched.insert(list->guid());
+        m_listsTouched.insert(list->guid());
         return true;
     }
     case Op::UpdateList: {
@@ -193,7 +262,7 @@ bool TodoSyncLocalApplier::applyOne(const Op &op, QSet<QString> &listsTouched)
         const QVariantMap changes = modelChanges(op.data);
         if (!changes.isEmpty() && !list->implementChanges(changes))
             qWarning("Sync warning: a change from another computer could not be applied in full");
-        listsTouched.insert(list->guid());
+        m_listsTouched.insert(list->guid());
         return true;
     }
     case Op::UpdateTodo: {
@@ -213,17 +282,17 @@ bool TodoSyncLocalApplier::applyOne(const Op &op, QSet<QString> &listsTouched)
             patch->modifiedLists().insert(target->guid(), target->saveToDictionaryForPatch());
             patch->setOperation(QuiloraPatch::TodoMoving);
             target->changeListForTodos({todo}, nullptr, nullptr);
-            listsTouched.insert(target->guid());
+            m_listsTouched.insert(target->guid());
         }
         patch->setTitle(ActionName);
-        m_side.registerUndo(patch);
+        registerUndo(patch);
         if (!changes.isEmpty() && !todo->implementChanges(changes))
             qWarning("Sync warning: a change from another computer could not be applied in full");
         if (changes.contains(KeyText) || changes.contains(KeyCompleted))
             restyleForCompletion(*todo, m_side.preferences());
-        listsTouched.insert(list->guid());
+        m_listsTouched.insert(list->guid());
         if (const auto now = todo->list())
-            listsTouched.insert(now->guid());
+            m_listsTouched.insert(now->guid());
         return true;
     }
     case Op::UpdatePreferences: {
@@ -244,7 +313,7 @@ bool TodoSyncLocalApplier::applyOne(const Op &op, QSet<QString> &listsTouched)
         const auto list = db->todoListWithGuid(op.guid);
         if (!list)
             return false;
-        listsTouched.remove(op.guid);
+        m_listsTouched.remove(op.guid);
         m_side.deleteList(*list, true);
         return true;
     }
@@ -254,7 +323,7 @@ bool TodoSyncLocalApplier::applyOne(const Op &op, QSet<QString> &listsTouched)
         if (!list)
             return false;
         m_side.deleteTodo(todo, true);
-        listsTouched.insert(list->guid());
+        m_listsTouched.insert(list->guid());
         return true;
     }
     case Op::ReorderList: {
@@ -265,13 +334,13 @@ bool TodoSyncLocalApplier::applyOne(const Op &op, QSet<QString> &listsTouched)
             const auto patch = QuiloraPatch::patchForTodosReordering(list->allTodos());
             patch->setOperation(QuiloraPatch::TodoReordering);
             patch->setTitle(ActionName);
-            m_side.registerUndo(patch);
+            registerUndo(patch);
             list->changeTodoOrderTo(op.order);
-        } else if (listsTouched.contains(list->guid())) {
+        } else if (m_listsTouched.contains(list->guid())) {
             // Todos made here stand at the top of their list until the tree is built again.
             list->changeTodoOrderTo(op.order);
         }
-        listsTouched.insert(list->guid());
+        m_listsTouched.insert(list->guid());
         return true;
     }
     }

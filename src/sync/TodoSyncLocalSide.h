@@ -37,6 +37,9 @@ public:
     // Everything registered between the two calls is one undo step.
     virtual void beginUndoGroup() = 0;
     virtual void endUndoGroup(const QString &actionName) = 0;
+    // Every change of a pass is made: what looks at every todo (the reminder schedule) catches
+    // up once, rather than after each list.
+    virtual void changesApplied() {}
     // Writes the database file now without holding up the main thread, and then calls `done` on
     // the main thread with whether the file holds what the database held at the call.
     virtual void saveDatabase(std::function<void(bool written)> done) = 0;

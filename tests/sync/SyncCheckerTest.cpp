@@ -162,6 +162,14 @@ const Found kFound[] = {
     {"AnOldCopyOfItsOwnFileOnceTheDeletionIsForgotten", 1797581314815010ull,
      {{A::AddTodo, 1861931935u}, {A::Pass, 4092966041u}, {A::DeleteTodo, 2598254613u}, {A::Upload, 2101279842u},
       {A::Crash, 1134803243u}, {A::ConflictCopy, 1835171395u}, {A::AwayForMonths, 3293094895u}}},
+    // The same once the copy is all that holds the todo: each pass learned the deletion from a
+    // computer not heard from for months and forgot it again at once, and never settled.
+    {"AnOldCopyOfADeletedTodoIsToldDeletedOnceForAll", 1797582399923002ull,
+     {{A::AddList, 87699016u}, {A::Pass, 502226709u}, {A::DeleteTodo, 416499892u}, {A::Pass, 2126596682u},
+      {A::Upload, 3156852081u}, {A::AwayForMonths, 1885924094u}, {A::ConflictCopy, 3427454512u}}},
+    {"AnOldCopyOfADeletedListIsToldDeletedOnceForAll", 1797582399926586ull,
+     {{A::AddTodo, 3645800663u}, {A::Pass, 930927593u}, {A::DeleteList, 54333153u}, {A::Pass, 3574007716u},
+      {A::Upload, 263869498u}, {A::AwayForMonths, 3302537272u}, {A::ConflictCopy, 3164526924u}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),

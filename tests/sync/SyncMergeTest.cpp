@@ -901,6 +901,34 @@ TEST_F(Synced, EveryPassThatChangesThisComputerIsOneUndoStep)
     EXPECT_EQ(a.undoGroups, groups + 1);
 }
 
+TEST_F(Synced, APassCarriedOutInSlicesIsOneUndoStepAndLeavesWhatWasTypedMeanwhileToTheNext)
+{
+    b.addList(QStringLiteral("Work"), {QStringLiteral("one"), QStringLiteral("two")});
+    b.todo(QStringLiteral("milk"))->setTextAsString(QStringLiteral("milk from B"));
+    b.pass(folder);
+    // The new list comes in the first slice; the words are typed before the change of "milk".
+    const int groups = a.undoGroups;
+    a.betweenSlices = [&] {
+        if (a.todo(QStringLiteral("one")) && a.todo(QStringLiteral("milk")))
+            a.todo(QStringLiteral("milk"))->setTextAsString(QStringLiteral("milk from A"));
+    };
+    a.pass(folder);
+    a.betweenSlices = nullptr;
+    EXPECT_EQ(a.undoGroups, groups + 1);
+    EXPECT_EQ(a.db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk from A"));
+    EXPECT_TRUE(a.todo(QStringLiteral("two")));
+
+    // Met by the next passes as edits made at once: one text wins everywhere, the other is kept.
+    settle({&a, &b});
+    const QString text = a.db->todoWithGuid(milk)->textAsString();
+    const QString lost = text == QLatin1String("milk from A") ? QStringLiteral("milk from B") : QStringLiteral("milk from A");
+    for (Computer *computer : {&a, &b}) {
+        EXPECT_EQ(computer->db->todoWithGuid(milk)->textAsString(), text) << qPrintable(computer->id);
+        EXPECT_TRUE(commentsOf(*computer, milk).contains(lost)) << qPrintable(computer->id);
+        EXPECT_EQ(computer->sortedTexts().filter(QStringLiteral("Work/")).size(), 2) << qPrintable(computer->id);
+    }
+}
+
 TEST_F(Synced, ATodoReceivedJustBeforeACrashIsDeletedNowhere)
 {
     b.db->lists().first()->addNewSubtodo(nullptr, nullptr)->setTextAsString(QStringLiteral("just arrived"));

@@ -137,6 +137,9 @@ public:
     bool startedAgain = false;
     // What the person does while the next pass merges, before its decisions are carried out.
     std::function<void()> beforeApply;
+    // Run after each operation of a pass is carried out, as a person's edit between two slices
+    // of it; none: the pass is carried out at once.
+    std::function<void()> betweenSlices;
 
     QString fileName() const { return SyncFolderDriver::FilePrefix + id + SyncFolderDriver::FileSuffix; }
 
@@ -175,7 +178,16 @@ public:
         SyncMerge::Result result = SyncMerge::run(state, clock, input);
         if (beforeApply)
             std::exchange(beforeApply, nullptr)();
-        const auto applied = TodoSyncLocalApplier(*this).apply(result.operations);
+        TodoSyncLocalApplier applier(*this);
+        TodoSyncLocalApplier::Result applied;
+        if (betweenSlices) {
+            applier.begin(result.operations);
+            while (!applier.applySome(0))
+                betweenSlices();
+            applied = applier.finish();
+        } else {
+            applied = applier.apply(result.operations);
+        }
         for (const QString &guid : applied.skipped)
             result.undo(state, guid);
         // Written only when something changed, or when the file is not there.
