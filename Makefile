@@ -61,9 +61,11 @@ check-clang: clang-deps
 	cmake --build build-clang -j $(JOBS)
 
 # The program (stripped: the debug information stays in the build tree), its .desktop file, its
-# AppStream file, its MIME type and its icons under PREFIX (DESTDIR is honoured). Installed into
-# a live system, the MIME and desktop databases learn the new type at once.
-install: build
+# AppStream file, its MIME type and its icons under PREFIX (DESTDIR is honoured). Only the program
+# is built for it, not the tests. Installed into a live system, the MIME and desktop databases and
+# the icon cache (where the prefix keeps one) learn the new files at once.
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target quilora
 	@if [ -w "$$(dirname $(DESTDIR)$(PREFIX))" ] || [ -w "$(DESTDIR)$(PREFIX)" ] || [ "$$(id -u)" = 0 ]; then \
 	  cmake --install $(BUILD) --prefix $(PREFIX) --strip; \
 	else sudo cmake --install $(BUILD) --prefix $(PREFIX) --strip; fi
@@ -71,6 +73,9 @@ install: build
 	  run() { if [ -w "$(PREFIX)/share" ] || [ "$$(id -u)" = 0 ]; then "$$@"; else sudo "$$@"; fi; }; \
 	  if command -v update-mime-database >/dev/null; then run update-mime-database "$(PREFIX)/share/mime"; fi; \
 	  if command -v update-desktop-database >/dev/null; then run update-desktop-database -q "$(PREFIX)/share/applications"; fi; \
+	  icons="$(PREFIX)/share/icons/hicolor"; \
+	  if command -v gtk-update-icon-cache >/dev/null && { [ -f "$$icons/index.theme" ] || [ -f "$$icons/icon-theme.cache" ]; }; then \
+	    run gtk-update-icon-cache -q -t -f "$$icons"; fi; \
 	fi
 
 run: build

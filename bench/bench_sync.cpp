@@ -79,7 +79,11 @@ public:
     QString databasePath;
     bool backupDatabase() override { return true; }
     bool askToUseSyncFolder(const QString &) override { return true; }
-    std::optional<QString> chooseSyncFolder() override { return std::nullopt; }
+    std::optional<QString> chooseSyncFolder(const QString &current) override
+    {
+        Q_UNUSED(current);
+        return std::nullopt;
+    }
 };
 
 // The longest time between two turns of the main thread's event loop while it runs.

@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/LaunchHandOver.h"
 #include "app/MainInterface.h"
 #include "app/MenuAreas.h"
 #include "app/MediaSoundPlayer.h"
@@ -26,6 +27,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QProcessEnvironment>
 #include <QSocketNotifier>
 #include <QThread>
 #include <optional>
@@ -75,16 +77,21 @@ struct SaveWhenTheDisplayIsLost
     }
 };
 
-// How long a launch that finds the database locked waits for its holder to listen: the holder
-// takes the lock first and listens right after, so a launch may meet it in between.
-constexpr int HolderListensWithinMs = 5000;
-constexpr int HolderPollMs = 100;
+// How long a launch tries to hand over or to take the lock: a holder takes the lock first and
+// listens right after, and lets it go a moment after it stopped listening, so a launch may meet it
+// in between; a busy one may drop a sender that waited.
+constexpr int HandOverWithinMs = 5000;
+constexpr int HandOverPollMs = 100;
 
 // A launch that may not write the database says why and ends without touching it: two writers
-// would each erase the other's changes at every save.
+// would each erase the other's changes at every save. Only a launch from the desktop, which has
+// nowhere else to say it, shows an alert; a terminal or a script reads it on standard error.
 int refuseToRun(const QString &reason)
 {
     qCritical("Error: %s", qUtf8Printable(reason));
+    if (!LaunchHandOver::reportsInAnAlert(LaunchHandOver::hasTerminal(),
+                                          LaunchHandOver::startedByDesktop(QProcessEnvironment::systemEnvironment())))
+        return 1;
     installWidgetPresenters();
     alert::Request request;
     request.style = alert::Style::Critical;
@@ -131,48 +138,52 @@ int main(int argc, char *argv[])
     SingleInstance instance(
         SingleInstance::socketPathFor(dataFolder, qEnvironmentVariable("XDG_RUNTIME_DIR")));
     const SingleInstance::Request &request = commandLine.request;
-    const auto notTaken = [&dataFolder](const QString &reason) {
-        return refuseToRun(
-            QCoreApplication::translate("Quilora", "Another Quilora is running with the data folder %1 but did "
-                                                   "not take the request (%2).")
-                .arg(QDir::toNativeSeparators(dataFolder), reason));
-    };
-    // The exit code when a running instance answered the request; none when nothing listens.
-    const auto handOver = [&]() -> std::optional<int> {
-        QString reason;
-        switch (instance.send(request, &reason)) {
-        case SingleInstance::Delivery::Accepted:
-            return 0;
-        case SingleInstance::Delivery::Refused:
-            return notTaken(reason);
-        case SingleInstance::Delivery::NoListener:
-            break;
-        }
-        return std::nullopt;
-    };
-    if (const auto answered = handOver())
-        return *answered;
     // Whatever the socket says (another machine sharing the folder, a process that stopped
     // listening), the database has one writer: the holder of this lock, for the whole run. Only
     // the holder listens, so a hand-over never goes to a launch that is about to refuse to run.
     FileLock databaseLock(QDir(dataFolder).filePath(QStringLiteral("QuiloraDatabase.lock")));
-    if (QString error; !databaseLock.tryLock(&error)) {
-        if (databaseLock.failure() != FileLock::Failure::HeldElsewhere) {
-            return refuseToRun(QCoreApplication::translate(
-                "Quilora", "The database in %1 cannot be locked: %2. This Quilora quits without touching it.")
-                                   .arg(QDir::toNativeSeparators(dataFolder), error));
-        }
-        // The holder may have taken the lock a moment ago and be about to listen.
-        QDeadlineTimer deadline(HolderListensWithinMs);
-        while (!deadline.hasExpired()) {
-            if (const auto answered = handOver())
-                return *answered;
-            QThread::msleep(HolderPollMs);
-        }
-        return refuseToRun(QCoreApplication::translate(
-            "Quilora", "The database in %1 is in use by another Quilora (%2), which does not answer; this one "
-                       "quits without touching it.")
-                               .arg(QDir::toNativeSeparators(dataFolder), error));
+    const QDeadlineTimer handOverDeadline(HandOverWithinMs);
+    bool toldWaiting = false;
+    const LaunchHandOver::Result launched = LaunchHandOver::run({
+        [&](QString *reason) { return instance.send(request, reason); },
+        [&](bool *heldElsewhere, QString *error) {
+            if (databaseLock.tryLock(error))
+                return true;
+            *heldElsewhere = databaseLock.failure() == FileLock::Failure::HeldElsewhere;
+            if (*heldElsewhere && !toldWaiting) {
+                toldWaiting = true;
+                qInfo("The database is locked by another Quilora (%s); trying again for a few seconds",
+                      qUtf8Printable(*error));
+            }
+            return false;
+        },
+        [&] { return !handOverDeadline.hasExpired(); },
+        [] { QThread::msleep(HandOverPollMs); },
+    });
+    const QString folderName = QDir::toNativeSeparators(dataFolder);
+    switch (launched.outcome) {
+    case LaunchHandOver::Outcome::HandedOver:
+        return 0;
+    case LaunchHandOver::Outcome::Run:
+        break;
+    case LaunchHandOver::Outcome::CannotLock:
+        return refuseToRun(LaunchHandOver::report(
+            QCoreApplication::translate("Quilora",
+                                        "The database in %1 cannot be locked: %2. This Quilora quits without touching it.")
+                .arg(folderName, launched.reason),
+            request));
+    case LaunchHandOver::Outcome::NotTaken:
+        return refuseToRun(LaunchHandOver::report(
+            QCoreApplication::translate("Quilora", "Another Quilora is running with the data folder %1 but did "
+                                                   "not take the request (%2).")
+                .arg(folderName, launched.reason),
+            request));
+    case LaunchHandOver::Outcome::NoAnswer:
+        return refuseToRun(LaunchHandOver::report(
+            QCoreApplication::translate("Quilora", "The database in %1 is in use by another Quilora (%2), which does "
+                                                   "not answer; this one quits without touching it.")
+                .arg(folderName, launched.reason),
+            request));
     }
     if (QString error; !instance.listen(&error))
         qWarning("Warning! Later launches cannot hand over to this one: %s", qUtf8Printable(error));

@@ -2,9 +2,11 @@
 //   rtftool text IN.rtf              the plain text, exactly (no newline added)
 //   rtftool runs IN.rtf              one JSON object per attribute run and line
 //   rtftool roundtrip IN.rtf OUT.rtf reads IN and writes it out again
+//   rtftool html IN.rtf OUT.html TITLE   the text as an HTML page (how the help is shipped)
 // Unreadable input ends with a one-line message on stderr and exit status 1; wrong usage with 2.
 
 #include "platform/Rtf.h"
+#include "platform/RichTextHtml.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -61,7 +63,7 @@ int fail(const QString &message)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: rtftool text IN.rtf | runs IN.rtf | roundtrip IN.rtf OUT.rtf\n");
+    std::fprintf(stderr, "usage: rtftool text IN.rtf | runs IN.rtf | roundtrip IN.rtf OUT.rtf | html IN.rtf OUT.html TITLE\n");
     return 2;
 }
 
@@ -73,7 +75,8 @@ int main(int argc, char **argv)
         return usage();
     const QByteArray command = argv[1];
     const QString input = QString::fromLocal8Bit(argv[2]);
-    if (!((command == "text" || command == "runs") && argc == 3) && !(command == "roundtrip" && argc == 4))
+    if (!((command == "text" || command == "runs") && argc == 3) && !(command == "roundtrip" && argc == 4)
+        && !(command == "html" && argc == 5))
         return usage();
 
     QFile file(input);
@@ -92,6 +95,12 @@ int main(int argc, char **argv)
             const QByteArray line = runLine(run);
             std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
         }
+    } else if (command == "html") {
+        const QString output = QString::fromLocal8Bit(argv[3]);
+        QSaveFile out(output);
+        const QByteArray page = RichTextHtml::page(*text, QString::fromLocal8Bit(argv[4])).toUtf8();
+        if (!out.open(QIODevice::WriteOnly) || out.write(page) < 0 || !out.commit())
+            return fail(QStringLiteral("cannot write %1: %2").arg(output, out.errorString()));
     } else {
         const QString output = QString::fromLocal8Bit(argv[3]);
         QSaveFile out(output);

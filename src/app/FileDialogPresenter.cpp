@@ -44,9 +44,14 @@ std::optional<QString> FileDialogPresenter::present(const filedialog::Request &r
         dialog.setWindowTitle(request.title);
     const bool save = request.kind == filedialog::Kind::Save;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setNameFilters(nameFilters(request));
-    dialog.setDirectory(filedialog::startingFolder(request.directory));
+    if (request.kind == filedialog::Kind::Folder) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        dialog.setNameFilters(nameFilters(request));
+    }
+    dialog.setDirectory(request.directory);
     if (save) {
         if (const QStringList types = plainTypes(request.allowedTypes); !types.isEmpty())
             dialog.setDefaultSuffix(types.first());

@@ -387,15 +387,6 @@ void QuiloraAppDelegate::handleRequest(const SingleInstance::Request &request)
         m_pendingRequests.append(request);
         return;
     }
-    if (m_savedForQuit) {
-        // Accepted before the quit closed the door and delivered after its save: saved again.
-        if (request.kind == Kind::AddTask) {
-            addTaskFromString(request.argument);
-            m_savedForQuit = false;
-            saveForQuit(false);
-        }
-        return;
-    }
     switch (request.kind) {
     case Kind::Reopen: applicationShouldHandleReopen(); break;
     case Kind::AddTask: addTaskFromString(request.argument); break;
@@ -419,7 +410,7 @@ void QuiloraAppDelegate::addTaskFromString(const QString &text)
         return;
     QMimeData data;
     data.setText(text);
-    m_uiController->userPasteTasks(data, window);
+    m_uiController->addHandedOverTodo(data, window);
 }
 
 // ---- Quitting
@@ -510,10 +501,8 @@ void QuiloraAppDelegate::offerRecoveryFile()
     request.message = tr("Recover unsaved to-dos?");
     request.informativeText =
         tr("When Quilora last quit, your to-dos could not be written to its database, so they were kept in %1. "
-           "Open them in place of the current lists? The current lists are kept as %2.")
-            .arg(QDir::toNativeSeparators(*path),
-                 QDir::toNativeSeparators(QDir(m_dataController->dataFolder())
-                                              .filePath(TodoDataController::beforeOpenFileName())));
+           "Open them in place of the current lists? The current lists are kept first, as a copy in %2.")
+            .arg(QDir::toNativeSeparators(*path), QDir::toNativeSeparators(m_dataController->dataFolder()));
     request.buttons = {tr("Open"), tr("Not Now")};
     if (alert::run(request).code != alert::FirstButton)
         return;

@@ -484,12 +484,12 @@ void QuiloraAppDelegate::contactSupportMenuItemSelected(QAction *)
 
 void QuiloraAppDelegate::helpMenuItemSelected(QAction *)
 {
-    // The help document lives in the program's resources; the reader opens a copy of it.
+    // The help page lives in the program's resources; the browser opens a copy of it.
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    const QString path = QDir(folder).filePath(QStringLiteral("Quilora Help.rtf"));
+    const QString path = QDir(folder).filePath(QStringLiteral("Quilora Help.html"));
     QDir().mkpath(folder);
     QFile::remove(path);
-    if (!QFile::copy(QStringLiteral(":/help.rtf"), path)) {
+    if (!QFile::copy(QStringLiteral(":/help.html"), path)) {
         qWarning("Warning! Cannot write the help document to %s", qUtf8Printable(path));
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "QuiloraVersion.h"
 #include "WindowAccessibility.h"
+#include "platform/DesktopEntryId.h"
 #include "platform/QtTranslations.h"
 
 TodoApplication::TodoApplication(int &argc, char **argv)
@@ -9,8 +10,8 @@ TodoApplication::TodoApplication(int &argc, char **argv)
 {
     setApplicationName(QStringLiteral("Quilora"));
     setApplicationVersion(quiloraVersion());
-    // Ties the windows to the installed quilora.desktop (taskbar icon, launcher badge).
-    setDesktopFileName(QStringLiteral("quilora"));
+    // Ties the windows to the installed .desktop file (taskbar icon, launcher badge).
+    setDesktopFileName(DesktopEntryId::id());
     setQuitOnLastWindowClosed(false);
     WindowAccessibility::install();
     // Qt's dialogs speak the desktop's language.

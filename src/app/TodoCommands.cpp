@@ -18,9 +18,11 @@
 #include "platform/Clock.h"
 #include "platform/Plist.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMimeData>
 #include <QSet>
+#include <QWidget>
 
 namespace {
 
@@ -97,6 +99,12 @@ void TodoCommands::focusTodoInWindow(TodoListWindow *window, const std::shared_p
     const qsizetype index = todosOfRows(window).indexOf(todo);
     if (index >= 0)
         window->scrollToItem(index);
+}
+
+bool TodoCommands::someoneIsTyping()
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && focus->isVisible() && focus->testAttribute(Qt::WA_InputMethodEnabled);
 }
 
 void TodoCommands::requestRemovalOfCompletedTodos()
@@ -211,7 +219,7 @@ std::shared_ptr<TodoData> TodoCommands::userAddNewTodoBeforeItem(TodoListWindow 
 
 std::shared_ptr<TodoData> TodoCommands::userPasteTasks(const QMimeData &data, TodoListWindow *window,
                                                            const std::shared_ptr<TodoData> &after,
-                                                           const std::shared_ptr<TodoData> &parent)
+                                                           const std::shared_ptr<TodoData> &parent, NewRowKeys keys)
 {
     const auto list = window ? window->data() : nullptr;
     if (!list || !m_controller.database())
@@ -245,8 +253,12 @@ std::shared_ptr<TodoData> TodoCommands::userPasteTasks(const QMimeData &data, To
     m_controller.markListChanged(*list);
 
     window->reloadTodoData();
-    focusTodoInWindow(window, todo);
-    window->activateWindow(true);
+    if (keys == NewRowKeys::Take || !someoneIsTyping()) {
+        focusTodoInWindow(window, todo);
+        window->activateWindow(true);
+    } else if (!wasShown) {
+        window->show();
+    }
     if (!wasShown && list->isVisible())
         m_controller.recordListOpened(*list, closedState, actionTitle("To-do Addition"));
     m_controller.setupBadgeNumber();

@@ -31,12 +31,20 @@ public:
     std::shared_ptr<TodoData> userAddNewTodoBeforeItem(TodoListWindow *window,
                                                        const std::shared_ptr<TodoData> &before,
                                                        const std::shared_ptr<TodoData> &parent);
+    // Whether the new row of a paste takes the keys: always for the person's own paste; for text
+    // another program hands over, only when nobody is typing in this program (a row's editor or
+    // a text field has the keys), so the typing goes on where it was.
+    enum class NewRowKeys { Take, TakeUnlessTyping };
     // Outside content (URLs with titles, a URL, a contact card, RTF, plain text; see
-    // TodoPasteConversion) as a new todo placed like an added one; activates the window. None
-    // when the data offers nothing usable.
+    // TodoPasteConversion) as a new todo placed like an added one; activates the window and
+    // focuses the new row as `keys` says (else the window is only shown). None when the data
+    // offers nothing usable.
     std::shared_ptr<TodoData> userPasteTasks(const QMimeData &data, TodoListWindow *window,
                                              const std::shared_ptr<TodoData> &after,
-                                             const std::shared_ptr<TodoData> &parent);
+                                             const std::shared_ptr<TodoData> &parent,
+                                             NewRowKeys keys = NewRowKeys::Take);
+    // Someone is typing in this program: a row's editor or a text field has the keys.
+    static bool someoneIsTyping();
     // Deletes the todo with its sub-todos; the focus moves to the row below when it was the first
     // row, else to the row above, never to a row the deletion removes.
     void userDeleteTodo(const std::shared_ptr<TodoData> &todo);

@@ -5,6 +5,7 @@
 #include "TodoUIController.h"
 #include "model/TodoListData.h"
 #include "platform/ShortcutKeys.h"
+#include "sync/SyncFolderDriver.h"
 
 #include <QMenu>
 
@@ -106,4 +107,20 @@ void TodoPreferencesWindowHost::resetAllWarnings()
 SoundPlayer *TodoPreferencesWindowHost::soundPlayer() const
 {
     return &m_player;
+}
+
+QString TodoPreferencesWindowHost::syncFolder() const
+{
+    return SyncFolderDriver::configuredSyncFolder();
+}
+
+bool TodoPreferencesWindowHost::syncFolderIsFixed() const
+{
+    return SyncFolderDriver::syncFolderIsFixed();
+}
+
+void TodoPreferencesWindowHost::changeSyncFolder()
+{
+    if (SyncFolderDriver *driver = m_delegate ? m_delegate->syncFolderDriver() : nullptr)
+        driver->changeSyncFolder();
 }

@@ -28,6 +28,9 @@ public:
     void resetAllWarnings() override;
     void closeColorPanel() override;
     SoundPlayer *soundPlayer() const override;
+    QString syncFolder() const override;
+    bool syncFolderIsFixed() const override;
+    void changeSyncFolder() override;
 
 private:
     QPointer<QuiloraAppDelegate> m_delegate;

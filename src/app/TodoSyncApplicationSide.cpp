@@ -1,6 +1,5 @@
 #include "TodoSyncApplicationSide.h"
 
-#include "FocusReturn.h"
 #include "TodoReminderScheduler.h"
 #include "TodoUIController.h"
 #include "listwindow/TodoItemTextView.h"
@@ -16,7 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
+#include <QFileInfo>
 
 namespace {
 
@@ -159,13 +158,9 @@ bool TodoSyncApplicationSide::askToUseSyncFolder(const QString &folder)
     return alert::run(request).code == alert::FirstButton;
 }
 
-std::optional<QString> TodoSyncApplicationSide::chooseSyncFolder()
+std::optional<QString> TodoSyncApplicationSide::chooseSyncFolder(const QString &current)
 {
-    const FocusReturn focusReturn;
-    const QString folder = QFileDialog::getExistingDirectory(nullptr, tr("Choose the Sync Folder"),
-                                                             filedialog::startingFolder());
-    if (folder.isEmpty())
-        return std::nullopt;
-    filedialog::rememberChoice(folder, true);
-    return folder;
+    // A folder in use opens the dialog where it is, so a change starts from there.
+    const QString from = !current.isEmpty() && QFileInfo(current).isDir() ? current : QString();
+    return filedialog::chooseFolder(tr("Choose the Sync Folder"), from);
 }

@@ -31,7 +31,7 @@ public:
     void saveDatabase(std::function<void(bool written)> done) override;
     bool backupDatabase() override;
     bool askToUseSyncFolder(const QString &folder) override;
-    std::optional<QString> chooseSyncFolder() override;
+    std::optional<QString> chooseSyncFolder(const QString &current) override;
 
     // The copy kept before the first pass that changes the database, beside the database file.
     static QString backupFileName() { return QStringLiteral("QuiloraDatabase_before_sync.qdb"); }

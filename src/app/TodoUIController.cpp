@@ -755,12 +755,50 @@ TodoUIController::LoadResult TodoUIController::load(const QString &path, bool fo
     // Records of the replaced database would act on the new one's objects by GUID.
     if (UndoManager *undo = appDelegate ? appDelegate->undoManager() : nullptr)
         undo->removeAllActions();
+    if (result == LoadResult::LoadedFile)
+        registerUndoOfOpen(dc->keptListsPath());
     putDatabaseIntoWindows(hiddenListWindows);
     showVisibleListWindows();
     scheduleReminders();
     // Other lists, and the counting preferences that came with them.
     setupBadgeNumber();
     return result;
+}
+
+void TodoUIController::registerUndoOfOpen(const QString &keptPath)
+{
+    const QuiloraAppDelegate *appDelegate = QuiloraAppDelegate::appDelegate();
+    UndoManager *undo = appDelegate ? appDelegate->undoManager() : nullptr;
+    if (!undo || keptPath.isEmpty())
+        return;
+    undo->registerUndo(this, [this, keptPath] { putBackKeptLists(keptPath); });
+    undo->setActionName(tr("Open File"));
+}
+
+void TodoUIController::putBackKeptLists(const QString &keptPath)
+{
+    TodoDataController *dc = m_dataController;
+    if (!dc)
+        return;
+    QString error;
+    const auto dictionary = TodoDataController::readDatabaseFile(keptPath, &error);
+    if (!dictionary || !dc->replaceDatabase(*dictionary, &error)) {
+        qWarning("Warning! The lists kept in %s were not put back: %s", qUtf8Printable(keptPath),
+                 qUtf8Printable(error));
+        alert::Request request;
+        request.style = alert::Style::Warning;
+        request.message = tr("Failed to load data!");
+        request.informativeText = tr("%1: %2").arg(QDir::toNativeSeparators(keptPath), error);
+        request.buttons = {tr("Ok")};
+        alert::run(request);
+        return;
+    }
+    discardListWindows();
+    registerUndoOfOpen(dc->keptListsPath());
+    putDatabaseIntoWindows();
+    showVisibleListWindows();
+    updateUpcomingEvents();
+    setupBadgeNumber();
 }
 
 void TodoUIController::putDatabaseIntoWindows(HiddenListWindows hidden)
@@ -916,6 +954,11 @@ void TodoUIController::userPasteTasks(const QMimeData &data, TodoListWindow *win
 {
     // The new todo goes first in the list, recorded like any paste.
     userPasteTasks(data, window, nullptr, nullptr);
+}
+
+void TodoUIController::addHandedOverTodo(const QMimeData &data, TodoListWindow *window)
+{
+    m_todoCommands->userPasteTasks(data, window, nullptr, nullptr, TodoCommands::NewRowKeys::TakeUnlessTyping);
 }
 
 // ---- TodoModelDelegate

@@ -175,6 +175,7 @@ public:
     // An empty path loads the database file. With a path: asks before replacing lists that exist
     // (or while the application starts) unless forced; an unreadable file is reported (unless
     // forced) and changes nothing, except at start, where the database file is loaded instead.
+    // Undoing the open puts back the lists it replaced.
     LoadResult load(const QString &path, bool forced);
     // A list from its sync form, with its window shown when the list is visible; a hidden list's
     // window is made when someone asks for it. The reminder schedule is the caller's to update,
@@ -195,6 +196,8 @@ public:
     // ---- Adding from outside a window
     // Text from another program becomes a todo at the top of the window's list.
     void userPasteTasks(const QMimeData &data, TodoListWindow *window);
+    // The same for a hand-over, which leaves the keys where someone is typing.
+    void addHandedOverTodo(const QMimeData &data, TodoListWindow *window);
 
     // ---- Undo
     // Records an undoable step; its replay comes with the undoable commands.
@@ -344,6 +347,10 @@ public:
 private:
     // Takes every window out of the registry without touching the database (which was replaced).
     void discardListWindows();
+    // Undo of an open, and its redo: each puts back the lists a copy kept and registers the
+    // opposite step with the copy of the lists it replaced in turn.
+    void registerUndoOfOpen(const QString &keptPath);
+    void putBackKeptLists(const QString &keptPath);
     // Every list of the database depth-limited and sorted, and windows for them; none shown.
     // Later: the windows of hidden lists other than the default one are left for
     // finishStartUp (or for the first question that needs them).

@@ -240,7 +240,8 @@ std::optional<QRectF> TodoWindowChrome::pickupFrame() const
             screens.append(entry);
     }
     const auto frame = TodoWindowPlacement::pickupPosition(list->knownScreenFrames(), list->lastUsedScreen(),
-                                                           list->lastUsedFrame(), screens);
+                                                           list->lastUsedFrame(), screens,
+                                                           TodoModelDelegate::current().frameForNewList().size());
     const QRectF target = frame ? *frame : list->lastUsedFrame();
     if (target.width() > 0 && target.height() > 0)
         return target;

@@ -1,5 +1,7 @@
 #include "TodoWindowPlacement.h"
 
+#include "TodoWindowLayout.h"
+
 #include "model/TodoCustomDictionary.h"
 #include "model/TodoListData.h"
 
@@ -66,9 +68,15 @@ QRectF entryWindow(const QVariantMap &entry)
     return bounded(TodoCustomDictionary::rectForBaseKey(entry, kWindowKey));
 }
 
-QRectF pickupFrame(const QRectF &storedFrame, const QRectF &storedScreen, const QRectF &TF, const QRectF &V)
+QRectF pickupFrame(const QRectF &storedFrame, const QRectF &storedScreen, const QRectF &TF, const QRectF &V,
+                   const QSizeF &defaultSize)
 {
-    const QRectF F = bounded(storedFrame), S = bounded(storedScreen);
+    QRectF F = bounded(storedFrame);
+    const QRectF S = bounded(storedScreen);
+    if ((F.width() <= 0 || F.height() <= TodoWindowLayout::kTitleBarHeight) && !defaultSize.isEmpty()) {
+        const double top = F.y() + F.height();
+        F = QRectF(F.x(), top - defaultSize.height(), defaultSize.width(), defaultSize.height());
+    }
     // No larger than the visible part of the screen it goes onto: a larger note could not be
     // placed with its title bar and its rows on the screen.
     const double w = V.width() > 0 ? std::min(F.width(), V.width()) : F.width();
@@ -79,13 +87,15 @@ QRectF pickupFrame(const QRectF &storedFrame, const QRectF &storedScreen, const 
     const QPointF centre = F.center();
     double x = std::trunc(centre.x() * sx + TF.x() - w / 2);
     double y = std::trunc(centre.y() * sy + TF.y() - h / 2);
-    // Out of reach: not one point in common with the visible frame (touching an edge is none).
+    // Out of reach: too little left on the visible frame to take it by the title bar and drag it
+    // back, less than a third of the width or less than the title bar's height.
     const double vRight = V.x() + V.width(), vTop = V.y() + V.height();
-    if (x >= vRight)
+    const double reachX = w / 3, reachY = std::min(h, TodoWindowLayout::kTitleBarHeight);
+    if (x > vRight - reachX)
         x = vRight - w;
-    if (y + h <= V.y())
+    if (y + h < V.y() + reachY)
         y = V.y();
-    if (x + w <= V.x())
+    if (x + w < V.x() + reachX)
         x = V.x();
     if (y + h > vTop)
         y = vTop - h;
@@ -93,18 +103,22 @@ QRectF pickupFrame(const QRectF &storedFrame, const QRectF &storedScreen, const 
 }
 
 std::optional<QRectF> pickupPosition(const QVariantMap &known, const QString &lastUsedScreen,
-                                     const QRectF &lastUsedFrame, const QList<Screen> &screens)
+                                     const QRectF &lastUsedFrame, const QList<Screen> &screens,
+                                     const QSizeF &defaultSize)
 {
     if (screens.isEmpty())
         return std::nullopt;
     // The place an entry gives on a screen; none when there is no entry, or when the entry has no
     // size (damage), so the next entry or the last frame places the window instead.
-    auto placed = [&known](const QString &identifier, const Screen &screen) -> std::optional<QRectF> {
+    auto placed = [&known, &defaultSize](const QString &identifier, const Screen &screen) -> std::optional<QRectF> {
         const auto it = known.constFind(identifier);
         if (it == known.constEnd() || it->typeId() != QMetaType::QVariantMap)
             return std::nullopt;
         const QVariantMap entry = it->toMap();
-        const QRectF frame = pickupFrame(entryWindow(entry), entryScreen(entry), screen.frame, screen.visibleFrame);
+        const QRectF window = entryWindow(entry);
+        if (window.width() <= 0 || window.height() <= 0)
+            return std::nullopt;
+        const QRectF frame = pickupFrame(window, entryScreen(entry), screen.frame, screen.visibleFrame, defaultSize);
         if (frame.width() > 0 && frame.height() > 0)
             return frame;
         return std::nullopt;
@@ -124,7 +138,7 @@ std::optional<QRectF> pickupPosition(const QVariantMap &known, const QString &la
     if (const auto frame = placed(lastUsedScreen, main))
         return frame;
     return pickupFrame(lastUsedFrame, QRectF(0, 0, main.frame.width(), main.frame.height()), main.frame,
-                       main.visibleFrame);
+                       main.visibleFrame, defaultSize);
 }
 
 QRectF snapNewFrame(const QRectF &requested, const QRectF &current, bool resizing,

@@ -32,17 +32,20 @@ QRectF entryScreen(const QVariantMap &entry);
 QRectF entryWindow(const QVariantMap &entry);
 
 // A frame stored for a screen of the given size, mapped onto a screen: its centre scaled, then
-// pulled back only when it would be out of reach. Stored numbers out of range are brought into it
-// first, so the result always converts to pixels, and the size is at most the visible frame's, so
-// the title bar always lands on the screen.
+// pulled back only when it would be out of reach: less than the title bar's height or a third of
+// its width on the visible frame. Stored numbers out of range are brought into it first, so the
+// result always converts to pixels; a frame no higher than the title bar (a stored size of zero or
+// less reads as one) takes the given default size, keeping its top edge; the size is at
+// most the visible frame's, so the title bar always lands on the screen.
 QRectF pickupFrame(const QRectF &frame, const QRectF &fromScreen, const QRectF &toScreenFrame,
-                   const QRectF &toVisibleFrame);
+                   const QRectF &toVisibleFrame, const QSizeF &defaultSize);
 
 // The frame to apply when a window is shown: on the last used screen when it is attached and has
 // an entry, else on another attached screen with an entry, else on the main screen (the first).
 // None without screens.
 std::optional<QRectF> pickupPosition(const QVariantMap &knownScreenFrames, const QString &lastUsedScreen,
-                                     const QRectF &lastUsedFrame, const QList<Screen> &screens);
+                                     const QRectF &lastUsedFrame, const QList<Screen> &screens,
+                                     const QSizeF &defaultSize);
 
 // The requested frame with its edges snapped (within 10 points) to the screens' visible edges
 // and to the other windows' edges; while resizing, only the moving edges snap, and a size within

@@ -46,6 +46,7 @@ namespace {
 TodoDataController *s_controller = nullptr;
 
 const QString kDelayedSaveKey = QStringLiteral("saveDatabaseDelayEnded");
+const QString kSaveBoundKey = QStringLiteral("saveDatabaseBoundReached");
 const QString kBackupCheckKey = QStringLiteral("performSaveBackupIfNeeded");
 const QString kLastBackupTimeKey = QStringLiteral("LastBackupTime");
 const QString kRemovalCheckKey = QStringLiteral("checkTodosToRemove");
@@ -276,7 +277,7 @@ bool TodoDataController::writeDatabaseFile(const QString &path, QString *error)
     if (isDatabasePath(path))
         supersedeBackgroundSaves();
     if (isDatabasePath(path))
-        m_firstUnsavedChangeMs.reset();
+        forgetUnsavedChanges();
     const auto snapshot = DatabaseSnapshot::take(*m_database);
     // The unreadable file is moved aside only once the new content is complete: a database that
     // cannot be written must not cost it its name.
@@ -350,9 +351,15 @@ void TodoDataController::saveDatabaseInBackground(SaveDone done)
     postBackgroundSave(false, std::move(done));
 }
 
-void TodoDataController::postBackgroundSave(bool delayed, SaveDone done)
+void TodoDataController::forgetUnsavedChanges()
 {
     m_firstUnsavedChangeMs.reset();
+    Scheduler::instance().cancel(this, kSaveBoundKey);
+}
+
+void TodoDataController::postBackgroundSave(bool delayed, SaveDone done)
+{
+    forgetUnsavedChanges();
     // Lists still in the file are read first: damage found in them keeps the file aside. Hidden
     // ones nobody asked for are packed again at once, as the start packs them.
     while (const auto next = m_database->nextListToRead()) {
@@ -491,6 +498,16 @@ void TodoDataController::saveDatabaseDelayed()
     Scheduler::instance().schedule(this, kDelayedSaveKey, delay, [this] { postBackgroundSave(true, {}); },
                                    delay < kDelayedSaveMs ? Scheduler::Mode::DefaultAndModal
                                                           : Scheduler::Mode::Default);
+    // The bound holds without further changes too: a menu or alert opened after the last change
+    // and left open would hold the save above as long as it stays.
+    if (!Scheduler::instance().isPending(this, kSaveBoundKey))
+        Scheduler::instance().schedule(
+            this, kSaveBoundKey, qMax<qint64>(left, 0),
+            [this] {
+                Scheduler::instance().cancel(this, kDelayedSaveKey);
+                postBackgroundSave(true, {});
+            },
+            Scheduler::Mode::DefaultAndModal);
 }
 
 bool TodoDataController::isDelayedSavePending() const
@@ -718,15 +735,68 @@ std::optional<QVariantMap> TodoDataController::readDatabaseFile(const QString &p
     return root->toMap();
 }
 
+QString TodoDataController::beforeOpenFileName(const QDateTime &when)
+{
+    return QStringLiteral("%1_before_open_%2.qdb")
+        .arg(databaseFileName(), QLocale::c().toString(when.toLocalTime(), QStringLiteral("yyyy_MM_dd_HH_mm_ss")));
+}
+
+bool TodoDataController::isBeforeOpenFileName(const QString &fileName)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^%1_before_open_[0-9]{4}(_[0-9]{2}){5}(_[0-9]+)?\\.qdb$")
+            .arg(QRegularExpression::escape(databaseFileName())));
+    return pattern.match(fileName).hasMatch();
+}
+
+QString TodoDataController::newBeforeOpenPath() const
+{
+    // Two opens within a second each keep their own copy.
+    const QDir folder(dataFolder());
+    const QString name = beforeOpenFileName(Clock::current().now());
+    QString path = folder.filePath(name);
+    for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
+        path = folder.filePath(QString(name).insert(name.size() - 4, QStringLiteral("_%1").arg(n)));
+    return path;
+}
+
+void TodoDataController::deleteOldBeforeOpenCopies()
+{
+    const QDir folder(dataFolder());
+    QStringList copies;
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort))
+        if (isBeforeOpenFileName(name))
+            copies.append(name);
+    if (copies.size() <= kBackupsKept)
+        return;
+    // Newest first: by the time in the name, then by the number after it.
+    const auto order = [](const QString &name) {
+        const qsizetype stamp = name.indexOf(QLatin1String("_before_open_")) + 13;
+        const QString rest = name.mid(stamp + 19); // ".qdb" or "_<n>.qdb"
+        return std::pair{name.mid(stamp, 19), rest.startsWith(u'_') ? rest.mid(1).chopped(4).toInt() : 1};
+    };
+    std::sort(copies.begin(), copies.end(), [&](const QString &a, const QString &b) { return order(a) > order(b); });
+    for (qsizetype i = kBackupsKept; i < copies.size(); ++i) {
+        const QString path = folder.filePath(copies.at(i));
+        if (QFile::remove(path))
+            emit backupRemoved(path);
+        else
+            logLine(QStringLiteral("Warning! Cannot remove an old copy of replaced lists: %1").arg(copies.at(i)));
+    }
+}
+
 bool TodoDataController::keepReplacedLists(QString *error)
 {
-    const QString path = QDir(dataFolder()).filePath(beforeOpenFileName());
+    m_keptListsPath.clear();
+    const QString path = newBeforeOpenPath();
     if (m_databaseLoaded) {
         const auto snapshot = DatabaseSnapshot::take(*m_database);
         const bool written = writeSnapshotFile(path, *snapshot, error);
         snapshot->handBackRtf();
-        if (!written)
+        if (!written) {
+            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), *error);
             return false;
+        }
     } else {
         // A file handed over at start replaces the database file before it was read: its bytes
         // are what is replaced.
@@ -743,11 +813,15 @@ bool TodoDataController::keepReplacedLists(QString *error)
             setUnreadableDatabaseFile(true);
             return true;
         }
-        if (!writeBytesAtomically(path, *bytes, error))
+        if (!writeBytesAtomically(path, *bytes, error)) {
+            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), *error);
             return false;
+        }
     }
+    m_keptListsPath = path;
     logLine(QStringLiteral("The lists replaced by an opened file were kept as %1").arg(path));
     emit backupWritten(path);
+    deleteOldBeforeOpenCopies();
     return true;
 }
 
@@ -757,8 +831,7 @@ bool TodoDataController::replaceDatabase(const QVariantMap &dictionary, QString 
     waitForSaves();
     QString keepError;
     if (!keepReplacedLists(&keepError)) {
-        *error = localized("the current lists could not be kept in %1 (%2), so they were not replaced")
-                     .arg(QDir::toNativeSeparators(QDir(dataFolder()).filePath(beforeOpenFileName())), keepError);
+        *error = localized("the current lists could not be kept (%1), so they were not replaced").arg(keepError);
         return false;
     }
     // The day's backup, when due, holds the lists being replaced; the opened ones wait for the

@@ -58,8 +58,13 @@ public:
     void setDataFolder(const QString &folder); // empty restores the standard folder
     QString databasePath() const;
     static QString databaseFileName(); // "QuiloraDatabase"
-    // The copy of the lists that a backup replaced, beside the database file.
-    static QString beforeOpenFileName() { return QStringLiteral("QuiloraDatabase_before_open.qdb"); }
+    // The copies of the lists that opened files replaced, beside the database file: one for each
+    // open, named by its local time ("QuiloraDatabase_before_open_2026_01_15_09_30_00.qdb", with
+    // "_2" and on when that name is taken); the newest kBackupsKept are kept.
+    static QString beforeOpenFileName(const QDateTime &when);
+    static bool isBeforeOpenFileName(const QString &fileName);
+    // The copy the last replacement kept; empty when it kept none.
+    QString keptListsPath() const { return m_keptListsPath; }
     // The resource read as the tutorial on a first start (":/tutorial.rtf" unless set).
     QString tutorialPath() const { return m_tutorialPath; }
     void setTutorialPath(const QString &path) { m_tutorialPath = path; }
@@ -130,8 +135,8 @@ public:
     // dictionary at its root. No alert.
     static std::optional<QVariantMap> readDatabaseFile(const QString &path, QString *error);
     // Replaces the database with a dictionary read from a file. The lists it replaces are kept
-    // first in beforeOpenFileName() (before the database is loaded at start, the database file's
-    // bytes are); when they cannot be kept, nothing is replaced and the result is false with the
+    // first in a new before-open copy, keptListsPath() (before the database is loaded at start,
+    // the database file's bytes are); when they cannot be kept, nothing is replaced and the result is false with the
     // reason. The day's backup, when due, is written from the replaced lists, never from the new
     // ones; the backup check is then armed again.
     bool replaceDatabase(const QVariantMap &dictionary, QString *error);
@@ -223,6 +228,8 @@ private:
     bool writeDatabaseFile(const QString &path, QString *error);
     // A save on the worker; `delayed`: the one the delay armed, which ends with delayedSaveEnded().
     void postBackgroundSave(bool delayed, SaveDone done);
+    // The changes so far are being written: the bound on their wait is dropped.
+    void forgetUnsavedChanges();
     // Calls the callbacks waiting for the newest save with its result.
     void reportWaitingSaves(bool written);
     void supersedeBackgroundSaves();
@@ -233,6 +240,8 @@ private:
     // The alert after a database file loaded without its damaged parts.
     void reportLeftOut(qsizetype count, const QStringList &damage);
     bool keepReplacedLists(QString *error);
+    QString newBeforeOpenPath() const;
+    void deleteOldBeforeOpenCopies();
     void dropRecoveryFileWrittenHere();
     bool isDatabasePath(const QString &path) const;
     void reportSaveFailure(const QString &error);
@@ -246,6 +255,7 @@ private:
     QString m_tutorialPath = QStringLiteral(":/tutorial.rtf");
     bool m_unreadableDatabaseFile = false;
     QString m_unreadableAsidePath;
+    QString m_keptListsPath;
     bool m_databaseLoaded = false; // the lists in memory are the user's (read from a file)
     std::optional<qint64> m_firstUnsavedChangeMs; // monotonic time of the oldest change not saved
     QString m_recoveryFileWrittenHere;

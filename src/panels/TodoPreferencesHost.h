@@ -37,4 +37,9 @@ public:
     // The shared colour panel goes with the window.
     virtual void closeColorPanel() {}
     virtual SoundPlayer *soundPlayer() const { return nullptr; }
+    // The sync folder in use (empty for none); whether something other than the settings names
+    // it; the folder dialog that changes it.
+    virtual QString syncFolder() const { return {}; }
+    virtual bool syncFolderIsFixed() const { return false; }
+    virtual void changeSyncFolder() {}
 };

@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QCursor>
+#include <QDir>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -40,6 +41,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 
 using namespace TodoPreferencesControls;
 
@@ -353,13 +355,12 @@ QWidget *TodoPreferencesWindow::buildBehavior()
     layout->addLayout(sound);
     connect(m_soundsBox, &QComboBox::activated, this, [this] { soundsBoxValueChanged(); });
     connect(m_selectSound, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(
-            this, tr("Choose a Sound"), filedialog::startingFolder(),
-            tr("Sounds (*.wav *.aiff *.aif *.mp3 *.aac *.oga *.ogg);;All files (*)"));
-        if (!path.isEmpty()) {
-            filedialog::rememberChoice(path);
+        const QString path = filedialog::chooseFrom([this](const QString &start) {
+            return QFileDialog::getOpenFileName(this, tr("Choose a Sound"), start,
+                                                tr("Sounds (*.wav *.aiff *.aif *.mp3 *.aac *.oga *.ogg);;All files (*)"));
+        });
+        if (!path.isEmpty())
             selectSoundFile(path);
-        }
     });
     auto *levels = new QHBoxLayout;
     levels->addWidget(addCheckbox(QStringLiteral("enableSubtasks"), tr("Allow sub-to-dos")));
@@ -423,6 +424,26 @@ QWidget *TodoPreferencesWindow::buildSync()
 {
     auto *layout = new QVBoxLayout;
     layout->addWidget(addCheckbox(QStringLiteral("buttoniCloudSync"), tr("Sync lists through the sync folder")));
+    auto *form = new QFormLayout;
+    m_syncFolderPath = new QLabel;
+    m_syncFolderPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long path is shortened in its middle rather than widening the window.
+    m_syncFolderPath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *folderLabel = new QLabel(tr("Sync folder:"));
+    form->addRow(folderLabel, m_syncFolderPath);
+    m_changeSyncFolder = new QPushButton;
+    m_changeSyncFolder->setAccessibleName(tr("Choose the Sync Folder"));
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(m_changeSyncFolder);
+    buttonRow->addStretch();
+    form->addRow(QString(), buttonRow);
+    connect(m_changeSyncFolder, &QPushButton::clicked, this, [this] {
+        if (!m_host)
+            return;
+        m_host->changeSyncFolder();
+        changed();
+    });
+    layout->addLayout(form);
     layout->addStretch();
     return page(layout);
 }
@@ -880,6 +901,15 @@ void TodoPreferencesWindow::initializeExportPanel()
 void TodoPreferencesWindow::initializeSyncPanel()
 {
     setChecked(checkbox(QStringLiteral("buttoniCloudSync")), prefs()->shouldSyncWithFolder());
+    const QString folder = m_host ? QDir::toNativeSeparators(m_host->syncFolder()) : QString();
+    const int room = std::max(120, sizeForTab(QStringLiteral("tab_5")).width() - 160);
+    m_syncFolderPath->setText(folder.isEmpty() ? tr("None chosen")
+                                               : m_syncFolderPath->fontMetrics().elidedText(folder, Qt::ElideMiddle, room));
+    m_syncFolderPath->setToolTip(folder);
+    m_changeSyncFolder->setText(folder.isEmpty() ? tr("Choose…") : tr("Change…"));
+    const bool fixed = m_host && m_host->syncFolderIsFixed();
+    m_changeSyncFolder->setEnabled(m_host && !fixed);
+    m_changeSyncFolder->setToolTip(fixed ? tr("QUILORA_CLOUD_DIR names the sync folder") : QString());
 }
 
 void TodoPreferencesWindow::initializeControlsPanel()

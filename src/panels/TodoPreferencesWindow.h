@@ -67,6 +67,8 @@ public:
     QComboBox *popupButtonBackgroundColor() const { return m_popupButtonBackgroundColor; }
     QWidget *backgroundColorsSelectionWrapper() const { return m_backgroundColorsSelectionWrapper; }
     QLabel *fontName() const { return m_fontName; }
+    QLabel *syncFolderPath() const { return m_syncFolderPath; }
+    QPushButton *changeSyncFolder() const { return m_changeSyncFolder; }
     QLineEdit *taskPrefix() const { return m_taskPrefix; }
     QLineEdit *taskSuffix() const { return m_taskSuffix; }
     QTextEdit *howItWillLookLike() const { return m_howItWillLookLike; }
@@ -141,6 +143,8 @@ private:
     QLabel *m_showHideListsShortcutStatus = nullptr;
     bool m_placed = false;
     QLabel *m_fontName = nullptr;
+    QLabel *m_syncFolderPath = nullptr;
+    QPushButton *m_changeSyncFolder = nullptr;
     QComboBox *m_removeCompletedDelay = nullptr;
     QComboBox *m_soundsBox = nullptr;
     QPushButton *m_selectSound = nullptr;

@@ -18,7 +18,11 @@ TodoToolWindow::TodoToolWindow(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
     , m_frame(new TodoToolWindowFrame(this))
     , m_fade(new QPropertyAnimation(this, "windowOpacity", this))
+    , m_closeTimer(new QTimer(this))
 {
+    m_closeTimer->setSingleShot(true);
+    m_closeTimer->setInterval(kCloseDelayMilliseconds);
+    connect(m_closeTimer, &QTimer::timeout, this, &QWidget::close);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowOpacity(kAlpha);
@@ -63,9 +67,32 @@ void TodoToolWindow::focusWindowChanged(QWindow *window)
             if (window && w->windowHandle() == window)
                 newKey = w;
         if (closesToolWindows(newKey))
-            QTimer::singleShot(kCloseDelayMilliseconds, this, [this] { close(); });
+            closeSoon();
     }
     m_wasKey = key;
+}
+
+void TodoToolWindow::closeSoon()
+{
+    m_closeTimer->start();
+}
+
+bool TodoToolWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && isVisible()) {
+        const auto *widget = qobject_cast<QWidget *>(watched);
+        const QWidget *window = widget ? widget->window() : nullptr;
+        if (window && window != this && closesToolWindows(window))
+            closeSoon();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TodoToolWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Watches for a click into a note while shown (only then: every event of the program passes).
+    qApp->installEventFilter(this);
 }
 
 void TodoToolWindow::keyPressEvent(QKeyEvent *event)
@@ -126,6 +153,7 @@ void TodoToolWindow::applyShape()
 
 void TodoToolWindow::popupConfigured()
 {
+    m_closeTimer->stop();
     m_fade->stop();
     setWindowOpacity(0.0);
     show();
@@ -145,6 +173,8 @@ void TodoToolWindow::closeEvent(QCloseEvent *event)
 void TodoToolWindow::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    qApp->removeEventFilter(this);
+    m_closeTimer->stop();
     m_wasKey = false;
     emit closed();
 }

@@ -8,13 +8,15 @@
 
 class QPropertyAnimation;
 class QScreen;
+class QTimer;
 class QWindow;
 class TodoToolWindowFrame;
 
 // A borderless, slightly translucent pop-up panel with an arrow pointing at the view it was
 // opened for. It closes itself shortly after the user goes back to a list window or to the
-// preferences window; other windows (dialogs, other programs) leave it open. Closing keeps it for
-// the next pop-up.
+// preferences window, by the keys or by a click into one (which, without a window manager, moves
+// no focus); other windows (dialogs, other programs) leave it open. Closing keeps it for the next
+// pop-up.
 class TodoToolWindow : public QWidget
 {
     Q_OBJECT
@@ -54,6 +56,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // The panel's own preparation before it is placed (subclasses size their content here).
     virtual void aboutToPopup() {}
 
@@ -61,10 +65,13 @@ private:
     void popupConfigured();
     void applyShape();
     void focusWindowChanged(QWindow *window);
+    // Closes the panel a moment later, unless it pops up again before.
+    void closeSoon();
 
     TodoToolWindowFrame *m_frame;
     QPointer<QWidget> m_child;
     QPropertyAnimation *m_fade;
+    QTimer *m_closeTimer;
     int m_defaultPosition = 4;
     ColorInt m_customBackgroundColor = 0xFCFD76;
     bool m_wasKey = false;

@@ -29,12 +29,12 @@ std::optional<QString> run(const Request &asked)
         request.directory = startingFolder(asked.directory);
         const std::optional<QString> chosen = presenter(request);
         if (chosen)
-            rememberChoice(*chosen);
+            rememberChoice(*chosen, request.kind == Kind::Folder);
         return chosen;
     }
     const Request &request = asked;
     qInfo().noquote() << "File dialog without a presenter, answered as cancelled:"
-                      << (request.kind == Kind::Open ? "open" : "save") << request.allowedTypes.join(u',')
+                      << (request.kind == Kind::Open ? "open" : request.kind == Kind::Save ? "save" : "folder") << request.allowedTypes.join(u',')
                       << request.proposedName;
     return std::nullopt;
 }
@@ -54,6 +54,13 @@ void rememberChoice(const QString &path, bool isFolder)
         return;
     const QFileInfo chosen(path);
     lastFolder() = isFolder ? chosen.absoluteFilePath() : chosen.absolutePath();
+}
+
+QString chooseFrom(const std::function<QString(const QString &)> &show, bool isFolder)
+{
+    const QString chosen = show(startingFolder());
+    rememberChoice(chosen, isFolder);
+    return chosen;
 }
 
 void setPresenter(Presenter presenter)
@@ -76,6 +83,15 @@ std::optional<QString> saveFile(const QStringList &allowedTypes, const QString &
     request.kind = Kind::Save;
     request.allowedTypes = allowedTypes;
     request.proposedName = proposedName;
+    return run(request);
+}
+
+std::optional<QString> chooseFolder(const QString &title, const QString &directory)
+{
+    Request request;
+    request.kind = Kind::Folder;
+    request.title = title;
+    request.directory = directory;
     return run(request);
 }
 

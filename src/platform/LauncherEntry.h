@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DesktopEntryId.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -9,12 +11,12 @@
 class LauncherEntry
 {
 public:
-    explicit LauncherEntry(const QString &desktopFileName = QStringLiteral("quilora.desktop"));
+    explicit LauncherEntry(const QString &desktopFileName = DesktopEntryId::desktopFileName());
 
     // Publishes the count; below 1 the badge is taken away.
     void setCount(int count) const;
 
-    QString applicationUri() const; // "application://quilora.desktop"
+    QString applicationUri() const; // "application://app.quilora.Quilora.desktop"
     static QString objectPath(const QString &applicationUri);
     static QVariantMap properties(int count);
 

@@ -1,10 +1,12 @@
 #include "LoginItem.h"
 
+#include "DesktopEntryId.h"
 #include "SaveFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -31,7 +33,8 @@ QString entryValue(const QByteArray &text, const QByteArray &key)
 } // namespace
 
 LoginItem::LoginItem()
-    : m_executable(QCoreApplication::applicationFilePath())
+    : m_executable(commandFor(QCoreApplication::applicationFilePath(),
+                              QStandardPaths::findExecutable(QStringLiteral("quilora"))))
 {
     QStringList dirs = QStandardPaths::standardLocations(QStandardPaths::ConfigLocation);
     const QString user = QStandardPaths::writableLocation(QStandardPaths::ConfigLocation);
@@ -93,6 +96,14 @@ bool LoginItem::setEnabled(bool enabled)
     return true;
 }
 
+QString LoginItem::commandFor(const QString &executable, const QString &onPath)
+{
+    const QString self = QFileInfo(executable).canonicalFilePath();
+    if (!onPath.isEmpty() && !self.isEmpty() && QFileInfo(onPath).canonicalFilePath() == self)
+        return QStringLiteral("quilora");
+    return executable;
+}
+
 bool LoginItem::systemEntryExists() const
 {
     for (const QString &dir : m_systemDirs) {
@@ -142,6 +153,8 @@ QByteArray LoginItem::entryText(const QString &executable, bool hidden)
     QByteArray text = "[Desktop Entry]\n"
                       "Type=Application\n"
                       "Name=Quilora\n"
+                      "Comment=Keep to-do lists on your desktop like sticky notes\n"
+                      "Icon=" + DesktopEntryId::id().toUtf8() + "\n"
                       "Exec=" + execArgument(executable).toUtf8() + "\n"
                       "Terminal=false\n";
     if (hidden)

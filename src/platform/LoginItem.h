@@ -9,8 +9,8 @@
 class LoginItem
 {
 public:
-    // The running binary, the user's autostart folder under QStandardPaths::ConfigLocation and the
-    // system-wide ones of XDG_CONFIG_DIRS.
+    // The running program (by its command when that is what PATH finds), the user's autostart
+    // folder under QStandardPaths::ConfigLocation and the system-wide ones of XDG_CONFIG_DIRS.
     LoginItem();
     LoginItem(const QString &executable, const QString &userAutostartDir,
               const QStringList &systemAutostartDirs);
@@ -22,6 +22,9 @@ public:
     bool setEnabled(bool enabled);
 
     static QString fileName() { return QStringLiteral("quilora.desktop"); }
+    // What the entry runs: "quilora" when the program PATH finds by that name (`onPath`, empty for
+    // none) is the executable itself, so an update in place keeps working; else its absolute path.
+    static QString commandFor(const QString &executable, const QString &onPath);
     // One argument of an Exec line, quoted and escaped for a desktop entry's string value.
     static QString execArgument(const QString &argument);
     // The entry's text.

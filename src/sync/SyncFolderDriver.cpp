@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QUuid>
 #include <algorithm>
+#include <utility>
 
 namespace FA = TodoSyncFileAccess;
 
@@ -186,6 +187,11 @@ QString SyncFolderDriver::configuredSyncFolder()
     return TodoPreferences::getDefaultsValueForKey(SyncFolderKey).toString();
 }
 
+bool SyncFolderDriver::syncFolderIsFixed()
+{
+    return !qEnvironmentVariableIsEmpty("QUILORA_CLOUD_DIR");
+}
+
 QString SyncFolderDriver::ownFilePath() const
 {
     return m_folder.isEmpty() ? QString() : QDir(m_folder).filePath(FilePrefix + m_computer + FileSuffix);
@@ -356,6 +362,10 @@ void SyncFolderDriver::armWatcher()
 
 void SyncFolderDriver::folderMayHaveChanged()
 {
+    if (m_syncing.load()) {
+        m_checkAfterPass = true;
+        return;
+    }
     if (!folderIsThere()) {
         armWatcher();
         return;
@@ -387,13 +397,8 @@ void SyncFolderDriver::folderMayHaveChanged()
             if (!present.contains(it.key()))
                 changed = true; // gone: forgotten with the next pass
     }
-    if (!changed)
-        return;
-    if (m_syncing.load()) {
-        m_rerun = true;
-        return;
-    }
-    startSyncing();
+    if (changed)
+        startSyncing();
 }
 
 void SyncFolderDriver::toggleSyncing(bool on)
@@ -407,7 +412,7 @@ void SyncFolderDriver::toggleSyncing(bool on)
         return;
     }
     if (configuredSyncFolder().isEmpty()) {
-        const auto chosen = m_side.chooseSyncFolder();
+        const auto chosen = m_side.chooseSyncFolder(QString());
         if (!chosen) {
             if (TodoPreferences *prefs = m_side.preferences())
                 prefs->setShouldSyncWithFolder(false);
@@ -420,6 +425,18 @@ void SyncFolderDriver::toggleSyncing(bool on)
         refreshToken();
     else
         startSyncing();
+}
+
+bool SyncFolderDriver::changeSyncFolder()
+{
+    const auto chosen = m_side.chooseSyncFolder(configuredSyncFolder());
+    if (!chosen)
+        return false;
+    TodoPreferences::setDefaultsValue(*chosen, SyncFolderKey);
+    // Chosen by hand: the one-time question about a folder found is answered.
+    TodoPreferences::setDefaultsBool(true, AskedKey);
+    refreshToken();
+    return true;
 }
 
 void SyncFolderDriver::databaseReplaced()
@@ -798,6 +815,7 @@ void SyncFolderDriver::endPass()
         databaseReplaced();
         m_rerun = true;
     }
+    const bool check = std::exchange(m_checkAfterPass, false);
     if (m_refreshPending) {
         m_refreshPending = false;
         m_rerun = false;
@@ -806,4 +824,7 @@ void SyncFolderDriver::endPass()
         m_rerun = false;
         startSyncing();
     }
+    // A pass now reads every file anyway.
+    if (check && !m_syncing.load())
+        folderMayHaveChanged();
 }

@@ -56,6 +56,9 @@ public:
     // The preference changed: switched on without a folder, the folder dialog first.
     void toggleSyncing(bool on);
     void stopUsingSyncFolder() {}
+    // The folder dialog, starting at the folder in use; a folder chosen is used from now on
+    // (its lists merged with these, nothing deleted for what it lacks). False when cancelled.
+    bool changeSyncFolder();
     // What the minute's timer runs while a problem lasts: the folder looked for again, a pass.
     void retry();
     // The database was replaced as a whole (a backup opened): what it holds is merged with the
@@ -70,6 +73,8 @@ public:
     QString syncStatusPath() const;
     // The folder the settings name (QUILORA_CLOUD_DIR first); empty when none.
     static QString configuredSyncFolder();
+    // QUILORA_CLOUD_DIR names the folder: the settings' choice is not used.
+    static bool syncFolderIsFixed();
 
     // What a file of the folder is: another computer's file or a conflict copy of one (of this
     // computer's own, too), or the older shared file; nothing for files that are not the program's.
@@ -147,6 +152,9 @@ private:
     std::unique_ptr<TodoSyncLocalApplier> m_applier; // while a pass's changes are being made
     std::atomic<bool> m_syncing{false};
     bool m_rerun = false;
+    // The folder changed while a pass ran: looked at once the pass has recorded its own write,
+    // which it would otherwise take for another computer's change and run again for.
+    bool m_checkAfterPass = false;
     bool m_refreshPending = false; // an identity check waits for the pass to end
     bool m_backupTaken = false;
     bool m_announced = false;      // "syncing through" logged for this folder

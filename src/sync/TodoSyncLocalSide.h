@@ -49,6 +49,7 @@ public:
 
     // The one-time question whether to sync through the folder found; true for yes.
     virtual bool askToUseSyncFolder(const QString &folder) = 0;
-    // The folder dialog shown when sync is switched on without a folder; none when cancelled.
-    virtual std::optional<QString> chooseSyncFolder() = 0;
+    // The folder dialog, shown when sync is switched on without a folder or the folder is to be
+    // changed (`current`: the one in use, empty for none); none when cancelled.
+    virtual std::optional<QString> chooseSyncFolder(const QString &current) = 0;
 };

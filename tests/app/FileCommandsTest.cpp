@@ -6,6 +6,7 @@
 #include "model/SecurityBookmarks.h"
 #include "platform/FileBookmark.h"
 #include "platform/FileDialogs.h"
+#include "platform/UndoManager.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -227,6 +228,35 @@ TEST_F(FileCommandsTest, ABackupThatCannotBeReadChangesNothing)
     EXPECT_EQ(titlesInDatabaseFile(databasePath()), (QStringList{"Work", "Home"}));
 }
 
+// Two files opened in a row (each with its Yes): the lists of before the first open are not lost,
+// and Undo of an open puts back the lists it replaced, Redo the opened ones again.
+TEST_F(FileCommandsTest, UndoOfAnOpenPutsBackTheListsItReplaced)
+{
+    running({"Mine"});
+    chosen = {file(QStringLiteral("a.qdb"), databaseBytes({"A"})), file(QStringLiteral("b.qdb"), databaseBytes({"B"}))};
+    delegate->openBackupMenuItemSelected(nullptr);
+    const QString keptMine = data->keptListsPath();
+    delegate->openBackupMenuItemSelected(nullptr);
+    ASSERT_EQ(windowTitles(), QStringList{"B"});
+    EXPECT_EQ(titlesInDatabaseFile(keptMine), QStringList{"Mine"}) << "the first copy is not written over";
+    EXPECT_EQ(titlesInDatabaseFile(data->keptListsPath()), QStringList{"A"});
+
+    UndoManager *undo = delegate->undoManager();
+    ASSERT_TRUE(undo->canUndo());
+    EXPECT_EQ(undo->undoMenuItemTitle(), QStringLiteral("Undo Open File"));
+    undo->undo();
+    EXPECT_EQ(windowTitles(), QStringList{"A"});
+    data->waitForSaves();
+    data->saveDatabase();
+    EXPECT_EQ(titlesInDatabaseFile(databasePath()), QStringList{"A"});
+    ASSERT_TRUE(undo->canRedo());
+    undo->redo();
+    EXPECT_EQ(windowTitles(), QStringList{"B"});
+    undo->undo();
+    EXPECT_EQ(windowTitles(), QStringList{"A"});
+    EXPECT_EQ(alerts, (QStringList{"Are you sure?", "Are you sure?"}));
+}
+
 TEST_F(FileCommandsTest, OpenRecentLoadsTheEntryOfItsTag)
 {
     running({"Work"});
@@ -246,7 +276,7 @@ TEST_F(FileCommandsTest, OpenRecentLoadsTheEntryOfItsTag)
     delegate->recentBackupFileMenuItemSelected(&entry);
     EXPECT_EQ(windowTitles(), QStringList{"First"});
     // The lists it replaced were kept, and are offered right behind it.
-    const QString kept = QDir(data->dataFolder()).filePath(TodoDataController::beforeOpenFileName());
+    const QString kept = data->keptListsPath();
     EXPECT_EQ(QuiloraAppDelegate::recentBackups(), (QStringList{first, kept, second})) << "reopened moves to the front";
     EXPECT_EQ(titlesInDatabaseFile(kept), QStringList{"Work"});
 

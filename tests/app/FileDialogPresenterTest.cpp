@@ -124,4 +124,23 @@ TEST_F(FileDialogPresenterTest, OpenChoosesAnExistingFileOrNothing)
     EXPECT_FALSE(cancelled.has_value());
 }
 
+TEST_F(FileDialogPresenterTest, FolderChoosesAFolder)
+{
+    const QString inner = QDir(m_dir.path()).filePath(QStringLiteral("Shared"));
+    ASSERT_TRUE(QDir().mkpath(inner));
+    filedialog::Request request;
+    request.kind = filedialog::Kind::Folder;
+    request.title = QStringLiteral("Choose the Sync Folder");
+    request.directory = m_dir.path();
+
+    const auto chosen = presentAndAct(request, [&](QFileDialog &dialog) {
+        EXPECT_EQ(dialog.fileMode(), QFileDialog::Directory);
+        EXPECT_TRUE(dialog.testOption(QFileDialog::ShowDirsOnly));
+        EXPECT_EQ(dialog.windowTitle(), request.title);
+        dialog.selectFile(inner);
+        static_cast<QDialog &>(dialog).accept();
+    });
+    EXPECT_EQ(chosen, inner);
+}
+
 } // namespace

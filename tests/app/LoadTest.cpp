@@ -84,8 +84,8 @@ TEST_P(LoadWhileRunningTest, Matrix)
     EXPECT_EQ(alerts.contains(AreYouSure), c.asked) << qPrintable(alerts.join(" | "));
     EXPECT_EQ(alerts.contains(FailedToLoad), c.failureShown) << qPrintable(alerts.join(" | "));
     EXPECT_EQ(windowTitles(), titlesOf(c.shown));
-    EXPECT_EQ(delegate->undoManager()->canUndo(), result == Result::NotLoaded)
-        << "replacing the database drops the undo history, keeping it does not";
+    // Keeping the database keeps its history; replacing it leaves the open itself to undo.
+    EXPECT_TRUE(delegate->undoManager()->canUndo());
     if (result != Result::NotLoaded) {
         for (TodoListWindow *window : ui->listWindows()) {
             EXPECT_TRUE(static_cast<FakeListWindow *>(window)->onScreen);
@@ -99,6 +99,14 @@ TEST_P(LoadWhileRunningTest, Matrix)
     EXPECT_EQ(QFile::exists(file), c.file != FileKind::Missing);
     EXPECT_EQ(readFile(file), bytes);
     EXPECT_FALSE(undone);
+
+    if (result != Result::NotLoaded) {
+        // Undo of the open brings back the lists it replaced, and nothing of the history before it.
+        delegate->undoManager()->undo();
+        EXPECT_FALSE(undone) << "the history before the open was dropped";
+        EXPECT_EQ(windowTitles(), c.listsPresent ? CurrentTitles : QStringList{});
+        EXPECT_FALSE(delegate->undoManager()->canUndo());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

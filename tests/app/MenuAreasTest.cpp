@@ -366,9 +366,19 @@ TEST_F(MenuAreasTest, HelpMenuOpensItsPages)
     for (const QUrl &url : opened)
         shown.append(url.isLocalFile() ? QStringLiteral("file:") + url.fileName() : url.toString(QUrl::RemoveQuery));
     shown.sort();
-    EXPECT_EQ(shown, (QStringList{"file:Quilora Help.rtf", "https://quilora.app/", "https://quilora.app/faq",
+    EXPECT_EQ(shown, (QStringList{"file:Quilora Help.html", "https://quilora.app/", "https://quilora.app/faq",
                                   "https://quilora.app/mobile"}));
     for (const QUrl &url : opened) {
+        if (url.isLocalFile()) {
+            // The page rendered from the help's RTF at build time, for a browser.
+            QFile page(url.toLocalFile());
+            ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+            const QString html = QString::fromUtf8(page.readAll());
+            EXPECT_TRUE(html.startsWith(QLatin1String("<!DOCTYPE html>")));
+            EXPECT_TRUE(html.contains(QLatin1String("<h1>Quilora Help</h1>")));
+            EXPECT_TRUE(html.contains(QLatin1String("<h2>Lists</h2>")));
+            EXPECT_FALSE(html.contains(QLatin1String("\\par"))) << "no RTF markup";
+        }
         if (url.path() == QLatin1String("/faq")) {
             EXPECT_EQ(QUrlQuery(url).queryItemValue(QStringLiteral("version")), quiloraVersion());
         }

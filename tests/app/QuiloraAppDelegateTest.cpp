@@ -307,7 +307,7 @@ TEST_F(ShellTest, RecoveryFileIsOfferedAtStart)
         EXPECT_EQ(QFileInfo::exists(recovery), c.recoveryKept);
         if (!c.recoveryKept) {
             EXPECT_EQ(titlesInDatabaseFile(databasePath()), QStringList{"recovered"});
-            EXPECT_EQ(titlesInDatabaseFile(QDir(data->dataFolder()).filePath(TodoDataController::beforeOpenFileName())),
+            EXPECT_EQ(titlesInDatabaseFile(data->keptListsPath()),
                       QStringList{"saved"});
         }
     }

@@ -171,6 +171,23 @@ TEST_F(ListSettingsPanel, TheDefaultFontButtonServesEveryListAndEscapeCloses)
     EXPECT_FALSE(panel.isVisible()) << "Escape closed the panel";
 }
 
+// Without a window manager a click moves no focus: the click itself into a note closes the
+// panel; one into the panel leaves it open.
+TEST_F(ListSettingsPanel, AClickIntoTheNoteClosesThePanel)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    panel.setupForList(list);
+    panel.popupForView(window->topPanel());
+    ASSERT_TRUE(panel.isVisible());
+    QTest::mouseClick(panel.checkboxHideCompleted(), Qt::LeftButton);
+    QTest::qWait(TodoToolWindow::kCloseDelayMilliseconds * 3);
+    EXPECT_TRUE(panel.isVisible()) << "a click in the panel";
+
+    QTest::mouseClick(window->topPanel(), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel.isVisible(); }, 2000)) << "a click into the note";
+}
+
 TEST_F(ListSettingsPanel, FloatingKeepsTheNoteOnScreenAndThePanelOpen)
 {
     window->show();

@@ -198,8 +198,21 @@ public:
         return {0xFCFD76, 0xA5D7F5, 0xC9F2B8, 0xF5C6DA, 0xFFD8A8, 0xE0E0E0};
     }
 
+    QString syncFolder() const override { return folder; }
+    bool syncFolderIsFixed() const override { return folderFixed; }
+    void changeSyncFolder() override
+    {
+        ++folderDialogs;
+        if (!folderChosen.isEmpty())
+            folder = folderChosen;
+    }
+
     bool loginItem = false;
     bool hasList = true;
+    QString folder;
+    QString folderChosen;
+    bool folderFixed = false;
+    int folderDialogs = 0;
     HotKeyService *service = nullptr;
     mutable QStringList pressed;
     int setups = 0;
@@ -296,6 +309,41 @@ TEST_F(PreferencesWindow, CheckboxesWriteTheirPreference)
     EXPECT_TRUE(host.loginItem);
     box("buttoniCloudSync")->click();
     EXPECT_TRUE(prefs->shouldSyncWithFolder());
+}
+
+// The Sync tab shows the folder in use and changes it through the folder dialog; where the
+// environment names the folder, the settings' choice would not be used and the button is off.
+TEST_F(PreferencesWindow, TheSyncTabShowsTheFolderAndChangesIt)
+{
+    EXPECT_EQ(window->syncFolderPath()->text(), QStringLiteral("None chosen"));
+    EXPECT_EQ(window->changeSyncFolder()->text(), QStringLiteral("Choose…"));
+    EXPECT_TRUE(window->changeSyncFolder()->isEnabled());
+
+    window->changeSyncFolder()->click(); // cancelled
+    EXPECT_EQ(host.folderDialogs, 1);
+    EXPECT_EQ(window->syncFolderPath()->text(), QStringLiteral("None chosen"));
+
+    host.folderChosen = QStringLiteral("/home/jane/Sync/Quilora");
+    window->changeSyncFolder()->click();
+    EXPECT_EQ(window->syncFolderPath()->text(), host.folderChosen);
+    EXPECT_EQ(window->changeSyncFolder()->text(), QStringLiteral("Change…"));
+
+    // A long path is shortened in its middle; the tip has it whole and the tab keeps its width.
+    host.folder = QStringLiteral("/home/jane/") + QString(300, u'd') + QStringLiteral("/Quilora");
+    window->initializePanels();
+    EXPECT_TRUE(window->syncFolderPath()->text().startsWith(QLatin1String("/home/jane/")));
+    EXPECT_TRUE(window->syncFolderPath()->text().endsWith(QLatin1String("/Quilora")));
+    EXPECT_LT(window->syncFolderPath()->text().size(), host.folder.size());
+    EXPECT_EQ(window->syncFolderPath()->toolTip(), host.folder);
+    const QSize tab = sizeForTab(QStringLiteral("tab_5"));
+    const QSize page = window->syncFolderPath()->parentWidget()->minimumSizeHint();
+    EXPECT_LE(page.width(), tab.width());
+    EXPECT_LE(page.height() + window->toolbar()->sizeHint().height(), tab.height());
+
+    host.folderFixed = true;
+    window->initializePanels();
+    EXPECT_FALSE(window->changeSyncFolder()->isEnabled());
+    EXPECT_EQ(prefs->shouldSyncWithFolder(), false) << "choosing a folder leaves the switch as it was";
 }
 
 TEST_F(PreferencesWindow, SlidersAndCombos)

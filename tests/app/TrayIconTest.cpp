@@ -163,7 +163,7 @@ TEST(BadgeTextTest, LabelsAndIconTexts)
     EXPECT_EQ(LauncherEntry::properties(0).value("count-visible").toBool(), false);
     EXPECT_EQ(LauncherEntry::properties(7).value("count").toLongLong(), 7);
     EXPECT_EQ(LauncherEntry::properties(7).value("count-visible").toBool(), true);
-    EXPECT_EQ(LauncherEntry().applicationUri(), QStringLiteral("application://quilora.desktop"));
+    EXPECT_EQ(LauncherEntry().applicationUri(), QStringLiteral("application://app.quilora.Quilora.desktop"));
 }
 
 TEST(TrayIconImageTest, LookAndBadgeText)

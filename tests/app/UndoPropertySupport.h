@@ -622,30 +622,6 @@ inline Outcome runSequence(quint64 databaseSeed, const QList<Step> &steps, bool 
     return world.run(databaseSeed, steps, commands(), explain);
 }
 
-// The shortest sequence found that still fails: runs of steps are dropped, halves first, then
-// ever shorter runs, as long as the rest still fails.
-inline QList<Step> shrink(quint64 databaseSeed, QList<Step> steps, int maxRuns = 400)
-{
-    int runs = 0;
-    for (qsizetype chunk = qMax<qsizetype>(1, steps.size() / 2); chunk >= 1 && runs < maxRuns;) {
-        bool dropped = false;
-        for (qsizetype start = 0; start < steps.size() && runs < maxRuns;) {
-            QList<Step> shorter = steps;
-            shorter.remove(start, qMin(chunk, steps.size() - start));
-            ++runs;
-            if (!shorter.isEmpty() && runSequence(databaseSeed, shorter).failure) {
-                steps = shorter;
-                dropped = true;
-            } else {
-                start += chunk;
-            }
-        }
-        if (!dropped)
-            chunk /= 2;
-    }
-    return steps;
-}
-
 // The C++ form of a sequence, for keeping it as a regression case.
 inline QString sequenceAsCode(const QList<Step> &steps)
 {

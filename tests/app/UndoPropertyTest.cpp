@@ -6,10 +6,9 @@
 // `make test` runs a fixed set of seeds. QUILORA_UNDO_FUZZ_SECONDS=n runs fresh seeds for n
 // seconds instead (`make fuzz-undo`), QUILORA_UNDO_SEED=s only the sequence of seed s.
 
+#include "SeededRuns.h"
 #include "UndoPropertySupport.h"
 
-#include <QDateTime>
-#include <QElapsedTimer>
 #include <cstdio>
 
 using namespace undoproperty;
@@ -35,46 +34,18 @@ std::string failureReport(quint64 seed, const QList<Step> &steps, const Outcome 
 // Runs the sequence of the seed; on failure shrinks it and reports. Returns the commands run.
 qsizetype checkSeed(quint64 seed)
 {
-    const QList<Step> steps = sequenceForSeed(seed);
-    const Outcome outcome = runSequence(seed, steps);
-    if (outcome.failure) {
-        const QList<Step> shortest = shrink(seed, steps);
-        Outcome shrunk = runSequence(seed, shortest, true);
-        if (!shrunk.failure)
-            shrunk = runSequence(seed, steps, true); // it needs more than the shortened steps
-        ADD_FAILURE() << failureReport(seed, shrunk.failure ? shortest : steps, shrunk.failure ? shrunk : outcome);
-    }
-    return outcome.commands;
+    return seededruns::checkSequence(
+               sequenceForSeed(seed), [seed](const QList<Step> &steps, bool explain) { return runSequence(seed, steps, explain); },
+               400, [seed](const QList<Step> &steps, const Outcome &outcome) { return failureReport(seed, steps, outcome); })
+        .commands;
 }
 
 TEST(UndoProperty, RandomCommandSequencesUndoAndRedoExactly)
 {
-    const QByteArray seedText = qgetenv("QUILORA_UNDO_SEED");
-    if (!seedText.isEmpty()) {
-        checkSeed(seedText.toULongLong());
-        return;
-    }
-    const qint64 seconds = qEnvironmentVariableIntValue("QUILORA_UNDO_FUZZ_SECONDS");
-    if (seconds <= 0) {
-        for (quint64 seed = 1; seed <= kFixedSeeds; ++seed)
-            checkSeed(seed);
-        return;
-    }
-    QElapsedTimer timer;
-    timer.start();
-    quint64 seed = quint64(QDateTime::currentMSecsSinceEpoch()) * 1000;
-    qint64 sequences = 0;
-    qint64 commandCount = 0;
-    int failures = 0;
-    while (timer.elapsed() < seconds * 1000 && failures < 5) {
-        const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-        commandCount += checkSeed(++seed);
-        ++sequences;
-        if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != before)
-            ++failures;
-    }
-    std::printf("undo property: %lld sequences, %lld commands in %lld s\n", static_cast<long long>(sequences),
-                static_cast<long long>(commandCount), static_cast<long long>(timer.elapsed() / 1000));
+    const seededruns::Totals totals = seededruns::runSeeds("QUILORA_UNDO_SEED", "QUILORA_UNDO_FUZZ_SECONDS", kFixedSeeds, checkSeed);
+    if (totals.timed)
+        std::printf("undo property: %lld sequences, %lld commands in %lld s\n", static_cast<long long>(totals.sequences),
+                    static_cast<long long>(totals.work), static_cast<long long>(totals.seconds));
 }
 
 // ---- The checks themselves catch what they are for.

@@ -33,8 +33,10 @@
 #include <grp.h>
 #include <memory>
 #include <optional>
+#include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace programtest {
@@ -182,9 +184,10 @@ inline std::optional<QStringList> titlesInDatabaseFile(const QString &path)
 inline QProcessEnvironment programEnvironment(const QString &home)
 {
     QProcessEnvironment env = userEnvironment(home);
-    // Under the leak sanitizer: the xcb platform's D-Bus thread keeps a libdbus buffer at exit.
+    // Under the leak sanitizer: the xcb platform's D-Bus thread keeps a libdbus buffer at exit,
+    // and a lost display ends the process through exit() while fontconfig still holds its cache.
     const QString suppressions = home + QStringLiteral("/lsan.supp");
-    writeFile(suppressions, "leak:libdbus-1.so\n");
+    writeFile(suppressions, "leak:libdbus-1.so\nleak:libfontconfig.so\n");
     env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + suppressions);
     return env;
 }
@@ -592,7 +595,7 @@ protected:
         m_program.setProcessEnvironment(env);
         m_program.setProcessChannelMode(QProcess::MergedChannels);
         m_program.setChildProcessModifier(processSetup());
-        m_program.start(Program, arguments);
+        m_program.start(program, arguments);
     }
     // Starts the program and waits until it has started (its log line).
     void startProgram(const QStringList &arguments = {}, int timeoutMs = StartTimeoutMs)
@@ -619,11 +622,49 @@ protected:
     }
 
     // From now on the program runs as this user (the test must run as root): the test's folder
-    // becomes theirs, and every later start and launch drops to their uid and gid.
-    void runAsUser(uid_t uid, gid_t gid)
+    // becomes theirs, and every later start and launch drops to their uid and gid. The build tree
+    // may sit where others cannot enter (a 0700 home, a mktemp -d folder): they run a copy in the
+    // test's folder then. False, with the reason, when they cannot run the program even so.
+    bool runAsUser(uid_t uid, gid_t gid, QString *reason)
     {
         m_user = std::make_pair(uid, gid);
+        if (!userCanRun(uid, gid, program)) {
+            const QString copy = dir.filePath(QStringLiteral("bin/quilora"));
+            QDir().mkpath(QFileInfo(copy).absolutePath());
+            QFile::remove(copy);
+            if (!QFile::copy(program, copy)
+                || !QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                    | QFileDevice::ReadOther | QFileDevice::ExeOther)) {
+                *reason = QStringLiteral("the program cannot be copied to ") + copy;
+                return false;
+            }
+            program = copy;
+        }
         chownTree(dir.path(), uid, gid);
+        if (!userCanRun(uid, gid, program)) {
+            *reason = QStringLiteral("uid %1 can reach neither the program in the build tree nor a copy in %2")
+                          .arg(uid)
+                          .arg(dir.path());
+            return false;
+        }
+        return true;
+    }
+    // Whether the user may run the file: tried by a child process that becomes them.
+    static bool userCanRun(uid_t uid, gid_t gid, const QString &file)
+    {
+        const QByteArray native = QFile::encodeName(file);
+        const pid_t child = ::fork();
+        if (child < 0)
+            return false;
+        if (child == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
+                ::_exit(2);
+            ::_exit(::access(native.constData(), X_OK) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     static void chownTree(const QString &root, uid_t uid, gid_t gid)
     {
@@ -692,7 +733,7 @@ protected:
         second.setProcessEnvironment(env);
         second.setProcessChannelMode(QProcess::MergedChannels);
         second.setChildProcessModifier(processSetup());
-        second.start(Program, arguments);
+        second.start(program, arguments);
         const bool finished = second.waitForFinished(StartTimeoutMs);
         m_launchOutput = QString::fromUtf8(second.readAll());
         m_launchesOutput += m_launchOutput;
@@ -725,7 +766,7 @@ protected:
         m_otherOutput.clear();
         m_other.setProcessEnvironment(otherEnv);
         m_other.setProcessChannelMode(QProcess::MergedChannels);
-        m_other.start(Program, arguments);
+        m_other.start(program, arguments);
         ASSERT_TRUE(waitForOtherOutput(QStringLiteral("Quilora started"), StartTimeoutMs)) << qPrintable(m_otherOutput);
     }
     bool waitForOtherOutput(const QString &text, int timeoutMs = EventTimeoutMs)
@@ -1006,6 +1047,8 @@ private:
 
     QString m_clockShiftFile;
     std::optional<std::pair<uid_t, gid_t>> m_user;
+    // What starts and launches run: the build tree's program, or a copy another user can reach.
+    QString program = Program;
     QProcess m_other;
     QProcess m_program;
     QProcess m_xvfb;

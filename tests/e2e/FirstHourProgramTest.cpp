@@ -1,6 +1,7 @@
 // What a new user meets in the first hour, end to end: rows that fit their text after undo, panels
-// and notes that stay on small screens, Escape on every panel, the keys back after a question,
-// and the list made when none is left. The real program on its own X display, no window manager.
+// (options, list settings, alarm) and notes that stay on small screens, renaming by the title,
+// Escape and a click elsewhere closing the panels, the keys back after a question, and the list
+// made when none is left. The real program on its own X display, no window manager.
 #include "DrawnRows.h"
 #include "ProgramHarness.h"
 
@@ -40,6 +41,19 @@ protected:
         const QString dir = qEnvironmentVariable("QUILORA_SCREENSHOT_DIR");
         if (!dir.isEmpty())
             screenshot(dir + u'/' + name + QStringLiteral(".png"));
+    }
+
+    // The title bar's menu (New To-do, Rename List, List Settings...), its third item chosen.
+    bool openListSettingsFromTheTitleBar(const QRect &note)
+    {
+        const int before = visibleProgramWindows();
+        click(note.topLeft() + QPoint(note.width() / 2, 11), 3);
+        if (!waitForMoreWindowsThan(before))
+            return false;
+        for (int i = 0; i < 3; ++i)
+            key(QStringLiteral("Down"));
+        key(QStringLiteral("Return"));
+        return true;
     }
 
     DrawnRows rows; // of the note startWith waited for
@@ -156,6 +170,49 @@ TEST_P(ScreenSizeProgramTest, ANoteFittedToItsRowsStaysOnTheScreen)
     EXPECT_EQ(terminateProgram(), 0);
 }
 
+// A note in the bottom right corner: the alarm of its todo and its list settings lie wholly on
+// the screen, whatever its size.
+TEST_P(ScreenSizeProgramTest, TheAlarmAndTheListSettingsOfANoteInTheCornerLieWhollyOnTheScreen)
+{
+    const QRect screen = screenRect();
+    const QString text = QStringLiteral("Call the garage\nabout the winter tyres\nand the brakes\nbefore Friday");
+    {
+        auto db = std::make_shared<QuiloraData>();
+        const auto list = db->createNewTodoList();
+        list->setTitle(QStringLiteral("Corner"));
+        list->setLastUsedFrame(QRectF(screen.width() - 270, 0, 260, 220)); // y up: at the bottom
+        const auto todo = list->addNewSubtodo(nullptr, nullptr);
+        todo->setTextAsString(text);
+        todo->setIsReminderEnabled(true);
+        todo->setReminderTime(QDateTime::currentDateTimeUtc().addSecs(3));
+        db->setDefaultList(list);
+        writeDatabase(plist::writeBinary(db->saveToDictionary()));
+    }
+    startProgram();
+    const QStringList alarms = waitForWindows(QStringLiteral("^Reminder: Call the garage$"), 1, 30000);
+    ASSERT_EQ(alarms.size(), 1) << qPrintable(output());
+    const QRect alarm = windowGeometry(alarms.first());
+    shoot(QStringLiteral("alarm-") + sizeName());
+    EXPECT_TRUE(screen.contains(alarm)) << "alarm " << alarm.x() << "," << alarm.y() << " " << alarm.width() << "x"
+                                        << alarm.height() << " on " << qPrintable(sizeName());
+    focusWindow(alarms.first());
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitForNoWindow(QStringLiteral("Reminder: Call the garage")));
+
+    const QRect note = waitForWindowGeometry(QStringLiteral("^Corner$"));
+    ASSERT_TRUE(note.isValid());
+    ASSERT_TRUE(openListSettingsFromTheTitleBar(note)) << "the title bar's menu opens";
+    const QRect settings = waitForWindowGeometry(QStringLiteral("^List Settings$"));
+    shoot(QStringLiteral("list-settings-corner-") + sizeName());
+    ASSERT_TRUE(settings.isValid());
+    EXPECT_TRUE(screen.contains(settings)) << "list settings " << settings.x() << "," << settings.y() << " "
+                                           << settings.width() << "x" << settings.height() << " on "
+                                           << qPrintable(sizeName());
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitForNoWindow(QStringLiteral("List Settings")));
+    EXPECT_EQ(terminateProgram(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenSizeProgramTest, ::testing::Values("800x600", "1280x800"),
                          [](const auto &info) { return std::string(info.param); });
 
@@ -201,13 +258,7 @@ TEST_F(FirstHourProgramTest, EscapeClosesTheListSettingsAndTheOptionsPanel)
                                  QStringLiteral("Home"), 1);
     ASSERT_TRUE(note.isValid()) << qPrintable(output());
 
-    // The title bar's menu: New To-do, Rename List, List Settings...
-    const int before = visibleProgramWindows();
-    click(note.topLeft() + QPoint(note.width() / 2, 11), 3);
-    ASSERT_TRUE(waitForMoreWindowsThan(before)) << "the title bar's menu opens";
-    for (int i = 0; i < 3; ++i)
-        key(QStringLiteral("Down"));
-    key(QStringLiteral("Return"));
+    ASSERT_TRUE(openListSettingsFromTheTitleBar(note)) << "the title bar's menu opens";
     ASSERT_EQ(waitForWindows(QStringLiteral("^List Settings$")).size(), 1) << "the list settings open";
     shoot(QStringLiteral("list-settings"));
     key(QStringLiteral("Escape"));
@@ -219,6 +270,29 @@ TEST_F(FirstHourProgramTest, EscapeClosesTheListSettingsAndTheOptionsPanel)
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(waitForNoWindow(QStringLiteral("To-do Options"))) << "Escape closed the options panel";
     EXPECT_TRUE(programRunning());
+}
+
+// No window manager moves the focus on a click: the click itself into a note closes the panels.
+TEST_F(FirstHourProgramTest, AClickElsewhereClosesTheListSettingsAndTheOptionsPanel)
+{
+    const QRect note = startWith({{QStringLiteral("Home"), QRectF(200, 200, 280, 400), {"Paint the door", "Buy nails"}}},
+                                 QStringLiteral("Home"), 2);
+    ASSERT_TRUE(note.isValid()) << qPrintable(output());
+
+    ASSERT_TRUE(openListSettingsFromTheTitleBar(note)) << "the title bar's menu opens";
+    ASSERT_EQ(waitForWindows(QStringLiteral("^List Settings$")).size(), 1) << "the list settings open";
+    click(rows.text(1));
+    EXPECT_TRUE(waitForNoWindow(QStringLiteral("List Settings"))) << "a click on a row closed the list settings";
+
+    click(rows.text(0));
+    key(QStringLiteral("ctrl+shift+o"));
+    ASSERT_EQ(waitForWindows(QStringLiteral("^To-do Options$")).size(), 1);
+    click(QPoint(note.center().x(), note.bottom() - 60)); // the empty part of the note
+    EXPECT_TRUE(waitForNoWindow(QStringLiteral("To-do Options"))) << "a click into the note closed the options panel";
+    EXPECT_TRUE(waitForDatabase([](const QuiloraData &db) {
+        return todoTexts(db, "Home") == QStringList({"Paint the door", "Buy nails"});
+    })) << "nothing else changed";
+    EXPECT_EQ(terminateProgram(), 0);
 }
 
 TEST_F(FirstHourProgramTest, AfterTheDeleteQuestionTheKeysGoBackToTheNotes)
@@ -238,6 +312,44 @@ TEST_F(FirstHourProgramTest, AfterTheDeleteQuestionTheKeysGoBackToTheNotes)
     EXPECT_TRUE(QTest::qWaitFor([&] { return noteShown(QStringLiteral("Gone")); }, EventTimeoutMs))
         << "the undo key was taken";
     EXPECT_TRUE(waitForDatabase([](const QuiloraData &db) { return listTitled(db, "Gone") != nullptr; }));
+    EXPECT_EQ(terminateProgram(), 0);
+}
+
+TEST_F(FirstHourProgramTest, AfterTheFileDialogTheKeysGoBackToTheNote)
+{
+    const QRect note = startWith({{QStringLiteral("Home"), QRectF(200, 300, 280, 300), {"Paint the door"}}},
+                                 QStringLiteral("Home"), 1);
+    ASSERT_TRUE(note.isValid()) << qPrintable(output());
+    click(rows.text(0)); // selects it: typing replaces its text
+    type(QStringLiteral("Changed"));
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitForDatabase([](const QuiloraData &db) { return todoTexts(db, "Home") == QStringList{"Changed"}; }));
+
+    key(QStringLiteral("ctrl+e"));
+    const QStringList dialog = waitForWindows(QStringLiteral("^Save As$"));
+    ASSERT_EQ(dialog.size(), 1) << "the save dialog opens";
+    // A slow build maps the dialog before it takes the keys: an Escape sent sooner is lost.
+    (void)QTest::qWaitFor([&] { return xdotool({"getwindowfocus"}).trimmed() == dialog.first(); }, EventTimeoutMs);
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitForNoWindow(QStringLiteral("Save As")));
+
+    // No click in between: the undo key reaches the note.
+    key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(waitForDatabase([](const QuiloraData &db) { return todoTexts(db, "Home") == QStringList{"Paint the door"}; }))
+        << "the undo key was taken: " << qPrintable(todoTexts(*savedDatabase(), "Home").join(u'|'));
+    EXPECT_EQ(terminateProgram(), 0);
+}
+
+// Text handed over by a second launch is one todo, whatever its lines, first in the default list.
+TEST_F(FirstHourProgramTest, AHandedOverTextOfThreeLinesIsOneTodo)
+{
+    const QRect note = startWith({{QStringLiteral("Inbox"), QRectF(200, 300, 280, 300), {"Earlier"}}},
+                                 QStringLiteral("Inbox"), 1);
+    ASSERT_TRUE(note.isValid()) << qPrintable(output());
+    EXPECT_EQ(launch({QStringLiteral("--add-task"), QStringLiteral("one\ntwo\nthree")}), 0);
+    const auto db = waitForDatabase([](const QuiloraData &d) { return todoTexts(d, "Inbox").size() == 2; });
+    ASSERT_NE(db, nullptr) << qPrintable(todoTexts(*savedDatabase(), "Inbox").join(u'|'));
+    EXPECT_EQ(todoTexts(*db, "Inbox"), (QStringList{"one\ntwo\nthree", "Earlier"}));
     EXPECT_EQ(terminateProgram(), 0);
 }
 

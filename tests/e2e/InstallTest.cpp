@@ -2,7 +2,10 @@
 // program stripped while the build tree keeps its debug information.
 #include "ProgramHarness.h"
 
+#include "platform/LoginItem.h"
+
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -75,11 +78,11 @@ TEST_F(InstallTest, EveryFileInItsPlace)
         files.append(QDir(root).relativeFilePath(it.next()));
     files.sort();
     EXPECT_EQ(files, (QStringList{"usr/bin/quilora",
-                                  "usr/share/applications/quilora.desktop",
-                                  "usr/share/icons/hicolor/scalable/apps/quilora.svg",
+                                  "usr/share/applications/app.quilora.Quilora.desktop",
+                                  "usr/share/icons/hicolor/scalable/apps/app.quilora.Quilora.svg",
                                   "usr/share/icons/hicolor/scalable/mimetypes/application-x-quilora-database.svg",
                                   "usr/share/man/man1/quilora.1",
-                                  "usr/share/metainfo/quilora.metainfo.xml",
+                                  "usr/share/metainfo/app.quilora.Quilora.metainfo.xml",
                                   "usr/share/mime/packages/quilora.xml"}));
 }
 
@@ -99,9 +102,10 @@ TEST_F(InstallTest, TheProgramIsStrippedAndTheBuildTreeKeepsItsDebugInformation)
 
 TEST_F(InstallTest, TheDesktopFileIsValidAndOpensDatabaseFiles)
 {
-    const QString desktop = installed(QStringLiteral("share/applications/quilora.desktop"));
+    const QString desktop = installed(QStringLiteral("share/applications/app.quilora.Quilora.desktop"));
     const QString text = QString::fromUtf8(readFile(desktop));
     EXPECT_TRUE(text.contains(QLatin1String("\nExec=quilora %f\n"))) << "a file opened from a file manager";
+    EXPECT_TRUE(text.contains(QLatin1String("\nIcon=app.quilora.Quilora\n"))) << "the icon installed beside it";
     EXPECT_TRUE(text.contains(QLatin1String("\nMimeType=application/x-quilora-database;\n")));
     const auto run = runTool(QStringLiteral("desktop-file-validate"), {desktop});
     if (!run)
@@ -110,17 +114,75 @@ TEST_F(InstallTest, TheDesktopFileIsValidAndOpensDatabaseFiles)
     EXPECT_TRUE(run->output.trimmed().isEmpty()) << "no warnings either: " << qPrintable(run->output);
 }
 
+// The login item's entry names the installed icon and passes the same check.
+TEST_F(InstallTest, TheAutostartEntryIsValidAndShowsTheIcon)
+{
+    const QString entry = path(QStringLiteral("quilora.desktop"));
+    ASSERT_TRUE(writeFile(entry, LoginItem::entryText(QStringLiteral("quilora"), false)));
+    const QString text = QString::fromUtf8(readFile(entry));
+    EXPECT_TRUE(text.contains(QLatin1String("\nIcon=app.quilora.Quilora\n")));
+    EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("share/icons/hicolor/scalable/apps/app.quilora.Quilora.svg"))));
+    const auto run = runTool(QStringLiteral("desktop-file-validate"), {entry});
+    if (!run)
+        GTEST_SKIP() << "desktop-file-validate is not installed (Debian's desktop-file-utils)";
+    EXPECT_EQ(run->code, 0) << qPrintable(run->output);
+    EXPECT_TRUE(run->output.trimmed().isEmpty()) << qPrintable(run->output);
+}
+
 TEST_F(InstallTest, TheAppStreamFileIsValid)
 {
-    const QString metainfo = installed(QStringLiteral("share/metainfo/quilora.metainfo.xml"));
-    // The component is named after the .desktop file, which is "quilora", not a reversed domain
-    // name; everything else must pass.
-    const auto run = runTool(QStringLiteral("appstreamcli"),
-                             {"validate", "--no-net", "--override=cid-desktopapp-is-not-rdns=info", metainfo});
+    const QString metainfo = installed(QStringLiteral("share/metainfo/app.quilora.Quilora.metainfo.xml"));
+    const QString text = QString::fromUtf8(readFile(metainfo));
+    EXPECT_TRUE(text.contains(QLatin1String("<id>app.quilora.Quilora</id>")));
+    EXPECT_TRUE(text.contains(QLatin1String("<launchable type=\"desktop-id\">app.quilora.Quilora.desktop</launchable>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<release version=\"%1\" date=\"").arg(QStringLiteral(QUILORA_VERSION))))
+        << "the release is the project's version";
+    // Each screenshot named is one the end-to-end tests made and the repository keeps.
+    static const QRegularExpression image(QStringLiteral("<image>https://quilora.app/screenshots/([a-z-]+\\.png)</image>"));
+    int screenshots = 0;
+    for (auto it = image.globalMatch(text); it.hasNext(); ++screenshots) {
+        const QString name = it.next().captured(1);
+        EXPECT_TRUE(QFileInfo::exists(QStringLiteral(QUILORA_SOURCE_DIR "/docs/screenshots/") + name)) << qPrintable(name);
+    }
+    EXPECT_GE(screenshots, 1);
+
+    const auto run = runTool(QStringLiteral("appstreamcli"), {"validate", "--pedantic", "--no-net", metainfo});
     if (!run)
         GTEST_SKIP() << "appstreamcli is not installed (Debian's appstream)";
     EXPECT_EQ(run->code, 0) << qPrintable(run->output);
-    EXPECT_TRUE(QString::fromUtf8(readFile(metainfo)).contains(QLatin1String("<launchable type=\"desktop-id\">quilora.desktop</launchable>")));
+    // Pedantic remarks allowed: the id's capital letter is the usual form of an application id.
+    for (const QString &line : run->output.split(u'\n'))
+        EXPECT_FALSE(line.startsWith(QLatin1String("E:")) || line.startsWith(QLatin1String("W:")) ||
+                     line.startsWith(QLatin1String("I:")))
+            << qPrintable(line);
+}
+
+// Installed into a prefix (not a staging DESTDIR) the MIME and desktop databases and the icon
+// cache are brought up to date; only the program is built for it.
+TEST_F(InstallTest, MakeInstallIntoAPrefixRefreshesTheDesktopsCaches)
+{
+    for (const char *tool : {"make", "update-mime-database", "update-desktop-database", "gtk-update-icon-cache"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    const QString prefix = path(QStringLiteral("prefix"));
+    const QString icons = prefix + QStringLiteral("/share/icons/hicolor");
+    ASSERT_TRUE(QDir().mkpath(icons));
+    writeFile(icons + QStringLiteral("/index.theme"), "[Icon Theme]\nName=Hicolor\nDirectories=scalable/apps\n\n"
+                                                      "[scalable/apps]\nSize=48\nType=Scalable\n");
+    const QString buildDir = QFileInfo(QStringLiteral(QUILORA_BIN_DIR)).absolutePath();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DESTDIR"));
+    env.remove(QStringLiteral("MAKEFLAGS"));
+    const auto run = runTool(QStringLiteral("make"),
+                             {"-C", QStringLiteral(QUILORA_SOURCE_DIR), "install", "BUILD=" + buildDir,
+                              "PREFIX=" + prefix, "JOBS=1"}, env);
+    ASSERT_TRUE(run);
+    ASSERT_EQ(run->code, 0) << qPrintable(run->output);
+    EXPECT_TRUE(run->output.contains(QLatin1String("--target quilora"))) << qPrintable(run->output);
+    EXPECT_TRUE(QFileInfo::exists(prefix + QStringLiteral("/bin/quilora")));
+    EXPECT_TRUE(QFileInfo::exists(prefix + QStringLiteral("/share/mime/application/x-quilora-database.xml")));
+    EXPECT_TRUE(QFileInfo::exists(prefix + QStringLiteral("/share/applications/mimeinfo.cache")));
+    EXPECT_TRUE(QFileInfo::exists(icons + QStringLiteral("/icon-theme.cache")));
 }
 
 TEST_F(InstallTest, TheManualPageReads)

@@ -79,6 +79,51 @@ TEST_F(KeyboardFocusProgramTest, KeysRightAfterAClickReachTheClickedNote)
     EXPECT_EQ(terminateProgram(), 0);
 }
 
+// A todo handed over while someone types in a note joins its list without taking the keys: the
+// typing goes on in the row it began in. With nobody typing, the new row has the keys.
+TEST_F(KeyboardFocusProgramTest, AHandOverLeavesTheKeysWithSomeoneTyping)
+{
+    using Kind = SingleInstance::Request::Kind;
+    const QByteArray database = notesDatabaseBytes({
+        {QStringLiteral("Home"), QRectF(100, 300, 300, 300), {"Home one"}},
+        {QStringLiteral("Work"), QRectF(600, 300, 300, 300), {"Work one"}},
+    });
+    const auto [work, workFrame] = startWith(database, QStringLiteral("Work"), 1);
+    ASSERT_FALSE(work.isEmpty()) << qPrintable(output());
+    const QString home = waitForWindows(QStringLiteral("^Home$")).value(0);
+    const DrawnRows rows = DrawnRows::find(grabScreen(), workFrame);
+    ASSERT_GE(rows.count(), 1);
+
+    click(rows.text(0));
+    ASSERT_TRUE(waitForFocus(work));
+    key(QStringLiteral("Return")); // edits "Work one"
+    key(QStringLiteral("End"));
+    type(QStringLiteral("abc"));
+    ASSERT_EQ(handOver({Kind::AddTask, QStringLiteral("HOX")}), SingleInstance::Delivery::Accepted);
+    ASSERT_TRUE(waitForDatabase([](const QuiloraData &db) { return hasTodo(db, QStringLiteral("HOX")); }))
+        << qPrintable(output());
+    type(QStringLiteral("def"));
+    key(QStringLiteral("Escape"));
+    const auto typed = waitForDatabase([](const QuiloraData &db) {
+        return todoTexts(db, "Work") == QStringList{QStringLiteral("Work oneabcdef")};
+    });
+    ASSERT_TRUE(typed) << "the typing stayed in its row: " << qPrintable(todoTexts(*savedDatabase(), "Work").join(u'|'))
+                       << " / " << qPrintable(todoTexts(*savedDatabase(), "Home").join(u'|'));
+    EXPECT_EQ(todoTexts(*typed, "Home"), QStringList({"HOX", "Home one"}));
+    EXPECT_EQ(focusedWindow(), work);
+
+    // Nobody types now: the next one is focused in its note, and the typing goes to it.
+    ASSERT_EQ(handOver({Kind::AddTask, QStringLiteral("Next")}), SingleInstance::Delivery::Accepted);
+    ASSERT_TRUE(waitForFocus(home)) << qPrintable(output());
+    key(QStringLiteral("End"));
+    type(QStringLiteral("!"));
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitForDatabase([](const QuiloraData &db) {
+        return todoTexts(db, "Home") == QStringList({"Next!", "HOX", "Home one"});
+    })) << qPrintable(todoTexts(*savedDatabase(), "Home").join(u'|'));
+    EXPECT_EQ(terminateProgram(), 0);
+}
+
 TEST_F(KeyboardFocusProgramTest, TypingOnAFreshStartMakesANewTodoInTheTutorial)
 {
     // No database: the tutorial is the one note, and it is active.

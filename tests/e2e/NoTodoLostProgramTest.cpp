@@ -48,7 +48,16 @@ class NoTodoLostProgramTest : public X11ProgramTest
 protected:
     QString dataFolder() const { return home + QStringLiteral("/data/Quilora"); }
     QString dataPath(const QString &name) const { return dataFolder() + u'/' + name; }
-    QString beforeOpenPath() const { return dataPath(TodoDataController::beforeOpenFileName()); }
+    // The copies of lists that opened files replaced, oldest first.
+    QStringList beforeOpenPaths() const
+    {
+        QStringList paths;
+        for (const QString &name : QDir(dataFolder()).entryList(QDir::Files, QDir::Name))
+            if (TodoDataController::isBeforeOpenFileName(name))
+                paths.append(dataPath(name));
+        return paths;
+    }
+    QString beforeOpenPath() const { return beforeOpenPaths().value(0); }
     // The daily backups in the data folder.
     QStringList dailyBackups() const
     {
@@ -89,6 +98,37 @@ TEST_F(NoTodoLostProgramTest, OpenedBackupKeepsTheListsItReplaces)
     for (const QString &daily : dailyBackups())
         EXPECT_EQ(*titlesOf(readDatabase(daily)), QStringList{"Mine"}) << qPrintable(daily);
     EXPECT_EQ(modeOf(beforeOpenPath()), 0600u);
+    EXPECT_EQ(terminateProgram(), 0);
+}
+
+// Two files opened one after the other (each with its Yes): the lists of before the first are
+// still there, and Undo in a note brings back the lists the last open replaced.
+TEST_F(NoTodoLostProgramTest, TwoOpensInARowLoseNothingAndUndoBringsTheListsBack)
+{
+    writeDatabase(databaseBytes({"Mine"}));
+    const QString a = path(QStringLiteral("bakA.qdb")), b = path(QStringLiteral("bakB.qdb"));
+    ASSERT_TRUE(writeFile(a, databaseBytes({"A"})));
+    ASSERT_TRUE(writeFile(b, databaseBytes({"B"})));
+    startProgram();
+    ASSERT_EQ(handOver({Kind::AddTask, QStringLiteral("Before the first open")}), Delivery::Accepted);
+    for (const QString &file : {a, b}) {
+        EXPECT_EQ(launch({file}), 0) << qPrintable(launchOutput());
+        ASSERT_TRUE(answerAlerts()) << "the question before replacing: " << qPrintable(output());
+        ASSERT_TRUE(waitForTitles({QFileInfo(file).completeBaseName() == u"bakA" ? "A" : "B"})) << qPrintable(output());
+    }
+    const QStringList kept = beforeOpenPaths();
+    ASSERT_EQ(kept.size(), 2) << qPrintable(output());
+    const auto first = readDatabase(kept.first()), second = readDatabase(kept.last());
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(*titlesOf(first), QStringList{"Mine"});
+    EXPECT_TRUE(hasTodo(*first, QStringLiteral("Before the first open")));
+    EXPECT_EQ(*titlesOf(second), QStringList{"A"});
+
+    const QString note = waitForWindows(QStringLiteral("^B$")).value(0);
+    ASSERT_FALSE(note.isEmpty());
+    focusWindow(note);
+    key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(waitForTitles({"A"})) << "Undo put back the lists the open replaced: " << qPrintable(output());
     EXPECT_EQ(terminateProgram(), 0);
 }
 
@@ -181,26 +221,85 @@ TEST_F(NoTodoLostProgramTest, HandOverToALaunchThatCannotRunIsNotTaken)
         refusing.setProcessEnvironment(env);
         refusing.setProcessChannelMode(QProcess::MergedChannels);
         refusing.start(Program, {});
-        ASSERT_TRUE(waitForWindows(QStringLiteral("^Quilora$"), 1, StartTimeoutMs).size() == 1)
-            << "its alert; it said: " << refusing.readAll().constData();
-
         QProcess sender;
         sender.setProcessEnvironment(env);
         sender.setProcessChannelMode(QProcess::MergedChannels);
         sender.start(Program, {"--add-task", "Lost?"});
-        ASSERT_TRUE(answerAlerts(2)) << "both say why they cannot run";
+        // Neither holds on to an alert: a script reads why on standard error.
         ASSERT_TRUE(refusing.waitForFinished(StartTimeoutMs));
         ASSERT_TRUE(sender.waitForFinished(StartTimeoutMs));
         EXPECT_NE(refusing.exitCode(), 0);
         EXPECT_NE(sender.exitCode(), 0) << "the todo was not taken";
         const QString said = QString::fromUtf8(sender.readAll());
         EXPECT_TRUE(said.contains(QLatin1String(c.reason))) << qPrintable(said);
+        EXPECT_TRUE(said.contains(QLatin1String("Lost?"))) << "the text is not lost with it: " << qPrintable(said);
         // Refusing to run ends with everything freed too.
         expectNoSanitizerReport(said);
         expectNoSanitizerReport(QString::fromUtf8(refusing.readAll()));
         EXPECT_EQ(readFile(databaseFile), before);
         QDir(lockPath).removeRecursively();
     }
+}
+
+// A sender that cannot hand over: from a terminal it says why and what it was given on standard
+// error and ends, never waiting on an alert; started by the desktop with no terminal, an alert
+// says it. A Quilora that quits meanwhile is no reason to give up: the sender runs in its place.
+TEST_F(NoTodoLostProgramTest, ASenderThatCannotHandOverSaysWhyWhereItWasStarted)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+        GTEST_SKIP() << "util-linux's script (a terminal for the sender) is not installed";
+    writeDatabase(databaseBytes({"Work"}));
+    auto holder = std::make_unique<FileLock>(dataFolder() + QStringLiteral("/QuiloraDatabase.lock"));
+    QString error;
+    ASSERT_TRUE(holder->tryLock(&error)) << qPrintable(error); // a Quilora that does not answer
+
+    // In a terminal (script gives it one): no alert can hold it up.
+    QProcess terminal;
+    terminal.setProcessEnvironment(env);
+    terminal.setProcessChannelMode(QProcess::MergedChannels);
+    terminal.start(QStringLiteral("script"), {"-qec", Program + QStringLiteral(" --add-task 'Milk and bread'"), "/dev/null"});
+    ASSERT_TRUE(terminal.waitForFinished(StartTimeoutMs)) << "it waited on something";
+    EXPECT_NE(terminal.exitCode(), 0);
+    const QString said = QString::fromUtf8(terminal.readAll());
+    EXPECT_TRUE(said.contains(QLatin1String("in use by another Quilora"))) << qPrintable(said);
+    EXPECT_TRUE(said.contains(QLatin1String("Milk and bread"))) << qPrintable(said);
+
+    // From the desktop's launcher, with no terminal: an alert, and the same on standard error.
+    QProcessEnvironment desktopEnv = env;
+    desktopEnv.insert(QStringLiteral("GIO_LAUNCHED_DESKTOP_FILE"), QStringLiteral("/usr/share/applications/quilora.desktop"));
+    QProcess desktop;
+    desktop.setProcessEnvironment(desktopEnv);
+    desktop.setProcessChannelMode(QProcess::MergedChannels);
+    desktop.setChildProcessModifier([] { ::setsid(); });
+    desktop.start(Program, {"--add-task", "Call Anna"});
+    ASSERT_TRUE(answerAlerts()) << "its alert: " << desktop.readAll().constData();
+    ASSERT_TRUE(desktop.waitForFinished(StartTimeoutMs));
+    EXPECT_NE(desktop.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(desktop.readAll()).contains(QLatin1String("Call Anna")));
+
+    // The holder lets go while a sender tries: the sender is the running Quilora now, with its todo.
+    QProcess racing;
+    racing.setProcessEnvironment(env);
+    racing.setProcessChannelMode(QProcess::MergedChannels);
+    racing.start(Program, {"--add-task", "After the quit"});
+    ASSERT_TRUE(racing.waitForStarted());
+    QString racingSaid;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            racingSaid += QString::fromUtf8(racing.readAll());
+            return racingSaid.contains(QLatin1String("trying again"));
+        },
+        StartTimeoutMs))
+        << qPrintable(racingSaid);
+    holder.reset();
+    const auto db = waitForDatabase([](const QuiloraData &d) { return hasTodo(d, QStringLiteral("After the quit")); });
+    racingSaid += QString::fromUtf8(racing.readAll());
+    EXPECT_TRUE(db) << "it ran and took its own todo: " << qPrintable(racingSaid);
+    EXPECT_FALSE(racingSaid.contains(QLatin1String("in use by another Quilora"))) << qPrintable(racingSaid);
+    racing.terminate();
+    ASSERT_TRUE(racing.waitForFinished(StartTimeoutMs));
+    EXPECT_EQ(racing.exitCode(), 0);
+    expectNoSanitizerReport(said);
 }
 
 // A tmpfs of a few hundred kilobytes as the data folder, filled up while the program runs.
@@ -416,7 +515,8 @@ protected:
 
 TEST_F(AnotherUserProgramTest, SquatterCannotTakeTheSocketFirst)
 {
-    runAsUser(Owner, Owner);
+    if (QString reason; !runAsUser(Owner, Owner, &reason))
+        GTEST_SKIP() << qPrintable(reason);
     // The name an abstract socket had (anyone may take those) and the socket's real path.
     const QString abstractName = QStringLiteral("@quilora-%1-%2").arg(Owner).arg(folderKey(dataFolder()));
     const QStringList squatted = squat({abstractName, socketPath()});
@@ -432,7 +532,8 @@ TEST_F(AnotherUserProgramTest, TakenSocketFolderIsNamedAndAvoided)
 {
     const QString taken = home + QStringLiteral("/run/quilora");
     ASSERT_TRUE(QDir().mkpath(taken));
-    runAsUser(Owner, Owner);
+    if (QString reason; !runAsUser(Owner, Owner, &reason))
+        GTEST_SKIP() << qPrintable(reason);
     ASSERT_EQ(::chown(QFile::encodeName(taken).constData(), Squatter, Squatter), 0);
     expectTheProgramRunsAndTakesHandOvers();
     EXPECT_TRUE(output().contains(QStringLiteral("The folder of the instance socket is taken")))

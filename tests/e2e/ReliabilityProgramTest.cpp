@@ -54,10 +54,7 @@ TEST_F(ReliabilityProgramTest, LaunchThatCannotLockTheDatabaseRefusesToRun)
     refused.setProcessEnvironment(env);
     refused.setProcessChannelMode(QProcess::MergedChannels);
     refused.start(Program, {"--add-task", "Lost?"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindowNames("^Quilora$").size() == 1; }, StartTimeoutMs))
-        << "the alert saying why";
-    run({"search", "--onlyvisible", "--name", "^Quilora$", "windowfocus", "--sync"});
-    key(QStringLiteral("Return"));
+    // Started by a script: it says why on standard error, with no alert to wait on.
     ASSERT_TRUE(refused.waitForFinished(StartTimeoutMs));
     EXPECT_NE(refused.exitCode(), 0);
     const QString output = QString::fromUtf8(refused.readAll());

@@ -1,7 +1,9 @@
 // What the user-level explorer does to the running program: random but valid user actions, each
 // one line of text so that a sequence can be printed, kept as a case and replayed; the generator
-// that makes them from a seed; and the shrinker that cuts a failing sequence down.
+// that makes them from a seed; a failing sequence is cut down by seededruns::shrink.
 #pragma once
+
+#include "SeededRuns.h"
 
 #include <QList>
 #include <QRandomGenerator>
@@ -16,11 +18,13 @@ namespace explorer {
 // One action. Points are pixels from a program window's top left corner; a negative coordinate
 // counts from the far edge (the bottom bar of a note of any height). Windows are picked by their
 // index among the program's visible windows (notes, panels and open menus alike), modulo their
-// number.
+// number. A Check hands a todo over as another launch would and, when only notes show, types
+// one into a note; both must reach the saved database.
 struct Action {
     enum Kind { Click, Key, Type, Paste, Drag, Repeat, Launch, Check };
     Kind kind = Key;
     int window = 0, x = 0, y = 0, count = 1;   // Click (count 2: double click), Drag's start
+    int button = 1;                            // Click: 1 left, 3 right (a menu)
     int toWindow = 0, toX = 0, toY = 0;        // Drag's end
     int units = 1, base = 0;                   // Repeat: every `units` days/weeks/months/years
     QString text;                              // Key's keys; Type's, Paste's and Check's text
@@ -30,7 +34,9 @@ struct Action {
         const auto n = [](int v) { return QString::number(v); };
         const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(text));
         switch (kind) {
-        case Click: return QStringList{"click", n(window), n(x), n(y), n(count)}.join(u' ');
+        case Click:
+            return QStringList{"click", n(window), n(x), n(y), n(count)}.join(u' ')
+                + (button != 1 ? QStringLiteral(" ") + n(button) : QString());
         case Key: return QStringLiteral("key ") + text;
         case Type: return QStringLiteral("type ") + encoded;
         case Paste: return QStringLiteral("paste ") + encoded;
@@ -51,9 +57,10 @@ struct Action {
         const auto decoded = [&w] { return QUrl::fromPercentEncoding(w.value(1).toLatin1()); };
         Action a;
         const QString verb = w.first();
-        if (verb == u"click" && w.size() == 5) {
+        if (verb == u"click" && (w.size() == 5 || w.size() == 6)) {
             a.kind = Click;
             a.window = i(1), a.x = i(2), a.y = i(3), a.count = i(4);
+            a.button = w.size() == 6 ? i(5) : 1;
         } else if (verb == u"key" && w.size() == 2) {
             a.kind = Key;
             a.text = w.at(1);
@@ -109,7 +116,8 @@ inline const QStringList &userKeys()
         "shift+Tab", "Home", "End", "ctrl+Home", "ctrl+End", "shift+Down", "shift+Up", "ctrl+a", "ctrl+z", "ctrl+z",
         "ctrl+shift+z", "ctrl+b", "ctrl+i", "ctrl+u", "ctrl+shift+x", "shift+F10", "ctrl+n", "ctrl+Return",
         "ctrl+shift+Up", "ctrl+shift+Down", "ctrl+shift+Home", "ctrl+shift+End", "ctrl+shift+o", "ctrl+shift+n",
-        "ctrl+w", "ctrl+shift+r", "F2", "ctrl+shift+d", "ctrl+comma", "ctrl+c", "ctrl+x"};
+        "ctrl+w", "ctrl+shift+r", "F2", "ctrl+shift+d", "ctrl+comma", "ctrl+c", "ctrl+x", "ctrl+shift+BackSpace",
+        "Prior", "Next"};
     return keys;
 }
 
@@ -182,13 +190,15 @@ inline Actions generate(quint32 seed, int length)
         if (roll < 34) { // a click where notes have their parts
             a.kind = Action::Click;
             a.window = below(4);
-            switch (below(6)) {
+            switch (below(7)) {
             case 0: a.x = 17, a.y = 30 + below(300); break;          // check boxes
             case 1: a.x = 40 + below(200), a.y = 6 + below(10); break; // the title bar
             case 2: a.x = 6 + below(240), a.y = -6 - below(14); break; // the bottom bar and its buttons
+            case 3: a.x = -8 - below(160), a.y = -8 - below(40); break; // panels' and dialogs' buttons
             default: a.x = 30 + below(240), a.y = 26 + below(350); break; // rows
             }
             a.count = below(6) == 0 ? 2 : 1;
+            a.button = below(8) == 0 ? 3 : 1; // the menus of the title, the rows and the bars
         } else if (roll < 70) {
             a.kind = Action::Key;
             a.text = userKeys().at(below(int(userKeys().size())));
@@ -217,28 +227,6 @@ inline Actions generate(quint32 seed, int length)
     return actions;
 }
 
-// The shortest sequence found that still fails: whole stretches taken out, halving their length
-// down to single actions, as long as `fails` says the rest still fails and `tries` lasts.
-inline Actions shrink(Actions failing, const std::function<bool(const Actions &)> &fails, int tries)
-{
-    qsizetype chunk = failing.size() / 2;
-    while (chunk >= 1 && tries > 0) {
-        bool cut = false;
-        for (qsizetype start = 0; start < failing.size() && tries > 0;) {
-            Actions candidate = failing;
-            candidate.remove(start, qMin(chunk, failing.size() - start));
-            --tries;
-            if (!candidate.isEmpty() && fails(candidate)) {
-                failing = candidate;
-                cut = true;
-            } else {
-                start += chunk;
-            }
-        }
-        if (!cut)
-            chunk /= 2;
-    }
-    return failing;
-}
+using seededruns::shrink;
 
 } // namespace explorer

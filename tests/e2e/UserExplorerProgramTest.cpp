@@ -134,7 +134,7 @@ protected:
         switch (a.kind) {
         case Action::Click:
             if (const auto at = pointIn(a.window, a.x, a.y))
-                click(*at, 1, a.count);
+                click(*at, a.button, a.count);
             break;
         case Action::Key: key(a.text); break;
         case Action::Type: type(a.text); break;
@@ -152,25 +152,75 @@ protected:
         case Action::Repeat: makeRepeating(a.units, a.base); break;
         case Action::Launch: launch({}); break;
         case Action::Check: {
-            // A todo handed over as another launch hands it must reach the saved database.
+            // A todo handed over as another launch hands it, and one typed into a note, must reach
+            // the saved database.
+            QStringList expected;
+            if (const QString typed = typeIntoANote(a.text + QStringLiteral(" typed")); !typed.isEmpty()) {
+                expected << typed;
+                ++m_typedChecks;
+            }
             if (handOver({SingleInstance::Request::Kind::AddTask, a.text}) != SingleInstance::Delivery::Accepted) {
                 if (programRunning())
                     outcome = {true, QStringLiteral("database"), QStringLiteral("the program took no todo"), -1};
                 return;
             }
+            expected << a.text;
+            ++m_checks;
             std::shared_ptr<QuiloraData> db;
+            const auto holdsAll = [&] {
+                return std::all_of(expected.cbegin(), expected.cend(), [&](const QString &t) { return hasTodo(*db, t); });
+            };
             const bool held = QTest::qWaitFor(
                 [&] {
                     db = savedDatabase();
-                    return (db && hasTodo(*db, a.text)) || !programRunning();
+                    return (db && holdsAll()) || !programRunning();
                 },
                 3 * EventTimeoutMs);
-            if (!held && programRunning())
+            if (!held && programRunning()) {
+                QStringList missing;
+                for (const QString &t : expected)
+                    if (!db || !hasTodo(*db, t))
+                        missing << QStringLiteral("\"%1\"").arg(t);
+                QStringList marks; // what was saved of the marks, for the report
+                for (const auto &todo : db ? db->todos() : TodoData::List{})
+                    if (todo->textAsString().startsWith(a.text.left(8)))
+                        marks << QStringLiteral("\"%1\"").arg(todo->textAsString().left(200));
                 outcome = {true, QStringLiteral("database"),
-                           db ? QStringLiteral("\"%1\" was not saved").arg(a.text) : QStringLiteral("the database does not read back"), -1};
+                           db ? missing.join(QStringLiteral(", ")) + QStringLiteral(" not saved; saved: ")
+                                   + marks.join(QStringLiteral(", "))
+                              : QStringLiteral("the database does not read back"),
+                           -1};
+            }
             break;
         }
         }
+    }
+
+    // Types `text` as a new todo of a note when only notes show, unrolled, each titled as a saved
+    // list (a panel, a menu or a dialog would take the keys, a title being edited would change);
+    // the text typed, or none.
+    QString typeIntoANote(const QString &text)
+    {
+        const auto db = savedDatabase();
+        if (!db)
+            return {};
+        QStringList titles;
+        for (const auto &list : db->lists())
+            titles << list->title();
+        const QStringList ids = programWindows();
+        for (const QString &id : ids) {
+            const QString name = xdotool({"getwindowname", id}).trimmed();
+            if (!titles.contains(name) || windowGeometry(id).height() < 80)
+                return {};
+        }
+        if (ids.isEmpty())
+            return {};
+        focusWindow(ids.first());
+        key(QStringLiteral("Escape"));
+        key(QStringLiteral("ctrl+n"));
+        type(text);
+        key(QStringLiteral("Escape"));
+        return text;
     }
 
     // Whether the program lives and has reported nothing; the outcome when not.
@@ -245,6 +295,7 @@ protected:
     }
 
     QProcess m_clipboard;
+    int m_checks = 0, m_typedChecks = 0; // of the database, and those with a todo typed
 };
 
 TEST_F(UserExplorer, RandomUserActionsLeaveTheProgramRunningAndTheDatabaseWhole)
@@ -273,14 +324,18 @@ TEST_F(UserExplorer, RandomUserActionsLeaveTheProgramRunningAndTheDatabaseWhole)
         actionsRun += outcome.failed ? outcome.at + 1 : actions.size();
         if (outcome.failed) {
             ++faults;
+            const int checks = m_checks, typedChecks = m_typedChecks; // the replays while shrinking not counted
             reportFailure(seed, actions, outcome);
+            m_checks = checks, m_typedChecks = typedChecks;
             if (seconds <= 0)
                 break;
         }
         ++seed;
     } while (elapsed.elapsed() < qint64(seconds) * 1000);
-    std::printf("explorer: %d runs, %lld actions, %d faults in %lld s (seeds up to %u)\n", runs,
-                static_cast<long long>(actionsRun), faults, static_cast<long long>(elapsed.elapsed() / 1000), seed);
+    std::printf("explorer: %d runs, %lld actions, %d checks of the database (%d with a todo typed), %d faults in %lld s"
+                " (seeds up to %u)\n",
+                runs, static_cast<long long>(actionsRun), m_checks, m_typedChecks, faults,
+                static_cast<long long>(elapsed.elapsed() / 1000), seed);
     std::fflush(stdout);
 }
 

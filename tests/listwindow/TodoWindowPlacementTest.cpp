@@ -8,23 +8,29 @@ namespace {
 
 using namespace TodoWindowPlacement;
 
+const QSizeF kDefaultSize(250, 120);
+
 TEST(PickupFrame, ScalesTheCentreOntoALargerScreen)
 {
     // Saved at (100, 200) on a 1440 x 900 screen, shown on a 2880 x 1800 screen at (1440, 0).
     EXPECT_EQ(pickupFrame(QRectF(100, 200, 300, 400), QRectF(0, 0, 1440, 900), QRectF(1440, 0, 2880, 1800),
-                          QRectF(1440, 0, 2880, 1775)),
+                          QRectF(1440, 0, 2880, 1775), kDefaultSize),
               QRectF(1790, 600, 300, 400));
 }
 
 TEST(PickupFrame, OnlyAPlaceOutOfReachIsPulledBack)
 {
     const QRectF screen(0, 0, 1280, 800), visible(0, 0, 1280, 775);
-    EXPECT_EQ(pickupFrame(QRectF(100, 500, 300, 290), screen, screen, visible), QRectF(100, 485, 300, 290))
+    EXPECT_EQ(pickupFrame(QRectF(100, 500, 300, 290), screen, screen, visible, kDefaultSize),
+              QRectF(100, 485, 300, 290))
         << "a top under the menu bar comes down";
-    EXPECT_EQ(pickupFrame(QRectF(1200, 100, 300, 200), screen, screen, visible), QRectF(1200, 100, 300, 200))
-        << "overlapping the visible frame is enough";
-    EXPECT_EQ(pickupFrame(QRectF(1300, 100, 300, 200), screen, screen, visible), QRectF(980, 100, 300, 200));
-    EXPECT_EQ(pickupFrame(QRectF(-400, -300, 300, 200), screen, screen, visible), QRectF(0, 0, 300, 200));
+    EXPECT_EQ(pickupFrame(QRectF(1180, 100, 300, 200), screen, screen, visible, kDefaultSize),
+              QRectF(1180, 100, 300, 200))
+        << "a third of the width on the visible frame is enough";
+    EXPECT_EQ(pickupFrame(QRectF(1300, 100, 300, 200), screen, screen, visible, kDefaultSize),
+              QRectF(980, 100, 300, 200));
+    EXPECT_EQ(pickupFrame(QRectF(-400, -300, 300, 200), screen, screen, visible, kDefaultSize),
+              QRectF(0, 0, 300, 200));
 }
 
 struct PickupCase {
@@ -50,7 +56,7 @@ TEST_P(PickupPositionTest, TheLastScreenFirstThenAnyKnownScreenThenTheMainOne)
         const QRectF screen = id == "A" ? screens[0].frame : id == "B" ? screens[1].frame : QRectF(0, 0, 1280, 800);
         known.insert(id, screenEntry(QRectF(screen.x() + 100, screen.y() + 100, 250, 300), screen));
     }
-    EXPECT_EQ(pickupPosition(known, c.lastUsed, QRectF(40, 60, 250, 300), screens), c.expected);
+    EXPECT_EQ(pickupPosition(known, c.lastUsed, QRectF(40, 60, 250, 300), screens, kDefaultSize), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -121,6 +121,8 @@ namespace {
 
 using TodoWindowPlacement::pickupFrame;
 
+const QSizeF kDefaultSize(250, 120);
+
 // The same rules in plain numbers, y up.
 TEST(PickupFrameBounds, DamagedNumbersMapToAFrameWithinReach)
 {
@@ -142,7 +144,34 @@ TEST(PickupFrameBounds, DamagedNumbersMapToAFrameWithinReach)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(pickupFrame(c.frame, c.storedScreen, screen, visible), c.expected);
+        EXPECT_EQ(pickupFrame(c.frame, c.storedScreen, screen, visible, kDefaultSize), c.expected);
+    }
+}
+
+// A size of zero or less reads as a bare title bar (200 x 22); a frame with a sliver on the
+// screen cannot be taken by its title bar. Both come back as a note a person can use.
+TEST(PickupFrameBounds, ANoteWithoutRowsOrOnlyASliverOnTheScreenComesBackUsable)
+{
+    const QRectF screen(0, 0, 1280, 800), visible(0, 0, 1280, 775);
+    struct Case {
+        const char *name;
+        QRectF frame, expected;
+    };
+    const Case cases[] = {
+        {"a bare title bar takes the default size under its top edge", {100, 400, 200, 22}, {100, 302, 250, 120}},
+        {"no width", {100, 400, 0, 300}, {100, 580, 250, 120}},
+        {"one bar higher keeps its size", {100, 400, 200, 23}, {100, 400, 200, 23}},
+        {"1 px on the right edge", {1279, 100, 300, 200}, {980, 100, 300, 200}},
+        {"5 px on the left edge", {-295, 100, 300, 200}, {0, 100, 300, 200}},
+        {"a third short of a pixel on the right", {1181, 100, 300, 200}, {980, 100, 300, 200}},
+        {"a third on the right stays", {1180, 100, 300, 200}, {1180, 100, 300, 200}},
+        {"a third on the left stays", {-200, 100, 300, 200}, {-200, 100, 300, 200}},
+        {"top edge 5 px above the bottom", {100, -195, 300, 200}, {100, 0, 300, 200}},
+        {"the title bar's height above the bottom stays", {100, -178, 300, 200}, {100, -178, 300, 200}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pickupFrame(c.frame, screen, screen, visible, kDefaultSize), c.expected);
     }
 }
 

@@ -10,11 +10,14 @@
 #include "platform/Alert.h"
 #include "platform/Plist.h"
 #include "platform/PrivateFiles.h"
+#include "platform/Scheduler.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <csignal>
@@ -183,7 +186,7 @@ TEST_F(DataSafetyTest, EveryFileWrittenIsPrivate)
         {"copy of the lists a backup replaced",
          [](DataSafetyTest &t) {
              EXPECT_TRUE(t.controller.loadDatabaseBackup(t.backupWith("opened.qdb", {"Opened"})));
-             return t.dataPath(TodoDataController::beforeOpenFileName());
+             return t.controller.keptListsPath();
          },
          {}},
         {"settings write",
@@ -295,7 +298,8 @@ TEST_F(DataSafetyTest, BackupOpenedKeepsTheListsItReplaces)
     ASSERT_TRUE(controller.loadDatabaseBackup(backupWith("old.qdb", {"From the backup"})));
     controller.waitForSaves();
     EXPECT_EQ(joined(listTitles()), joined({"From the backup"}));
-    const QString kept = dataPath(TodoDataController::beforeOpenFileName());
+    const QString kept = controller.keptListsPath();
+    EXPECT_TRUE(TodoDataController::isBeforeOpenFileName(QFileInfo(kept).fileName())) << kept.toStdString();
     EXPECT_EQ(joined(storedTitles(kept)), joined({"Mine", "Unsaved"}));
     EXPECT_EQ(joined(storedTitles(dataPath("QuiloraDatabase_2026_01_15.qdb"))), joined({"Mine", "Unsaved"}));
     EXPECT_TRUE(written.contains(kept)) << "offered among the recent backups";
@@ -307,6 +311,43 @@ TEST_F(DataSafetyTest, BackupOpenedKeepsTheListsItReplaces)
     time.clock.advanceSeconds(3600 * 2);
     controller.waitForSaves();
     EXPECT_EQ(joined(storedTitles(dataPath("QuiloraDatabase_2026_01_16.qdb"))), joined({"From the backup"}));
+    EXPECT_TRUE(alerts.requests.isEmpty());
+}
+
+// Files opened one after another each keep the lists they replace in a copy of their own, named
+// by the time (two in one second apart by a number); the newest ten copies stay.
+TEST_F(DataSafetyTest, EveryOpenKeepsTheListsItReplacesInACopyOfItsOwn)
+{
+    startWith({"Mine"});
+    QStringList removed;
+    QObject::connect(&controller, &TodoDataController::backupRemoved, [&](const QString &p) { removed << p; });
+    const QString a = backupWith("a.qdb", {"A"}), b = backupWith("b.qdb", {"B"});
+
+    ASSERT_TRUE(controller.loadDatabaseBackup(a));
+    const QString first = controller.keptListsPath();
+    ASSERT_TRUE(controller.loadDatabaseBackup(b));
+    const QString second = controller.keptListsPath();
+    time.clock.advanceSeconds(1);
+    ASSERT_TRUE(controller.loadDatabaseBackup(a));
+    const QString third = controller.keptListsPath();
+    EXPECT_EQ(QFileInfo(first).fileName(), QStringLiteral("QuiloraDatabase_before_open_2026_01_15_12_00_00.qdb"));
+    EXPECT_EQ(QFileInfo(second).fileName(), QStringLiteral("QuiloraDatabase_before_open_2026_01_15_12_00_00_2.qdb"));
+    EXPECT_EQ(QFileInfo(third).fileName(), QStringLiteral("QuiloraDatabase_before_open_2026_01_15_12_00_01.qdb"));
+    EXPECT_EQ(storedTitles(first), QStringList{"Mine"}) << "the lists before the first open are still there";
+    EXPECT_EQ(storedTitles(second), QStringList{"A"});
+    EXPECT_EQ(storedTitles(third), QStringList{"B"});
+
+    for (int i = 0; i < 9; ++i) {
+        time.clock.advanceSeconds(1);
+        ASSERT_TRUE(controller.loadDatabaseBackup(i % 2 ? a : b));
+    }
+    QStringList copies;
+    for (const QString &name : QDir(controller.dataFolder()).entryList(QDir::Files))
+        if (TodoDataController::isBeforeOpenFileName(name))
+            copies << name;
+    EXPECT_EQ(copies.size(), TodoDataController::kBackupsKept);
+    EXPECT_EQ(removed, (QStringList{first, second})) << "the oldest go, and leave the recent backups";
+    EXPECT_TRUE(QFileInfo::exists(third));
     EXPECT_TRUE(alerts.requests.isEmpty());
 }
 
@@ -322,10 +363,9 @@ TEST_F(DataSafetyTest, BackupOpenedAtStartKeepsTheDatabaseFile)
     TodoDataController starting;
     starting.setDataFolder(controller.dataFolder());
     ASSERT_TRUE(starting.loadDatabaseBackup(backupWith("handed.qdb", {"Handed over"})));
-    EXPECT_EQ(readBytes(dataPath(TodoDataController::beforeOpenFileName())), onDisk);
+    EXPECT_EQ(readBytes(starting.keptListsPath()), onDisk);
     EXPECT_FALSE(starting.hasUnreadableDatabaseFile());
 
-    QFile::remove(dataPath(TodoDataController::beforeOpenFileName()));
     ASSERT_TRUE(QFile::remove(controller.databasePath()));
     ASSERT_TRUE(QDir().mkdir(controller.databasePath())); // cannot be read, nor copied
     TodoDataController blocked;
@@ -338,12 +378,17 @@ TEST_F(DataSafetyTest, BackupOpenedAtStartKeepsTheDatabaseFile)
 TEST_F(DataSafetyTest, BackupIsNotOpenedWhenTheCurrentListsCannotBeKept)
 {
     startWith({"Mine"});
-    ASSERT_TRUE(QDir().mkdir(dataPath(TodoDataController::beforeOpenFileName())));
-    EXPECT_FALSE(controller.loadDatabaseBackup(backupWith("old.qdb", {"From the backup"})));
+    const QString backup = backupWith("old.qdb", {"From the backup"});
+    {
+        const TinyFileSizeLimit full(64);
+        EXPECT_FALSE(controller.loadDatabaseBackup(backup));
+    }
     EXPECT_EQ(joined(listTitles()), joined({"Mine"}));
+    EXPECT_TRUE(controller.keptListsPath().isEmpty());
     ASSERT_EQ(alerts.requests.size(), 1);
     EXPECT_EQ(alerts.requests.first().message, QStringLiteral("Failed to load data!"));
-    EXPECT_TRUE(alerts.requests.first().informativeText.contains(TodoDataController::beforeOpenFileName()))
+    const QString named = TodoDataController::beforeOpenFileName(time.clock.now());
+    EXPECT_TRUE(alerts.requests.first().informativeText.contains(named.chopped(4)))
         << alerts.requests.first().informativeText.toStdString();
 }
 
@@ -374,6 +419,41 @@ TEST_F(DataSafetyTest, StreamOfChangesIsSavedAtLeastEvery30Seconds)
     controller.waitForSaves();
     back->loadFromDictionary(plist::read(readBytes(controller.databasePath()))->toMap());
     EXPECT_EQ(back->lists().first()->allTodos().size(), 1 + 65);
+}
+
+// A change, then a menu or an alert opened and left open: the save waits for it a while, never
+// longer than the bound.
+TEST_F(DataSafetyTest, ChangeBeforeAMenuLeftOpenIsSavedWithin30Seconds)
+{
+    startWith({"Mine"});
+    auto list = db().lists().first();
+    ASSERT_TRUE(QFile::remove(controller.databasePath()));
+    bool menuOpen = false;
+    Scheduler::instance().setModalQuery([&] { return menuOpen; });
+    const auto restore = qScopeGuard([] { Scheduler::instance().setModalQuery({}); });
+    int saves = 0;
+    QObject::connect(&controller, &TodoDataController::delayedSaveEnded, [&] { ++saves; });
+
+    list->addNewSubtodo(nullptr, nullptr)->setTextAsString(QStringLiteral("Handed over"));
+    controller.markListChanged(*list);
+    menuOpen = true;
+    time.clock.advanceSeconds(29);
+    controller.waitForSaves();
+    EXPECT_FALSE(QFile::exists(controller.databasePath())) << "the open menu holds the save for a while";
+    time.clock.advanceSeconds(1);
+    controller.waitForSaves();
+    ASSERT_TRUE(QFile::exists(controller.databasePath()));
+    auto back = std::make_shared<QuiloraData>();
+    back->loadFromDictionary(plist::read(readBytes(controller.databasePath()))->toMap());
+    const auto todos = back->lists().first()->allTodos();
+    EXPECT_TRUE(std::any_of(todos.cbegin(), todos.cend(),
+                            [](const auto &todo) { return todo->textAsString() == QStringLiteral("Handed over"); }));
+
+    // Closed, the menu lets nothing more run: the change is written once.
+    menuOpen = false;
+    time.clock.advanceSeconds(10);
+    controller.waitForSaves();
+    EXPECT_EQ(saves, 1);
 }
 
 // The quit that cannot write the database writes a recovery file in the first place that takes it,

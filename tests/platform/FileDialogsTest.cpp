@@ -64,4 +64,47 @@ TEST(FileDialogsTest, DialogsOpenInTheLastFolderChosenElseHome)
     EXPECT_EQ(asked, QStringLiteral("/asked"));
 }
 
+// A chosen folder is where the next dialog opens (not its parent).
+TEST(FileDialogsTest, AChosenFolderIsWhereTheNextDialogOpens)
+{
+    QList<filedialog::Request> seen;
+    filedialog::setPresenter([&](const filedialog::Request &request) -> std::optional<QString> {
+        seen.append(request);
+        return request.kind == filedialog::Kind::Folder ? std::optional<QString>(QDir::tempPath()) : std::nullopt;
+    });
+    const auto folder = filedialog::chooseFolder(QStringLiteral("Choose the Sync Folder"));
+    filedialog::openFile({QStringLiteral("qdb")});
+    filedialog::setPresenter({});
+
+    EXPECT_EQ(folder, QDir::tempPath());
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0].kind, filedialog::Kind::Folder);
+    EXPECT_EQ(seen[0].title, QStringLiteral("Choose the Sync Folder"));
+    EXPECT_EQ(seen[0].directory, QDir::homePath());
+    EXPECT_EQ(seen[1].directory, QDir::tempPath());
+}
+
+// A dialog shown by its caller (a folder chooser, one with its own filters) opens at the same
+// starting folder and leaves its choice for the next dialog of any kind.
+TEST(FileDialogsTest, DialogsShownByTheirCallerShareTheStartingFolder)
+{
+    filedialog::setPresenter({});
+    QStringList shownAt;
+    const QString folder = filedialog::chooseFrom(
+        [&](const QString &start) {
+            shownAt.append(start);
+            return QDir::tempPath();
+        },
+        true);
+    const QString cancelled = filedialog::chooseFrom([&](const QString &start) {
+        shownAt.append(start);
+        return QString();
+    });
+    filedialog::setPresenter({});
+
+    EXPECT_EQ(folder, QDir::tempPath());
+    EXPECT_TRUE(cancelled.isEmpty());
+    EXPECT_EQ(shownAt, (QStringList{QDir::homePath(), QDir::tempPath()})) << "a cancelled dialog leaves the folder";
+}
+
 } // namespace

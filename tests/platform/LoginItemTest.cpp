@@ -37,6 +37,8 @@ TEST_F(LoginItemTest, EnableWritesEntryAndDisableRemovesIt)
     EXPECT_EQ(read(item.entryPath()), QByteArray("[Desktop Entry]\n"
                                                  "Type=Application\n"
                                                  "Name=Quilora\n"
+                                                 "Comment=Keep to-do lists on your desktop like sticky notes\n"
+                                                 "Icon=app.quilora.Quilora\n"
                                                  "Exec=\"/opt/Quilora Apps/quilora\"\n"
                                                  "Terminal=false\n"));
     ASSERT_TRUE(item.setEnabled(false));
@@ -101,6 +103,38 @@ TEST(LoginItemExecTest, QuotesAndEscapesArguments)
     for (const auto &c : cases)
         EXPECT_EQ(LoginItem::execArgument(QString::fromUtf8(c.argument)), QString::fromUtf8(c.exec))
             << c.argument;
+}
+
+// The entry runs the command by name only when PATH finds this very program by it.
+TEST(LoginItemCommandTest, ByNameWhenPathFindsThisProgram)
+{
+    QTemporaryDir tmp;
+    const QString installed = tmp.filePath(QStringLiteral("bin/quilora"));
+    const QString other = tmp.filePath(QStringLiteral("build/bin/quilora"));
+    const QString link = tmp.filePath(QStringLiteral("links/quilora"));
+    for (const QString &path : {installed, other}) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QDir().mkpath(QFileInfo(link).path());
+    ASSERT_TRUE(QFile::link(installed, link));
+
+    struct Case {
+        const char *name;
+        QString executable;
+        QString onPath;
+        QString command;
+    };
+    const Case cases[] = {
+        {"TheInstalledProgram", installed, installed, QStringLiteral("quilora")},
+        {"FoundThroughALink", installed, link, QStringLiteral("quilora")},
+        {"ABuildTreeProgram", other, installed, other},
+        {"NothingOnPath", other, QString(), other},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LoginItem::commandFor(c.executable, c.onPath), c.command) << c.name;
+    EXPECT_TRUE(LoginItem::entryText(QStringLiteral("quilora"), false).contains("\nExec=quilora\n"));
 }
 
 TEST(LoginItemPathTest, DefaultEntryFollowsTheConfigLocation)

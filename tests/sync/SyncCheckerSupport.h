@@ -628,29 +628,6 @@ inline Outcome runSequence(quint64 seed, const QList<Step> &steps, bool verbose 
     return world.run(steps, verbose);
 }
 
-// The shortest sequence found that still fails: chunks, then single steps, left out.
-inline QList<Step> shrink(quint64 seed, QList<Step> steps, int maxRuns = 300)
-{
-    int runs = 0;
-    for (qsizetype chunk = qMax<qsizetype>(1, steps.size() / 2); chunk >= 1 && runs < maxRuns;) {
-        bool dropped = false;
-        for (qsizetype start = 0; start < steps.size() && runs < maxRuns;) {
-            QList<Step> shorter = steps;
-            shorter.remove(start, qMin(chunk, steps.size() - start));
-            ++runs;
-            if (!shorter.isEmpty() && runSequence(seed, shorter).failure) {
-                steps = shorter;
-                dropped = true;
-            } else {
-                start += chunk;
-            }
-        }
-        if (!dropped)
-            chunk /= 2;
-    }
-    return steps;
-}
-
 // The C++ form of a sequence, to keep it as a named case.
 inline QString sequenceAsCode(const QList<Step> &steps)
 {

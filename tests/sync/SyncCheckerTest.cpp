@@ -6,10 +6,9 @@
 // seconds instead (`make fuzz-sync`), stopping at the fifth failing one (QUILORA_SYNC_FUZZ_FAILURES
 // sets another number), QUILORA_SYNC_SEED=s only the sequence of seed s.
 
+#include "SeededRuns.h"
 #include "SyncCheckerSupport.h"
 
-#include <QDateTime>
-#include <QElapsedTimer>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -35,54 +34,31 @@ std::string failureReport(quint64 seed, const QList<Step> &steps, const Outcome 
 // Runs the sequence of the seed; on failure shrinks it and reports. Returns what it ran.
 Outcome checkSeed(quint64 seed)
 {
-    const QList<Step> steps = sequenceForSeed(seed);
-    const Outcome outcome = runSequence(seed, steps);
-    if (outcome.failure) {
-        const QList<Step> shortest = shrink(seed, steps);
-        Outcome shrunk = runSequence(seed, shortest, true);
-        if (!shrunk.failure)
-            shrunk = runSequence(seed, steps, true);
-        ADD_FAILURE() << failureReport(seed, shrunk.failure ? shortest : steps, shrunk.failure ? shrunk : outcome);
-    }
-    return outcome;
+    return seededruns::checkSequence(
+        sequenceForSeed(seed), [seed](const QList<Step> &steps, bool verbose) { return runSequence(seed, steps, verbose); },
+        300, [seed](const QList<Step> &steps, const Outcome &outcome) { return failureReport(seed, steps, outcome); });
 }
 
 TEST(SyncChecker, RandomHistoriesLoseNoWordAndEndTheSameEverywhere)
 {
-    const QByteArray seedText = qgetenv("QUILORA_SYNC_SEED");
-    if (!seedText.isEmpty()) {
-        checkSeed(seedText.toULongLong());
-        return;
-    }
-    const qint64 seconds = qEnvironmentVariableIntValue("QUILORA_SYNC_FUZZ_SECONDS");
-    if (seconds <= 0) {
-        for (quint64 seed = 1; seed <= kFixedSeeds; ++seed)
-            checkSeed(seed);
-        return;
-    }
-    QElapsedTimer timer;
-    timer.start();
-    quint64 seed = quint64(QDateTime::currentMSecsSinceEpoch()) * 1000;
-    qint64 sequences = 0;
     qint64 steps = 0;
-    qint64 edits = 0;
     qint64 computers = 0;
-    int failures = 0;
-    const int maxFailures = qEnvironmentVariableIsSet("QUILORA_SYNC_FUZZ_FAILURES") ? qEnvironmentVariableIntValue("QUILORA_SYNC_FUZZ_FAILURES") : 5;
-    while (timer.elapsed() < seconds * 1000 && failures < maxFailures) {
-        const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-        ++seed;
-        steps += sequenceForSeed(seed).size();
-        const Outcome outcome = checkSeed(seed);
-        edits += outcome.edits;
-        computers += outcome.computers;
-        ++sequences;
-        if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != before)
-            ++failures;
-    }
-    std::printf("sync checker: %lld sequences of %lld steps on %lld computers, %lld words written, %d failing in %lld s\n",
-                static_cast<long long>(sequences), static_cast<long long>(steps), static_cast<long long>(computers),
-                static_cast<long long>(edits), failures, static_cast<long long>(timer.elapsed() / 1000));
+    const int maxFailures = qEnvironmentVariableIsSet("QUILORA_SYNC_FUZZ_FAILURES")
+        ? qEnvironmentVariableIntValue("QUILORA_SYNC_FUZZ_FAILURES")
+        : 5;
+    const seededruns::Totals totals = seededruns::runSeeds(
+        "QUILORA_SYNC_SEED", "QUILORA_SYNC_FUZZ_SECONDS", kFixedSeeds,
+        [&](quint64 seed) {
+            steps += sequenceForSeed(seed).size();
+            const Outcome outcome = checkSeed(seed);
+            computers += outcome.computers;
+            return qint64(outcome.edits);
+        },
+        maxFailures);
+    if (totals.timed)
+        std::printf("sync checker: %lld sequences of %lld steps on %lld computers, %lld words written, %d failing in %lld s\n",
+                    static_cast<long long>(totals.sequences), static_cast<long long>(steps), static_cast<long long>(computers),
+                    static_cast<long long>(totals.work), totals.failing, static_cast<long long>(totals.seconds));
 }
 
 TEST(SyncChecker, SameSeedSameSequence)

@@ -487,6 +487,34 @@ TEST_F(SyncFolderDriverTest, CancellingTheFolderDialogSwitchesSyncingOff)
     EXPECT_EQ(driver().passCount(), 0);
 }
 
+// Another folder chosen in the preferences: this computer's lists go there and the other
+// folder's lists come in, nothing deleted for what either lacks; a cancelled dialog keeps the folder.
+TEST_F(SyncFolderDriverTest, ChangingTheFolderMovesSyncingThere)
+{
+    configure();
+    ASSERT_TRUE(passAfter([&] { driver().refreshToken(); }));
+    const QString second = dir.filePath(QStringLiteral("second"));
+    ASSERT_TRUE(QDir().mkpath(second));
+    Computer other(OtherId);
+    other.addList(QStringLiteral("Work"), {QStringLiteral("report")});
+    QMap<QString, QByteArray> files;
+    other.pass(files);
+    writeAll(QDir(second).filePath(other.fileName()), files.value(other.fileName()));
+
+    machine.chosenFolder.reset();
+    EXPECT_FALSE(driver().changeSyncFolder());
+    EXPECT_EQ(SyncFolderDriver::configuredSyncFolder(), folder());
+
+    machine.chosenFolder = second;
+    ASSERT_TRUE(passAfter([&] { EXPECT_TRUE(driver().changeSyncFolder()); }));
+    EXPECT_EQ(machine.dialogStartedAt, (QStringList{folder(), folder()})) << "the dialog starts at the folder in use";
+    EXPECT_EQ(SyncFolderDriver::configuredSyncFolder(), second);
+    EXPECT_EQ(driver().syncFolder(), second);
+    EXPECT_TRUE(ownFile().startsWith(second)) << qPrintable(ownFile());
+    EXPECT_TRUE(QFile::exists(ownFile()));
+    EXPECT_EQ(machine.texts(), (QStringList{"Home/milk", "Work/report"}));
+}
+
 TEST_F(SyncFolderDriverTest, IdentityCheckDuringAPassWaitsForItsEnd)
 {
     configure();
@@ -497,9 +525,9 @@ TEST_F(SyncFolderDriverTest, IdentityCheckDuringAPassWaitsForItsEnd)
     writeAll(QDir(folder()).filePath(SyncFolderDriver::AccountMarkerFileName), "ANOTHER-ACCOUNT\n");
     driver().refreshToken(); // the state is the running pass's: the check comes after it
     EXPECT_TRUE(QTest::qWaitFor([&] { return spy.count() >= 2; }, PassTimeoutMs));
-    // A pass slower than the folder's settle time (a sanitizer build) may see its own write and
-    // run once more; what matters is that the check ran after the pass, not during it.
-    EXPECT_GE(driver().passCount(), 3);
+    // A pass slower than the folder's settle time (a sanitizer build) sees its own write while it
+    // runs: that is no change, and no pass more comes of it.
+    EXPECT_EQ(driver().passCount(), 3);
     EXPECT_EQ(machine.texts(), QStringList{"Home/milk"});
 }
 

@@ -37,6 +37,7 @@ public:
     bool saveSucceeds = true;
     bool answerQuestion = true;
     std::optional<QString> chosenFolder;
+    QStringList dialogStartedAt; // the folder each folder dialog was given
     QByteArray savedDatabase; // the database file as the last save left it
 
     std::shared_ptr<QuiloraData> database() const override { return db; }
@@ -80,7 +81,11 @@ public:
     }
     bool backupDatabase() override { ++backups; return true; }
     bool askToUseSyncFolder(const QString &) override { return answerQuestion; }
-    std::optional<QString> chooseSyncFolder() override { return chosenFolder; }
+    std::optional<QString> chooseSyncFolder(const QString &current) override
+    {
+        dialogStartedAt.append(current);
+        return chosenFolder;
+    }
 
     std::shared_ptr<TodoListData> addList(const QString &title, const QStringList &todos)
     {
