@@ -17,7 +17,8 @@ DEB_PACKAGES := build-essential cmake ninja-build qt6-base-dev qt6-multimedia-de
   fonts-liberation fonts-urw-base35 x11-utils imagemagick xdotool trayer openbox python3 dbus-daemon poppler-utils \
   libenchant-2-dev hunspell-en-us at-spi2-core qt6-translations-l10n appstream desktop-file-utils shared-mime-info
 CLANG_PACKAGES := clang-14
-FUZZ_PACKAGES := $(CLANG_PACKAGES) libfuzzer-14-dev libclang-rt-14-dev
+# -fsanitize=fuzzer links clang's own fuzzer runtime, which clang-14 only recommends.
+FUZZ_PACKAGES := $(CLANG_PACKAGES) libclang-rt-14-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
