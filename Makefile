@@ -17,7 +17,8 @@ DEB_PACKAGES := build-essential cmake ninja-build qt6-base-dev qt6-multimedia-de
   fonts-liberation fonts-urw-base35 x11-utils imagemagick xdotool trayer openbox python3 dbus-daemon poppler-utils \
   libenchant-2-dev hunspell-en-us at-spi2-core qt6-translations-l10n appstream desktop-file-utils shared-mime-info
 CLANG_PACKAGES := clang-14
-FUZZ_PACKAGES := $(CLANG_PACKAGES) libfuzzer-14-dev libclang-rt-14-dev
+# -fsanitize=fuzzer links clang's own fuzzer runtime, which clang-14 only recommends.
+FUZZ_PACKAGES := $(CLANG_PACKAGES) libclang-rt-14-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -53,9 +54,10 @@ build: configure
 tools: build
 
 # Everything built by the other compiler too, where any warning fails: it sees what GCC lets pass
-# (an override not marked as one beside others that are, a private field never read).
+# (an override not marked as one beside others that are, a private field never read). Its warnings
+# are all it is for: without the optimiser and debug information it costs under half a GCC build.
 check-clang: clang-deps
-	cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+	cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_COMPILER=clang++-14 \
 	  -DCMAKE_CXX_FLAGS=-Werror
 	cmake --build build-clang -j $(JOBS)
 

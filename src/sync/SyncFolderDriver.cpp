@@ -800,6 +800,12 @@ void SyncFolderDriver::finishPass(const std::shared_ptr<PassOutcome> &outcome)
     // What waits for the person is tried again shortly: once the editing ends, it is merged.
     if (outcome->waiting)
         QTimer::singleShot(WaitRetryMs, this, &SyncFolderDriver::startSyncing);
+    // A join's operations and records fill hundreds of megabytes, and letting them go would hold
+    // up the notes for as long as a slice of work may take many times over: the worker does it.
+    m_worker.start([merge = std::move(outcome->merge), bytes = std::move(outcome->bytes)]() mutable {
+        merge = SyncMerge::Result();
+        bytes.clear();
+    });
     endPass();
 }
 
