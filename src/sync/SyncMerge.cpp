@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <deque>
 
 namespace {
 
@@ -233,6 +234,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
 
     // ---- What the other computers' files hold that the state does not know
     QHash<Guid, QList<Version>> remote;
+    std::deque<QHash<QString, qint64>> heldByOlder;
     QHash<Guid, SyncTombstone> remoteTombstones;
     // What the file each remote tombstone was taken from had seen, and its computer.
     QHash<Guid, std::pair<const QHash<QString, qint64> *, QString>> remoteTombstoneKnew;
@@ -287,12 +289,32 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             }
         }
         const QString computer = peer->computer();
-        const QHash<QString, qint64> *knew = peer->seen() ? &*peer->seen() : nullptr;
-        const bool tellsDeletions = knew && computer != in.computer && state.seen.value(computer, -1) < forgottenBefore;
+        const QHash<QString, qint64> *said = peer->seen() ? &*peer->seen() : nullptr;
+        const QHash<QString, qint64> *knew = said;
+        // A file that keeps stamps but does not say what it saw (an older version's) had seen no
+        // more than what it holds: a value stamped later than all it holds of that computer was
+        // written without its knowing.
+        QHash<QString, qint64> *held = nullptr;
+        if (!said && peer->hasState()) {
+            held = &heldByOlder.emplace_back();
+            knew = held;
+            for (const SyncTombstone &tombstone : peer->tombstones())
+                for (const SyncStamp &stamp : {tombstone.seen, tombstone.deleted})
+                    if (held->value(stamp.computer, -1) < stamp.ms)
+                        held->insert(stamp.computer, stamp.ms);
+        }
+        const bool tellsDeletions = said && computer != in.computer && state.seen.value(computer, -1) < forgottenBefore;
         const bool writtenLongAgo = peer->writtenMs() < forgottenBefore;
         QSet<Guid> inFile;
         peer->visit(
             [&](const SyncFile::Reader::Entry &entry) {
+                if (held) {
+                    for (int g = 0; g < SyncFields::stampGroupCount(entry.kind); ++g) {
+                        const SyncStamp &stamp = entry.stamps.at(g);
+                        if (held->value(stamp.computer, -1) < stamp.ms)
+                            held->insert(stamp.computer, stamp.ms);
+                    }
+                }
                 if (entry.kind != Kind::Preferences)
                     peersHaveContent = true;
                 if (tellsDeletions)
@@ -655,7 +677,8 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             const auto consider = [&](const QVariantMap &fields, const SyncStamp &stamp, bool fromElsewhere) {
                 if (stamp == bestStamp || SyncFields::sameGroupValue(m.kind, g, fields, m.fields))
                     return;
-                if (!winnerKnew || SyncState::knows(*winnerKnew, winner, stamp))
+                // A value this computer gives its stamp now has been in no file yet: no one knew it.
+                if (stamp != passStamp && (!winnerKnew || SyncState::knows(*winnerKnew, winner, stamp)))
                     return;
                 // Seen here before: taken then, or kept beside what won then.
                 if (fromElsewhere && SyncState::knows(state.knownFor(guid), ownHere, stamp))
