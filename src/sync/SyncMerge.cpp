@@ -260,6 +260,18 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 return false;
         return true;
     };
+    // Whether every stamp of an entry is older than that, a value held before stamps were kept
+    // dated by when the file last heard of its computer.
+    const auto datedBefore = [&](const SyncFile::Reader::Entry &entry, const QHash<QString, qint64> *said) {
+        for (int g = 0; g < SyncFields::stampGroupCount(entry.kind); ++g) {
+            const SyncStamp &stamp = entry.stamps.at(g);
+            const qint64 ms = stamp.ms > SyncStamp::kHeldBefore ? stamp.ms
+                                                                : (said ? said->value(stamp.computer, SyncStamp::kLatest) : SyncStamp::kLatest);
+            if (ms >= forgottenBefore)
+                return false;
+        }
+        return true;
+    };
     QList<Guid> oldObjects;
     for (auto it = state.objects.cbegin(); it != state.objects.cend(); ++it)
         if (it->kind != Kind::Preferences && it->stamps.latest().ms < forgottenBefore)
@@ -335,11 +347,11 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                     return false;
                 // Old, seen here and no longer held: deleted here, its tombstone gone since, whichever
                 // file still holds it (an old one, or a newcomer's that took it from one). A value
-                // held before stamps were kept tells no time (a copy of a data folder may join
-                // under a known id), unless the whole file is that old.
-                if ((writtenLongAgo || entry.stamps.latest().ms > SyncStamp::kHeldBefore)
-                    && recorded == state.objects.cend() && deleted == state.tombstones.cend()
-                    && entry.kind != Kind::Preferences && entry.stamps.latest().ms < forgottenBefore
+                // held before stamps were kept is as old as the file's news of its computer: a
+                // copy of a data folder joining under a known id has fresh news of it.
+                if (recorded == state.objects.cend() && deleted == state.tombstones.cend()
+                    && entry.kind != Kind::Preferences
+                    && (writtenLongAgo ? entry.stamps.latest().ms < forgottenBefore : datedBefore(entry, said))
                     && knowsAll(state.knownFor(entry.guid), entry.kind, entry.stamps))
                     return false;
                 return true;

@@ -260,6 +260,7 @@ private:
         SyncMerge::Result result = node.computer->pass(node.folder, {}, kill);
         const bool recorded = node.computer->record != recordBefore || kill == Computer::Kill::None;
         if (recorded) {
+            baseline.recordLost = false;
             baseline.words.clear();
             for (const auto &todo : todosOf(*node.computer))
                 baseline.words.insert(todo->guid(), textWords(*todo));
@@ -390,6 +391,8 @@ private:
             note(QStringLiteral("computer %1 rewords %2 back to %3").arg(i).arg(todo->textAsString(), word));
             setWords(*todo, word);
             wrote(i, *todo, word, knew, true);
+            if (m_baselines.value(i).recordLost)
+                m_written.last().unsure = true;
             m_editedUnworded.insert(todo->guid());
             break;
         }
@@ -490,7 +493,7 @@ private:
             passOf(i);
             c.record.clear();
             c.restart();
-            m_baselines[i] = Baseline{{}, m_written.size(), false};
+            m_baselines[i] = Baseline{{}, m_written.size(), false, true};
             note(QStringLiteral("computer %1 killed after writing its file, started again without its record").arg(i));
             break;
         case Action::Count:
@@ -624,6 +627,9 @@ private:
         QHash<QString, QSet<QString>> words;
         qsizetype written = 0;
         bool rejoining = false;
+        // Started again without its record: words it sent before and shows again cannot be told
+        // from what it sent, until a pass records them.
+        bool recordLost = false;
     };
 
     std::vector<Node> m_nodes;
