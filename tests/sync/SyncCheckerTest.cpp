@@ -182,6 +182,11 @@ const Found kFound[] = {
     {"AListDeletedLongAgoIsNotTakenBackFromANewcomer", 1797589795354304ull,
      {{A::AddTodo, 2298556615u}, {A::Pass, 686603466u}, {A::DeleteList, 191601882u}, {A::Upload, 1148831718u},
       {A::Pass, 723778082u}, {A::AwayForMonths, 1355765265u}, {A::Pass, 3184037664u}}},
+    // The same, the deleting computer writing the older form: its file, saying nothing of what it
+    // saw, told the newcomer nothing of the deletion, and the two ended different.
+    {"AnOlderVersionsFileTellsADeletionForgottenLongAgo", 1797591802194008ull,
+     {{A::AddList, 2636788031u}, {A::Pass, 1288534345u}, {A::Upload, 3961772945u}, {A::DeleteTodo, 588647987u},
+      {A::Pass, 74248482u}, {A::AwayForMonths, 712491257u}, {A::Pass, 4287253472u}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),
