@@ -609,6 +609,8 @@ void TodoWindow::windowDidResignKey()
     // Another window may have become current first.
     if (controller.currentWindow() == this)
         controller.setCurrentWindow(nullptr);
+    // A rename clicked for just before leaving would take the keys back from the other window.
+    m_topPanel->cancelPendingRename();
     m_topPanel->endTitleEditing(true);
     m_editor->endEditing();
     // Nothing keeps the keys: the rows have them when the window is active again.

@@ -287,6 +287,30 @@ QRectF TodoWindowChrome::snapNewFrame(const QRectF &frame) const
     return TodoWindowPlacement::snapNewFrame(frame, m_window.frameYUp(), m_resizing, screens, others);
 }
 
+namespace {
+
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 bool TodoWindowChrome::nativeEvent(QEvent *event)
 {
     switch (event->type()) {
@@ -306,12 +330,18 @@ bool TodoWindowChrome::nativeEvent(QEvent *event)
         if (passKeyToActiveWindow(event))
             return true;
         // Typed text is delivered after this filter to the widget with the keys then: the title
-        // field. Commands keep their keys.
+        // field. Any other key (Escape, a command) means the person went on: a rename that
+        // started later would take the text typed next, into a new todo's editor say.
         if (event->type() == QEvent::KeyPress) {
             const auto *key = static_cast<const QKeyEvent *>(event);
-            if (!key->text().isEmpty() && key->text().front().isPrint()
-                && !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+            if (isModifierKey(key->key()))
+                return false;
+            const bool text = !key->text().isEmpty() && key->text().front().isPrint()
+                && !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+            if (text && !qobject_cast<const TodoItemTextView *>(QApplication::focusWidget()))
                 m_window.topPanel()->startPendingRename();
+            else
+                m_window.topPanel()->cancelPendingRename();
         }
         return false;
     default:

@@ -186,6 +186,11 @@ void TodoWindowTopPanel::startPendingRename()
     activateTitleEditing(m_renameAt);
 }
 
+void TodoWindowTopPanel::cancelPendingRename()
+{
+    Scheduler::instance().cancel(this, kRenameRequest);
+}
+
 void TodoWindowTopPanel::activateTitleEditing(const QPoint &at)
 {
     makeTitleEditable();

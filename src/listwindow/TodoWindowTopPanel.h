@@ -62,6 +62,7 @@ public:
     // A key typed while renaming is pending starts it at once, so that the key reaches the title
     // and not the list (where it would replace a selected todo's text).
     void startPendingRename();
+    void cancelPendingRename();
 
     // TodoAnimatedButtonDelegate: the options button shows while the pointer is over the window.
     bool shouldDisplayButton() override;

@@ -161,6 +161,9 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         return false;
     };
     const SyncStamp heldBefore{SyncStamp::kHeldBefore, in.computer};
+    // This computer knows of its own stamps only what its state says it saw: a file of its own
+    // newer than the record may hold an edit its database lost (a save that failed).
+    const QString ownHere;
 
     // ---- The local database: its lists by GUID; its todos are looked at in place, and indexed
     // by GUID only where a pass needs them (a large database is passed over, not copied).
@@ -237,7 +240,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     // cannot have known of, however early its clock put it.
     const auto unseenStamp = [&](const Guid &guid, Kind kind, const SyncStamps &stamps) {
         for (int g = 0; g < SyncFields::stampGroupCount(kind); ++g)
-            if (!SyncState::knows(state.knownFor(guid), in.computer, stamps.at(g)))
+            if (stamps.at(g).ms > SyncStamp::kHeldBefore && !SyncState::knows(state.knownFor(guid), in.computer, stamps.at(g)))
                 return true;
         return false;
     };
@@ -305,10 +308,15 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                         return false;
                 }
                 const auto deleted = state.tombstones.constFind(entry.guid);
-                if (deleted != state.tombstones.cend() && !(entry.stamps.latest() > deleted->seen)
+                if (deleted != state.tombstones.cend() && SyncState::isDeletedBy(entry.stamps, &*deleted)
                     && !unseenStamp(entry.guid, entry.kind, entry.stamps))
                     return false;
-                if (writtenLongAgo && recorded == state.objects.cend() && deleted == state.tombstones.cend()
+                // Old, seen here and no longer held: deleted here, its tombstone gone since, whichever
+                // file still holds it (an old one, or a newcomer's that took it from one). A value
+                // held before stamps were kept tells no time (a copy of a data folder may join
+                // under a known id), unless the whole file is that old.
+                if ((writtenLongAgo || entry.stamps.latest().ms > SyncStamp::kHeldBefore)
+                    && recorded == state.objects.cend() && deleted == state.tombstones.cend()
                     && entry.kind != Kind::Preferences && entry.stamps.latest().ms < forgottenBefore
                     && knowsAll(state.knownFor(entry.guid), entry.kind, entry.stamps))
                     return false;
@@ -558,7 +566,9 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             if (object.alive || !deletionKnew)
                 return;
             for (int g = 0; g < SyncFields::stampGroupCount(object.kind); ++g) {
-                if (!SyncState::knows(*deletionKnew, deleter, object.stamps.at(g))) {
+                // A value held before stamps were kept (a newcomer's) is no edit at all.
+                if (object.stamps.at(g).ms > SyncStamp::kHeldBefore
+                    && !SyncState::knows(*deletionKnew, deleter, object.stamps.at(g))) {
                     object.alive = true;
                     object.stamps.set(SyncFields::keptGroup(object.kind), lateStamp);
                     return;
@@ -639,7 +649,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             // kept beside it: what the winner's writer had seen (this computer's state, when the
             // recorded value or this computer's own wins) tells.
             const QHash<QString, qint64> *winnerKnew = best ? best->knew : &state.knownFor(guid);
-            const QString winner = best ? best->computer : in.computer;
+            const QString winner = best && best != m.local ? best->computer : ownHere;
             const QString &key = SyncFields::keysOfGroup(m.kind, g).first();
             QStringList kept;
             const auto consider = [&](const QVariantMap &fields, const SyncStamp &stamp, bool fromElsewhere) {
@@ -648,7 +658,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 if (!winnerKnew || SyncState::knows(*winnerKnew, winner, stamp))
                     return;
                 // Seen here before: taken then, or kept beside what won then.
-                if (fromElsewhere && SyncState::knows(state.knownFor(guid), in.computer, stamp))
+                if (fromElsewhere && SyncState::knows(state.knownFor(guid), ownHere, stamp))
                     return;
                 QString words = SyncFields::plainTextOf(fields.value(key)).trimmed();
                 if (g == SyncFields::todoCommentsGroup()) {

@@ -131,6 +131,69 @@ TEST_F(TodoWindowChromeTest, TextTypedWhileRenamingIsPendingGoesIntoTheTitle)
     EXPECT_TRUE(field->hasFocus()) << "the caret shows in the title";
 }
 
+// Escape or a command typed right after the click that renames means the person went on: the
+// rename does not start later, with the text typed next (a new todo's) going into the title.
+struct KeyAfterTitleClick {
+    const char *name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+class KeyAfterTitleClickTest : public TodoWindowChromeTest, public ::testing::WithParamInterface<KeyAfterTitleClick>
+{
+};
+
+TEST_P(KeyAfterTitleClickTest, CancelsThePendingRename)
+{
+    open(QStringLiteral("A B"));
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    TodoWindowTopPanel *bar = window->topPanel();
+    const QPoint title = bar->titleRect().center();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title); // activates only
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title);
+    ASSERT_TRUE(bar->renamePending());
+    const QString titleBefore = f.list->title();
+
+    QTest::keyClick(window->windowHandle(), Qt::Key_Shift, Qt::NoModifier);
+    EXPECT_TRUE(bar->renamePending()) << "a modifier alone is the start of a typed capital";
+    QTest::keyClick(window->windowHandle(), GetParam().key, GetParam().modifiers);
+    EXPECT_FALSE(bar->renamePending());
+    f.clock.advance(TodoWindowTopPanel::kRenameDelayMs);
+    QTest::keyClick(window->windowHandle(), Qt::Key_M, Qt::ShiftModifier);
+    EXPECT_FALSE(bar->isEditingTitle()) << "the capital typed next stays out of the title";
+    EXPECT_EQ(f.list->title(), titleBefore) << "nothing renamed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyAfterTitleClickTest,
+                         ::testing::Values(KeyAfterTitleClick{"Escape", Qt::Key_Escape, Qt::NoModifier},
+                                           KeyAfterTitleClick{"NewTodo", Qt::Key_N, Qt::ControlModifier},
+                                           KeyAfterTitleClick{"Down", Qt::Key_Down, Qt::NoModifier}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Another window taken right after the click that renames (the person typing into another note)
+// keeps the keys: the rename never starts and takes them back.
+TEST_F(TodoWindowChromeTest, LeavingTheWindowCancelsThePendingRename)
+{
+    open(QStringLiteral("A B"));
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    TodoWindowTopPanel *bar = window->topPanel();
+    const QPoint title = bar->titleRect().center();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title); // activates only
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title);
+    ASSERT_TRUE(bar->renamePending());
+
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_FALSE(bar->renamePending());
+    f.clock.advance(TodoWindowTopPanel::kRenameDelayMs);
+    EXPECT_FALSE(bar->isEditingTitle());
+    EXPECT_TRUE(other.isActiveWindow()) << "the other window keeps the keys";
+}
+
 TEST_F(TodoWindowChromeTest, ADoubleClickOnTheTitleRollsUpInsteadOfRenaming)
 {
     open(QStringLiteral("A"));

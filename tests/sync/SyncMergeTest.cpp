@@ -874,6 +874,25 @@ TEST_F(Synced, AListWithItsOwnFontTravelsAndSettles)
     EXPECT_EQ(b.db->lists().last()->customFont()->family(), QStringLiteral("Liberation Sans"));
 }
 
+// A todo written by an older version names no font; made here by sync, it takes its list's. That
+// is no rewording: the next pass sends nothing, and a deletion that knew the todo removes it.
+TEST_F(Synced, AFontGivenToATodoMadeBySyncChangesNoneOfItsWords)
+{
+    a.db->lists().first()->setCustomFont(QFont(QStringLiteral("Liberation Serif"), 15));
+    settle({&a, &b, &c});
+    a.db->lists().first()->addNewSubtodo(nullptr, nullptr)->setTextAsString(QStringLiteral("eggs"));
+    a.pass(folder);
+    b.pass(folder);
+    ASSERT_TRUE(b.todo(QStringLiteral("eggs")));
+    ASSERT_EQ(b.todo(QStringLiteral("eggs"))->text().runs().first().format.fontFamily, QStringLiteral("Liberation Serif"));
+    EXPECT_EQ(b.pass(folder).localChanges, 0);
+    const auto eggs = a.todo(QStringLiteral("eggs"));
+    eggs->list()->deleteTodo(*eggs);
+    settle({&a, &b, &c});
+    for (Computer *computer : {&a, &b, &c})
+        EXPECT_FALSE(computer->todo(QStringLiteral("eggs"))) << qPrintable(computer->id);
+}
+
 // ---- Passes
 
 TEST_F(Synced, AQuietPassChangesAndWritesNothing)
