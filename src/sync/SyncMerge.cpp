@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <deque>
 
 namespace {
 
@@ -233,6 +234,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
 
     // ---- What the other computers' files hold that the state does not know
     QHash<Guid, QList<Version>> remote;
+    std::deque<QHash<QString, qint64>> heldByOlder;
     QHash<Guid, SyncTombstone> remoteTombstones;
     // What the file each remote tombstone was taken from had seen, and its computer.
     QHash<Guid, std::pair<const QHash<QString, qint64> *, QString>> remoteTombstoneKnew;
@@ -256,6 +258,18 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         for (int g = 0; g < SyncFields::stampGroupCount(kind); ++g)
             if (knew.value(stamps.at(g).computer, -1) < stamps.at(g).ms)
                 return false;
+        return true;
+    };
+    // Whether every stamp of an entry is older than that, a value held before stamps were kept
+    // dated by when the file last heard of its computer.
+    const auto datedBefore = [&](const SyncFile::Reader::Entry &entry, const QHash<QString, qint64> *said) {
+        for (int g = 0; g < SyncFields::stampGroupCount(entry.kind); ++g) {
+            const SyncStamp &stamp = entry.stamps.at(g);
+            const qint64 ms = stamp.ms > SyncStamp::kHeldBefore ? stamp.ms
+                                                                : (said ? said->value(stamp.computer, SyncStamp::kLatest) : SyncStamp::kLatest);
+            if (ms >= forgottenBefore)
+                return false;
+        }
         return true;
     };
     QList<Guid> oldObjects;
@@ -287,12 +301,32 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             }
         }
         const QString computer = peer->computer();
-        const QHash<QString, qint64> *knew = peer->seen() ? &*peer->seen() : nullptr;
-        const bool tellsDeletions = knew && computer != in.computer && state.seen.value(computer, -1) < forgottenBefore;
+        const QHash<QString, qint64> *said = peer->seen() ? &*peer->seen() : nullptr;
+        const QHash<QString, qint64> *knew = said;
+        // A file that keeps stamps but does not say what it saw (an older version's) had seen no
+        // more than what it holds: a value stamped later than all it holds of that computer was
+        // written without its knowing.
+        QHash<QString, qint64> *held = nullptr;
+        if (!said && peer->hasState()) {
+            held = &heldByOlder.emplace_back();
+            knew = held;
+            for (const SyncTombstone &tombstone : peer->tombstones())
+                for (const SyncStamp &stamp : {tombstone.seen, tombstone.deleted})
+                    if (held->value(stamp.computer, -1) < stamp.ms)
+                        held->insert(stamp.computer, stamp.ms);
+        }
+        const bool tellsDeletions = said && computer != in.computer && state.seen.value(computer, -1) < forgottenBefore;
         const bool writtenLongAgo = peer->writtenMs() < forgottenBefore;
         QSet<Guid> inFile;
         peer->visit(
             [&](const SyncFile::Reader::Entry &entry) {
+                if (held) {
+                    for (int g = 0; g < SyncFields::stampGroupCount(entry.kind); ++g) {
+                        const SyncStamp &stamp = entry.stamps.at(g);
+                        if (held->value(stamp.computer, -1) < stamp.ms)
+                            held->insert(stamp.computer, stamp.ms);
+                    }
+                }
                 if (entry.kind != Kind::Preferences)
                     peersHaveContent = true;
                 if (tellsDeletions)
@@ -313,11 +347,11 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                     return false;
                 // Old, seen here and no longer held: deleted here, its tombstone gone since, whichever
                 // file still holds it (an old one, or a newcomer's that took it from one). A value
-                // held before stamps were kept tells no time (a copy of a data folder may join
-                // under a known id), unless the whole file is that old.
-                if ((writtenLongAgo || entry.stamps.latest().ms > SyncStamp::kHeldBefore)
-                    && recorded == state.objects.cend() && deleted == state.tombstones.cend()
-                    && entry.kind != Kind::Preferences && entry.stamps.latest().ms < forgottenBefore
+                // held before stamps were kept is as old as the file's news of its computer: a
+                // copy of a data folder joining under a known id has fresh news of it.
+                if (recorded == state.objects.cend() && deleted == state.tombstones.cend()
+                    && entry.kind != Kind::Preferences
+                    && (writtenLongAgo ? entry.stamps.latest().ms < forgottenBefore : datedBefore(entry, said))
                     && knowsAll(state.knownFor(entry.guid), entry.kind, entry.stamps))
                     return false;
                 return true;
@@ -383,9 +417,12 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     // whose record a kill lost: it keeps the stamp it travelled with, and is nothing new. So does
     // an object the state lacks (the record lost) that a file holds alike: sent again, it neither
     // replaces what others did since nor brings back what they deleted. Only a stamp later than the
-    // recorded one says so: an edit back to an older value is a new edit.
+    // recorded one says so, and only on the first pass since a start: an edit back to an older
+    // value, or to one another computer wrote meanwhile, is a new edit.
     const auto sentStamp = [&](const Guid &guid, Kind kind, int g, const QVariantMap &fields, const SyncStamp &recorded) {
         SyncStamp stamp = passStamp;
+        if (!in.started)
+            return stamp;
         bool found = false;
         if (const auto versions = remote.constFind(guid); versions != remote.cend()) {
             for (const Version &v : *versions) {
@@ -655,7 +692,8 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             const auto consider = [&](const QVariantMap &fields, const SyncStamp &stamp, bool fromElsewhere) {
                 if (stamp == bestStamp || SyncFields::sameGroupValue(m.kind, g, fields, m.fields))
                     return;
-                if (!winnerKnew || SyncState::knows(*winnerKnew, winner, stamp))
+                // A value this computer gives its stamp now has been in no file yet: no one knew it.
+                if (stamp != passStamp && (!winnerKnew || SyncState::knows(*winnerKnew, winner, stamp)))
                     return;
                 // Seen here before: taken then, or kept beside what won then.
                 if (fromElsewhere && SyncState::knows(state.knownFor(guid), ownHere, stamp))

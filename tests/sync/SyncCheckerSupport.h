@@ -260,6 +260,7 @@ private:
         SyncMerge::Result result = node.computer->pass(node.folder, {}, kill);
         const bool recorded = node.computer->record != recordBefore || kill == Computer::Kill::None;
         if (recorded) {
+            baseline.recordLost = false;
             baseline.words.clear();
             for (const auto &todo : todosOf(*node.computer))
                 baseline.words.insert(todo->guid(), textWords(*todo));
@@ -290,6 +291,11 @@ private:
             // held before it came, as those of any copy of a database brought to the folder.
             if (c.record.isEmpty() && !m_nodes[size_t(i)].folder.contains(c.fileName()))
                 m_baselines[i].rejoining = true;
+            // A todo the killed pass brought that its record does not hold, and that no file holds
+            // any more (deleted elsewhere): nothing tells it from one changed here since.
+            for (const auto &todo : todosOf(c))
+                if (!c.state.objects.contains(Guid(todo->guid())))
+                    m_editedUnworded.insert(todo->guid());
             static const char *where[] = {"", "after saving its database", "after writing its record",
                                           "after writing its file, its database not saved"};
             note(QStringLiteral("computer %1 killed %2, started again").arg(i).arg(QLatin1String(where[int(kill)])));
@@ -390,6 +396,8 @@ private:
             note(QStringLiteral("computer %1 rewords %2 back to %3").arg(i).arg(todo->textAsString(), word));
             setWords(*todo, word);
             wrote(i, *todo, word, knew, true);
+            if (m_baselines.value(i).recordLost)
+                m_written.last().unsure = true;
             m_editedUnworded.insert(todo->guid());
             break;
         }
@@ -490,7 +498,7 @@ private:
             passOf(i);
             c.record.clear();
             c.restart();
-            m_baselines[i] = Baseline{{}, m_written.size(), false};
+            m_baselines[i] = Baseline{{}, m_written.size(), false, true};
             note(QStringLiteral("computer %1 killed after writing its file, started again without its record").arg(i));
             break;
         case Action::Count:
@@ -624,6 +632,9 @@ private:
         QHash<QString, QSet<QString>> words;
         qsizetype written = 0;
         bool rejoining = false;
+        // Started again without its record: words it sent before and shows again cannot be told
+        // from what it sent, until a pass records them.
+        bool recordLost = false;
     };
 
     std::vector<Node> m_nodes;

@@ -711,6 +711,28 @@ TEST_F(Synced, AChangeToATodoBeingEditedWaitsAndThenMeetsWhatWasTyped)
     }
 }
 
+// The program stops while a change waits for the editor: started again, it still meets the change
+// as one it never saw, and keeps it beside what was typed.
+TEST_F(Synced, AChangeWaitingForTheEditorStillMeetsWhatWasTypedAfterARestart)
+{
+    b.editing.insert(milk);
+    a.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from A"));
+    settle({&a, &b});
+    ASSERT_EQ(b.db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk"));
+    b.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from B"));
+    b.saveDatabase(nullptr);
+    b.restart();
+    b.editing.clear();
+    settle({&a, &b, &c});
+
+    const QString text = a.db->todoWithGuid(milk)->textAsString();
+    const QString lost = text == QLatin1String("milk from A") ? QStringLiteral("milk from B") : QStringLiteral("milk from A");
+    for (Computer *computer : {&a, &b, &c}) {
+        EXPECT_EQ(computer->db->todoWithGuid(milk)->textAsString(), text) << qPrintable(computer->id);
+        EXPECT_TRUE(commentsOf(*computer, milk).contains(lost)) << qPrintable(computer->id) << ": " << qPrintable(commentsOf(*computer, milk));
+    }
+}
+
 TEST_F(Synced, ADecisionWaitingForTheEditorTakesBackNothingElseThePassLearned)
 {
     // C completes "bread"; A takes that, then deletes "bread" and rewords "milk".
