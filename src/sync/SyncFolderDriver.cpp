@@ -623,6 +623,7 @@ std::shared_ptr<SyncFolderDriver::PassOutcome> SyncFolderDriver::runMerge(const 
     input.peers = peers;
     input.computer = outcome->newComputer.isEmpty() ? m_computer : outcome->newComputer;
     input.nowMs = nowMs;
+    input.started = firstPass;
     input.fetchRecorded = [this](const QSet<Guid> &wanted, const SyncFile::Reader::Take &take) {
         QByteArray bytes;
         SyncFile::Reader record;
