@@ -54,9 +54,10 @@ build: configure
 tools: build
 
 # Everything built by the other compiler too, where any warning fails: it sees what GCC lets pass
-# (an override not marked as one beside others that are, a private field never read).
+# (an override not marked as one beside others that are, a private field never read). Its warnings
+# are all it is for: without the optimiser and debug information it costs under half a GCC build.
 check-clang: clang-deps
-	cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+	cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_COMPILER=clang++-14 \
 	  -DCMAKE_CXX_FLAGS=-Werror
 	cmake --build build-clang -j $(JOBS)
 

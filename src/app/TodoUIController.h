@@ -113,10 +113,10 @@ public:
     void clearListWindows();
 
     // ---- Placement of new lists (y-up screen coordinates)
-    QRectF frameForNewList() const;
+    QRectF frameForNewList() const override;
     // Slot n of the grid over a visible frame: columns of rows filled from the top left.
     static QRectF frameForNewList(const QRectF &visibleFrame, int n, bool automaticHeight);
-    QString mainScreenIdentifier() const;
+    QString mainScreenIdentifier() const override;
 
     // ---- Current window and current todo
     TodoListWindow *currentWindow() const override;
@@ -169,7 +169,7 @@ public:
     static const QList<ColorInt> &brightColors();
     static const QList<ColorInt> &darkColors();
     static constexpr int amountOfColorsInSet = 6;
-    void playDenyingSound();
+    void playDenyingSound() override;
 
     // ---- Loading a database into windows
     // An empty path loads the database file. With a path: asks before replacing lists that exist
@@ -201,7 +201,7 @@ public:
 
     // ---- Undo
     // Records an undoable step; its replay comes with the undoable commands.
-    void registerUndoWithPatch(const std::shared_ptr<QuiloraPatch> &patch);
+    void registerUndoWithPatch(const std::shared_ptr<QuiloraPatch> &patch) override;
     // Schedules the delayed save of the database.
     void saveLater();
     // The data controller's database; none without one.
@@ -220,7 +220,7 @@ public:
     void showTaskEditWindowForItem(QObject *row) override;
     // A row's option button: closes the visible panel, else shows it for the row and focuses the
     // control of the button (reminder 1, due date 2, repetition 3, comments 4, anything else 0).
-    void openCloseTaskEditWindowForItem(QObject *row, quint64 focusCode);
+    void openCloseTaskEditWindowForItem(QObject *row, quint64 focusCode) override;
     // A todo changed elsewhere (an alarm dismissed or snoozed, a sync): the open panel shows it
     // again unless the user has edits of their own in it.
     void refreshOptionsPanelForTodo(TodoData &todo) override;
@@ -280,17 +280,17 @@ public:
     // ---- Commands on todos
     std::shared_ptr<TodoData> userAddNewTodoAfterItem(TodoListWindow *window,
                                                       const std::shared_ptr<TodoData> &after,
-                                                      const std::shared_ptr<TodoData> &parent);
+                                                      const std::shared_ptr<TodoData> &parent) override;
     std::shared_ptr<TodoData> userAddNewTodoBeforeItem(TodoListWindow *window,
                                                        const std::shared_ptr<TodoData> &before,
-                                                       const std::shared_ptr<TodoData> &parent);
+                                                       const std::shared_ptr<TodoData> &parent) override;
     std::shared_ptr<TodoData> userPasteTasks(const QMimeData &data, TodoListWindow *window,
                                              const std::shared_ptr<TodoData> &after,
-                                             const std::shared_ptr<TodoData> &parent);
-    void userDeleteTodo(const std::shared_ptr<TodoData> &todo);
+                                             const std::shared_ptr<TodoData> &parent) override;
+    void userDeleteTodo(const std::shared_ptr<TodoData> &todo) override;
     void deleteTodo(const std::shared_ptr<TodoData> &todo, bool undo);
-    void userDeleteSelectedTodos(TodoListWindow *window);
-    void userDeleteTodos(const TodoData::List &todos, TodoListWindow *window);
+    void userDeleteSelectedTodos(TodoListWindow *window) override;
+    void userDeleteTodos(const TodoData::List &todos, TodoListWindow *window) override;
     void userMoveTodosUp(const TodoData::List &todos, bool toTop);
     void userMoveTodosDown(const TodoData::List &todos, bool toBottom);
     void userCompleteTodos(const TodoData::List &todos, bool completed) override;
@@ -306,15 +306,15 @@ public:
     bool canTodoBeParentForTodos(const std::shared_ptr<TodoData> &candidate,
                                  const TodoData::List &dragged) const;
     TodoData::List possibleParentsForTodos(const TodoData::List &dragged,
-                                           const std::shared_ptr<TodoData> &after) const;
+                                           const std::shared_ptr<TodoData> &after) const override;
     void moveTodos(const TodoData::List &todos, const std::shared_ptr<TodoData> &after,
-                   const std::shared_ptr<TodoData> &newParent, bool undo);
+                   const std::shared_ptr<TodoData> &newParent, bool undo) override;
     std::shared_ptr<TodoData> commonParentForTodos(const TodoData::List &todos) const;
     static std::shared_ptr<TodoData> anchorUnderParent(const std::shared_ptr<TodoData> &after,
                                                        const std::shared_ptr<TodoData> &newParent,
                                                        const TodoListData &list);
     void userDropTodos(const TodoData::List &todos, TodoListWindow *window, const std::shared_ptr<TodoData> &after,
-                       const std::shared_ptr<TodoData> &parent, bool copy);
+                       const std::shared_ptr<TodoData> &parent, bool copy) override;
 
     // ---- Commands on lists
     TodoListWindow *userAddNewList();

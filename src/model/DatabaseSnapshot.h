@@ -28,7 +28,8 @@ public:
     void cancel() { m_cancelled = true; }
     bool isCancelled() const { return m_cancelled; }
     // Main thread, once written: the todos keep the RTF made for their texts while writing, so the
-    // next save need not make it again.
+    // next save need not make it again. A few milliseconds of it now, the rest a slice per turn of
+    // the event loop: a large database's texts would otherwise hold up the notes.
     void handBackRtf() const;
 
 private:
@@ -38,4 +39,7 @@ private:
     mutable std::vector<std::shared_ptr<const TodoListData::Stored>> m_lists; // let go once written
     std::atomic_bool m_cancelled = false;
     mutable std::vector<TodoData::MadeRtf> m_madeRtf; // by the writing thread
+    mutable size_t m_handedBack = 0;
+
+    void handBackSlice() const;
 };

@@ -943,8 +943,8 @@ void TodoData::makeRtf() const
 
 QString TodoData::Stored::plainText() const
 {
-    if (const RichText *set = setText(false))
-        return set->text();
+    if (const RichText *given = setText(false))
+        return given->text();
     return rtf::read(rtf(false)).value_or(RichText()).text();
 }
 

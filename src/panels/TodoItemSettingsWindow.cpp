@@ -96,6 +96,8 @@ QToolButton *TodoItemSettingsWindow::makeDateMenuButton(QCalendarWidget *&calend
     button->setText(QStringLiteral("\u25BE"));
     button->setAutoRaise(true);
     button->setPopupMode(QToolButton::InstantPopup);
+    // The arrow is the button's text; the style's own menu arrow beside it would be a second one.
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto *menu = new QMenu(button);
     calendar = new QCalendarWidget(menu);
     calendar->setGridVisible(false);

@@ -1333,7 +1333,7 @@ void BinaryReader::keepSharedObjectsOnly()
     std::atomic<bool> overBudget{false};
     static_assert(kStretch % 64 == 0);
     m_dictionaries.assign(words, 0);
-    const auto count = [&](Marks &mine) {
+    const auto scan = [&](Marks &mine) {
         for (;;) {
             const quint64 begin = nextStretch.fetch_add(kStretch, std::memory_order_relaxed);
             if (begin >= m_objectCount || overBudget.load(std::memory_order_relaxed))
@@ -1387,7 +1387,7 @@ void BinaryReader::keepSharedObjectsOnly()
         if (part == slotTable)
             m_slot.assign(m_objectCount, 0);
         else
-            count(marks[size_t(part)]);
+            scan(marks[size_t(part)]);
     });
     quint64 scanned = 0;
     for (const Marks &each : marks)

@@ -604,8 +604,9 @@ std::shared_ptr<SyncFolderDriver::PassOutcome> SyncFolderDriver::runMerge(const 
         }
         if (readable)
             outcome->ownWrittenMs = own->writtenMs();
-        // Written after the record (the program was killed between the two): what it holds was
-        // sent already, with its stamps, and is merged as sent rather than counted as new here.
+        // Written after the record (the database could not be saved, or an earlier version wrote
+        // the two the other way round and was killed between them): what it holds was sent
+        // already, with its stamps, and is merged as sent rather than counted as new here.
         if (readable && ownStale) {
             peers.append(own.get());
             readers.push_back(std::move(own));
@@ -703,28 +704,22 @@ void SyncFolderDriver::afterApplying(const std::shared_ptr<PassOutcome> &outcome
         finishPass(outcome);
         return;
     }
-    // This computer's file is written while the database is saved; the record, which may only
-    // describe what the database file holds, once both are done.
+    // The database is saved first, then the record (which may only describe what the database file
+    // holds), then this computer's file: a kill anywhere between them never leaves a file in the
+    // folder newer than the record beside a database that holds it, which a restart could not tell
+    // from one whose save failed.
     QPointer<SyncFolderDriver> self(this);
-    auto waiting = std::make_shared<int>(2);
-    const auto stepDone = [this, self, outcome, waiting] {
-        if (!self || --*waiting > 0)
+    m_side.saveDatabase([this, self, outcome](bool saved) {
+        if (!self)
             return;
+        outcome->databaseSaved = saved;
         m_worker.start([this, self, outcome] {
-            writeRecord(*outcome);
+            writeOwnFile(*outcome);
             QMetaObject::invokeMethod(this, [self, outcome] {
                 if (self)
                     self->finishPass(outcome);
             }, Qt::QueuedConnection);
         });
-    };
-    m_worker.start([this, self, outcome, stepDone] {
-        writeOwnFile(*outcome);
-        QMetaObject::invokeMethod(this, stepDone, Qt::QueuedConnection);
-    });
-    m_side.saveDatabase([outcome, stepDone](bool saved) {
-        outcome->databaseSaved = saved;
-        stepDone();
     });
 }
 
@@ -744,6 +739,7 @@ void SyncFolderDriver::writeOwnFile(PassOutcome &outcome)
         qWarning("Warning! The sync record lacks todos of its own; this computer's file is not written");
         return;
     }
+    writeRecord(outcome);
     QString error;
     const QString ownPath = QDir(outcome.folder).filePath(FilePrefix + m_computer + FileSuffix);
     if (FA::writeFileAtomically(ownPath, outcome.bytes, &error, &outcome.ownStamp)) {
@@ -804,6 +800,12 @@ void SyncFolderDriver::finishPass(const std::shared_ptr<PassOutcome> &outcome)
     // What waits for the person is tried again shortly: once the editing ends, it is merged.
     if (outcome->waiting)
         QTimer::singleShot(WaitRetryMs, this, &SyncFolderDriver::startSyncing);
+    // A join's operations and records fill hundreds of megabytes, and letting them go would hold
+    // up the notes for as long as a slice of work may take many times over: the worker does it.
+    m_worker.start([merge = std::move(outcome->merge), bytes = std::move(outcome->bytes)]() mutable {
+        merge = SyncMerge::Result();
+        bytes.clear();
+    });
     endPass();
 }
 

@@ -174,15 +174,13 @@ void TodoSyncLocalApplier::applyNext()
     // Gone already, with a list or a parent deleted before it: nothing is left to do.
     const bool gone = (op.kind == Op::DeleteTodo && !db->todoWithGuid(op.guid))
                       || (op.kind == Op::DeleteList && !db->todoListWithGuid(op.guid));
-    if (gone) {
-        m_result.applied.insert(op.guid);
-    } else if (holdsTodoBeingEdited(op)) {
+    if (gone)
+        return;
+    if (holdsTodoBeingEdited(op)) {
         m_result.skipped.insert(op.guid);
         m_result.waiting.insert(op.guid);
     } else if (!seenUnchanged(op) || !applyOne(op)) {
         m_result.skipped.insert(op.guid);
-    } else {
-        m_result.applied.insert(op.guid);
     }
 }
 

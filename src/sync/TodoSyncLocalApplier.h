@@ -26,7 +26,6 @@ public:
 
     struct Result
     {
-        QSet<QString> applied; // objects changed
         QSet<QString> skipped; // objects left for the next pass
         QSet<QString> waiting; // of those, the ones that wait for the person to end editing
     };

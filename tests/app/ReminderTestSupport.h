@@ -15,7 +15,7 @@ namespace remindertest {
 class FakeSound : public Sound
 {
 public:
-    explicit FakeSound(const QString &path) : path(path) {}
+    explicit FakeSound(const QString &file) : path(file) {}
     void play() override
     {
         playing = true;

@@ -223,11 +223,11 @@ public:
             list->setIsTranslucent(r.chance(20));
             if (r.chance(30))
                 list->setCustomFont(QFont(QStringLiteral("Courier"), 14));
-            TodoData::List made;
+            TodoData::List added;
             for (int t = 0, count = 2 + r.below(9); t < count; ++t) {
                 std::shared_ptr<TodoData> parent;
                 if (r.chance(45)) {
-                    const auto candidate = r.pick(made);
+                    const auto candidate = r.pick(added);
                     if (candidate && candidate->todoLevel() < 2 && !candidate->isRepeating())
                         parent = candidate;
                 }
@@ -254,9 +254,9 @@ public:
                     todo->setComments(RichText(QStringLiteral("note %1").arg(r.below(1000))));
                 if (parent && r.chance(20))
                     parent->setIsCollapsed(true);
-                made.append(todo);
+                added.append(todo);
             }
-            for (const auto &todo : std::as_const(made)) {
+            for (const auto &todo : std::as_const(added)) {
                 if (!todo->subtodos().isEmpty() || todo->parent() || !r.chance(25))
                     continue;
                 todo->setIsRepeating(true);
@@ -270,10 +270,10 @@ public:
                 todo->setIsReminderEnabled(false);
             }
             // Completed leaves; a parent is completed exactly when all its sub-todos are.
-            for (const auto &todo : std::as_const(made))
+            for (const auto &todo : std::as_const(added))
                 if (todo->subtodos().isEmpty() && !todo->isRepeating() && r.chance(25))
                     ui->changeCompletionForTodo(*todo);
-            ui->updateAutoCompletedTodos(made, false);
+            ui->updateAutoCompletedTodos(added, false);
             list->setIsVisible(r.chance(85) || l == 0);
         }
         db()->setDefaultList(r.pick(db()->lists()));
