@@ -623,6 +623,7 @@ std::shared_ptr<SyncFolderDriver::PassOutcome> SyncFolderDriver::runMerge(const 
     input.peers = peers;
     input.computer = outcome->newComputer.isEmpty() ? m_computer : outcome->newComputer;
     input.nowMs = nowMs;
+    input.started = firstPass;
     input.fetchRecorded = [this](const QSet<Guid> &wanted, const SyncFile::Reader::Take &take) {
         QByteArray bytes;
         SyncFile::Reader record;
@@ -682,7 +683,8 @@ void SyncFolderDriver::applySlice(const std::shared_ptr<PassOutcome> &outcome)
     // Only what waits for the person is tried again soon; anything else the database would not
     // take is tried with the next change, not again and again meanwhile.
     outcome->waiting = !applied.waiting.isEmpty();
-    afterApplying(outcome);
+    // The save's snapshot goes through every todo: a turn of its own, not added to the last slice's.
+    QTimer::singleShot(0, this, [this, outcome] { afterApplying(outcome); });
 }
 
 void SyncFolderDriver::afterApplying(const std::shared_ptr<PassOutcome> &outcome)

@@ -417,9 +417,12 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     // whose record a kill lost: it keeps the stamp it travelled with, and is nothing new. So does
     // an object the state lacks (the record lost) that a file holds alike: sent again, it neither
     // replaces what others did since nor brings back what they deleted. Only a stamp later than the
-    // recorded one says so: an edit back to an older value is a new edit.
+    // recorded one says so, and only on the first pass since a start: an edit back to an older
+    // value, or to one another computer wrote meanwhile, is a new edit.
     const auto sentStamp = [&](const Guid &guid, Kind kind, int g, const QVariantMap &fields, const SyncStamp &recorded) {
         SyncStamp stamp = passStamp;
+        if (!in.started)
+            return stamp;
         bool found = false;
         if (const auto versions = remote.constFind(guid); versions != remote.cend()) {
             for (const Version &v : *versions) {

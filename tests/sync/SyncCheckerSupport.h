@@ -291,6 +291,11 @@ private:
             // held before it came, as those of any copy of a database brought to the folder.
             if (c.record.isEmpty() && !m_nodes[size_t(i)].folder.contains(c.fileName()))
                 m_baselines[i].rejoining = true;
+            // A todo the killed pass brought that its record does not hold, and that no file holds
+            // any more (deleted elsewhere): nothing tells it from one changed here since.
+            for (const auto &todo : todosOf(c))
+                if (!c.state.objects.contains(Guid(todo->guid())))
+                    m_editedUnworded.insert(todo->guid());
             static const char *where[] = {"", "after saving its database", "after writing its record",
                                           "after writing its file, its database not saved"};
             note(QStringLiteral("computer %1 killed %2, started again").arg(i).arg(QLatin1String(where[int(kill)])));

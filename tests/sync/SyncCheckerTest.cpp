@@ -4,7 +4,8 @@
 //
 // `make test` runs a fixed set of seeds. QUILORA_SYNC_FUZZ_SECONDS=n runs fresh seeds for n
 // seconds instead (`make fuzz-sync`), stopping at the fifth failing one (QUILORA_SYNC_FUZZ_FAILURES
-// sets another number), QUILORA_SYNC_SEED=s only the sequence of seed s.
+// sets another number), QUILORA_SYNC_SEED=s only the sequence of seed s. QUILORA_SYNC_DEBUG=1 prints
+// every computer's lists after each settling pass.
 
 #include "SeededRuns.h"
 #include "SyncCheckerSupport.h"

@@ -163,7 +163,7 @@ public:
         // The first pass after a start reads this computer's own file as well, as the driver does
         // when it is not the record (written before a kill left the record behind).
         const bool readOwn = startedAgain && folder.value(fileName()) != record;
-        startedAgain = false;
+        const bool started = std::exchange(startedAgain, false);
         for (auto it = folder.cbegin(); it != folder.cend(); ++it) {
             if ((it.key() == fileName() && !readOwn) || skip.contains(it.key()))
                 continue;
@@ -178,6 +178,7 @@ public:
         input.peers = peers;
         input.computer = id;
         input.nowMs = nowMs;
+        input.started = started;
         input.fetchRecorded = [this](const QSet<Guid> &wanted, const SyncFile::Reader::Take &take) {
             SyncFile::Reader reader;
             if (reader.open(record))
