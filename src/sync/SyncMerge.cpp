@@ -827,11 +827,16 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             if (const auto t = state.tombstones.constFind(entry.guid); t != state.tombstones.cend())
                 m.tombstone = latest(m.tombstone, std::optional<SyncTombstone>(*t));
         };
-        for (SyncFile::Reader *peer : in.peers)
-            peer->visit([&](const SyncFile::Reader::Entry &entry) { return unknown.contains(entry.guid); }, take);
-        if (in.fetchRecorded)
-            in.fetchRecorded(unknown, take);
-        keepHolders();
+        // A holder kept may hang in one whose fields are not at hand either: up the tree.
+        QSet<Guid> asked;
+        for (QSet<Guid> wanted = unknown; !wanted.isEmpty(); wanted = unknown - asked) {
+            asked += wanted;
+            for (SyncFile::Reader *peer : in.peers)
+                peer->visit([&](const SyncFile::Reader::Entry &entry) { return wanted.contains(entry.guid); }, take);
+            if (in.fetchRecorded)
+                in.fetchRecorded(wanted, take);
+            keepHolders();
+        }
         for (const Guid &guid : std::as_const(unknown)) {
             const auto m = merged.constFind(guid);
             if (m != merged.cend() && m->kind == Kind::Todo)
