@@ -295,6 +295,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     bool peersHaveContent = false;
     for (SyncFile::Reader *peer : in.peers) {
         const QHash<Guid, SyncTombstone> &tombstones = peer->tombstones();
+        QList<Guid> tombstonesTaken;
         for (auto it = tombstones.cbegin(); it != tombstones.cend(); ++it) {
             clock.observe(it->deleted.ms);
             const auto known = state.tombstones.constFind(it.key());
@@ -304,6 +305,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             if (taken == remoteTombstones.cend() || it->seen > taken->seen) {
                 remoteTombstones.insert(it.key(), *it);
                 remoteTombstoneKnew.insert(it.key(), {peer->seen() ? &*peer->seen() : nullptr, peer->computer()});
+                tombstonesTaken.append(it.key());
             }
         }
         const QString computer = peer->computer();
@@ -320,6 +322,10 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 for (const SyncStamp &stamp : {tombstone.seen, tombstone.deleted})
                     if (held->value(stamp.computer, -1) < stamp.ms)
                         held->insert(stamp.computer, stamp.ms);
+            // Its deletions knew no more either: a change it holds no later value of its
+            // computer's than was made without knowing of them.
+            for (const Guid &guid : std::as_const(tombstonesTaken))
+                remoteTombstoneKnew[guid].first = held;
         }
         const bool tellsDeletions = knew && computer != in.computer && state.seen.value(computer, -1) < forgottenBefore;
         const bool writtenLongAgo = peer->writtenMs() < forgottenBefore;

@@ -197,6 +197,13 @@ const Found kFound[] = {
      {{A::AddTodo, 1041606143u}, {A::AddSubTodo, 2354284161u}, {A::Pass, 518565295u}, {A::Upload, 1236383180u},
       {A::Download, 334735590u}, {A::DeleteTodo, 2310072669u}, {A::Pass, 852744227u}, {A::Pass, 714524757u},
       {A::AddSubTodo, 3577454812u}}},
+    // A list deleted by a computer writing the older form, its clock ahead, while another
+    // reworded a todo in it: the deletion, saying nothing of what it saw, was taken to have known
+    // the rewording, and the words went with the list.
+    {"ARewordingUnknownToAnOlderVersionsDeletionKeepsTheList", 1797593977556043ull,
+     {{A::AddTodo, 2640514125u}, {A::ClockStep, 3728521419u}, {A::Pass, 3791281932u}, {A::Upload, 2564824427u},
+      {A::Download, 1154338369u}, {A::Reword, 1792481883u}, {A::Pass, 595587831u}, {A::Pass, 3124302994u},
+      {A::Reword, 597668380u}, {A::DeleteList, 2778854473u}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),
