@@ -92,10 +92,10 @@ void TrayAndTaskbar::setupTrayIcon()
     TrayIconView::Hooks hooks;
     hooks.preferences = [] {
         TrayIconClicks::Preferences clicks;
-        if (const TodoPreferences *prefs = preferences()) {
-            clicks.leftClickUnhides = prefs->trayIconLeftClickUnhides();
-            clicks.doubleClickAddsTodo = prefs->trayIconDoubleClickAddsTodo();
-            clicks.doubleClickAddsTodoList = prefs->trayIconDoubleClickAddsTodoList();
+        if (const TodoPreferences *current = preferences()) {
+            clicks.leftClickUnhides = current->trayIconLeftClickUnhides();
+            clicks.doubleClickAddsTodo = current->trayIconDoubleClickAddsTodo();
+            clicks.doubleClickAddsTodoList = current->trayIconDoubleClickAddsTodoList();
         }
         return clicks;
     };
