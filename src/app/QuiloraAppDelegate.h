@@ -97,7 +97,7 @@ public:
     UndoManager *undoManager() const { return m_undoManager.get(); }
 
     // ---- State
-    bool applicationFinishedLaunching() const { return m_applicationFinishedLaunching; }
+    bool startUpBegun() const { return m_startUpBegun; }
     // Whether the start-up sequence is running.
     bool starting() const { return m_starting; }
     // Whether the work left until the first note was on screen has run (see finishStartUp).
@@ -110,19 +110,19 @@ public:
     static QString quiloraDir();
     // Makes the data folder when needed. False (after logging the fatal line) when it cannot be
     // made; the process must then end with status 1.
-    bool applicationWillFinishLaunching();
+    bool makeDataFolder();
 
     // ---- Application events
-    void applicationOpenFile(const QString &path);
-    void applicationDidFinishLaunching();
-    void applicationDidBecomeActive();
+    void openDatabaseFile(const QString &path);
+    void startUp();
+    void applicationActivated();
     // A second plain launch: opens the default list when no list is shown, else shows the lists
     // when they are hidden. Always false.
-    bool applicationShouldHandleReopen();
-    void applicationDidChangeScreenParameters();
+    bool reopen();
+    void screensChanged();
     // Writes the database now. False only when the write failed and the user chose to stay.
-    bool applicationShouldTerminate();
-    void applicationWillTerminate();
+    bool queryQuit();
+    void aboutToQuit();
     void computerDidWake();
     // A request of another launch: reopen, add a todo, or open a file. Requests that arrive while
     // the start-up sequence runs wait until it ended.
@@ -319,7 +319,7 @@ private:
     bool takeHandOversBeforeQuitting();
 
     std::optional<QString> m_startupDatabaseFile;
-    bool m_applicationFinishedLaunching = false;
+    bool m_startUpBegun = false;
     bool m_starting = false;
     bool m_savedForQuit = false;
     bool m_quitRequested = false; // a signal asked the program to end
