@@ -115,7 +115,7 @@ public:
     static int tagOf(const QAction *item);
     // The first item of the menu (not of its submenus) with the tag, or null.
     static QAction *actionWithTag(const QMenu *menu, int tag);
-    // The name of the command the item runs ("removeWindowMenuItemSelected"), or an empty string
+    // The name of the command the item runs ("removeWindowTriggered"), or an empty string
     // for separators, submenus and grids' hosts without a command.
     static QString commandOf(const QAction *item);
 

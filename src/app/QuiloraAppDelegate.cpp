@@ -573,7 +573,7 @@ std::function<void()> QuiloraAppDelegate::shortcutActionForKey(const QString &ke
     if (key == QLatin1String("shortcutAddTask"))
         return [target] {
             if (target)
-                target->quickAddTodoMenuItemSelected();
+                target->quickAddTodoTriggered();
         };
     return [target] {
         if (target && target->m_uiController)
@@ -619,12 +619,12 @@ void QuiloraAppDelegate::toggleFolderSync()
         m_syncFolderDriver->stopUsingSyncFolder();
 }
 
-void QuiloraAppDelegate::quitMenuItemSelected(QAction *)
+void QuiloraAppDelegate::quitTriggered(QAction *)
 {
     terminate();
 }
 
-void QuiloraAppDelegate::quickAddTodoMenuItemSelected(QAction *)
+void QuiloraAppDelegate::quickAddTodoTriggered(QAction *)
 {
     if (!m_uiController)
         return;

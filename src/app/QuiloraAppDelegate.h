@@ -174,28 +174,28 @@ public:
     // Gives the items with tags 93, 94, ... of the menu an image filled with each colour.
     static void setupMenuWithColors(QMenu *menu, const QList<QColor> &colors);
 
-    void hideAllMenuItemSelected(QAction *sender);
-    void showAllMenuItemSelected(QAction *sender);
-    void todoWindowMenuItemSelected(QAction *sender);
-    void activateWindowMenuItemSelected(QAction *sender);
-    void quiloraFAQMenuItemSelected(QAction *sender);
-    void quiloraMobileMenuItemSelected(QAction *sender);
-    void contactSupportMenuItemSelected(QAction *sender);
-    void helpMenuItemSelected(QAction *sender);
+    void hideAllTriggered(QAction *sender);
+    void showAllTriggered(QAction *sender);
+    void todoWindowTriggered(QAction *sender);
+    void activateWindowTriggered(QAction *sender);
+    void quiloraFAQTriggered(QAction *sender);
+    void quiloraMobileTriggered(QAction *sender);
+    void contactSupportTriggered(QAction *sender);
+    void helpTriggered(QAction *sender);
     // The program's version, licence and links, where this desktop shows them.
-    void aboutMenuItemSelected(QAction *sender);
-    void orderFrontFontPanel(QAction *sender);
-    void renameListMenuItemSelected(QAction *sender);
-    void rolledUpWindowMenuItemSelected(QAction *sender);
-    void copyAllTodosMenuItemSelected(QAction *sender);
+    void aboutTriggered(QAction *sender);
+    void showFontsTriggered(QAction *sender);
+    void renameListTriggered(QAction *sender);
+    void rolledUpWindowTriggered(QAction *sender);
+    void copyAllTodosTriggered(QAction *sender);
     void windowBackgroundImageSelected(QAction *sender);
-    void strikeoutFontMenuItemSelected(QAction *sender);
-    void boldFontMenuItemSelected(QAction *sender);
-    void italicFontMenuItemSelected(QAction *sender);
-    void underlineFontMenuItemSelected(QAction *sender);
+    void strikeoutFontTriggered(QAction *sender);
+    void boldFontTriggered(QAction *sender);
+    void italicFontTriggered(QAction *sender);
+    void underlineFontTriggered(QAction *sender);
     // In the edited text (its selection or typing format), else over the selected todos' texts.
     void switchFontStyle(TodoAttributedString::FontStyle style);
-    void textColorWindowMenuItemSelected(QAction *sender);
+    void textColorWindowTriggered(QAction *sender);
     void textColorSelected(QAction *sender);
     void showColorPanelForCurrentListBackgroundSelection(QAction *sender);
 
@@ -218,13 +218,13 @@ public:
 
     // ---- Commands
     // Picks the list for new todos, brings its window to the front and adds an empty first todo.
-    void quickAddTodoMenuItemSelected(QAction *sender = nullptr);
-    void quitMenuItemSelected(QAction *sender);
+    void quickAddTodoTriggered(QAction *sender = nullptr);
+    void quitTriggered(QAction *sender);
 
     // ---- The option panels and the preferences window (QuiloraAppDelegatePanels.cpp)
-    void todoOptionsMenuItemSelected(QAction *sender);
-    void listSettingsMenuItemSelected(QAction *sender);
-    void preferencesMenuItemSelected(QAction *sender);
+    void todoOptionsTriggered(QAction *sender);
+    void listSettingsTriggered(QAction *sender);
+    void preferencesTriggered(QAction *sender);
     void setPreferencesWindow(TodoPreferencesWindow *window);
     TodoPreferencesWindow *preferencesWindow() const;
 
@@ -234,28 +234,28 @@ public:
     bool validateMenuItem(QAction *item) override; // Undo and Redo: title and enabled state
     void undo(QAction *sender);
     void redo(QAction *sender);
-    void newWindowMenuItemSelected(QAction *sender);
-    void addTodoToListMenuItemSelected(QAction *sender);
-    void hideWindowMenuItemSelected(QAction *sender);
-    void removeWindowMenuItemSelected(QAction *sender);
-    void sortAutomaticallyMenuItemSelected(QAction *sender);
-    void sortByTitleMenuItemSelected(QAction *sender);
-    void showHideRepeatingTasksMenuItemSelected(QAction *sender);
-    void hideCompletedMenuItemSelected(QAction *sender);
-    void duplicateListMenuItemSelected(QAction *sender);
-    void makeWindowDefaultMenuItemSelected(QAction *sender);
-    void translucentWindowMenuItemSelected(QAction *sender);
-    void floatingWindowMenuItemSelected(QAction *sender);
-    void pasteTodosMenuItemSelected(QAction *sender);
-    void addTaskMenuItemSelected(QAction *sender);
-    void removeTaskMenuItemSelected(QAction *sender);
-    void removeCompletedTasksInCurrentWindowMenuItemSelected(QAction *sender);
-    void moveUpTaskMenuItemSelected(QAction *sender);
-    void moveDownTaskMenuItemSelected(QAction *sender);
-    void moveToTopTaskMenuItemSelected(QAction *sender);
-    void moveToBottomTaskMenuItemSelected(QAction *sender);
-    void completedTaskMenuItemSelected(QAction *sender);
-    void urgentTaskMenuItemSelected(QAction *sender);
+    void newWindowTriggered(QAction *sender);
+    void addTodoToListTriggered(QAction *sender);
+    void hideWindowTriggered(QAction *sender);
+    void removeWindowTriggered(QAction *sender);
+    void sortAutomaticallyTriggered(QAction *sender);
+    void sortByTitleTriggered(QAction *sender);
+    void showHideRepeatingTasksTriggered(QAction *sender);
+    void hideCompletedTriggered(QAction *sender);
+    void duplicateListTriggered(QAction *sender);
+    void makeWindowDefaultTriggered(QAction *sender);
+    void translucentWindowTriggered(QAction *sender);
+    void floatingWindowTriggered(QAction *sender);
+    void pasteTodosTriggered(QAction *sender);
+    void addTaskTriggered(QAction *sender);
+    void removeTaskTriggered(QAction *sender);
+    void removeCompletedTasksInCurrentWindowTriggered(QAction *sender);
+    void moveUpTaskTriggered(QAction *sender);
+    void moveDownTaskTriggered(QAction *sender);
+    void moveToTopTaskTriggered(QAction *sender);
+    void moveToBottomTaskTriggered(QAction *sender);
+    void completedTaskTriggered(QAction *sender);
+    void urgentTaskTriggered(QAction *sender);
     void currentListBackgroundColorSelected(QAction *sender);
     void todoItemTextColorSelected(QAction *sender);
     // Also the list window's key equivalents: each asks first (a switchable warning).
@@ -276,19 +276,19 @@ public:
     // ==== BEGIN backups, import, export, mail and print (QuiloraAppDelegateFileCommands.cpp) ====
     // A backup of the whole database under a chosen name; a failed write is shown in an alert and
     // the file does not join the recent backups.
-    void saveBackupAsMenuItemSelected(QAction *sender);
+    void saveBackupAsTriggered(QAction *sender);
     // A chosen backup, or the recent backup of the item's tag (512 + index), replaces the lists
     // after the question; a backup that cannot be read changes nothing.
-    void openBackupMenuItemSelected(QAction *sender);
-    void recentBackupFileMenuItemSelected(QAction *sender);
+    void openBackupTriggered(QAction *sender);
+    void recentBackupFileTriggered(QAction *sender);
     // An RTF or text file becomes a new list, shown in its window.
-    void importTodosMenuItemSelected(QAction *sender);
+    void importTodosTriggered(QAction *sender);
     // The current list as a file (RTF, or UTF-8 text for a name ending in "txt"), mailed through
     // the user's mail program, or printed (with check boxes when the preference says so). A failed
     // export or print is shown in an alert. Each does nothing without a current window.
-    void exportTodosMenuItemSelected(QAction *sender);
-    void mailTodosMenuItemSelected(QAction *sender);
-    void printTodosMenuItemSelected(QAction *sender);
+    void exportTodosTriggered(QAction *sender);
+    void mailTodosTriggered(QAction *sender);
+    void printTodosTriggered(QAction *sender);
     void exportTodos();
     void mailTodos();
     void printTodos();

@@ -25,7 +25,7 @@ struct Result {
     std::optional<bool> checked; // none: the tick stays as it is
 };
 
-// command: the action's name without the colon ("removeWindowMenuItemSelected").
+// command: the name of the command the action runs ("removeWindowTriggered").
 Result validate(const QString &command, Menu menu, const State &state);
 
 } // namespace TodoMenuValidation

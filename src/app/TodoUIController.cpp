@@ -1027,5 +1027,5 @@ void TodoUIController::windowCommand(TodoListWindow *window, WindowCommand comma
 void TodoUIController::hideAllLists(TodoListWindow *)
 {
     if (auto *delegate = QuiloraAppDelegate::appDelegate())
-        delegate->hideAllMenuItemSelected(nullptr);
+        delegate->hideAllTriggered(nullptr);
 }

@@ -81,11 +81,11 @@ void TodoUIController::trayIconDoubleClick(TrayIconClicks::DoubleAction action)
     switch (action) {
     case TrayIconClicks::DoubleAction::AddTodo:
         if (delegate)
-            delegate->quickAddTodoMenuItemSelected(nullptr);
+            delegate->quickAddTodoTriggered(nullptr);
         break;
     case TrayIconClicks::DoubleAction::AddList:
         if (delegate)
-            delegate->newWindowMenuItemSelected(nullptr);
+            delegate->newWindowTriggered(nullptr);
         else
             userAddNewList();
         break;

@@ -102,16 +102,16 @@ struct TaggedItem {
 };
 
 const TaggedItem kTaggedItems[] = {
-    {"Window", 80, "Delete To-do List", "removeWindowMenuItemSelected", false},
-    {"Window", 81, "Hide To-do List", "hideWindowMenuItemSelected", false},
-    {"Window", 83, "Make Window Default", "makeWindowDefaultMenuItemSelected", true},
-    {"Format", 82, "Strikethrough", "strikeoutFontMenuItemSelected", true},
-    {"Format", 84, "Bold", "boldFontMenuItemSelected", true},
-    {"Format", 85, "Italic", "italicFontMenuItemSelected", true},
-    {"Format", 86, "Underline", "underlineFontMenuItemSelected", true},
-    {"List", 90, "Floating", "floatingWindowMenuItemSelected", true},
-    {"List", 91, "Translucent", "translucentWindowMenuItemSelected", true},
-    {"List", 92, "Rolled Up", "rolledUpWindowMenuItemSelected", true},
+    {"Window", 80, "Delete To-do List", "removeWindowTriggered", false},
+    {"Window", 81, "Hide To-do List", "hideWindowTriggered", false},
+    {"Window", 83, "Make Window Default", "makeWindowDefaultTriggered", true},
+    {"Format", 82, "Strikethrough", "strikeoutFontTriggered", true},
+    {"Format", 84, "Bold", "boldFontTriggered", true},
+    {"Format", 85, "Italic", "italicFontTriggered", true},
+    {"Format", 86, "Underline", "underlineFontTriggered", true},
+    {"List", 90, "Floating", "floatingWindowTriggered", true},
+    {"List", 91, "Translucent", "translucentWindowTriggered", true},
+    {"List", 92, "Rolled Up", "rolledUpWindowTriggered", true},
     {"List", 93, "", "currentListBackgroundColorSelected", true},
     {"List", 94, "", "currentListBackgroundColorSelected", true},
     {"List", 95, "", "currentListBackgroundColorSelected", true},
@@ -119,32 +119,32 @@ const TaggedItem kTaggedItems[] = {
     {"List", 97, "", "currentListBackgroundColorSelected", true},
     {"List", 98, "", "currentListBackgroundColorSelected", true},
     {"List", 101, "Custom Background Color...", "showColorPanelForCurrentListBackgroundSelection", true},
-    {"List", 105, "Other Text Color...", "textColorWindowMenuItemSelected", false},
+    {"List", 105, "Other Text Color...", "textColorWindowTriggered", false},
     {"List", 120, "Background Image...", "windowBackgroundImageSelected", true},
-    {"To-do", 99, "Completed", "completedTaskMenuItemSelected", true},
-    {"To-do", 100, "Options...", "todoOptionsMenuItemSelected", false},
-    {"To-do", 101, "Urgent", "urgentTaskMenuItemSelected", true},
+    {"To-do", 99, "Completed", "completedTaskTriggered", true},
+    {"To-do", 100, "Options...", "todoOptionsTriggered", false},
+    {"To-do", 101, "Urgent", "urgentTaskTriggered", true},
     {"To-do", 106, "Text Color", "todoItemTextColorSelected", false},
     {"To-do", 107, "Default Text Color", "todoItemTextColorSelected", false},
     {"To-do", 108, "Other Text Color...", "todoItemTextColorSelected", false},
-    {"todo context", 99, "Completed", "completedTaskMenuItemSelected", true},
-    {"todo context", 100, "Options...", "todoOptionsMenuItemSelected", false},
-    {"todo context", 101, "Urgent", "urgentTaskMenuItemSelected", true},
-    {"todo context", 102, "Remove To-do", "removeTaskMenuItemSelected", false},
+    {"todo context", 99, "Completed", "completedTaskTriggered", true},
+    {"todo context", 100, "Options...", "todoOptionsTriggered", false},
+    {"todo context", 101, "Urgent", "urgentTaskTriggered", true},
+    {"todo context", 102, "Remove To-do", "removeTaskTriggered", false},
     {"todo context", 106, "Text Color", "todoItemTextColorSelected", false},
     {"todo context", 107, "Default Text Color", "todoItemTextColorSelected", false},
     {"todo context", 108, "Other Text Color...", "todoItemTextColorSelected", false},
-    {"list context", 83, "Default To-do List", "makeWindowDefaultMenuItemSelected", true},
-    {"list context", 90, "Floating", "floatingWindowMenuItemSelected", true},
-    {"list context", 91, "Translucent", "translucentWindowMenuItemSelected", true},
-    {"list context", 92, "Rolled Up", "rolledUpWindowMenuItemSelected", true},
+    {"list context", 83, "Default To-do List", "makeWindowDefaultTriggered", true},
+    {"list context", 90, "Floating", "floatingWindowTriggered", true},
+    {"list context", 91, "Translucent", "translucentWindowTriggered", true},
+    {"list context", 92, "Rolled Up", "rolledUpWindowTriggered", true},
     {"list context", 104, "Background Color", "", false},
     {"swatches", 93, "", "currentListBackgroundColorSelected", true},
     {"swatches", 98, "", "currentListBackgroundColorSelected", true},
     {"swatches", 101, "Custom Background Color...", "showColorPanelForCurrentListBackgroundSelection", true},
     {"swatches", 102, "Background Image...", "windowBackgroundImageSelected", true},
-    {"list settings", 100, "Hide Completed To-dos", "hideCompletedMenuItemSelected", true},
-    {"list settings", 101, "Show Repeating To-dos", "showHideRepeatingTasksMenuItemSelected", true},
+    {"list settings", 100, "Hide Completed To-dos", "hideCompletedTriggered", true},
+    {"list settings", 101, "Show Repeating To-dos", "showHideRepeatingTasksTriggered", true},
     {"status", 103, "Add To-do to", "", false},
     {"dock", 103, "Add To-do to", "", false},
 };
@@ -246,25 +246,25 @@ TEST_F(MainInterfaceTest, EveryCommandReachableAndDispatchedToItsMethod)
     }
 
     const QStringList all = {
-        "preferencesMenuItemSelected", "hideAllMenuItemSelected", "showAllMenuItemSelected",
-        "todoWindowMenuItemSelected", "activateWindowMenuItemSelected", "addTodoToListMenuItemSelected",
-        "quickAddTodoMenuItemSelected", "newWindowMenuItemSelected", "quitMenuItemSelected",
-        "quiloraFAQMenuItemSelected", "quiloraMobileMenuItemSelected", "contactSupportMenuItemSelected",
-        "helpMenuItemSelected", "aboutMenuItemSelected", "undo", "redo", "orderFrontFontPanel", "hideWindowMenuItemSelected",
-        "removeWindowMenuItemSelected", "sortAutomaticallyMenuItemSelected", "sortByTitleMenuItemSelected",
-        "listSettingsMenuItemSelected", "showHideRepeatingTasksMenuItemSelected", "hideCompletedMenuItemSelected",
-        "duplicateListMenuItemSelected", "makeWindowDefaultMenuItemSelected", "translucentWindowMenuItemSelected",
-        "floatingWindowMenuItemSelected", "renameListMenuItemSelected", "rolledUpWindowMenuItemSelected",
-        "copyAllTodosMenuItemSelected", "pasteTodosMenuItemSelected", "windowBackgroundImageSelected",
-        "addTaskMenuItemSelected", "removeTaskMenuItemSelected", "removeCompletedTasksInCurrentWindowMenuItemSelected",
-        "moveUpTaskMenuItemSelected", "moveDownTaskMenuItemSelected", "moveToTopTaskMenuItemSelected",
-        "moveToBottomTaskMenuItemSelected", "completedTaskMenuItemSelected", "urgentTaskMenuItemSelected",
-        "todoOptionsMenuItemSelected", "strikeoutFontMenuItemSelected", "boldFontMenuItemSelected",
-        "italicFontMenuItemSelected", "underlineFontMenuItemSelected", "textColorWindowMenuItemSelected",
+        "preferencesTriggered", "hideAllTriggered", "showAllTriggered",
+        "todoWindowTriggered", "activateWindowTriggered", "addTodoToListTriggered",
+        "quickAddTodoTriggered", "newWindowTriggered", "quitTriggered",
+        "quiloraFAQTriggered", "quiloraMobileTriggered", "contactSupportTriggered",
+        "helpTriggered", "aboutTriggered", "undo", "redo", "showFontsTriggered", "hideWindowTriggered",
+        "removeWindowTriggered", "sortAutomaticallyTriggered", "sortByTitleTriggered",
+        "listSettingsTriggered", "showHideRepeatingTasksTriggered", "hideCompletedTriggered",
+        "duplicateListTriggered", "makeWindowDefaultTriggered", "translucentWindowTriggered",
+        "floatingWindowTriggered", "renameListTriggered", "rolledUpWindowTriggered",
+        "copyAllTodosTriggered", "pasteTodosTriggered", "windowBackgroundImageSelected",
+        "addTaskTriggered", "removeTaskTriggered", "removeCompletedTasksInCurrentWindowTriggered",
+        "moveUpTaskTriggered", "moveDownTaskTriggered", "moveToTopTaskTriggered",
+        "moveToBottomTaskTriggered", "completedTaskTriggered", "urgentTaskTriggered",
+        "todoOptionsTriggered", "strikeoutFontTriggered", "boldFontTriggered",
+        "italicFontTriggered", "underlineFontTriggered", "textColorWindowTriggered",
         "textColorSelected", "showColorPanelForCurrentListBackgroundSelection", "currentListBackgroundColorSelected",
-        "todoItemTextColorSelected", "saveBackupAsMenuItemSelected", "openBackupMenuItemSelected",
-        "recentBackupFileMenuItemSelected", "importTodosMenuItemSelected", "exportTodosMenuItemSelected",
-        "mailTodosMenuItemSelected", "printTodosMenuItemSelected",
+        "todoItemTextColorSelected", "saveBackupAsTriggered", "openBackupTriggered",
+        "recentBackupFileTriggered", "importTodosTriggered", "exportTodosTriggered",
+        "mailTodosTriggered", "printTodosTriggered",
     };
     EXPECT_EQ(reached, QSet<QString>(all.begin(), all.end()));
 
@@ -322,7 +322,7 @@ TEST_F(MainInterfaceTest, KeyEquivalentsWorkInAnAttachedWindow)
 
     QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
     ASSERT_EQ(target.calls.size(), 1);
-    EXPECT_EQ(target.calls.first().command, QStringLiteral("hideWindowMenuItemSelected"));
+    EXPECT_EQ(target.calls.first().command, QStringLiteral("hideWindowTriggered"));
     EXPECT_EQ(MainInterface::tagOf(target.calls.first().sender), 81);
 }
 
@@ -344,7 +344,7 @@ TEST_F(MainInterfaceTest, WindowMenuEntriesFollowTheLists)
 
     shown[1]->trigger();
     ASSERT_EQ(target.calls.size(), 1);
-    EXPECT_EQ(target.calls.first().command, QStringLiteral("todoWindowMenuItemSelected"));
+    EXPECT_EQ(target.calls.first().command, QStringLiteral("todoWindowTriggered"));
     EXPECT_EQ(MainInterface::tagOf(target.calls.first().sender), 256);
 
     QPointer<QAction> kept = shown[0];
@@ -383,15 +383,15 @@ TEST_F(MainInterfaceTest, StatusMenuRebuiltAtEveryOpening)
         EXPECT_FALSE(added[1]->isChecked());
         EXPECT_EQ(MainInterface::tagOf(added[3]), 104);
         EXPECT_EQ(MainInterface::tagOf(added[4]), 105);
-        EXPECT_EQ(MainInterface::commandOf(added[0]), QStringLiteral("activateWindowMenuItemSelected"));
-        EXPECT_EQ(MainInterface::commandOf(added[4]), QStringLiteral("quitMenuItemSelected"));
+        EXPECT_EQ(MainInterface::commandOf(added[0]), QStringLiteral("activateWindowTriggered"));
+        EXPECT_EQ(MainInterface::commandOf(added[4]), QStringLiteral("quitTriggered"));
 
         const QList<QAction *> addTo = addToListMenu(m.statusMenu)->actions();
         EXPECT_EQ(titles(addTo), (QStringList{"A", "C", "-", "b"}));
         EXPECT_EQ(MainInterface::tagOf(addTo[0]), 402);
         EXPECT_EQ(MainInterface::tagOf(addTo[1]), 401);
         EXPECT_EQ(MainInterface::tagOf(addTo[3]), 400);
-        EXPECT_EQ(MainInterface::commandOf(addTo[3]), QStringLiteral("addTodoToListMenuItemSelected"));
+        EXPECT_EQ(MainInterface::commandOf(addTo[3]), QStringLiteral("addTodoToListTriggered"));
     }
 
     // Fewer lists than last time: the old entries all go.
@@ -461,7 +461,7 @@ TEST_F(MainInterfaceTest, AddToListSeparatorStandsBeforeTheFirstHiddenList)
     QAction *entry = addToListMenu(m.taskbarMenu)->actions().last();
     entry->trigger();
     ASSERT_EQ(target.calls.size(), 1);
-    EXPECT_EQ(target.calls.first().command, QStringLiteral("addTodoToListMenuItemSelected"));
+    EXPECT_EQ(target.calls.first().command, QStringLiteral("addTodoToListTriggered"));
     EXPECT_EQ(MainInterface::tagOf(target.calls.first().sender), 400);
 }
 
@@ -489,7 +489,7 @@ TEST_F(MainInterfaceTest, OpenRecentListsExistingBackupsWithTheirStoredIndex)
     EXPECT_EQ(MainInterface::tagOf(items[0]), 512);
     items[0]->trigger();
     ASSERT_EQ(target.calls.size(), 1);
-    EXPECT_EQ(target.calls.first().command, QStringLiteral("recentBackupFileMenuItemSelected"));
+    EXPECT_EQ(target.calls.first().command, QStringLiteral("recentBackupFileTriggered"));
 
     ui.rebuildOpenRecentEntries({});
     EXPECT_TRUE(m.mainMenuFileOpenRecent->actions().isEmpty());
@@ -497,7 +497,7 @@ TEST_F(MainInterfaceTest, OpenRecentListsExistingBackupsWithTheirStoredIndex)
 
 TEST_F(MainInterfaceTest, OpeningAMenuRefreshesThenValidates)
 {
-    target.refused = {QStringLiteral("removeWindowMenuItemSelected"), QStringLiteral("undo")};
+    target.refused = {QStringLiteral("removeWindowTriggered"), QStringLiteral("undo")};
 
     emit m.mainMenuWindow->aboutToShow();
     EXPECT_EQ(target.refreshed, QList<QMenu *>{m.mainMenuWindow});
@@ -529,7 +529,7 @@ TEST_F(MainInterfaceTest, OpeningAMenuRefreshesThenValidates)
 TEST_F(MainInterfaceTest, PoppingUpAContextMenuRefreshesIt)
 {
     MainInterface::setMenuItemView(m.menuItemTodoTextColorSelect, new QWidget);
-    target.refused = {QStringLiteral("removeTaskMenuItemSelected")};
+    target.refused = {QStringLiteral("removeTaskTriggered")};
     m.todoPopupMenu->popup(QPoint(10, 10));
     EXPECT_TRUE(m.todoPopupMenu->isVisible());
     m.todoPopupMenu->close();
@@ -539,7 +539,7 @@ TEST_F(MainInterfaceTest, PoppingUpAContextMenuRefreshesIt)
 
 TEST_F(MainInterfaceTest, UpdatingTheMainMenusReenablesKeyEquivalents)
 {
-    target.refused = {QStringLiteral("hideWindowMenuItemSelected"), QStringLiteral("moveUpTaskMenuItemSelected")};
+    target.refused = {QStringLiteral("hideWindowTriggered"), QStringLiteral("moveUpTaskTriggered")};
     ui.updateMainMenus();
     QAction *hide = MainInterface::actionWithTag(m.mainMenuWindow, 81);
     EXPECT_FALSE(hide->isEnabled());

@@ -110,13 +110,13 @@ TEST_F(MenuRefreshTest, ShowAllBringsBackListsWhenEveryListIsClosed)
 {
     for (const QString title : {"Home", "Work", "Errands"})
         ui->userHideTodoList(window(title));
-    delegate->showAllMenuItemSelected(nullptr);
+    delegate->showAllTriggered(nullptr);
     for (const QString title : {"Home", "Work", "Errands"})
         EXPECT_TRUE(list(title)->isVisible()) << qPrintable(title);
 
     // With one list open, the closed ones stay closed.
     ui->userHideTodoList(window("Work"));
-    delegate->showAllMenuItemSelected(nullptr);
+    delegate->showAllTriggered(nullptr);
     EXPECT_FALSE(list("Work")->isVisible());
 }
 
@@ -213,7 +213,7 @@ TEST_F(MenuRefreshTest, ColoursFromAnythingButTheProgramsOwnPanelAndGridsChangeN
     EXPECT_EQ(delegate->colorPanel(), nullptr);
 
     // The program's own panel does change the list it was opened for.
-    delegate->textColorWindowMenuItemSelected(nullptr);
+    delegate->textColorWindowTriggered(nullptr);
     ASSERT_NE(delegate->colorPanel(), nullptr);
     EXPECT_EQ(delegate->colorPanel()->currentColor().rgb() & 0xFFFFFF, QRgb(0x2B2B2B));
     delegate->colorPanel()->setCurrentColor(QColor(0x12, 0x34, 0x56));
@@ -242,7 +242,7 @@ TEST_F(MenuRefreshTest, PanelsLeftOpenWhileTheirListIsDeletedChangeNothing)
     delegate->showColorPanelForCurrentListBackgroundSelection(nullptr);
     QColorDialog *panel = delegate->colorPanel();
     ASSERT_NE(panel, nullptr);
-    delegate->orderFrontFontPanel(nullptr);
+    delegate->showFontsTriggered(nullptr);
     ASSERT_NE(delegate->fontPanel(), nullptr);
 
     ui->userDeleteTodoList(window("Work"));
@@ -258,7 +258,7 @@ TEST_F(MenuRefreshTest, PanelsLeftOpenWhileTheirListIsDeletedChangeNothing)
 TEST_F(MenuRefreshTest, FontPanelChangesItsListWithUndo)
 {
     ui->setCurrentWindow(window("Errands"));
-    delegate->orderFrontFontPanel(nullptr);
+    delegate->showFontsTriggered(nullptr);
     ASSERT_NE(delegate->fontPanel(), nullptr);
     emit delegate->fontPanel()->fontSelected(QFont(QStringLiteral("Liberation Serif"), 20));
     ASSERT_TRUE(list("Errands")->customFont().has_value());
@@ -280,7 +280,7 @@ TEST_F(MenuRefreshTest, KeyEquivalentsAreEnabledAgainOnceTheirMenuCloses)
     open(m().mainMenuTodo);
     QAction *newTodo = nullptr;
     for (QAction *item : m().mainMenuTodo->actions())
-        if (MainInterface::commandOf(item) == QLatin1String("addTaskMenuItemSelected"))
+        if (MainInterface::commandOf(item) == QLatin1String("addTaskTriggered"))
             newTodo = item;
     ASSERT_NE(newTodo, nullptr);
     EXPECT_FALSE(newTodo->isEnabled());
