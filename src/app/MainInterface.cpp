@@ -363,7 +363,7 @@ void MainInterface::updateMenu(QMenu *menu)
     if (!menu)
         return;
     if (isRefreshedMenu(menu))
-        m_refresher->menuNeedsUpdate(menu);
+        m_refresher->refreshMenu(menu);
     validateMenu(menu);
 }
 
@@ -373,7 +373,7 @@ void MainInterface::validateMenu(QMenu *menu)
         return;
     for (QAction *item : menu->actions()) {
         if (!commandOf(item).isEmpty())
-            item->setEnabled(m_refresher->validateMenuItem(item));
+            item->setEnabled(m_refresher->refreshAction(item));
     }
 }
 

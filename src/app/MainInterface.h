@@ -50,8 +50,8 @@ struct MainMenus {
 // Builds the program's menus: the main menu from its areas (each area fills its own menu), and the
 // tray, taskbar, context and settings menus from the areas' commands; every item with its title
 // (looked up in the localized strings with the English text as key) and its tag (kept as the
-// action's data). Opening a menu runs the refresher's menuNeedsUpdate (for the refreshed menus)
-// and then its validateMenuItem for every command item of a menu that enables its items
+// action's data). Opening a menu runs the refresher's refreshMenu (for the refreshed menus)
+// and then its refreshAction for every command item of a menu that enables its items
 // automatically (all menus do unless switched off).
 //
 // The main menu's key equivalents are application-wide once attachKeyEquivalents has been called

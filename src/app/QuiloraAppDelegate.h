@@ -166,7 +166,7 @@ public:
 
     // ==== BEGIN menu refresh, colour and font panels (QuiloraAppDelegateMenus.cpp) ===========
     // Brings one of the refreshed menus up to date before it opens.
-    void menuNeedsUpdate(QMenu *menu) override;
+    void refreshMenu(QMenu *menu) override;
     // Puts new colour swatch grids into the four text-colour items and paints the swatches.
     void setupMenuImages();
     // Paints the background swatches and gives the grids the text colours.
@@ -231,7 +231,7 @@ public:
     // ==== BEGIN menu commands handed to the undoable commands (QuiloraAppDelegateCommands.cpp) ====
     // They act on the interface controller's current window and its selected rows; without them
     // they do nothing.
-    bool validateMenuItem(QAction *item) override; // Undo and Redo: title and enabled state
+    bool refreshAction(QAction *item) override; // Undo and Redo: title and enabled state
     void undo(QAction *sender);
     void redo(QAction *sender);
     void newWindowTriggered(QAction *sender);

@@ -63,7 +63,7 @@ void QuiloraAppDelegate::refreshUndoMenuItems()
         for (QAction *item : menu->actions()) {
             const QString command = MainInterface::commandOf(item);
             if (command == QLatin1String("undo") || command == QLatin1String("redo"))
-                item->setEnabled(validateMenuItem(item));
+                item->setEnabled(refreshAction(item));
         }
     }
 }

@@ -134,7 +134,7 @@ void setAllItems(QMenu *menu, bool enabled)
 
 // ---- Refresh
 
-void QuiloraAppDelegate::menuNeedsUpdate(QMenu *menu)
+void QuiloraAppDelegate::refreshMenu(QMenu *menu)
 {
     if (!menu)
         return;
@@ -305,7 +305,7 @@ void QuiloraAppDelegate::menuNeedsUpdate(QMenu *menu)
     }
 }
 
-bool QuiloraAppDelegate::validateMenuItem(QAction *item)
+bool QuiloraAppDelegate::refreshAction(QAction *item)
 {
     const QString command = MainInterface::commandOf(item);
     const bool isUndo = command == QLatin1String("undo");
@@ -330,7 +330,7 @@ bool QuiloraAppDelegate::validateMenuItem(QAction *item)
         state.windowHasRows = window->rowCount() > 0;
         state.editingText = editingTextView(window) != nullptr;
         const QMimeData *data = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->mimeData() : nullptr;
-        state.pasteboardHasText = data && TodoPasteConversion::offersContent(*data);
+        state.clipboardHasContent = data && TodoPasteConversion::offersContent(*data);
     }
     QObject *owner = item->parent();
     const TodoMenuValidation::Menu kind = owner == m_mainMenuList.data() ? TodoMenuValidation::Menu::List

@@ -16,7 +16,7 @@ Result validate(const QString &command, Menu menu, const State &s)
     if (is("hideCompletedTriggered"))
         return Result{true, s.hasCurrentWindow && s.listHideCompleted};
     if (is("pasteTodosTriggered"))
-        return enabled(s.hasCurrentWindow && s.pasteboardHasText);
+        return enabled(s.hasCurrentWindow && s.clipboardHasContent);
     if (is("removeWindowTriggered"))
         return enabled(s.hasCurrentWindow);
     if (is("copyAllTodosTriggered"))

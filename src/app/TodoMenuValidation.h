@@ -15,7 +15,7 @@ struct State {
     bool listHasCompletedTodos = false;
     bool hasSelectedRow = false;
     bool listHideCompleted = false;
-    bool pasteboardHasText = false; // content a paste makes todos of (text, RTF, links, cards)
+    bool clipboardHasContent = false; // content a paste makes todos of (text, RTF, links, cards)
     bool windowHasRows = false;
     bool editingText = false;       // a text editor of the current window has the keyboard
 };

@@ -28,8 +28,8 @@ public:
     QList<QMenu *> refreshed;
     QSet<QString> refused;
 
-    void menuNeedsUpdate(QMenu *menu) override { refreshed.append(menu); }
-    bool validateMenuItem(QAction *item) override { return !refused.contains(MainInterface::commandOf(item)); }
+    void refreshMenu(QMenu *menu) override { refreshed.append(menu); }
+    bool refreshAction(QAction *item) override { return !refused.contains(MainInterface::commandOf(item)); }
 
     MenuArea::Binder binder()
     {

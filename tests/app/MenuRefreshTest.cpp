@@ -155,7 +155,7 @@ TEST_F(MenuRefreshTest, ContextMenuTicksFollowTheCurrentTodo)
     EXPECT_FALSE(tagged(m().todoPopupMenu, MainInterface::TagUrgent)->isChecked());
     // The refresh disables the options of a completed todo; validation (which runs next in a menu
     // that enables its items itself) then decides by the selection.
-    delegate->menuNeedsUpdate(m().todoPopupMenu);
+    delegate->refreshMenu(m().todoPopupMenu);
     EXPECT_FALSE(tagged(m().todoPopupMenu, MainInterface::TagTodoOptions)->isEnabled());
     EXPECT_EQ(tagged(m().todoPopupMenu, MainInterface::TagRemoveTodo)->text(), QStringLiteral("Remove To-do"));
 

@@ -23,7 +23,7 @@ State busyWindow()
     s.listHasCompletedTodos = true;
     s.hasSelectedRow = true;
     s.listHideCompleted = true;
-    s.pasteboardHasText = true;
+    s.clipboardHasContent = true;
     s.windowHasRows = true;
     s.editingText = true;
     return s;
