@@ -54,7 +54,7 @@ MainInterface::~MainInterface()
 void MainInterface::build()
 {
     buildMainMenu();
-    buildStatusMenu();
+    buildTrayMenu();
     buildTaskbarMenu();
     buildTodoPopupMenu();
     buildListPopupMenu();
@@ -62,7 +62,7 @@ void MainInterface::build()
 
     const QList<QMenu *> refreshed = {
         m_menus.mainMenuWindow, m_menus.mainMenuFormatFont, m_menus.mainMenuTodo, m_menus.mainMenuList,
-        m_menus.mainMenuFileOpenRecent, m_menus.statusMenu, m_menus.taskbarMenu, m_menus.todoPopupMenu,
+        m_menus.mainMenuFileOpenRecent, m_menus.trayMenu, m_menus.taskbarMenu, m_menus.todoPopupMenu,
         m_menus.todoListPopupMenu, m_menus.todoListSettingsMenu,
     };
     m_refreshedMenus = refreshed;
@@ -113,20 +113,20 @@ void MainInterface::buildMainMenu()
     m_menus.mainMenuHelp = m_areas.help.menu();
 }
 
-void MainInterface::buildStatusMenu()
+void MainInterface::buildTrayMenu()
 {
     m_ownedMenus.emplace_back(std::make_unique<QMenu>());
-    QMenu *status = m_ownedMenus.back().get();
-    m_menus.statusMenu = status;
-    m_areas.todo.addItem(status, "quickAddTodoTriggered", "New To-do");
-    addSubmenu(status, "Add To-do to", TagAddToListSubmenu);
-    m_areas.file.addItem(status, "newWindowTriggered", "New To-do List");
-    addSeparator(status);
-    m_areas.window.addItem(status, "showAllTriggered", "Show All Lists");
-    m_areas.window.addItem(status, "hideAllTriggered", "Hide All Lists");
-    addSeparator(status);
-    appendMainMenu(status);
-    addSeparator(status);
+    QMenu *tray = m_ownedMenus.back().get();
+    m_menus.trayMenu = tray;
+    m_areas.todo.addItem(tray, "quickAddTodoTriggered", "New To-do");
+    addSubmenu(tray, "Add To-do to", TagAddToListSubmenu);
+    m_areas.file.addItem(tray, "newWindowTriggered", "New To-do List");
+    addSeparator(tray);
+    m_areas.window.addItem(tray, "showAllTriggered", "Show All Lists");
+    m_areas.window.addItem(tray, "hideAllTriggered", "Hide All Lists");
+    addSeparator(tray);
+    appendMainMenu(tray);
+    addSeparator(tray);
 }
 
 void MainInterface::appendMainMenu(QMenu *menu)
@@ -296,38 +296,38 @@ void MainInterface::fillAddToListMenu(QMenu *submenu, const QList<MenuListEntry>
     MenuArea::hideRedundantSeparators(submenu);
 }
 
-void MainInterface::rebuildStatusMenuEntries(const QList<MenuListEntry> &sortedByTitle,
-                                             const QList<MenuListEntry> &visibleFirst)
+void MainInterface::rebuildTrayMenuEntries(const QList<MenuListEntry> &sortedByTitle,
+                                           const QList<MenuListEntry> &visibleFirst)
 {
-    QMenu *status = m_menus.statusMenu;
-    QAction *addToList = actionWithTag(status, TagAddToListSubmenu);
+    QMenu *tray = m_menus.trayMenu;
+    QAction *addToList = actionWithTag(tray, TagAddToListSubmenu);
     if (addToList && addToList->menu())
         addToList->menu()->clear();
-    for (int tag = TagStatusListBase;; ++tag) {
-        QAction *entry = actionWithTag(status, tag);
+    for (int tag = TagTrayListBase;; ++tag) {
+        QAction *entry = actionWithTag(tray, tag);
         if (!entry)
             break;
-        removeAndDelete(status, entry);
+        removeAndDelete(tray, entry);
     }
-    for (int tag : {int(TagStatusQuitSeparator), int(TagStatusQuit)}) {
-        if (QAction *item = actionWithTag(status, tag))
-            removeAndDelete(status, item);
+    for (int tag : {int(TagTrayQuitSeparator), int(TagTrayQuit)}) {
+        if (QAction *item = actionWithTag(tray, tag))
+            removeAndDelete(tray, item);
     }
 
     for (const MenuListEntry &list : sortedByTitle) {
-        QAction *entry = status->addAction(menuText(list.title));
-        entry->setData(TagStatusListBase + list.registryIndex);
+        QAction *entry = tray->addAction(menuText(list.title));
+        entry->setData(TagTrayListBase + list.registryIndex);
         entry->setCheckable(true);
         entry->setChecked(list.visible);
         m_areas.window.connectItem(entry, "activateWindowTriggered");
     }
     if (addToList && addToList->menu())
         fillAddToListMenu(addToList->menu(), visibleFirst);
-    addSeparator(status, TagStatusQuitSeparator);
-    QAction *quit = status->addAction(MenuArea::localized("Quit"));
-    quit->setData(int(TagStatusQuit));
+    addSeparator(tray, TagTrayQuitSeparator);
+    QAction *quit = tray->addAction(MenuArea::localized("Quit"));
+    quit->setData(int(TagTrayQuit));
     m_areas.app.connectItem(quit, "quitTriggered");
-    MenuArea::hideRedundantSeparators(status);
+    MenuArea::hideRedundantSeparators(tray);
 }
 
 void MainInterface::rebuildTaskbarMenuEntries(const QList<MenuListEntry> &visibleFirst)

@@ -127,7 +127,7 @@ void QuiloraAppDelegate::setMenus(const MainMenus &menus)
     m_mainMenuList = menus.mainMenuList;
     m_mainMenuFileOpenRecent = menus.mainMenuFileOpenRecent;
     m_mainMenuQuilora = menus.mainMenuQuilora;
-    m_statusMenu = menus.statusMenu;
+    m_trayMenu = menus.trayMenu;
     m_taskbarMenu = menus.taskbarMenu;
     m_todoPopupMenu = menus.todoPopupMenu;
     m_todoListPopupMenu = menus.todoListPopupMenu;
@@ -227,11 +227,11 @@ void QuiloraAppDelegate::startUp()
         m_uiController->setupTrayIcon();
         m_uiController->setupBadge();
     }
-    step(QStringLiteral("dockIconStatusItemBadge"));
+    step(QStringLiteral("trayIconTaskbarBadge"));
 
     setupGlobalShortcuts();
     setupMenuImages();
-    step(QStringLiteral("globalShortcutsMenuImagesStatusMenu"));
+    step(QStringLiteral("globalShortcutsMenuImagesTrayMenu"));
 
     // The removal of completed todos runs on the next turn of the event loop.
     if (m_dataController)

@@ -78,7 +78,7 @@ public:
     QMenu *mainMenuList() const { return m_mainMenuList; }
     QMenu *mainMenuFileOpenRecent() const { return m_mainMenuFileOpenRecent; }
     QMenu *mainMenuQuilora() const { return m_mainMenuQuilora; }
-    QMenu *statusMenu() const { return m_statusMenu; }
+    QMenu *trayMenu() const { return m_trayMenu; }
     QMenu *taskbarMenu() const { return m_taskbarMenu; }
     QMenu *todoPopupMenu() const { return m_todoPopupMenu; }
     QMenu *todoListPopupMenu() const { return m_todoListPopupMenu; }
@@ -352,7 +352,7 @@ private:
     QPointer<QMenu> m_mainMenuList;
     QPointer<QMenu> m_mainMenuFileOpenRecent;
     QPointer<QMenu> m_mainMenuQuilora;
-    QPointer<QMenu> m_statusMenu;
+    QPointer<QMenu> m_trayMenu;
     QPointer<QMenu> m_taskbarMenu;
     QPointer<QMenu> m_todoPopupMenu;
     QPointer<QMenu> m_todoListPopupMenu;

@@ -257,9 +257,9 @@ void QuiloraAppDelegate::refreshMenu(QMenu *menu)
     } else if (menu == m_mainMenuFileOpenRecent) {
         if (m_mainInterface)
             m_mainInterface->rebuildOpenRecentEntries(recentBackups());
-    } else if (menu == m_statusMenu) {
+    } else if (menu == m_trayMenu) {
         if (ui && m_mainInterface)
-            m_mainInterface->rebuildStatusMenuEntries(entriesFor(*ui, windowsSortedByTitle(*ui)),
+            m_mainInterface->rebuildTrayMenuEntries(entriesFor(*ui, windowsSortedByTitle(*ui)),
                                                       entriesFor(*ui, ui->windowsSortedByOpenCloseAZ()));
     } else if (menu == m_taskbarMenu) {
         if (ui && m_mainInterface)
@@ -439,7 +439,7 @@ void QuiloraAppDelegate::activateWindowTriggered(QAction *sender)
 {
     if (!m_uiController)
         return;
-    if (TodoListWindow *window = m_uiController->listWindow(MainInterface::tagOf(sender) - MainInterface::TagStatusListBase)) {
+    if (TodoListWindow *window = m_uiController->listWindow(MainInterface::tagOf(sender) - MainInterface::TagTrayListBase)) {
         window->activateWindow(true);
         // A list brought back from being closed counts again.
         m_uiController->setupBadgeNumber();

@@ -106,7 +106,7 @@ void TrayAndTaskbar::setupTrayIcon()
     hooks.doubleClick = [this](TrayIconClicks::DoubleAction action) { m_controller.trayIconDoubleClick(action); };
     hooks.note = [this] { return m_statusNote; };
     const QuiloraAppDelegate *delegate = QuiloraAppDelegate::appDelegate();
-    m_trayIcon = std::make_unique<TrayIconView>(std::move(hooks), delegate ? delegate->statusMenu() : nullptr);
+    m_trayIcon = std::make_unique<TrayIconView>(std::move(hooks), delegate ? delegate->trayMenu() : nullptr);
 }
 
 bool TrayAndTaskbar::isTrayIconShown() const

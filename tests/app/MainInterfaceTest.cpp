@@ -86,7 +86,7 @@ protected:
 
     QList<QMenu *> rootMenus() const
     {
-        return {m.mainMenu, m.statusMenu, m.taskbarMenu, m.todoPopupMenu, m.todoListPopupMenu, m.todoListSettingsMenu};
+        return {m.mainMenu, m.trayMenu, m.taskbarMenu, m.todoPopupMenu, m.todoListPopupMenu, m.todoListSettingsMenu};
     }
     QMenu *swatchMenu() const { return MainInterface::actionWithTag(m.todoListPopupMenu, 104)->menu(); }
     QMenu *addToListMenu(QMenu *menu) const { return MainInterface::actionWithTag(menu, 103)->menu(); }
@@ -145,8 +145,8 @@ const TaggedItem kTaggedItems[] = {
     {"swatches", 102, "Background Image...", "windowBackgroundImageSelected", true},
     {"list settings", 100, "Hide Completed To-dos", "hideCompletedTriggered", true},
     {"list settings", 101, "Show Repeating To-dos", "showHideRepeatingTasksTriggered", true},
-    {"status", 103, "Add To-do to", "", false},
-    {"dock", 103, "Add To-do to", "", false},
+    {"tray", 103, "Add To-do to", "", false},
+    {"taskbar", 103, "Add To-do to", "", false},
 };
 
 TEST_F(MainInterfaceTest, EveryTaggedItemOnceInItsMenu)
@@ -160,8 +160,8 @@ TEST_F(MainInterfaceTest, EveryTaggedItemOnceInItsMenu)
         {QStringLiteral("list context"), m.todoListPopupMenu},
         {QStringLiteral("swatches"), swatchMenu()},
         {QStringLiteral("list settings"), m.todoListSettingsMenu},
-        {QStringLiteral("status"), m.statusMenu},
-        {QStringLiteral("dock"), m.taskbarMenu},
+        {QStringLiteral("tray"), m.trayMenu},
+        {QStringLiteral("taskbar"), m.taskbarMenu},
     };
     for (const TaggedItem &expected : kTaggedItems) {
         SCOPED_TRACE(std::string(expected.menu) + " " + std::to_string(expected.tag));
@@ -207,9 +207,9 @@ TEST_F(MainInterfaceTest, OutletsAndMenuTitles)
         EXPECT_EQ(MainInterface::commandOf(grid.item), QString::fromLatin1(grid.command));
         EXPECT_EQ(MainInterface::tagOf(grid.item), grid.tag);
     }
-    // The status menu offers the main menu's menus.
+    // The tray menu offers the main menu's menus.
     for (QAction *topLevel : m.mainMenu->actions())
-        EXPECT_TRUE(m.statusMenu->actions().contains(topLevel)) << topLevel->text().toStdString();
+        EXPECT_TRUE(m.trayMenu->actions().contains(topLevel)) << topLevel->text().toStdString();
     // Every note's title-bar menu and gear menu end with them, after a separator: the very same
     // submenus, so they are refreshed and validated as the tray's copy is.
     const QList<QAction *> mainMenus = m.mainMenu->actions();
@@ -227,7 +227,7 @@ TEST_F(MainInterfaceTest, EveryCommandReachableAndDispatchedToItsMethod)
 {
     const QList<MenuListEntry> lists = {{0, QStringLiteral("Home"), true}};
     ui.rebuildWindowMenuEntries(lists);
-    ui.rebuildStatusMenuEntries(lists, lists);
+    ui.rebuildTrayMenuEntries(lists, lists);
     ui.rebuildOpenRecentEntries({QStringLiteral("/backup.qdb")}, [](const QString &) { return true; });
 
     QSet<QString> reached;
@@ -362,16 +362,16 @@ TEST_F(MainInterfaceTest, WindowMenuEntriesFollowTheLists)
     EXPECT_EQ(titles(m.mainMenuWindow->actions()), fixed);
 }
 
-TEST_F(MainInterfaceTest, StatusMenuRebuiltAtEveryOpening)
+TEST_F(MainInterfaceTest, TrayMenuRebuiltAtEveryOpening)
 {
-    const QStringList fixed = titles(m.statusMenu->actions());
+    const QStringList fixed = titles(m.trayMenu->actions());
     const QList<MenuListEntry> byTitle = {{2, QStringLiteral("A"), true}, {0, QStringLiteral("b"), false},
                                           {1, QStringLiteral("C"), true}};
     const QList<MenuListEntry> visibleFirst = {byTitle[0], byTitle[2], byTitle[1]};
 
     for (int opening = 0; opening < 2; ++opening) {
-        ui.rebuildStatusMenuEntries(byTitle, visibleFirst);
-        const QList<QAction *> items = m.statusMenu->actions();
+        ui.rebuildTrayMenuEntries(byTitle, visibleFirst);
+        const QList<QAction *> items = m.trayMenu->actions();
         ASSERT_EQ(items.size(), fixed.size() + 5);
         EXPECT_EQ(titles(items.mid(0, fixed.size())), fixed);
         const QList<QAction *> added = items.mid(fixed.size());
@@ -386,7 +386,7 @@ TEST_F(MainInterfaceTest, StatusMenuRebuiltAtEveryOpening)
         EXPECT_EQ(MainInterface::commandOf(added[0]), QStringLiteral("activateWindowTriggered"));
         EXPECT_EQ(MainInterface::commandOf(added[4]), QStringLiteral("quitTriggered"));
 
-        const QList<QAction *> addTo = addToListMenu(m.statusMenu)->actions();
+        const QList<QAction *> addTo = addToListMenu(m.trayMenu)->actions();
         EXPECT_EQ(titles(addTo), (QStringList{"A", "C", "-", "b"}));
         EXPECT_EQ(MainInterface::tagOf(addTo[0]), 402);
         EXPECT_EQ(MainInterface::tagOf(addTo[1]), 401);
@@ -395,13 +395,13 @@ TEST_F(MainInterfaceTest, StatusMenuRebuiltAtEveryOpening)
     }
 
     // Fewer lists than last time: the old entries all go.
-    ui.rebuildStatusMenuEntries({{0, QStringLiteral("b"), true}}, {{0, QStringLiteral("b"), true}});
-    EXPECT_EQ(titles(m.statusMenu->actions().mid(fixed.size())), (QStringList{"b", "-", "Quit"}));
-    EXPECT_EQ(titles(addToListMenu(m.statusMenu)->actions()), QStringList{"b"});
+    ui.rebuildTrayMenuEntries({{0, QStringLiteral("b"), true}}, {{0, QStringLiteral("b"), true}});
+    EXPECT_EQ(titles(m.trayMenu->actions().mid(fixed.size())), (QStringList{"b", "-", "Quit"}));
+    EXPECT_EQ(titles(addToListMenu(m.trayMenu)->actions()), QStringList{"b"});
 
-    ui.rebuildStatusMenuEntries({}, {});
-    EXPECT_EQ(titles(m.statusMenu->actions().mid(fixed.size())), (QStringList{"-", "Quit"}));
-    EXPECT_TRUE(addToListMenu(m.statusMenu)->actions().isEmpty());
+    ui.rebuildTrayMenuEntries({}, {});
+    EXPECT_EQ(titles(m.trayMenu->actions().mid(fixed.size())), (QStringList{"-", "Quit"}));
+    EXPECT_TRUE(addToListMenu(m.trayMenu)->actions().isEmpty());
 }
 
 // The separators shown, each between two shown items: "-" for one, the items by their titles.
@@ -426,9 +426,9 @@ TEST_F(MainInterfaceTest, TrayMenusShowNoEmptyRunOfSeparators)
         {"ShownAndHidden", {{1, QStringLiteral("b"), true}, {0, QStringLiteral("a"), false}}},
     };
     for (const auto &c : cases) {
-        ui.rebuildStatusMenuEntries(c.lists, c.lists);
+        ui.rebuildTrayMenuEntries(c.lists, c.lists);
         ui.rebuildTaskbarMenuEntries(c.lists);
-        for (const QMenu *menu : {m.statusMenu, addToListMenu(m.statusMenu), addToListMenu(m.taskbarMenu)}) {
+        for (const QMenu *menu : {m.trayMenu, addToListMenu(m.trayMenu), addToListMenu(m.taskbarMenu)}) {
             const QStringList shown = shownItems(menu);
             EXPECT_FALSE(shown.join(u'|').contains(QLatin1String("-|-"))) << c.name << ": " << qPrintable(shown.join(u'|'));
             if (!shown.isEmpty()) {
@@ -436,12 +436,12 @@ TEST_F(MainInterfaceTest, TrayMenusShowNoEmptyRunOfSeparators)
                 EXPECT_NE(shown.last(), QStringLiteral("-")) << c.name;
             }
         }
-        EXPECT_EQ(shownItems(m.statusMenu).last(), QStringLiteral("Quit")) << c.name;
+        EXPECT_EQ(shownItems(m.trayMenu).last(), QStringLiteral("Quit")) << c.name;
     }
     // Lists again after none: the separators come back.
-    ui.rebuildStatusMenuEntries({{0, QStringLiteral("a"), true}}, {{0, QStringLiteral("a"), true}});
-    EXPECT_TRUE(shownItems(m.statusMenu).join(u'|').endsWith(QLatin1String("-|a|-|Quit")))
-        << qPrintable(shownItems(m.statusMenu).join(u'|'));
+    ui.rebuildTrayMenuEntries({{0, QStringLiteral("a"), true}}, {{0, QStringLiteral("a"), true}});
+    EXPECT_TRUE(shownItems(m.trayMenu).join(u'|').endsWith(QLatin1String("-|a|-|Quit")))
+        << qPrintable(shownItems(m.trayMenu).join(u'|'));
 }
 
 TEST_F(MainInterfaceTest, AddToListSeparatorStandsBeforeTheFirstHiddenList)
@@ -512,7 +512,7 @@ TEST_F(MainInterfaceTest, OpeningAMenuRefreshesThenValidates)
 
     // Every refreshed menu reaches the target.
     const QList<QMenu *> refreshedMenus = {
-        m.mainMenuFormatFont, m.mainMenuTodo, m.mainMenuList, m.mainMenuFileOpenRecent, m.statusMenu,
+        m.mainMenuFormatFont, m.mainMenuTodo, m.mainMenuList, m.mainMenuFileOpenRecent, m.trayMenu,
         m.taskbarMenu, m.todoPopupMenu, m.todoListPopupMenu, m.todoListSettingsMenu,
     };
     for (QMenu *menu : refreshedMenus)

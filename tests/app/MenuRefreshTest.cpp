@@ -62,14 +62,14 @@ TEST_F(MenuRefreshTest, AClosedListStaysInTheWindowMenuAndComesBackFromIt)
     EXPECT_TRUE(list("Work")->isVisible());
 
     // The tray's menu lists every list too, and ends with Quit.
-    open(m().statusMenu);
+    open(m().trayMenu);
     QStringList statusEntries;
-    for (QAction *item : m().statusMenu->actions())
-        if (MainInterface::tagOf(item) >= MainInterface::TagStatusListBase
+    for (QAction *item : m().trayMenu->actions())
+        if (MainInterface::tagOf(item) >= MainInterface::TagTrayListBase
             && MainInterface::tagOf(item) < MainInterface::TagWindowListBase)
             statusEntries.append(item->text());
     EXPECT_EQ(statusEntries, (QStringList{"Errands", "Home", "Work"}));
-    EXPECT_EQ(MainInterface::tagOf(m().statusMenu->actions().last()), int(MainInterface::TagStatusQuit));
+    EXPECT_EQ(MainInterface::tagOf(m().trayMenu->actions().last()), int(MainInterface::TagTrayQuit));
 }
 
 TEST_F(MenuRefreshTest, TitlesWithAnAmpersandShowAsTheyAreInEveryMenu)
@@ -92,9 +92,9 @@ TEST_F(MenuRefreshTest, TitlesWithAnAmpersandShowAsTheyAreInEveryMenu)
     EXPECT_EQ(shown(tagged(m().mainMenuWindow, MainInterface::TagDeleteList)), QStringLiteral("Delete \"Home & Work\""));
     EXPECT_EQ(shown(tagged(m().mainMenuWindow, MainInterface::TagHideList)), QStringLiteral("Hide \"Home & Work\""));
 
-    open(m().statusMenu);
-    EXPECT_EQ(shown(entryFor(m().statusMenu, MainInterface::TagStatusListBase)), QStringLiteral("Home & Work"));
-    QMenu *addTo = tagged(m().statusMenu, MainInterface::TagAddToListSubmenu)->menu();
+    open(m().trayMenu);
+    EXPECT_EQ(shown(entryFor(m().trayMenu, MainInterface::TagTrayListBase)), QStringLiteral("Home & Work"));
+    QMenu *addTo = tagged(m().trayMenu, MainInterface::TagAddToListSubmenu)->menu();
     EXPECT_EQ(shown(entryFor(addTo, MainInterface::TagAddToListBase)), QStringLiteral("Home & Work"));
 
     // A recent backup's file name too.

@@ -61,7 +61,7 @@ TEST_F(ShellTest, StartUpRunsItsStepsInOrder)
 
     EXPECT_EQ(delegate->startupSteps(),
               (QStringList{"starting", "undoManager", "fontPanel", "menus", "load",
-                           "dockIconStatusItemBadge", "globalShortcutsMenuImagesStatusMenu",
+                           "trayIconTaskbarBadge", "globalShortcutsMenuImagesTrayMenu",
                            "checkTodosToRemoveQueued", "wakeObserver", "displayListWindowsForFirstTime",
                            "initializeSyncing", "started"}));
     EXPECT_TRUE(undoManagerDuringLoad);
