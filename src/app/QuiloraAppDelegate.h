@@ -53,7 +53,7 @@ public:
     // The process-wide delegate: the last one made that still lives.
     static QuiloraAppDelegate *appDelegate();
 
-    // ---- Outlets (owned elsewhere)
+    // ---- What it works with (owned elsewhere)
     TodoUIController *UIController() const;
     void setUIController(TodoUIController *controller);
     TodoDataController *dataController() const { return m_dataController; }
@@ -67,7 +67,7 @@ public:
     // The source of wake notifications; start-up makes one on the system bus when none is set.
     void setWakeMonitor(WakeMonitor *monitor) { m_wakeMonitor = monitor; }
 
-    // Takes every menu outlet from the built menus.
+    // Takes every menu it refreshes or shows from the built menus.
     void setMenus(const MainMenus &menus);
     // The menus' builder, which rebuilds their run-time entries.
     void setMainInterface(MainInterface *mainInterface);

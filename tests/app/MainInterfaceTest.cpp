@@ -178,7 +178,7 @@ TEST_F(MainInterfaceTest, EveryTaggedItemOnceInItsMenu)
     }
 }
 
-TEST_F(MainInterfaceTest, OutletsAndMenuTitles)
+TEST_F(MainInterfaceTest, MenusAndTheirTitles)
 {
     EXPECT_EQ(titles(m.mainMenu->actions()),
               (QStringList{"Quilora", "File", "Edit", "Format", "To-do", "List", "Window", "Help"}));
