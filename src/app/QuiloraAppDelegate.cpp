@@ -39,8 +39,6 @@
 
 namespace {
 
-QuiloraAppDelegate *theDelegate = nullptr;
-
 // The longest the end of the start waits for the first paint of a list window.
 constexpr int kFirstPaintDeadlineMs = 1000;
 
@@ -64,7 +62,6 @@ void storeRecentBackups(const QStringList &paths)
 QuiloraAppDelegate::QuiloraAppDelegate(QObject *parent)
     : QObject(parent)
 {
-    theDelegate = this;
 }
 
 QuiloraAppDelegate::~QuiloraAppDelegate()
@@ -72,13 +69,6 @@ QuiloraAppDelegate::~QuiloraAppDelegate()
     delete m_colorPanel.data();
     delete m_fontPanel.data();
     m_syncFolderDriver.reset();
-    if (theDelegate == this)
-        theDelegate = nullptr;
-}
-
-QuiloraAppDelegate *QuiloraAppDelegate::appDelegate()
-{
-    return theDelegate;
 }
 
 TodoUIController *QuiloraAppDelegate::UIController() const
@@ -90,6 +80,7 @@ void QuiloraAppDelegate::setUIController(TodoUIController *controller)
 {
     m_uiController = controller;
     if (controller) {
+        controller->setApplicationDelegate(this);
         controller->setDataController(m_dataController);
         TodoModelDelegate::setCurrent(controller);
         TodoWindowController::setCurrent(controller);

@@ -40,18 +40,15 @@ struct MainMenus;
 
 // The application delegate: starts the application in a fixed order, reacts while it runs
 // (activation, a second launch, screen changes, wake, files and text handed over) and saves on
-// every way out. Every part of the program reaches it through appDelegate(). The menus' commands
-// (grouped by menu in MenuAreas) call its methods of the same names; it refreshes and validates
-// the menus before they open.
+// every way out. The interface controller it is given reaches it back (setUIController). The
+// menus' commands (grouped by menu in MenuAreas) call its methods of the same names; it refreshes
+// and validates the menus before they open.
 class QuiloraAppDelegate : public QObject, public MenuRefresher
 {
     Q_OBJECT
 public:
     explicit QuiloraAppDelegate(QObject *parent = nullptr);
     ~QuiloraAppDelegate() override;
-
-    // The process-wide delegate: the last one made that still lives.
-    static QuiloraAppDelegate *appDelegate();
 
     // ---- What it works with (owned elsewhere)
     TodoUIController *UIController() const;

@@ -24,6 +24,7 @@
 
 class QMimeData;
 class QTimer;
+class QuiloraAppDelegate;
 class QuiloraData;
 class QuiloraPatch;
 class TodoData;
@@ -69,6 +70,10 @@ public:
 
     void setDataController(TodoDataController *controller) { m_dataController = controller; }
     TodoDataController *dataController() const { return m_dataController; }
+    // The delegate whose menus, undo manager and commands the controller uses; none in tests of
+    // the controller alone.
+    void setApplicationDelegate(QuiloraAppDelegate *delegate);
+    QuiloraAppDelegate *applicationDelegate() const;
     // How windows are made; by default a TodoWindow.
     void setWindowFactory(WindowFactory factory);
     void setActivation(Activation activation);
@@ -377,6 +382,7 @@ private:
     bool m_scheduleAfterStart = false; // the start's load left the reminder schedule for later
     bool m_badgeAfterStart = false; // so did it the badge
     QPointer<TodoDataController> m_dataController;
+    QPointer<QuiloraAppDelegate> m_applicationDelegate;
     WindowFactory m_windowFactory;
     Activation m_activation;
     int m_newListWindowsCreated = 0;

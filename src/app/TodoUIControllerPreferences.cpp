@@ -12,7 +12,7 @@
 
 void TodoUIController::applyPreferenceEffect(PreferenceEffect effect)
 {
-    QuiloraAppDelegate *delegate = QuiloraAppDelegate::appDelegate();
+    QuiloraAppDelegate *delegate = applicationDelegate();
     switch (effect) {
     case PreferenceEffect::SaveDatabaseDelayed:
         if (m_dataController)

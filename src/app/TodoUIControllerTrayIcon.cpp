@@ -77,7 +77,7 @@ void TodoUIController::trayIconLeftClick(TrayIconClicks::LeftAction action)
 
 void TodoUIController::trayIconDoubleClick(TrayIconClicks::DoubleAction action)
 {
-    QuiloraAppDelegate *delegate = QuiloraAppDelegate::appDelegate();
+    QuiloraAppDelegate *delegate = applicationDelegate();
     switch (action) {
     case TrayIconClicks::DoubleAction::AddTodo:
         if (delegate)

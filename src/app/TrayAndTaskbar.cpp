@@ -105,7 +105,7 @@ void TrayAndTaskbar::setupTrayIcon()
     hooks.leftClick = [this](TrayIconClicks::LeftAction action) { m_controller.trayIconLeftClick(action); };
     hooks.doubleClick = [this](TrayIconClicks::DoubleAction action) { m_controller.trayIconDoubleClick(action); };
     hooks.note = [this] { return m_statusNote; };
-    const QuiloraAppDelegate *delegate = QuiloraAppDelegate::appDelegate();
+    const QuiloraAppDelegate *delegate = m_controller.applicationDelegate();
     m_trayIcon = std::make_unique<TrayIconView>(std::move(hooks), delegate ? delegate->trayMenu() : nullptr);
 }
 
