@@ -216,7 +216,7 @@ void QuiloraAppDelegate::startUp()
     if (m_uiController) {
         m_uiController->setupTaskbarEntry();
         m_uiController->setupTrayIcon();
-        m_uiController->setupBadge();
+        m_uiController->setupBadgeNumber();
     }
     step(QStringLiteral("trayIconTaskbarBadge"));
 
