@@ -128,6 +128,29 @@ std::optional<RichText> richTextOf(const QVariant &value)
     return std::nullopt;
 }
 
+// Whether a text that names no font, given that of the other where it names none (as a todo made
+// by sync, or shown, takes its list's font), is the other.
+bool sameWithFontGiven(RichText fontless, const RichText &other)
+{
+    if (fontless.text() != other.text() || other.runs().isEmpty())
+        return false;
+    const RichTextFormat &font = other.runs().first().format;
+    bool given = false;
+    fontless.modifyFormat(0, -1, [&](RichTextFormat &format) {
+        if (format.fontFamily.isEmpty() && !font.fontFamily.isEmpty()) {
+            format.fontFamily = font.fontFamily;
+            format.bold = format.bold || font.bold;
+            format.italic = format.italic || font.italic;
+            given = true;
+        }
+        if (format.fontSize <= 0 && font.fontSize > 0) {
+            format.fontSize = font.fontSize;
+            given = true;
+        }
+    });
+    return given && fontless == other;
+}
+
 bool sameText(const QVariant &a, const QVariant &b)
 {
     if (sameValue(a, b))
@@ -136,7 +159,10 @@ bool sameText(const QVariant &a, const QVariant &b)
     const auto textB = richTextOf(b);
     if (!textA || !textB)
         return false;
-    return withoutCompletionStyle(*textA) == withoutCompletionStyle(*textB);
+    const RichText plainA = withoutCompletionStyle(*textA);
+    const RichText plainB = withoutCompletionStyle(*textB);
+    // A font given where the text named none changes none of its words.
+    return plainA == plainB || sameWithFontGiven(plainA, plainB) || sameWithFontGiven(plainB, plainA);
 }
 
 } // namespace

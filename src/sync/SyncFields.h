@@ -45,7 +45,8 @@ QVariantMap syncedFields(Kind kind, const QVariantMap &dictionary);
 
 // Whether two values of a group are the same. Texts compare without the styling that only
 // follows completion (strike-through and the text's colour), so that completing a todo on one
-// computer is no change of the words another computer wrote meanwhile.
+// computer is no change of the words another computer wrote meanwhile, and without a font given
+// where a text named none (a todo made by sync takes its list's font).
 bool sameGroupValue(Kind kind, int group, const QVariantMap &a, const QVariantMap &b);
 bool sameValue(const QVariant &a, const QVariant &b);
 

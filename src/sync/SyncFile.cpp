@@ -27,6 +27,7 @@ const QString ComputersKey = QStringLiteral("computers");
 const QString TombstonesKey = QStringLiteral("tombstones");
 const QString WrittenKey = QStringLiteral("written");
 const QString SeenKey = QStringLiteral("seen");
+const QString UnsettledKey = QStringLiteral("unsettled");
 // A list's index of its todos: for each in the list's order, GUID, parent, digest and stamps.
 const QString TodoIndexKey = QStringLiteral("syncTodos");
 constexpr qint64 kFormat = 1;
@@ -140,6 +141,7 @@ bool loadState(Reader &reader, SyncState &state, SyncClock &clock)
     }
     if (reader.seen())
         state.learn(*reader.seen());
+    state.unsettled = reader.unsettled();
     for (const qint64 ms : std::as_const(state.seen))
         clock.observe(ms);
     state.lists = reader.lists();
@@ -257,15 +259,26 @@ QByteArray encode(const SyncState &state, const QString &computer, qint64 writte
     QVariantList names;
     for (const QString &name : std::as_const(computers))
         names.append(name);
-    QVariantMap seen;
-    for (auto it = state.seen.cbegin(); it != state.seen.cend(); ++it)
-        seen.insert(it.key(), *it);
-    root.insert(StateKey, QVariantMap{{FormatKey, kFormat},
-                                      {ComputerKey, computer},
-                                      {ComputersKey, names},
-                                      {TombstonesKey, tombstones},
-                                      {SeenKey, seen},
-                                      {WrittenKey, QDateTime::fromMSecsSinceEpoch(writtenMs, Qt::UTC)}});
+    const auto timesOf = [](const QHash<QString, qint64> &times) {
+        QVariantMap map;
+        for (auto it = times.cbegin(); it != times.cend(); ++it)
+            map.insert(it.key(), *it);
+        return map;
+    };
+    QVariantMap stateEntry{{FormatKey, kFormat},
+                           {ComputerKey, computer},
+                           {ComputersKey, names},
+                           {TombstonesKey, tombstones},
+                           {SeenKey, timesOf(state.seen)},
+                           {WrittenKey, QDateTime::fromMSecsSinceEpoch(writtenMs, Qt::UTC)}};
+    // Only while a decision waits: a reader that does not know the entry passes it over.
+    if (!state.unsettled.isEmpty()) {
+        QVariantMap unsettled;
+        for (auto it = state.unsettled.cbegin(); it != state.unsettled.cend(); ++it)
+            unsettled.insert(it.key().toString(), timesOf(*it));
+        stateEntry.insert(UnsettledKey, unsettled);
+    }
+    root.insert(StateKey, stateEntry);
     return plist::writeBinary(root);
 }
 
@@ -282,6 +295,7 @@ bool Reader::open(const QByteArray &bytes, QString *error)
     m_computers.clear();
     m_tombstones.clear();
     m_seen.reset();
+    m_unsettled.clear();
     m_lists.clear();
     m_todoOrders.clear();
     m_computer.clear();
@@ -299,16 +313,24 @@ bool Reader::open(const QByteArray &bytes, QString *error)
         // What another computer says it saw decides what its values replaced knowingly: anything
         // but a map of times counts as not said, as from a writer that kept no such map, and a
         // time no clock gives is left out.
-        if (const QVariant value = state->value(SeenKey); value.typeId() == QMetaType::QVariantMap) {
-            QHash<QString, qint64> seen;
+        const auto timesOf = [](const QVariant &value) {
+            QHash<QString, qint64> times;
             const QVariantMap map = value.toMap();
             for (auto it = map.cbegin(); it != map.cend(); ++it) {
                 bool ok = false;
                 const qint64 ms = it->toLongLong(&ok);
                 if (ok && SyncStamp::isTime(ms))
-                    seen.insert(it.key(), ms);
+                    times.insert(it.key(), ms);
             }
-            m_seen = std::move(seen);
+            return times;
+        };
+        if (const QVariant value = state->value(SeenKey); value.typeId() == QMetaType::QVariantMap)
+            m_seen = timesOf(value);
+        if (const QVariant value = state->value(UnsettledKey); value.typeId() == QMetaType::QVariantMap) {
+            const QVariantMap map = value.toMap();
+            for (auto it = map.cbegin(); it != map.cend(); ++it)
+                if (const Guid guid(it.key()); !guid.isEmpty() && it->typeId() == QMetaType::QVariantMap)
+                    m_unsettled.insert(guid, timesOf(*it));
         }
     }
     return true;

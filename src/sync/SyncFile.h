@@ -51,6 +51,8 @@ public:
     // What its computer had seen of each computer (SyncState::seen); none from a writer that did
     // not say.
     const std::optional<QHash<QString, qint64>> &seen() const { return m_seen; }
+    // What its computer knew of the objects whose last decision waits (SyncState::unsettled).
+    const QHash<Guid, QHash<QString, qint64>> &unsettled() const { return m_unsettled; }
     // The lists in the file's order, and the todos of each in the order written (once visited).
     const QList<Guid> &lists() const { return m_lists; }
     const QHash<Guid, QList<Guid>> &todoOrders() const { return m_todoOrders; }
@@ -64,6 +66,7 @@ private:
     QStringList m_computers;
     QHash<Guid, SyncTombstone> m_tombstones;
     std::optional<QHash<QString, qint64>> m_seen;
+    QHash<Guid, QHash<QString, qint64>> m_unsettled;
     QList<Guid> m_lists;
     QHash<Guid, QList<Guid>> m_todoOrders;
     QString m_computer;

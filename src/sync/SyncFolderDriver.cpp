@@ -604,8 +604,9 @@ std::shared_ptr<SyncFolderDriver::PassOutcome> SyncFolderDriver::runMerge(const 
         }
         if (readable)
             outcome->ownWrittenMs = own->writtenMs();
-        // Written after the record (the program was killed between the two): what it holds was
-        // sent already, with its stamps, and is merged as sent rather than counted as new here.
+        // Written after the record (the database could not be saved, or an earlier version wrote
+        // the two the other way round and was killed between them): what it holds was sent
+        // already, with its stamps, and is merged as sent rather than counted as new here.
         if (readable && ownStale) {
             peers.append(own.get());
             readers.push_back(std::move(own));
@@ -622,6 +623,7 @@ std::shared_ptr<SyncFolderDriver::PassOutcome> SyncFolderDriver::runMerge(const 
     input.peers = peers;
     input.computer = outcome->newComputer.isEmpty() ? m_computer : outcome->newComputer;
     input.nowMs = nowMs;
+    input.started = firstPass;
     input.fetchRecorded = [this](const QSet<Guid> &wanted, const SyncFile::Reader::Take &take) {
         QByteArray bytes;
         SyncFile::Reader record;
@@ -681,7 +683,8 @@ void SyncFolderDriver::applySlice(const std::shared_ptr<PassOutcome> &outcome)
     // Only what waits for the person is tried again soon; anything else the database would not
     // take is tried with the next change, not again and again meanwhile.
     outcome->waiting = !applied.waiting.isEmpty();
-    afterApplying(outcome);
+    // The save's snapshot goes through every todo: a turn of its own, not added to the last slice's.
+    QTimer::singleShot(0, this, [this, outcome] { afterApplying(outcome); });
 }
 
 void SyncFolderDriver::afterApplying(const std::shared_ptr<PassOutcome> &outcome)
@@ -703,28 +706,22 @@ void SyncFolderDriver::afterApplying(const std::shared_ptr<PassOutcome> &outcome
         finishPass(outcome);
         return;
     }
-    // This computer's file is written while the database is saved; the record, which may only
-    // describe what the database file holds, once both are done.
+    // The database is saved first, then the record (which may only describe what the database file
+    // holds), then this computer's file: a kill anywhere between them never leaves a file in the
+    // folder newer than the record beside a database that holds it, which a restart could not tell
+    // from one whose save failed.
     QPointer<SyncFolderDriver> self(this);
-    auto waiting = std::make_shared<int>(2);
-    const auto stepDone = [this, self, outcome, waiting] {
-        if (!self || --*waiting > 0)
+    m_side.saveDatabase([this, self, outcome](bool saved) {
+        if (!self)
             return;
+        outcome->databaseSaved = saved;
         m_worker.start([this, self, outcome] {
-            writeRecord(*outcome);
+            writeOwnFile(*outcome);
             QMetaObject::invokeMethod(this, [self, outcome] {
                 if (self)
                     self->finishPass(outcome);
             }, Qt::QueuedConnection);
         });
-    };
-    m_worker.start([this, self, outcome, stepDone] {
-        writeOwnFile(*outcome);
-        QMetaObject::invokeMethod(this, stepDone, Qt::QueuedConnection);
-    });
-    m_side.saveDatabase([outcome, stepDone](bool saved) {
-        outcome->databaseSaved = saved;
-        stepDone();
     });
 }
 
@@ -744,6 +741,7 @@ void SyncFolderDriver::writeOwnFile(PassOutcome &outcome)
         qWarning("Warning! The sync record lacks todos of its own; this computer's file is not written");
         return;
     }
+    writeRecord(outcome);
     QString error;
     const QString ownPath = QDir(outcome.folder).filePath(FilePrefix + m_computer + FileSuffix);
     if (FA::writeFileAtomically(ownPath, outcome.bytes, &error, &outcome.ownStamp)) {

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <deque>
 
 namespace {
 
@@ -161,6 +162,9 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         return false;
     };
     const SyncStamp heldBefore{SyncStamp::kHeldBefore, in.computer};
+    // This computer knows of its own stamps only what its state says it saw: a file of its own
+    // newer than the record may hold an edit its database lost (a save that failed).
+    const QString ownHere;
 
     // ---- The local database: its lists by GUID; its todos are looked at in place, and indexed
     // by GUID only where a pass needs them (a large database is passed over, not copied).
@@ -230,6 +234,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
 
     // ---- What the other computers' files hold that the state does not know
     QHash<Guid, QList<Version>> remote;
+    std::deque<QHash<QString, qint64>> heldByOlder;
     QHash<Guid, SyncTombstone> remoteTombstones;
     // What the file each remote tombstone was taken from had seen, and its computer.
     QHash<Guid, std::pair<const QHash<QString, qint64> *, QString>> remoteTombstoneKnew;
@@ -237,7 +242,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     // cannot have known of, however early its clock put it.
     const auto unseenStamp = [&](const Guid &guid, Kind kind, const SyncStamps &stamps) {
         for (int g = 0; g < SyncFields::stampGroupCount(kind); ++g)
-            if (!SyncState::knows(state.knownFor(guid), in.computer, stamps.at(g)))
+            if (stamps.at(g).ms > SyncStamp::kHeldBefore && !SyncState::knows(state.knownFor(guid), in.computer, stamps.at(g)))
                 return true;
         return false;
     };
@@ -253,6 +258,18 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         for (int g = 0; g < SyncFields::stampGroupCount(kind); ++g)
             if (knew.value(stamps.at(g).computer, -1) < stamps.at(g).ms)
                 return false;
+        return true;
+    };
+    // Whether every stamp of an entry is older than that, a value held before stamps were kept
+    // dated by when the file last heard of its computer.
+    const auto datedBefore = [&](const SyncFile::Reader::Entry &entry, const QHash<QString, qint64> *said) {
+        for (int g = 0; g < SyncFields::stampGroupCount(entry.kind); ++g) {
+            const SyncStamp &stamp = entry.stamps.at(g);
+            const qint64 ms = stamp.ms > SyncStamp::kHeldBefore ? stamp.ms
+                                                                : (said ? said->value(stamp.computer, SyncStamp::kLatest) : SyncStamp::kLatest);
+            if (ms >= forgottenBefore)
+                return false;
+        }
         return true;
     };
     QList<Guid> oldObjects;
@@ -284,12 +301,32 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             }
         }
         const QString computer = peer->computer();
-        const QHash<QString, qint64> *knew = peer->seen() ? &*peer->seen() : nullptr;
-        const bool tellsDeletions = knew && computer != in.computer && state.seen.value(computer, -1) < forgottenBefore;
+        const QHash<QString, qint64> *said = peer->seen() ? &*peer->seen() : nullptr;
+        const QHash<QString, qint64> *knew = said;
+        // A file that keeps stamps but does not say what it saw (an older version's) had seen no
+        // more than what it holds: a value stamped later than all it holds of that computer was
+        // written without its knowing.
+        QHash<QString, qint64> *held = nullptr;
+        if (!said && peer->hasState()) {
+            held = &heldByOlder.emplace_back();
+            knew = held;
+            for (const SyncTombstone &tombstone : peer->tombstones())
+                for (const SyncStamp &stamp : {tombstone.seen, tombstone.deleted})
+                    if (held->value(stamp.computer, -1) < stamp.ms)
+                        held->insert(stamp.computer, stamp.ms);
+        }
+        const bool tellsDeletions = said && computer != in.computer && state.seen.value(computer, -1) < forgottenBefore;
         const bool writtenLongAgo = peer->writtenMs() < forgottenBefore;
         QSet<Guid> inFile;
         peer->visit(
             [&](const SyncFile::Reader::Entry &entry) {
+                if (held) {
+                    for (int g = 0; g < SyncFields::stampGroupCount(entry.kind); ++g) {
+                        const SyncStamp &stamp = entry.stamps.at(g);
+                        if (held->value(stamp.computer, -1) < stamp.ms)
+                            held->insert(stamp.computer, stamp.ms);
+                    }
+                }
                 if (entry.kind != Kind::Preferences)
                     peersHaveContent = true;
                 if (tellsDeletions)
@@ -305,11 +342,16 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                         return false;
                 }
                 const auto deleted = state.tombstones.constFind(entry.guid);
-                if (deleted != state.tombstones.cend() && !(entry.stamps.latest() > deleted->seen)
+                if (deleted != state.tombstones.cend() && SyncState::isDeletedBy(entry.stamps, &*deleted)
                     && !unseenStamp(entry.guid, entry.kind, entry.stamps))
                     return false;
-                if (writtenLongAgo && recorded == state.objects.cend() && deleted == state.tombstones.cend()
-                    && entry.kind != Kind::Preferences && entry.stamps.latest().ms < forgottenBefore
+                // Old, seen here and no longer held: deleted here, its tombstone gone since, whichever
+                // file still holds it (an old one, or a newcomer's that took it from one). A value
+                // held before stamps were kept is as old as the file's news of its computer: a
+                // copy of a data folder joining under a known id has fresh news of it.
+                if (recorded == state.objects.cend() && deleted == state.tombstones.cend()
+                    && entry.kind != Kind::Preferences
+                    && (writtenLongAgo ? entry.stamps.latest().ms < forgottenBefore : datedBefore(entry, said))
                     && knowsAll(state.knownFor(entry.guid), entry.kind, entry.stamps))
                     return false;
                 return true;
@@ -375,9 +417,12 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     // whose record a kill lost: it keeps the stamp it travelled with, and is nothing new. So does
     // an object the state lacks (the record lost) that a file holds alike: sent again, it neither
     // replaces what others did since nor brings back what they deleted. Only a stamp later than the
-    // recorded one says so: an edit back to an older value is a new edit.
+    // recorded one says so, and only on the first pass since a start: an edit back to an older
+    // value, or to one another computer wrote meanwhile, is a new edit.
     const auto sentStamp = [&](const Guid &guid, Kind kind, int g, const QVariantMap &fields, const SyncStamp &recorded) {
         SyncStamp stamp = passStamp;
+        if (!in.started)
+            return stamp;
         bool found = false;
         if (const auto versions = remote.constFind(guid); versions != remote.cend()) {
             for (const Version &v : *versions) {
@@ -558,7 +603,9 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             if (object.alive || !deletionKnew)
                 return;
             for (int g = 0; g < SyncFields::stampGroupCount(object.kind); ++g) {
-                if (!SyncState::knows(*deletionKnew, deleter, object.stamps.at(g))) {
+                // A value held before stamps were kept (a newcomer's) is no edit at all.
+                if (object.stamps.at(g).ms > SyncStamp::kHeldBefore
+                    && !SyncState::knows(*deletionKnew, deleter, object.stamps.at(g))) {
                     object.alive = true;
                     object.stamps.set(SyncFields::keptGroup(object.kind), lateStamp);
                     return;
@@ -639,16 +686,17 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             // kept beside it: what the winner's writer had seen (this computer's state, when the
             // recorded value or this computer's own wins) tells.
             const QHash<QString, qint64> *winnerKnew = best ? best->knew : &state.knownFor(guid);
-            const QString winner = best ? best->computer : in.computer;
+            const QString winner = best && best != m.local ? best->computer : ownHere;
             const QString &key = SyncFields::keysOfGroup(m.kind, g).first();
             QStringList kept;
             const auto consider = [&](const QVariantMap &fields, const SyncStamp &stamp, bool fromElsewhere) {
                 if (stamp == bestStamp || SyncFields::sameGroupValue(m.kind, g, fields, m.fields))
                     return;
-                if (!winnerKnew || SyncState::knows(*winnerKnew, winner, stamp))
+                // A value this computer gives its stamp now has been in no file yet: no one knew it.
+                if (stamp != passStamp && (!winnerKnew || SyncState::knows(*winnerKnew, winner, stamp)))
                     return;
                 // Seen here before: taken then, or kept beside what won then.
-                if (fromElsewhere && SyncState::knows(state.knownFor(guid), in.computer, stamp))
+                if (fromElsewhere && SyncState::knows(state.knownFor(guid), ownHere, stamp))
                     return;
                 QString words = SyncFields::plainTextOf(fields.value(key)).trimmed();
                 if (g == SyncFields::todoCommentsGroup()) {

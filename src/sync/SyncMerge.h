@@ -46,6 +46,9 @@ public:
         std::function<void(const QSet<Guid> &wanted, const SyncFile::Reader::Take &take)> fetchRecorded;
         QString computer;
         qint64 nowMs = 0;
+        // The first pass since the program started: the record may be behind what was sent before
+        // a kill. Later passes meet only edits made here.
+        bool started = false;
     };
     struct Result
     {

@@ -18,7 +18,9 @@ QVariantMap SyncObject::fieldMap() const
 
 bool SyncState::isDeletedBy(const SyncStamps &stamps, const SyncTombstone *tombstone)
 {
-    return tombstone && !(stamps.latest() > tombstone->seen);
+    // Values held before stamps were kept (a newcomer's copy) are older than any deletion, whichever
+    // computer held them.
+    return tombstone && (!(stamps.latest() > tombstone->seen) || stamps.latest().ms <= SyncStamp::kHeldBefore);
 }
 
 QList<Guid> SyncState::todosOfList(const Guid &list) const

@@ -84,7 +84,7 @@ public:
     }
     // Objects whose last decision the database could not take (the person was editing them):
     // what was known before that decision, with which the next pass decides them again, so that
-    // what it passed over is met again as unseen. Kept in memory only.
+    // what it passed over is met again as unseen. Kept in the record, so that a restart waits too.
     QHash<Guid, QHash<QString, qint64>> unsettled;
     // What each other computer's file said when last read: when it was written, and what its
     // computer had seen. Kept in memory only: the first pass after a start reads every file.
@@ -102,7 +102,8 @@ public:
     }
 
     bool isEmpty() const { return objects.isEmpty() && tombstones.isEmpty(); }
-    // Whether the object is deleted for good: a tombstone later than everything it holds.
+    // Whether the object is deleted for good: a tombstone later than everything it holds (every
+    // value held before stamps were kept is earlier than any).
     static bool isDeletedBy(const SyncStamps &stamps, const SyncTombstone *tombstone);
 
     // The todos of a list in the order the list shows them: its own order of its todos, those it

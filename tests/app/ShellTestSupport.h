@@ -16,12 +16,15 @@
 #include "platform/WakeMonitor.h"
 #include "ProgramHarness.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
+#include <QEventLoop>
 #include <QFile>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -242,6 +245,20 @@ protected:
         wake.reset();
         Clock::setCurrent(nullptr);
         TodoPreferences::setUserDefaultsFilePath(QString());
+        endQuitLeftForTheNextLoop();
+    }
+
+    // A quit the delegate asked for (a signal, say) ends every event loop; with none running, as
+    // in these tests, Qt keeps it for the next, so every modal box later in this process would
+    // return at once. Only the application's own exec() clears it.
+    static void endQuitLeftForTheNextLoop()
+    {
+        QEventLoop probe;
+        QTimer::singleShot(0, &probe, [&probe] { probe.exit(0); });
+        if (probe.exec() != -1)
+            return;
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
     }
 
     QString path(const QString &name) const { return dir.filePath(name); }

@@ -73,6 +73,12 @@ struct Written
     int computer = 0;
     QSet<QString> knew;
     int order = 0; // when it was written: only a later edit can have replaced it
+    // Undone before any pass took it: the todo showed the words of the last pass again, which no
+    // sync can tell from no edit at all.
+    bool cancelled = false;
+    // Made by a computer that, killed before its first record, came back as a newcomer: its values
+    // count as held before, as those of any old copy brought to the folder, and may lose.
+    bool unsure = false;
 };
 
 struct Outcome
@@ -210,9 +216,10 @@ private:
             todo.setText(text);
     }
 
-    void wrote(int node, const TodoData &todo, const QString &word, const QSet<QString> &knew)
+    void wrote(int node, const TodoData &todo, const QString &word, const QSet<QString> &knew, bool rewording = false)
     {
-        m_written.append({word, todo.guid(), node, knew, int(m_written.size())});
+        m_written.append({word, todo.guid(), node, knew, int(m_written.size()),
+                          false, rewording && m_baselines.value(node).rejoining});
     }
 
     // What a deletion of the todo (and its subtree) knew of each todo it removed.
@@ -230,11 +237,39 @@ private:
         }
     }
 
-    // The computer's file as its version writes it.
-    SyncMerge::Result passOf(Node &node, bool crash = false)
+    static QSet<QString> textWords(const TodoData &todo) { return wordsIn(todo.textAsString()); }
+
+    // A pass of the computer, its file as its version writes it. Edits the computer made since
+    // its record was written and undid again are nothing a pass can see; once the record is
+    // written, what the database shows is what the next pass compares with.
+    SyncMerge::Result passOf(int i, Computer::Kill kill = Computer::Kill::None)
     {
+        Node &node = m_nodes[size_t(i)];
+        Baseline &baseline = m_baselines[i];
+        for (const auto &todo : todosOf(*node.computer)) {
+            const auto shown = baseline.words.constFind(todo->guid());
+            if (shown == baseline.words.cend() || *shown != textWords(*todo))
+                continue;
+            for (qsizetype w = baseline.written; w < m_written.size(); ++w)
+                if (m_written[w].computer == i && m_written[w].todo == todo->guid())
+                    m_written[w].cancelled = true;
+        }
         node.computer->nowMs = wallOf(node) - 1000;
-        SyncMerge::Result result = node.computer->pass(node.folder, {}, crash);
+        const QByteArray recordBefore = node.computer->record;
+        const QByteArray fileBefore = node.folder.value(node.computer->fileName());
+        SyncMerge::Result result = node.computer->pass(node.folder, {}, kill);
+        const bool recorded = node.computer->record != recordBefore || kill == Computer::Kill::None;
+        if (recorded) {
+            baseline.recordLost = false;
+            baseline.words.clear();
+            for (const auto &todo : todosOf(*node.computer))
+                baseline.words.insert(todo->guid(), textWords(*todo));
+        }
+        // Sent or recorded: no longer an edit undone before a pass.
+        if (recorded || node.folder.value(node.computer->fileName()) != fileBefore) {
+            baseline.written = m_written.size();
+            baseline.rejoining = false;
+        }
         const QString name = node.computer->fileName();
         if (node.olderForm && node.folder.contains(name)) {
             QVariantMap root = plist::read(node.folder.value(name))->toMap();
@@ -246,14 +281,24 @@ private:
         return result;
     }
 
-    void pass(int i, bool crash = false)
+    void pass(int i, Computer::Kill kill = Computer::Kill::None)
     {
-        Node &node = m_nodes[size_t(i)];
-        Computer &c = *node.computer;
-        passOf(node, crash);
-        if (crash) {
+        Computer &c = *m_nodes[size_t(i)].computer;
+        passOf(i, kill);
+        if (kill != Computer::Kill::None) {
             c.restart();
-            note(QStringLiteral("computer %1 killed after writing its file, started again").arg(i));
+            // Killed before its first record and file: a newcomer again, whose values count as
+            // held before it came, as those of any copy of a database brought to the folder.
+            if (c.record.isEmpty() && !m_nodes[size_t(i)].folder.contains(c.fileName()))
+                m_baselines[i].rejoining = true;
+            // A todo the killed pass brought that its record does not hold, and that no file holds
+            // any more (deleted elsewhere): nothing tells it from one changed here since.
+            for (const auto &todo : todosOf(c))
+                if (!c.state.objects.contains(Guid(todo->guid())))
+                    m_editedUnworded.insert(todo->guid());
+            static const char *where[] = {"", "after saving its database", "after writing its record",
+                                          "after writing its file, its database not saved"};
+            note(QStringLiteral("computer %1 killed %2, started again").arg(i).arg(QLatin1String(where[int(kill)])));
         }
     }
 
@@ -331,7 +376,7 @@ private:
             const QSet<QString> knew = wordsOf(*todo);
             note(QStringLiteral("computer %1 rewords %2 as %3").arg(i).arg(todo->textAsString(), word));
             setWords(*todo, word);
-            wrote(i, *todo, word, knew);
+            wrote(i, *todo, word, knew, true);
             break;
         }
         case Action::RewordBack: {
@@ -350,7 +395,9 @@ private:
             const QSet<QString> knew = wordsOf(*todo);
             note(QStringLiteral("computer %1 rewords %2 back to %3").arg(i).arg(todo->textAsString(), word));
             setWords(*todo, word);
-            wrote(i, *todo, word, knew);
+            wrote(i, *todo, word, knew, true);
+            if (m_baselines.value(i).recordLost)
+                m_written.last().unsure = true;
             m_editedUnworded.insert(todo->guid());
             break;
         }
@@ -436,7 +483,7 @@ private:
             break;
         }
         case Action::Crash:
-            pass(i, true);
+            pass(i, Computer::Kill(1 + rng.bounded(3)));
             break;
         case Action::ClockStep:
             node.skewMs += (rng.bounded(2) ? 1 : -1) * qint64(3600) * 1000;
@@ -448,9 +495,10 @@ private:
         case Action::LoseRecord:
             // Killed after a pass before any record was written, or the record removed: the
             // state is rebuilt from this computer's file in the folder.
-            passOf(node, true);
+            passOf(i);
             c.record.clear();
             c.restart();
+            m_baselines[i] = Baseline{{}, m_written.size(), false, true};
             note(QStringLiteral("computer %1 killed after writing its file, started again without its record").arg(i));
             break;
         case Action::Count:
@@ -474,7 +522,10 @@ private:
                 Node &node = m_nodes[size_t(i)];
                 const QMap<QString, QByteArray> before = node.folder;
                 download(i, rng, true);
-                const SyncMerge::Result result = passOf(node);
+                const SyncMerge::Result result = passOf(i);
+                if (qEnvironmentVariableIsSet("QUILORA_SYNC_DEBUG"))
+                    fprintf(stderr, "settle %d: computer %d (local %d remote %d)\n%s\n", round, i, result.localChanges,
+                            result.remoteChanges, qPrintable(dump(*node.computer)));
                 const QMap<QString, QByteArray> cloud = m_cloud;
                 upload(i);
                 if (result.stateChanged || before != node.folder || cloud != m_cloud)
@@ -504,8 +555,10 @@ private:
             const auto todo = c.db->todoWithGuid(it.key());
             const QSet<QString> present = todo ? wordsOf(*todo) : QSet<QString>();
             for (const Written *w : *it) {
+                if (w->cancelled || w->unsure)
+                    continue;
                 const bool replaced = std::any_of(it->cbegin(), it->cend(), [w](const Written *later) {
-                    return later->order > w->order && later->knew.contains(w->word);
+                    return !later->cancelled && later->order > w->order && later->knew.contains(w->word);
                 });
                 if (present.contains(w->word) || replaced)
                     continue;
@@ -572,7 +625,20 @@ private:
         return lists.join(QLatin1Char('\n'));
     }
 
+    // What a computer's todos showed when its record was last written, and how many words had been
+    // written by then.
+    struct Baseline
+    {
+        QHash<QString, QSet<QString>> words;
+        qsizetype written = 0;
+        bool rejoining = false;
+        // Started again without its record: words it sent before and shows again cannot be told
+        // from what it sent, until a pass records them.
+        bool recordLost = false;
+    };
+
     std::vector<Node> m_nodes;
+    QHash<int, Baseline> m_baselines;
     QMap<QString, QByteArray> m_cloud;
     QMap<QString, QList<QByteArray>> m_history;
     QList<Written> m_written;

@@ -4,7 +4,8 @@
 //
 // `make test` runs a fixed set of seeds. QUILORA_SYNC_FUZZ_SECONDS=n runs fresh seeds for n
 // seconds instead (`make fuzz-sync`), stopping at the fifth failing one (QUILORA_SYNC_FUZZ_FAILURES
-// sets another number), QUILORA_SYNC_SEED=s only the sequence of seed s.
+// sets another number), QUILORA_SYNC_SEED=s only the sequence of seed s. QUILORA_SYNC_DEBUG=1 prints
+// every computer's lists after each settling pass.
 
 #include "SeededRuns.h"
 #include "SyncCheckerSupport.h"
@@ -146,6 +147,41 @@ const Found kFound[] = {
     {"AnOldCopyOfADeletedListIsToldDeletedOnceForAll", 1797582399926586ull,
      {{A::AddTodo, 3645800663u}, {A::Pass, 930927593u}, {A::DeleteList, 54333153u}, {A::Pass, 3574007716u},
       {A::Upload, 263869498u}, {A::AwayForMonths, 3302537272u}, {A::ConflictCopy, 3164526924u}}},
+    // Killed in a pass after rewording, then back to the recorded words: the file the killed pass
+    // wrote overrode the edit back. (Files are now written after the record.)
+    {"AnEditBackAfterAKillIsNotOverridden", 1797589094655112ull,
+     {{A::AddTodo, 2548019624u}, {A::Pass, 2267455250u}, {A::Reword, 452138791u}, {A::Crash, 3581250278u},
+      {A::RewordBack, 1663322221u}}},
+    // The same, then the todo deleted: the deletion knew only the recorded stamp, and the file of
+    // the killed pass brought the todo back.
+    {"ATodoDeletedAfterAKillStaysDeleted", 1797589094702849ull,
+     {{A::AddTodo, 4130948012u}, {A::Pass, 2222782984u}, {A::Reword, 2045647227u}, {A::Crash, 75311300u},
+      {A::DeleteTodo, 2271952556u}}},
+    // The save failed, the file was written, the program killed: the database shows the older
+    // words, reworded again. The words only the file held were counted as known here and lost.
+    {"ARewordingAfterAFailedSaveKeepsTheWordsTheFileSent", 1797589795355053ull,
+     {{A::AddTodo, 1203047097u}, {A::Pass, 3896817369u}, {A::Reword, 526237867u}, {A::Crash, 606588380u},
+      {A::Reword, 3629266677u}}},
+    {"ARewordingWithoutTheRecordAfterAFailedSaveKeepsTheWordsTheFileSent", 1797589533359394ull,
+     {{A::AddTodo, 1766106083u}, {A::LoseRecord, 2940981232u}, {A::Reword, 2414119297u}, {A::Crash, 2499908707u}}},
+    // Killed before its first record: a newcomer again, its copy of a todo deleted meanwhile
+    // (stamped as held before) beat the deletion on a tie of computer ids.
+    {"ANewcomersCopyOfATodoLosesToItsDeletion", 1797589795355363ull,
+     {{A::AddList, 99717265u}, {A::Pass, 1118591330u}, {A::Upload, 2626371178u}, {A::Download, 1176084930u},
+      {A::Crash, 1411333018u}, {A::DeleteTodo, 2698354685u}}},
+    // Rewordings at once, one by a computer writing the older form: its file says nothing of what
+    // it saw, was taken to have known the other words, and they were lost.
+    {"RewordingsAtOnceWithAnOlderVersionKeepBoth", 1797590414045402ull,
+     {{A::AddTodo, 1430984388u}, {A::Pass, 675165627u}, {A::Upload, 1488308209u}, {A::Download, 2182249773u},
+      {A::Pass, 3079270335u}, {A::Reword, 1726219964u}, {A::Reword, 2033558939u}}},
+    // Deleted, then months away: a newcomer took the todo from the months-old copy of the file in
+    // the folder, and the computer that deleted it took it back from the newcomer.
+    {"ATodoDeletedLongAgoIsNotTakenBackFromANewcomer", 1797590414045414ull,
+     {{A::AddList, 1501616999u}, {A::Pass, 3134631422u}, {A::DeleteTodo, 138810219u}, {A::Upload, 2677329944u},
+      {A::Pass, 3670319527u}, {A::AwayForMonths, 1871403256u}, {A::Pass, 1808164873u}}},
+    {"AListDeletedLongAgoIsNotTakenBackFromANewcomer", 1797589795354304ull,
+     {{A::AddTodo, 2298556615u}, {A::Pass, 686603466u}, {A::DeleteList, 191601882u}, {A::Upload, 1148831718u},
+      {A::Pass, 723778082u}, {A::AwayForMonths, 1355765265u}, {A::Pass, 3184037664u}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),

@@ -711,6 +711,28 @@ TEST_F(Synced, AChangeToATodoBeingEditedWaitsAndThenMeetsWhatWasTyped)
     }
 }
 
+// The program stops while a change waits for the editor: started again, it still meets the change
+// as one it never saw, and keeps it beside what was typed.
+TEST_F(Synced, AChangeWaitingForTheEditorStillMeetsWhatWasTypedAfterARestart)
+{
+    b.editing.insert(milk);
+    a.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from A"));
+    settle({&a, &b});
+    ASSERT_EQ(b.db->todoWithGuid(milk)->textAsString(), QStringLiteral("milk"));
+    b.db->todoWithGuid(milk)->setTextAsString(QStringLiteral("milk from B"));
+    b.saveDatabase(nullptr);
+    b.restart();
+    b.editing.clear();
+    settle({&a, &b, &c});
+
+    const QString text = a.db->todoWithGuid(milk)->textAsString();
+    const QString lost = text == QLatin1String("milk from A") ? QStringLiteral("milk from B") : QStringLiteral("milk from A");
+    for (Computer *computer : {&a, &b, &c}) {
+        EXPECT_EQ(computer->db->todoWithGuid(milk)->textAsString(), text) << qPrintable(computer->id);
+        EXPECT_TRUE(commentsOf(*computer, milk).contains(lost)) << qPrintable(computer->id) << ": " << qPrintable(commentsOf(*computer, milk));
+    }
+}
+
 TEST_F(Synced, ADecisionWaitingForTheEditorTakesBackNothingElseThePassLearned)
 {
     // C completes "bread"; A takes that, then deletes "bread" and rewords "milk".
@@ -872,6 +894,25 @@ TEST_F(Synced, AListWithItsOwnFontTravelsAndSettles)
     settle({&a, &b});
     ASSERT_TRUE(b.db->lists().last()->customFont().has_value());
     EXPECT_EQ(b.db->lists().last()->customFont()->family(), QStringLiteral("Liberation Sans"));
+}
+
+// A todo written by an older version names no font; made here by sync, it takes its list's. That
+// is no rewording: the next pass sends nothing, and a deletion that knew the todo removes it.
+TEST_F(Synced, AFontGivenToATodoMadeBySyncChangesNoneOfItsWords)
+{
+    a.db->lists().first()->setCustomFont(QFont(QStringLiteral("Liberation Serif"), 15));
+    settle({&a, &b, &c});
+    a.db->lists().first()->addNewSubtodo(nullptr, nullptr)->setTextAsString(QStringLiteral("eggs"));
+    a.pass(folder);
+    b.pass(folder);
+    ASSERT_TRUE(b.todo(QStringLiteral("eggs")));
+    ASSERT_EQ(b.todo(QStringLiteral("eggs"))->text().runs().first().format.fontFamily, QStringLiteral("Liberation Serif"));
+    EXPECT_EQ(b.pass(folder).localChanges, 0);
+    const auto eggs = a.todo(QStringLiteral("eggs"));
+    eggs->list()->deleteTodo(*eggs);
+    settle({&a, &b, &c});
+    for (Computer *computer : {&a, &b, &c})
+        EXPECT_FALSE(computer->todo(QStringLiteral("eggs"))) << qPrintable(computer->id);
 }
 
 // ---- Passes

@@ -148,10 +148,13 @@ public:
 
     QString fileName() const { return SyncFolderDriver::FilePrefix + id + SyncFolderDriver::FileSuffix; }
 
-    // One pass: every other file of the folder is read, the merge applied here, and this
-    // computer's file written after its database is saved (the record only when the save worked,
-    // and not when the program is killed between the two).
-    SyncMerge::Result pass(QMap<QString, QByteArray> &folder, const QStringList &skip = {}, bool killedBeforeRecord = false)
+    // Where the program is killed in a pass: after the database is saved, before the record;
+    // after the record, before this computer's file; or, the save having failed, after the file.
+    enum class Kill { None, AfterSave, AfterRecord, UnsavedAfterFile };
+
+    // One pass: every other file of the folder is read, the merge applied here, the database
+    // saved, then the record written (only when the save worked), then this computer's file.
+    SyncMerge::Result pass(QMap<QString, QByteArray> &folder, const QStringList &skip = {}, Kill kill = Kill::None)
     {
         nowMs += 1000;
         const SyncLocalSnapshot local = SyncLocalSnapshot::take(*db, &prefs, pristine);
@@ -160,7 +163,7 @@ public:
         // The first pass after a start reads this computer's own file as well, as the driver does
         // when it is not the record (written before a kill left the record behind).
         const bool readOwn = startedAgain && folder.value(fileName()) != record;
-        startedAgain = false;
+        const bool started = std::exchange(startedAgain, false);
         for (auto it = folder.cbegin(); it != folder.cend(); ++it) {
             if ((it.key() == fileName() && !readOwn) || skip.contains(it.key()))
                 continue;
@@ -175,6 +178,7 @@ public:
         input.peers = peers;
         input.computer = id;
         input.nowMs = nowMs;
+        input.started = started;
         input.fetchRecorded = [this](const QSet<Guid> &wanted, const SyncFile::Reader::Take &take) {
             SyncFile::Reader reader;
             if (reader.open(record))
@@ -203,11 +207,15 @@ public:
             SyncFile::fillMissingTodos(state, recorded);
         state.refreshOrders();
         const QByteArray bytes = SyncFile::encode(state, id, nowMs);
-        folder.insert(fileName(), bytes);
         bool saved = false;
-        saveDatabase([&saved](bool ok) { saved = ok; });
-        if (saved && !killedBeforeRecord)
+        if (kill != Kill::UnsavedAfterFile)
+            saveDatabase([&saved](bool ok) { saved = ok; });
+        if (kill == Kill::AfterSave)
+            return result;
+        if (saved)
             record = bytes;
+        if (kill != Kill::AfterRecord)
+            folder.insert(fileName(), bytes);
         return result;
     }
 
