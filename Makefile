@@ -94,7 +94,8 @@ fuzz: fuzz-deps
 	cmake -S . -B build-fuzz -G Ninja -DQUILORA_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers
-	@# Every target runs even when one before it found something; the status tells at the end.
+	@# Every target and every random run goes on even when one before it found something; the
+	@# status tells at the end.
 	@failed=""; for f in build-fuzz/bin/fuzz_*; do \
 	  name=$$(basename $$f); corpus=tests/fuzz/corpus/$${name#fuzz_}; \
 	  work=build-fuzz/corpus/$${name#fuzz_}; mkdir -p $$work build-fuzz/artifacts; \
@@ -103,10 +104,12 @@ fuzz: fuzz-deps
 	    -timeout=10 -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/$${name#fuzz_}- $$work $$corpus \
 	    || failed="$$failed $$name"; \
 	done; \
-	if [ -n "$$failed" ]; then echo "Fuzzing found problems in:$$failed (inputs in build-fuzz/artifacts)"; exit 1; fi
-	@$(MAKE) --no-print-directory fuzz-undo
-	@$(MAKE) --no-print-directory fuzz-sync
-	@$(MAKE) --no-print-directory fuzz-user
+	echo "$$failed" > build-fuzz/failed
+	@$(MAKE) --no-print-directory fuzz-undo || echo fuzz-undo >> build-fuzz/failed
+	@$(MAKE) --no-print-directory fuzz-sync || echo fuzz-sync >> build-fuzz/failed
+	@$(MAKE) --no-print-directory fuzz-user || echo fuzz-user >> build-fuzz/failed
+	@failed=$$(xargs < build-fuzz/failed); if [ -n "$$failed" ]; then \
+	  echo "Fuzzing found problems in: $$failed (inputs in build-fuzz/artifacts, seeds above)"; exit 1; fi
 
 # Undo and redo over random command sequences, fresh seeds for FUZZ_SECONDS (the test of
 # `make test` runs fixed seeds); a failure prints its seed and shortest failing sequence.

@@ -171,7 +171,12 @@ std::shared_ptr<TodoData> TodoCommands::insertNewTodo(TodoListWindow *window,
     };
     // Following the parent itself means coming first among its children, at every depth.
     const auto anchor = after == parent ? nullptr : inList(after);
-    return list->addNewSubtodo(inList(parent), anchor);
+    const auto todo = list->addNewSubtodo(inList(parent), anchor);
+    // A todo the person adds shows during a search too: hidden, it would have no row to take the
+    // text typed next, and that text would be lost.
+    if (list->isSearching())
+        todo->setIsFound(true);
+    return todo;
 }
 
 std::shared_ptr<TodoData> TodoCommands::userAddNewTodoAfterItem(TodoListWindow *window,

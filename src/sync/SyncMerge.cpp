@@ -277,7 +277,13 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         if (it->kind != Kind::Preferences && it->stamps.latest().ms < forgottenBefore)
             oldObjects.append(it.key());
     // The files that tell such deletions, with what each holds.
-    std::vector<std::pair<const SyncFile::Reader *, QSet<Guid>>> tellers;
+    struct Teller
+    {
+        const SyncFile::Reader *peer;
+        const QHash<QString, qint64> *knew;
+        QSet<Guid> inFile;
+    };
+    std::vector<Teller> tellers;
     for (SyncFile::Reader *peer : in.peers) {
         if (!peer->hasState() || !peer->seen() || peer->computer().isEmpty() || peer->computer() == in.computer)
             continue;
@@ -315,7 +321,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                     if (held->value(stamp.computer, -1) < stamp.ms)
                         held->insert(stamp.computer, stamp.ms);
         }
-        const bool tellsDeletions = said && computer != in.computer && state.seen.value(computer, -1) < forgottenBefore;
+        const bool tellsDeletions = knew && computer != in.computer && state.seen.value(computer, -1) < forgottenBefore;
         const bool writtenLongAgo = peer->writtenMs() < forgottenBefore;
         QSet<Guid> inFile;
         peer->visit(
@@ -365,12 +371,12 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             });
         // A damaged part is missing from the file for no deletion.
         if (tellsDeletions && peer->damaged() == 0)
-            tellers.emplace_back(peer, std::move(inFile));
+            tellers.push_back({peer, knew, std::move(inFile)});
     }
     // What this state holds, or another file (an old copy, a computer back after months), that a
     // telling file lacks though its computer had seen every value of it.
-    for (const auto &[peer, inFile] : tellers) {
-        const QHash<QString, qint64> &knew = *peer->seen();
+    for (const auto &[peer, knewPtr, inFile] : tellers) {
+        const QHash<QString, qint64> &knew = *knewPtr;
         const auto tell = [&](const Guid &guid, Kind kind, const SyncStamp &latest) {
             remoteTombstones.insert(guid, {kind, latest, latest});
             remoteTombstoneKnew.insert(guid, {&knew, peer->computer()});
@@ -821,11 +827,16 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             if (const auto t = state.tombstones.constFind(entry.guid); t != state.tombstones.cend())
                 m.tombstone = latest(m.tombstone, std::optional<SyncTombstone>(*t));
         };
-        for (SyncFile::Reader *peer : in.peers)
-            peer->visit([&](const SyncFile::Reader::Entry &entry) { return unknown.contains(entry.guid); }, take);
-        if (in.fetchRecorded)
-            in.fetchRecorded(unknown, take);
-        keepHolders();
+        // A holder kept may hang in one whose fields are not at hand either: up the tree.
+        QSet<Guid> asked;
+        for (QSet<Guid> wanted = unknown; !wanted.isEmpty(); wanted = unknown - asked) {
+            asked += wanted;
+            for (SyncFile::Reader *peer : in.peers)
+                peer->visit([&](const SyncFile::Reader::Entry &entry) { return wanted.contains(entry.guid); }, take);
+            if (in.fetchRecorded)
+                in.fetchRecorded(wanted, take);
+            keepHolders();
+        }
         for (const Guid &guid : std::as_const(unknown)) {
             const auto m = merged.constFind(guid);
             if (m != merged.cend() && m->kind == Kind::Todo)

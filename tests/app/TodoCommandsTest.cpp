@@ -68,6 +68,25 @@ TEST_F(CommandTest, AddingBeyondTheDepthLimitIsCutToTheLimit)
     expectConsistent();
 }
 
+TEST_F(CommandTest, ATodoAddedOrPastedDuringASearchShowsAndTakesTheKeys)
+{
+    buildFixture();
+    list("Home")->searchTodosForQueryString(QStringLiteral("milk"));
+    ASSERT_FALSE(window("Home")->todosOfRows().contains(todo("Water plants")));
+    QMimeData stamps;
+    stamps.setText(QStringLiteral("Stamps"));
+    const std::pair<const char *, std::shared_ptr<TodoData>> added[] = {
+        {"added", ui->userAddNewTodoAfterItem(window("Home"), todo("Milk"), todo("Groceries"))},
+        {"pasted", ui->userPasteTasks(stamps, window("Home"), todo("Milk"), todo("Groceries"))},
+    };
+    for (const auto &[how, made] : added) {
+        ASSERT_NE(made, nullptr) << how;
+        EXPECT_TRUE(window("Home")->todosOfRows().contains(made)) << how << ", not found by the search";
+    }
+    EXPECT_EQ(window("Home")->focused, added[1].second);
+    EXPECT_FALSE(window("Home")->todosOfRows().contains(todo("Water plants"))) << "the search goes on";
+}
+
 // ---- Pasting
 
 TEST_F(CommandTest, PastingTakesTheDefaultFontAndTheListColourAndUndoesAsOneStep)

@@ -7,6 +7,7 @@
 //   QUILORA_EXPLORE_SECONDS  how long to explore (default: one fixed-seed sequence)
 //   QUILORA_EXPLORE_SEED     the first seed (default fixed; `make fuzz` gives the time)
 //   QUILORA_EXPLORE_REPLAY   a file of actions to replay instead
+//   QUILORA_EXPLORE_SHOTS    a folder for a screenshot after each action (and within each check)
 #include "ProgramHarness.h"
 #include "UserActions.h"
 
@@ -219,6 +220,7 @@ protected:
         key(QStringLiteral("Escape"));
         key(QStringLiteral("ctrl+n"));
         type(text);
+        shot(QStringLiteral("typed"));
         key(QStringLiteral("Escape"));
         return text;
     }
@@ -245,7 +247,9 @@ protected:
         startFresh();
         Outcome outcome;
         for (qsizetype i = 0; i < actions.size(); ++i) {
+            m_step = i;
             perform(actions.at(i), outcome);
+            shot(actions.at(i).toLine().section(u' ', 0, 0));
             if (auto dead = lifeCheck())
                 outcome = *dead;
             if (outcome.failed) {
@@ -294,7 +298,16 @@ protected:
                       << qPrintable(text) << "\nwhat was seen first:\n" << qPrintable(first.detail);
     }
 
+    // A screenshot named after the step, when asked for.
+    void shot(const QString &what)
+    {
+        static const QString dir = qEnvironmentVariable("QUILORA_EXPLORE_SHOTS");
+        if (!dir.isEmpty() && QDir().mkpath(dir))
+            screenshot(QStringLiteral("%1/%2-%3.png").arg(dir).arg(m_step, 3, 10, QLatin1Char('0')).arg(what));
+    }
+
     QProcess m_clipboard;
+    qsizetype m_step = 0;
     int m_checks = 0, m_typedChecks = 0; // of the database, and those with a todo typed
 };
 

@@ -291,6 +291,7 @@ private:
             // held before it came, as those of any copy of a database brought to the folder.
             if (c.record.isEmpty() && !m_nodes[size_t(i)].folder.contains(c.fileName()))
                 m_baselines[i].rejoining = true;
+            m_baselines[i].recordLost = kill != Computer::Kill::AfterRecord;
             // A todo the killed pass brought that its record does not hold, and that no file holds
             // any more (deleted elsewhere): nothing tells it from one changed here since.
             for (const auto &todo : todosOf(c))
@@ -632,8 +633,8 @@ private:
         QHash<QString, QSet<QString>> words;
         qsizetype written = 0;
         bool rejoining = false;
-        // Started again without its record: words it sent before and shows again cannot be told
-        // from what it sent, until a pass records them.
+        // Started again without its record, or killed before the record of its last pass: words
+        // it shows again that a file holds cannot be told from what it sent, until a pass records.
         bool recordLost = false;
     };
 

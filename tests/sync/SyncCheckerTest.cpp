@@ -182,6 +182,21 @@ const Found kFound[] = {
     {"AListDeletedLongAgoIsNotTakenBackFromANewcomer", 1797589795354304ull,
      {{A::AddTodo, 2298556615u}, {A::Pass, 686603466u}, {A::DeleteList, 191601882u}, {A::Upload, 1148831718u},
       {A::Pass, 723778082u}, {A::AwayForMonths, 1355765265u}, {A::Pass, 3184037664u}}},
+    // The same, the deleting computer writing the older form: its file, saying nothing of what it
+    // saw, told the newcomer nothing of the deletion, and the two ended different.
+    {"AnOlderVersionsFileTellsADeletionForgottenLongAgo", 1797591802194008ull,
+     {{A::AddList, 2636788031u}, {A::Pass, 1288534345u}, {A::Upload, 3961772945u}, {A::DeleteTodo, 588647987u},
+      {A::Pass, 74248482u}, {A::AwayForMonths, 712491257u}, {A::Pass, 4287253472u}}},
+    // A sub-todo added under a todo two levels down in a list deleted elsewhere, the holders'
+    // fields only in the record: one level was fetched and kept, its parent was not, and the
+    // sub-todo went with it.
+    {"ASubTodoKeepsEveryHolderUpTheTree", 1797592399386864ull,
+     {{A::AddTodo, 2868822047u}, {A::AddSubTodo, 1764465165u}, {A::Pass, 2822206935u}, {A::Upload, 1202016928u},
+      {A::Download, 3075515306u}, {A::Crash, 1391752121u}, {A::DeleteList, 668221521u}, {A::AddSubTodo, 3909254814u}}},
+    {"ASubTodoUnderADeletedParentSettles", 1797592399366801ull,
+     {{A::AddTodo, 1041606143u}, {A::AddSubTodo, 2354284161u}, {A::Pass, 518565295u}, {A::Upload, 1236383180u},
+      {A::Download, 334735590u}, {A::DeleteTodo, 2310072669u}, {A::Pass, 852744227u}, {A::Pass, 714524757u},
+      {A::AddSubTodo, 3577454812u}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),
