@@ -101,9 +101,9 @@ int main(int argc, char **argv)
     delegate.setUIController(&ui);
     delegate.setHotKeyService(&hotKeys);
     delegate.setWakeMonitor(&wake);
-    if (!delegate.applicationWillFinishLaunching())
+    if (!delegate.makeDataFolder())
         return 1;
-    delegate.applicationDidFinishLaunching();
+    delegate.startUp();
     UndoManager *undo = delegate.undoManager();
     const qsizetype todos = data.database()->todos().size();
     const Figures started = measure();

@@ -130,7 +130,7 @@ int main(int argc, char *argv[])
     logStartUpStep("application");
 
     QuiloraAppDelegate delegate;
-    if (!delegate.applicationWillFinishLaunching())
+    if (!delegate.makeDataFolder())
         return 1;
 
     // A later launch hands its request (reopen, add a todo, open a file) to the running instance.
@@ -264,7 +264,7 @@ int main(int argc, char *argv[])
     // The model of a large database arrives in many small pieces; on fresh small pages each page
     // of them costs a fault, a good part of the start.
     largememory::prepareHeapGrowth(size_t(256) << 20);
-    delegate.applicationDidFinishLaunching();
+    delegate.startUp();
     largememory::endHeapGrowth();
     // When the start read another file.
     dropFileContentsReadAhead();

@@ -54,7 +54,7 @@ MainInterface::~MainInterface()
 void MainInterface::build()
 {
     buildMainMenu();
-    buildStatusMenu();
+    buildTrayMenu();
     buildTaskbarMenu();
     buildTodoPopupMenu();
     buildListPopupMenu();
@@ -62,7 +62,7 @@ void MainInterface::build()
 
     const QList<QMenu *> refreshed = {
         m_menus.mainMenuWindow, m_menus.mainMenuFormatFont, m_menus.mainMenuTodo, m_menus.mainMenuList,
-        m_menus.mainMenuFileOpenRecent, m_menus.statusMenu, m_menus.taskbarMenu, m_menus.todoPopupMenu,
+        m_menus.mainMenuFileOpenRecent, m_menus.trayMenu, m_menus.taskbarMenu, m_menus.todoPopupMenu,
         m_menus.todoListPopupMenu, m_menus.todoListSettingsMenu,
     };
     m_refreshedMenus = refreshed;
@@ -113,20 +113,20 @@ void MainInterface::buildMainMenu()
     m_menus.mainMenuHelp = m_areas.help.menu();
 }
 
-void MainInterface::buildStatusMenu()
+void MainInterface::buildTrayMenu()
 {
     m_ownedMenus.emplace_back(std::make_unique<QMenu>());
-    QMenu *status = m_ownedMenus.back().get();
-    m_menus.statusMenu = status;
-    m_areas.todo.addItem(status, "quickAddTodoMenuItemSelected", "New To-do");
-    addSubmenu(status, "Add To-do to", TagAddToListSubmenu);
-    m_areas.file.addItem(status, "newWindowMenuItemSelected", "New To-do List");
-    addSeparator(status);
-    m_areas.window.addItem(status, "showAllMenuItemSelected", "Show All Lists");
-    m_areas.window.addItem(status, "hideAllMenuItemSelected", "Hide All Lists");
-    addSeparator(status);
-    appendMainMenu(status);
-    addSeparator(status);
+    QMenu *tray = m_ownedMenus.back().get();
+    m_menus.trayMenu = tray;
+    m_areas.todo.addItem(tray, "quickAddTodoTriggered", "New To-do");
+    addSubmenu(tray, "Add To-do to", TagAddToListSubmenu);
+    m_areas.file.addItem(tray, "newWindowTriggered", "New To-do List");
+    addSeparator(tray);
+    m_areas.window.addItem(tray, "showAllTriggered", "Show All Lists");
+    m_areas.window.addItem(tray, "hideAllTriggered", "Hide All Lists");
+    addSeparator(tray);
+    appendMainMenu(tray);
+    addSeparator(tray);
 }
 
 void MainInterface::appendMainMenu(QMenu *menu)
@@ -143,9 +143,9 @@ void MainInterface::buildTaskbarMenu()
     m_ownedMenus.emplace_back(std::make_unique<QMenu>());
     QMenu *taskbar = m_ownedMenus.back().get();
     m_menus.taskbarMenu = taskbar;
-    m_areas.todo.addItem(taskbar, "quickAddTodoMenuItemSelected", "New To-do");
+    m_areas.todo.addItem(taskbar, "quickAddTodoTriggered", "New To-do");
     addSubmenu(taskbar, "Add To-do to", TagAddToListSubmenu);
-    m_areas.file.addItem(taskbar, "newWindowMenuItemSelected", "New To-do List");
+    m_areas.file.addItem(taskbar, "newWindowTriggered", "New To-do List");
 }
 
 void MainInterface::buildTodoPopupMenu()
@@ -153,17 +153,17 @@ void MainInterface::buildTodoPopupMenu()
     m_ownedMenus.emplace_back(std::make_unique<QMenu>());
     QMenu *menu = m_ownedMenus.back().get();
     m_menus.todoPopupMenu = menu;
-    m_areas.todo.addItem(menu, "addTaskMenuItemSelected", "New To-do");
-    m_areas.todo.addItem(menu, "removeTaskMenuItemSelected", "Remove To-do", tagged(TagRemoveTodo));
+    m_areas.todo.addItem(menu, "addTaskTriggered", "New To-do");
+    m_areas.todo.addItem(menu, "removeTaskTriggered", "Remove To-do", tagged(TagRemoveTodo));
     addSeparator(menu);
-    m_areas.todo.addItem(menu, "completedTaskMenuItemSelected", "Completed", tagged(TagCompleted, true));
-    m_areas.todo.addItem(menu, "urgentTaskMenuItemSelected", "Urgent", tagged(TagUrgent, true));
-    m_areas.todo.addItem(menu, "todoOptionsMenuItemSelected", "Options...", tagged(TagTodoOptions));
+    m_areas.todo.addItem(menu, "completedTaskTriggered", "Completed", tagged(TagCompleted, true));
+    m_areas.todo.addItem(menu, "urgentTaskTriggered", "Urgent", tagged(TagUrgent, true));
+    m_areas.todo.addItem(menu, "todoOptionsTriggered", "Options...", tagged(TagTodoOptions));
     addSeparator(menu);
-    m_areas.todo.addItem(menu, "moveUpTaskMenuItemSelected", "Move Up");
-    m_areas.todo.addItem(menu, "moveDownTaskMenuItemSelected", "Move Down");
-    m_areas.todo.addItem(menu, "moveToTopTaskMenuItemSelected", "Move to Top");
-    m_areas.todo.addItem(menu, "moveToBottomTaskMenuItemSelected", "Move to Bottom");
+    m_areas.todo.addItem(menu, "moveUpTaskTriggered", "Move Up");
+    m_areas.todo.addItem(menu, "moveDownTaskTriggered", "Move Down");
+    m_areas.todo.addItem(menu, "moveToTopTaskTriggered", "Move to Top");
+    m_areas.todo.addItem(menu, "moveToBottomTaskTriggered", "Move to Bottom");
     addSeparator(menu);
     m_menus.menuItemTodoTextColorSelect =
         m_areas.todo.addViewItem(menu, "todoItemTextColorSelected", "Text Color", TagTodoTextColorGrid);
@@ -176,32 +176,32 @@ void MainInterface::buildListPopupMenu()
     m_ownedMenus.emplace_back(std::make_unique<QMenu>());
     QMenu *menu = m_ownedMenus.back().get();
     m_menus.todoListPopupMenu = menu;
-    m_areas.todo.addItem(menu, "addTaskMenuItemSelected", "New To-do");
+    m_areas.todo.addItem(menu, "addTaskTriggered", "New To-do");
     addSeparator(menu);
-    m_areas.list.addItem(menu, "renameListMenuItemSelected", "Rename List");
-    m_areas.list.addItem(menu, "listSettingsMenuItemSelected", "List Settings...");
-    m_areas.window.addItem(menu, "makeWindowDefaultMenuItemSelected", "Default To-do List", tagged(TagDefaultList, true));
+    m_areas.list.addItem(menu, "renameListTriggered", "Rename List");
+    m_areas.list.addItem(menu, "listSettingsTriggered", "List Settings...");
+    m_areas.window.addItem(menu, "makeWindowDefaultTriggered", "Default To-do List", tagged(TagDefaultList, true));
     addSeparator(menu);
-    m_areas.list.addItem(menu, "floatingWindowMenuItemSelected", "Floating", tagged(TagFloating, true));
-    m_areas.list.addItem(menu, "translucentWindowMenuItemSelected", "Translucent", tagged(TagTranslucent, true));
-    m_areas.list.addItem(menu, "rolledUpWindowMenuItemSelected", "Rolled Up", tagged(TagRolledUp, true));
+    m_areas.list.addItem(menu, "floatingWindowTriggered", "Floating", tagged(TagFloating, true));
+    m_areas.list.addItem(menu, "translucentWindowTriggered", "Translucent", tagged(TagTranslucent, true));
+    m_areas.list.addItem(menu, "rolledUpWindowTriggered", "Rolled Up", tagged(TagRolledUp, true));
     addSeparator(menu);
     QMenu *background = addSubmenu(menu, "Background Color", TagBackgroundSubmenu);
     m_areas.list.addBackgroundItems(background, TagSwatchBackgroundImage);
     m_menus.menuItemListTextColorSelect = m_areas.list.addViewItem(menu, "textColorSelected", "Text Color");
-    m_areas.list.addItem(menu, "textColorWindowMenuItemSelected", "Other Text Color...");
+    m_areas.list.addItem(menu, "textColorWindowTriggered", "Other Text Color...");
     addSeparator(menu);
-    m_areas.list.addItem(menu, "sortAutomaticallyMenuItemSelected", "Sort Automatically");
-    m_areas.list.addItem(menu, "sortByTitleMenuItemSelected", "Sort by Title");
-    m_areas.edit.addItem(menu, "copyAllTodosMenuItemSelected", "Copy All To-dos");
-    m_areas.edit.addItem(menu, "pasteTodosMenuItemSelected", "Paste To-dos");
+    m_areas.list.addItem(menu, "sortAutomaticallyTriggered", "Sort Automatically");
+    m_areas.list.addItem(menu, "sortByTitleTriggered", "Sort by Title");
+    m_areas.edit.addItem(menu, "copyAllTodosTriggered", "Copy All To-dos");
+    m_areas.edit.addItem(menu, "pasteTodosTriggered", "Paste To-dos");
     addSeparator(menu);
-    m_areas.file.addItem(menu, "exportTodosMenuItemSelected", "Export...");
-    m_areas.file.addItem(menu, "mailTodosMenuItemSelected", "Mail...");
-    m_areas.file.addItem(menu, "printTodosMenuItemSelected", "Print...");
+    m_areas.file.addItem(menu, "exportTodosTriggered", "Export...");
+    m_areas.file.addItem(menu, "mailTodosTriggered", "Mail...");
+    m_areas.file.addItem(menu, "printTodosTriggered", "Print...");
     addSeparator(menu);
-    m_areas.window.addItem(menu, "hideWindowMenuItemSelected", "Hide To-do List");
-    m_areas.window.addItem(menu, "removeWindowMenuItemSelected", "Delete To-do List");
+    m_areas.window.addItem(menu, "hideWindowTriggered", "Hide To-do List");
+    m_areas.window.addItem(menu, "removeWindowTriggered", "Delete To-do List");
     appendMainMenu(menu);
 }
 
@@ -210,15 +210,15 @@ void MainInterface::buildListSettingsMenu()
     m_ownedMenus.emplace_back(std::make_unique<QMenu>());
     QMenu *menu = m_ownedMenus.back().get();
     m_menus.todoListSettingsMenu = menu;
-    m_areas.list.addItem(menu, "hideCompletedMenuItemSelected", "Hide Completed To-dos", tagged(TagHideCompleted, true));
-    m_areas.list.addItem(menu, "showHideRepeatingTasksMenuItemSelected", "Show Repeating To-dos", tagged(TagShowRepeating, true));
+    m_areas.list.addItem(menu, "hideCompletedTriggered", "Hide Completed To-dos", tagged(TagHideCompleted, true));
+    m_areas.list.addItem(menu, "showHideRepeatingTasksTriggered", "Show Repeating To-dos", tagged(TagShowRepeating, true));
     addSeparator(menu);
-    m_areas.list.addItem(menu, "sortAutomaticallyMenuItemSelected", "Sort Automatically");
-    m_areas.list.addItem(menu, "sortByTitleMenuItemSelected", "Sort by Title");
+    m_areas.list.addItem(menu, "sortAutomaticallyTriggered", "Sort Automatically");
+    m_areas.list.addItem(menu, "sortByTitleTriggered", "Sort by Title");
     addSeparator(menu);
-    m_areas.todo.addItem(menu, "removeCompletedTasksInCurrentWindowMenuItemSelected", "Remove Completed To-dos");
+    m_areas.todo.addItem(menu, "removeCompletedTasksInCurrentWindowTriggered", "Remove Completed To-dos");
     addSeparator(menu);
-    m_areas.list.addItem(menu, "listSettingsMenuItemSelected", "List Settings...");
+    m_areas.list.addItem(menu, "listSettingsTriggered", "List Settings...");
     appendMainMenu(menu);
 }
 
@@ -268,7 +268,7 @@ void MainInterface::rebuildWindowMenuEntries(const QList<MenuListEntry> &sortedB
         entry->setCheckable(true);
         // A placeholder tag until it is filled below, so it counts as an entry.
         entry->setData(int(TagWindowListBase));
-        m_areas.window.connectItem(entry, "todoWindowMenuItemSelected");
+        m_areas.window.connectItem(entry, "todoWindowTriggered");
         entries.append(entry);
     }
     for (qsizetype k = 0; k < sortedByTitle.size(); ++k) {
@@ -291,43 +291,43 @@ void MainInterface::fillAddToListMenu(QMenu *submenu, const QList<MenuListEntry>
         }
         QAction *entry = submenu->addAction(menuText(list.title));
         entry->setData(TagAddToListBase + list.registryIndex);
-        m_areas.todo.connectItem(entry, "addTodoToListMenuItemSelected");
+        m_areas.todo.connectItem(entry, "addTodoToListTriggered");
     }
     MenuArea::hideRedundantSeparators(submenu);
 }
 
-void MainInterface::rebuildStatusMenuEntries(const QList<MenuListEntry> &sortedByTitle,
-                                             const QList<MenuListEntry> &visibleFirst)
+void MainInterface::rebuildTrayMenuEntries(const QList<MenuListEntry> &sortedByTitle,
+                                           const QList<MenuListEntry> &visibleFirst)
 {
-    QMenu *status = m_menus.statusMenu;
-    QAction *addToList = actionWithTag(status, TagAddToListSubmenu);
+    QMenu *tray = m_menus.trayMenu;
+    QAction *addToList = actionWithTag(tray, TagAddToListSubmenu);
     if (addToList && addToList->menu())
         addToList->menu()->clear();
-    for (int tag = TagStatusListBase;; ++tag) {
-        QAction *entry = actionWithTag(status, tag);
+    for (int tag = TagTrayListBase;; ++tag) {
+        QAction *entry = actionWithTag(tray, tag);
         if (!entry)
             break;
-        removeAndDelete(status, entry);
+        removeAndDelete(tray, entry);
     }
-    for (int tag : {int(TagStatusQuitSeparator), int(TagStatusQuit)}) {
-        if (QAction *item = actionWithTag(status, tag))
-            removeAndDelete(status, item);
+    for (int tag : {int(TagTrayQuitSeparator), int(TagTrayQuit)}) {
+        if (QAction *item = actionWithTag(tray, tag))
+            removeAndDelete(tray, item);
     }
 
     for (const MenuListEntry &list : sortedByTitle) {
-        QAction *entry = status->addAction(menuText(list.title));
-        entry->setData(TagStatusListBase + list.registryIndex);
+        QAction *entry = tray->addAction(menuText(list.title));
+        entry->setData(TagTrayListBase + list.registryIndex);
         entry->setCheckable(true);
         entry->setChecked(list.visible);
-        m_areas.window.connectItem(entry, "activateWindowMenuItemSelected");
+        m_areas.window.connectItem(entry, "activateWindowTriggered");
     }
     if (addToList && addToList->menu())
         fillAddToListMenu(addToList->menu(), visibleFirst);
-    addSeparator(status, TagStatusQuitSeparator);
-    QAction *quit = status->addAction(MenuArea::localized("Quit"));
-    quit->setData(int(TagStatusQuit));
-    m_areas.app.connectItem(quit, "quitMenuItemSelected");
-    MenuArea::hideRedundantSeparators(status);
+    addSeparator(tray, TagTrayQuitSeparator);
+    QAction *quit = tray->addAction(MenuArea::localized("Quit"));
+    quit->setData(int(TagTrayQuit));
+    m_areas.app.connectItem(quit, "quitTriggered");
+    MenuArea::hideRedundantSeparators(tray);
 }
 
 void MainInterface::rebuildTaskbarMenuEntries(const QList<MenuListEntry> &visibleFirst)
@@ -349,7 +349,7 @@ void MainInterface::rebuildOpenRecentEntries(const QStringList &recentBackups,
             continue;
         QAction *entry = menu->addAction(menuText(QFileInfo(path).fileName()));
         entry->setData(TagOpenRecentBase + int(i));
-        m_areas.file.connectItem(entry, "recentBackupFileMenuItemSelected");
+        m_areas.file.connectItem(entry, "recentBackupFileTriggered");
     }
 }
 
@@ -363,7 +363,7 @@ void MainInterface::updateMenu(QMenu *menu)
     if (!menu)
         return;
     if (isRefreshedMenu(menu))
-        m_refresher->menuNeedsUpdate(menu);
+        m_refresher->refreshMenu(menu);
     validateMenu(menu);
 }
 
@@ -373,7 +373,7 @@ void MainInterface::validateMenu(QMenu *menu)
         return;
     for (QAction *item : menu->actions()) {
         if (!commandOf(item).isEmpty())
-            item->setEnabled(m_refresher->validateMenuItem(item));
+            item->setEnabled(m_refresher->refreshAction(item));
     }
 }
 

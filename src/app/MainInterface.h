@@ -34,7 +34,7 @@ struct MainMenus {
     QMenu *mainMenuTodo = nullptr;
     QMenu *mainMenuList = nullptr;
     QMenu *mainMenuHelp = nullptr;
-    QMenu *statusMenu = nullptr;
+    QMenu *trayMenu = nullptr;
     QMenu *taskbarMenu = nullptr;             // built for completeness: Linux shows no taskbar menu
     QMenu *todoPopupMenu = nullptr;        // context menu of a todo row
     QMenu *todoListPopupMenu = nullptr;    // context menu of a list window
@@ -50,8 +50,8 @@ struct MainMenus {
 // Builds the program's menus: the main menu from its areas (each area fills its own menu), and the
 // tray, taskbar, context and settings menus from the areas' commands; every item with its title
 // (looked up in the localized strings with the English text as key) and its tag (kept as the
-// action's data). Opening a menu runs the refresher's menuNeedsUpdate (for the refreshed menus)
-// and then its validateMenuItem for every command item of a menu that enables its items
+// action's data). Opening a menu runs the refresher's refreshMenu (for the refreshed menus)
+// and then its refreshAction for every command item of a menu that enables its items
 // automatically (all menus do unless switched off).
 //
 // The main menu's key equivalents are application-wide once attachKeyEquivalents has been called
@@ -85,14 +85,14 @@ public:
         TagSwatchBackgroundImage = 102, // swatch submenu
         TagAddToListSubmenu = 103,
         TagBackgroundSubmenu = 104,  // list context menu
-        TagStatusQuitSeparator = 104,
-        TagStatusQuit = 105,
+        TagTrayQuitSeparator = 104,
+        TagTrayQuit = 105,
         TagListTextColorPanel = 105, // List menu
         TagTodoTextColorGrid = 106,
         TagTodoDefaultTextColor = 107,
         TagTodoTextColorPanel = 108,
         TagListBackgroundImage = 120,
-        TagStatusListBase = 200,
+        TagTrayListBase = 200,
         TagWindowListBase = 256,
         TagAddToListBase = 400,
         TagOpenRecentBase = 512,
@@ -115,7 +115,7 @@ public:
     static int tagOf(const QAction *item);
     // The first item of the menu (not of its submenus) with the tag, or null.
     static QAction *actionWithTag(const QMenu *menu, int tag);
-    // The name of the command the item runs ("removeWindowMenuItemSelected"), or an empty string
+    // The name of the command the item runs ("removeWindowTriggered"), or an empty string
     // for separators, submenus and grids' hosts without a command.
     static QString commandOf(const QAction *item);
 
@@ -123,11 +123,11 @@ public:
     // order they are shown; each carries its registry index for its tag.
     // Window menu: adjusts the number of trailing list entries (tags 256 and up) and fills them.
     void rebuildWindowMenuEntries(const QList<MenuListEntry> &sortedByTitle);
-    // Status menu: list entries (200 + i), the add-to-list submenu (400 + i, a separator before the
+    // Tray menu: list entries (200 + i), the add-to-list submenu (400 + i, a separator before the
     // first hidden list), a separator (104) and "Quit" (105).
-    void rebuildStatusMenuEntries(const QList<MenuListEntry> &sortedByTitle,
-                                  const QList<MenuListEntry> &visibleFirst);
-    // Taskbar menu: its add-to-list submenu, as in the status menu.
+    void rebuildTrayMenuEntries(const QList<MenuListEntry> &sortedByTitle,
+                                 const QList<MenuListEntry> &visibleFirst);
+    // Taskbar menu: its add-to-list submenu, as in the tray menu.
     void rebuildTaskbarMenuEntries(const QList<MenuListEntry> &visibleFirst);
     // Open Recent: one entry (512 + i) per stored path i whose file exists, titled with the file
     // name; the tags of later entries keep their stored index.
@@ -157,7 +157,7 @@ public:
 private:
     void build();
     void buildMainMenu();
-    void buildStatusMenu();
+    void buildTrayMenu();
     void buildTaskbarMenu();
     void buildTodoPopupMenu();
     void buildListPopupMenu();

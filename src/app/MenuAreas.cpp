@@ -12,15 +12,15 @@ using Tag = MainInterface::Tag;
 AppMenuActions::AppMenuActions(const Binder &binder)
     : MenuArea("Quilora", binder)
 {
-    QUILORA_MENU_COMMAND(preferencesMenuItemSelected);
-    QUILORA_MENU_COMMAND(quitMenuItemSelected);
+    QUILORA_MENU_COMMAND(preferencesTriggered);
+    QUILORA_MENU_COMMAND(quitTriggered);
 }
 
 void AppMenuActions::fill(QMenu *menu)
 {
-    addItem(menu, "preferencesMenuItemSelected", "Preferences...", keyed(QKeySequence(Qt::CTRL | Qt::Key_Comma)));
+    addItem(menu, "preferencesTriggered", "Preferences...", keyed(QKeySequence(Qt::CTRL | Qt::Key_Comma)));
     addSeparator(menu);
-    addItem(menu, "quitMenuItemSelected", "Quit Quilora", keyed(QKeySequence(Qt::CTRL | Qt::Key_Q)));
+    addItem(menu, "quitTriggered", "Quit Quilora", keyed(QKeySequence(Qt::CTRL | Qt::Key_Q)));
 }
 
 // ---- File
@@ -28,30 +28,30 @@ void AppMenuActions::fill(QMenu *menu)
 FileMenuActions::FileMenuActions(const Binder &binder)
     : MenuArea("File", binder)
 {
-    QUILORA_MENU_COMMAND(newWindowMenuItemSelected);
-    QUILORA_MENU_COMMAND(openBackupMenuItemSelected);
-    QUILORA_MENU_COMMAND(recentBackupFileMenuItemSelected);
-    QUILORA_MENU_COMMAND(saveBackupAsMenuItemSelected);
-    QUILORA_MENU_COMMAND(importTodosMenuItemSelected);
-    QUILORA_MENU_COMMAND(exportTodosMenuItemSelected);
-    QUILORA_MENU_COMMAND(mailTodosMenuItemSelected);
-    QUILORA_MENU_COMMAND(printTodosMenuItemSelected);
+    QUILORA_MENU_COMMAND(newWindowTriggered);
+    QUILORA_MENU_COMMAND(openBackupTriggered);
+    QUILORA_MENU_COMMAND(recentBackupFileTriggered);
+    QUILORA_MENU_COMMAND(saveBackupAsTriggered);
+    QUILORA_MENU_COMMAND(importTodosTriggered);
+    QUILORA_MENU_COMMAND(exportTodosTriggered);
+    QUILORA_MENU_COMMAND(mailTodosTriggered);
+    QUILORA_MENU_COMMAND(printTodosTriggered);
 }
 
 void FileMenuActions::fill(QMenu *menu)
 {
-    addItem(menu, "newWindowMenuItemSelected", "New To-do List", keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)));
+    addItem(menu, "newWindowTriggered", "New To-do List", keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)));
     addSeparator(menu);
-    addItem(menu, "openBackupMenuItemSelected", "Open Backup...", keyed(QKeySequence(Qt::CTRL | Qt::Key_O)));
+    addItem(menu, "openBackupTriggered", "Open Backup...", keyed(QKeySequence(Qt::CTRL | Qt::Key_O)));
     m_openRecent = addSubmenu(menu, "Open Recent");
-    addItem(menu, "saveBackupAsMenuItemSelected", "Save Backup As...",
+    addItem(menu, "saveBackupAsTriggered", "Save Backup As...",
             keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
     addSeparator(menu);
-    addItem(menu, "importTodosMenuItemSelected", "Import...", keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)));
+    addItem(menu, "importTodosTriggered", "Import...", keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)));
     // The list window answers the keys of these three itself.
-    addItem(menu, "exportTodosMenuItemSelected", "Export...");
-    addItem(menu, "mailTodosMenuItemSelected", "Mail...");
-    addItem(menu, "printTodosMenuItemSelected", "Print...");
+    addItem(menu, "exportTodosTriggered", "Export...");
+    addItem(menu, "mailTodosTriggered", "Mail...");
+    addItem(menu, "printTodosTriggered", "Print...");
 }
 
 // ---- Edit
@@ -61,8 +61,8 @@ EditMenuActions::EditMenuActions(const Binder &binder)
 {
     QUILORA_MENU_COMMAND(undo);
     QUILORA_MENU_COMMAND(redo);
-    QUILORA_MENU_COMMAND(copyAllTodosMenuItemSelected);
-    QUILORA_MENU_COMMAND(pasteTodosMenuItemSelected);
+    QUILORA_MENU_COMMAND(copyAllTodosTriggered);
+    QUILORA_MENU_COMMAND(pasteTodosTriggered);
 }
 
 void EditMenuActions::fill(QMenu *menu)
@@ -74,11 +74,11 @@ void EditMenuActions::fill(QMenu *menu)
     redo.keys = QKeySequence::keyBindings(QKeySequence::Redo);
     addItem(menu, "redo", "Redo", redo);
     addSeparator(menu);
-    addItem(menu, "copyAllTodosMenuItemSelected", "Copy All To-dos", keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)));
+    addItem(menu, "copyAllTodosTriggered", "Copy All To-dos", keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)));
     // The usual paste key when no text field has the keyboard (a field takes it first).
     ItemOptions paste;
     paste.keys = {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)};
-    addItem(menu, "pasteTodosMenuItemSelected", "Paste To-dos", paste);
+    addItem(menu, "pasteTodosTriggered", "Paste To-dos", paste);
 }
 
 // ---- Format
@@ -86,22 +86,22 @@ void EditMenuActions::fill(QMenu *menu)
 FormatMenuActions::FormatMenuActions(const Binder &binder)
     : MenuArea("Format", binder)
 {
-    QUILORA_MENU_COMMAND(orderFrontFontPanel);
-    QUILORA_MENU_COMMAND(boldFontMenuItemSelected);
-    QUILORA_MENU_COMMAND(italicFontMenuItemSelected);
-    QUILORA_MENU_COMMAND(underlineFontMenuItemSelected);
-    QUILORA_MENU_COMMAND(strikeoutFontMenuItemSelected);
+    QUILORA_MENU_COMMAND(showFontsTriggered);
+    QUILORA_MENU_COMMAND(boldFontTriggered);
+    QUILORA_MENU_COMMAND(italicFontTriggered);
+    QUILORA_MENU_COMMAND(underlineFontTriggered);
+    QUILORA_MENU_COMMAND(strikeoutFontTriggered);
 }
 
 void FormatMenuActions::fill(QMenu *menu)
 {
-    addItem(menu, "orderFrontFontPanel", "Show Fonts", keyed(QKeySequence(Qt::CTRL | Qt::Key_T)));
+    addItem(menu, "showFontsTriggered", "Show Fonts", keyed(QKeySequence(Qt::CTRL | Qt::Key_T)));
     addSeparator(menu);
-    addItem(menu, "boldFontMenuItemSelected", "Bold", keyed(QKeySequence(Qt::CTRL | Qt::Key_B), Tag::TagBold, true));
-    addItem(menu, "italicFontMenuItemSelected", "Italic", keyed(QKeySequence(Qt::CTRL | Qt::Key_I), Tag::TagItalic, true));
-    addItem(menu, "underlineFontMenuItemSelected", "Underline",
+    addItem(menu, "boldFontTriggered", "Bold", keyed(QKeySequence(Qt::CTRL | Qt::Key_B), Tag::TagBold, true));
+    addItem(menu, "italicFontTriggered", "Italic", keyed(QKeySequence(Qt::CTRL | Qt::Key_I), Tag::TagItalic, true));
+    addItem(menu, "underlineFontTriggered", "Underline",
             keyed(QKeySequence(Qt::CTRL | Qt::Key_U), Tag::TagUnderline, true));
-    addItem(menu, "strikeoutFontMenuItemSelected", "Strikethrough",
+    addItem(menu, "strikeoutFontTriggered", "Strikethrough",
             keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X), Tag::TagStrikeThrough, true));
 }
 
@@ -110,36 +110,36 @@ void FormatMenuActions::fill(QMenu *menu)
 TodoMenuActions::TodoMenuActions(const Binder &binder)
     : MenuArea("To-do", binder)
 {
-    QUILORA_MENU_COMMAND(addTaskMenuItemSelected);
-    QUILORA_MENU_COMMAND(quickAddTodoMenuItemSelected);
-    QUILORA_MENU_COMMAND(addTodoToListMenuItemSelected);
-    QUILORA_MENU_COMMAND(removeTaskMenuItemSelected);
-    QUILORA_MENU_COMMAND(removeCompletedTasksInCurrentWindowMenuItemSelected);
-    QUILORA_MENU_COMMAND(completedTaskMenuItemSelected);
-    QUILORA_MENU_COMMAND(urgentTaskMenuItemSelected);
-    QUILORA_MENU_COMMAND(todoOptionsMenuItemSelected);
-    QUILORA_MENU_COMMAND(moveUpTaskMenuItemSelected);
-    QUILORA_MENU_COMMAND(moveDownTaskMenuItemSelected);
-    QUILORA_MENU_COMMAND(moveToTopTaskMenuItemSelected);
-    QUILORA_MENU_COMMAND(moveToBottomTaskMenuItemSelected);
+    QUILORA_MENU_COMMAND(addTaskTriggered);
+    QUILORA_MENU_COMMAND(quickAddTodoTriggered);
+    QUILORA_MENU_COMMAND(addTodoToListTriggered);
+    QUILORA_MENU_COMMAND(removeTaskTriggered);
+    QUILORA_MENU_COMMAND(removeCompletedTasksInCurrentWindowTriggered);
+    QUILORA_MENU_COMMAND(completedTaskTriggered);
+    QUILORA_MENU_COMMAND(urgentTaskTriggered);
+    QUILORA_MENU_COMMAND(todoOptionsTriggered);
+    QUILORA_MENU_COMMAND(moveUpTaskTriggered);
+    QUILORA_MENU_COMMAND(moveDownTaskTriggered);
+    QUILORA_MENU_COMMAND(moveToTopTaskTriggered);
+    QUILORA_MENU_COMMAND(moveToBottomTaskTriggered);
     QUILORA_MENU_COMMAND(todoItemTextColorSelected);
 }
 
 void TodoMenuActions::fill(QMenu *menu)
 {
-    addItem(menu, "addTaskMenuItemSelected", "New To-do", keyed(QKeySequence(Qt::CTRL | Qt::Key_N)));
-    addItem(menu, "removeTaskMenuItemSelected", "Remove To-do");
-    addItem(menu, "removeCompletedTasksInCurrentWindowMenuItemSelected", "Remove Completed To-dos");
+    addItem(menu, "addTaskTriggered", "New To-do", keyed(QKeySequence(Qt::CTRL | Qt::Key_N)));
+    addItem(menu, "removeTaskTriggered", "Remove To-do");
+    addItem(menu, "removeCompletedTasksInCurrentWindowTriggered", "Remove Completed To-dos");
     addSeparator(menu);
-    addItem(menu, "completedTaskMenuItemSelected", "Completed", tagged(Tag::TagCompleted, true));
-    addItem(menu, "urgentTaskMenuItemSelected", "Urgent", tagged(Tag::TagUrgent, true));
-    addItem(menu, "todoOptionsMenuItemSelected", "Options...",
+    addItem(menu, "completedTaskTriggered", "Completed", tagged(Tag::TagCompleted, true));
+    addItem(menu, "urgentTaskTriggered", "Urgent", tagged(Tag::TagUrgent, true));
+    addItem(menu, "todoOptionsTriggered", "Options...",
             keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), Tag::TagTodoOptions));
     addSeparator(menu);
-    addItem(menu, "moveUpTaskMenuItemSelected", "Move Up", keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Up)));
-    addItem(menu, "moveDownTaskMenuItemSelected", "Move Down", keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Down)));
-    addItem(menu, "moveToTopTaskMenuItemSelected", "Move to Top", keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Home)));
-    addItem(menu, "moveToBottomTaskMenuItemSelected", "Move to Bottom",
+    addItem(menu, "moveUpTaskTriggered", "Move Up", keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Up)));
+    addItem(menu, "moveDownTaskTriggered", "Move Down", keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Down)));
+    addItem(menu, "moveToTopTaskTriggered", "Move to Top", keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Home)));
+    addItem(menu, "moveToBottomTaskTriggered", "Move to Bottom",
             keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_End)));
     addSeparator(menu);
     m_textColorGrid = addViewItem(menu, "todoItemTextColorSelected", "Text Color", Tag::TagTodoTextColorGrid);
@@ -152,21 +152,21 @@ void TodoMenuActions::fill(QMenu *menu)
 ListMenuActions::ListMenuActions(const Binder &binder)
     : MenuArea("List", binder)
 {
-    QUILORA_MENU_COMMAND(renameListMenuItemSelected);
-    QUILORA_MENU_COMMAND(duplicateListMenuItemSelected);
-    QUILORA_MENU_COMMAND(listSettingsMenuItemSelected);
-    QUILORA_MENU_COMMAND(hideCompletedMenuItemSelected);
-    QUILORA_MENU_COMMAND(showHideRepeatingTasksMenuItemSelected);
-    QUILORA_MENU_COMMAND(sortAutomaticallyMenuItemSelected);
-    QUILORA_MENU_COMMAND(sortByTitleMenuItemSelected);
-    QUILORA_MENU_COMMAND(floatingWindowMenuItemSelected);
-    QUILORA_MENU_COMMAND(translucentWindowMenuItemSelected);
-    QUILORA_MENU_COMMAND(rolledUpWindowMenuItemSelected);
+    QUILORA_MENU_COMMAND(renameListTriggered);
+    QUILORA_MENU_COMMAND(duplicateListTriggered);
+    QUILORA_MENU_COMMAND(listSettingsTriggered);
+    QUILORA_MENU_COMMAND(hideCompletedTriggered);
+    QUILORA_MENU_COMMAND(showHideRepeatingTasksTriggered);
+    QUILORA_MENU_COMMAND(sortAutomaticallyTriggered);
+    QUILORA_MENU_COMMAND(sortByTitleTriggered);
+    QUILORA_MENU_COMMAND(floatingWindowTriggered);
+    QUILORA_MENU_COMMAND(translucentWindowTriggered);
+    QUILORA_MENU_COMMAND(rolledUpWindowTriggered);
     QUILORA_MENU_COMMAND(currentListBackgroundColorSelected);
     QUILORA_MENU_COMMAND(showColorPanelForCurrentListBackgroundSelection);
     QUILORA_MENU_COMMAND(windowBackgroundImageSelected);
     QUILORA_MENU_COMMAND(textColorSelected);
-    QUILORA_MENU_COMMAND(textColorWindowMenuItemSelected);
+    QUILORA_MENU_COMMAND(textColorWindowTriggered);
 }
 
 void ListMenuActions::addBackgroundItems(QMenu *menu, int imageTag) const
@@ -180,16 +180,16 @@ void ListMenuActions::addBackgroundItems(QMenu *menu, int imageTag) const
 
 void ListMenuActions::fill(QMenu *menu)
 {
-    addItem(menu, "renameListMenuItemSelected", "Rename List", keyed(QKeySequence(Qt::Key_F2)));
-    addItem(menu, "duplicateListMenuItemSelected", "Duplicate List", keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)));
-    addItem(menu, "listSettingsMenuItemSelected", "List Settings...");
+    addItem(menu, "renameListTriggered", "Rename List", keyed(QKeySequence(Qt::Key_F2)));
+    addItem(menu, "duplicateListTriggered", "Duplicate List", keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)));
+    addItem(menu, "listSettingsTriggered", "List Settings...");
     addSeparator(menu);
-    addItem(menu, "sortAutomaticallyMenuItemSelected", "Sort Automatically");
-    addItem(menu, "sortByTitleMenuItemSelected", "Sort by Title");
+    addItem(menu, "sortAutomaticallyTriggered", "Sort Automatically");
+    addItem(menu, "sortByTitleTriggered", "Sort by Title");
     addSeparator(menu);
-    addItem(menu, "floatingWindowMenuItemSelected", "Floating", tagged(Tag::TagFloating, true));
-    addItem(menu, "translucentWindowMenuItemSelected", "Translucent", tagged(Tag::TagTranslucent, true));
-    addItem(menu, "rolledUpWindowMenuItemSelected", "Rolled Up",
+    addItem(menu, "floatingWindowTriggered", "Floating", tagged(Tag::TagFloating, true));
+    addItem(menu, "translucentWindowTriggered", "Translucent", tagged(Tag::TagTranslucent, true));
+    addItem(menu, "rolledUpWindowTriggered", "Rolled Up",
             keyed(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), Tag::TagRolledUp, true));
     addSeparator(menu);
     // Among the menu's other items, the swatches are headed as the submenus are titled.
@@ -197,7 +197,7 @@ void ListMenuActions::fill(QMenu *menu)
     addBackgroundItems(menu, Tag::TagListBackgroundImage);
     addSeparator(menu);
     m_textColorGrid = addViewItem(menu, "textColorSelected", "Text Color");
-    addItem(menu, "textColorWindowMenuItemSelected", "Other Text Color...", tagged(Tag::TagListTextColorPanel));
+    addItem(menu, "textColorWindowTriggered", "Other Text Color...", tagged(Tag::TagListTextColorPanel));
 }
 
 // ---- Window
@@ -205,23 +205,23 @@ void ListMenuActions::fill(QMenu *menu)
 WindowMenuActions::WindowMenuActions(const Binder &binder)
     : MenuArea("Window", binder)
 {
-    QUILORA_MENU_COMMAND(showAllMenuItemSelected);
-    QUILORA_MENU_COMMAND(hideAllMenuItemSelected);
-    QUILORA_MENU_COMMAND(makeWindowDefaultMenuItemSelected);
-    QUILORA_MENU_COMMAND(hideWindowMenuItemSelected);
-    QUILORA_MENU_COMMAND(removeWindowMenuItemSelected);
-    QUILORA_MENU_COMMAND(todoWindowMenuItemSelected);
-    QUILORA_MENU_COMMAND(activateWindowMenuItemSelected);
+    QUILORA_MENU_COMMAND(showAllTriggered);
+    QUILORA_MENU_COMMAND(hideAllTriggered);
+    QUILORA_MENU_COMMAND(makeWindowDefaultTriggered);
+    QUILORA_MENU_COMMAND(hideWindowTriggered);
+    QUILORA_MENU_COMMAND(removeWindowTriggered);
+    QUILORA_MENU_COMMAND(todoWindowTriggered);
+    QUILORA_MENU_COMMAND(activateWindowTriggered);
 }
 
 void WindowMenuActions::fill(QMenu *menu)
 {
-    addItem(menu, "showAllMenuItemSelected", "Show All Lists");
-    addItem(menu, "hideAllMenuItemSelected", "Hide All Lists");
+    addItem(menu, "showAllTriggered", "Show All Lists");
+    addItem(menu, "hideAllTriggered", "Hide All Lists");
     addSeparator(menu);
-    addItem(menu, "makeWindowDefaultMenuItemSelected", "Make Window Default", tagged(Tag::TagDefaultList, true));
-    addItem(menu, "hideWindowMenuItemSelected", "Hide To-do List", keyed(QKeySequence(Qt::CTRL | Qt::Key_W), Tag::TagHideList));
-    addItem(menu, "removeWindowMenuItemSelected", "Delete To-do List", tagged(Tag::TagDeleteList));
+    addItem(menu, "makeWindowDefaultTriggered", "Make Window Default", tagged(Tag::TagDefaultList, true));
+    addItem(menu, "hideWindowTriggered", "Hide To-do List", keyed(QKeySequence(Qt::CTRL | Qt::Key_W), Tag::TagHideList));
+    addItem(menu, "removeWindowTriggered", "Delete To-do List", tagged(Tag::TagDeleteList));
     // The lists' entries follow, rebuilt before the menu opens.
     addSeparator(menu);
 }
@@ -231,21 +231,21 @@ void WindowMenuActions::fill(QMenu *menu)
 HelpMenuActions::HelpMenuActions(const Binder &binder)
     : MenuArea("Help", binder)
 {
-    QUILORA_MENU_COMMAND(helpMenuItemSelected);
-    QUILORA_MENU_COMMAND(quiloraFAQMenuItemSelected);
-    QUILORA_MENU_COMMAND(quiloraMobileMenuItemSelected);
-    QUILORA_MENU_COMMAND(contactSupportMenuItemSelected);
-    QUILORA_MENU_COMMAND(aboutMenuItemSelected);
+    QUILORA_MENU_COMMAND(helpTriggered);
+    QUILORA_MENU_COMMAND(quiloraFAQTriggered);
+    QUILORA_MENU_COMMAND(quiloraMobileTriggered);
+    QUILORA_MENU_COMMAND(contactSupportTriggered);
+    QUILORA_MENU_COMMAND(aboutTriggered);
 }
 
 void HelpMenuActions::fill(QMenu *menu)
 {
-    addItem(menu, "helpMenuItemSelected", "Quilora Help", keyed(QKeySequence(Qt::Key_F1)));
-    addItem(menu, "quiloraFAQMenuItemSelected", "Frequently Asked Questions");
-    addItem(menu, "quiloraMobileMenuItemSelected", "Quilora for Mobile");
-    addItem(menu, "contactSupportMenuItemSelected", "Contact Support");
+    addItem(menu, "helpTriggered", "Quilora Help", keyed(QKeySequence(Qt::Key_F1)));
+    addItem(menu, "quiloraFAQTriggered", "Frequently Asked Questions");
+    addItem(menu, "quiloraMobileTriggered", "Quilora for Mobile");
+    addItem(menu, "contactSupportTriggered", "Contact Support");
     addSeparator(menu);
-    addItem(menu, "aboutMenuItemSelected", "About Quilora");
+    addItem(menu, "aboutTriggered", "About Quilora");
 }
 
 // ---- All areas

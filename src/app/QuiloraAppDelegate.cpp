@@ -39,8 +39,6 @@
 
 namespace {
 
-QuiloraAppDelegate *theDelegate = nullptr;
-
 // The longest the end of the start waits for the first paint of a list window.
 constexpr int kFirstPaintDeadlineMs = 1000;
 
@@ -64,7 +62,6 @@ void storeRecentBackups(const QStringList &paths)
 QuiloraAppDelegate::QuiloraAppDelegate(QObject *parent)
     : QObject(parent)
 {
-    theDelegate = this;
 }
 
 QuiloraAppDelegate::~QuiloraAppDelegate()
@@ -72,13 +69,6 @@ QuiloraAppDelegate::~QuiloraAppDelegate()
     delete m_colorPanel.data();
     delete m_fontPanel.data();
     m_syncFolderDriver.reset();
-    if (theDelegate == this)
-        theDelegate = nullptr;
-}
-
-QuiloraAppDelegate *QuiloraAppDelegate::appDelegate()
-{
-    return theDelegate;
 }
 
 TodoUIController *QuiloraAppDelegate::UIController() const
@@ -90,6 +80,7 @@ void QuiloraAppDelegate::setUIController(TodoUIController *controller)
 {
     m_uiController = controller;
     if (controller) {
+        controller->setApplicationDelegate(this);
         controller->setDataController(m_dataController);
         TodoModelDelegate::setCurrent(controller);
         TodoWindowController::setCurrent(controller);
@@ -127,7 +118,7 @@ void QuiloraAppDelegate::setMenus(const MainMenus &menus)
     m_mainMenuList = menus.mainMenuList;
     m_mainMenuFileOpenRecent = menus.mainMenuFileOpenRecent;
     m_mainMenuQuilora = menus.mainMenuQuilora;
-    m_statusMenu = menus.statusMenu;
+    m_trayMenu = menus.trayMenu;
     m_taskbarMenu = menus.taskbarMenu;
     m_todoPopupMenu = menus.todoPopupMenu;
     m_todoListPopupMenu = menus.todoListPopupMenu;
@@ -151,9 +142,9 @@ void QuiloraAppDelegate::step(const QString &name)
     logStartUpStep(qPrintable(name));
 }
 
-bool QuiloraAppDelegate::applicationWillFinishLaunching()
+bool QuiloraAppDelegate::makeDataFolder()
 {
-    m_applicationFinishedLaunching = false;
+    m_startUpBegun = false;
     const QString dir = quiloraDir();
     // Parent folders are made too: a fresh account may have no data folder of any program yet.
     // The todos are the user's alone: the folder is closed to everyone else.
@@ -166,9 +157,9 @@ bool QuiloraAppDelegate::applicationWillFinishLaunching()
 
 // ---- Application events
 
-void QuiloraAppDelegate::applicationOpenFile(const QString &path)
+void QuiloraAppDelegate::openDatabaseFile(const QString &path)
 {
-    if (!m_applicationFinishedLaunching) {
+    if (!m_startUpBegun) {
         m_startupDatabaseFile = path;
         return;
     }
@@ -178,9 +169,9 @@ void QuiloraAppDelegate::applicationOpenFile(const QString &path)
         addBackupFileToRecent(path);
 }
 
-void QuiloraAppDelegate::applicationDidFinishLaunching()
+void QuiloraAppDelegate::startUp()
 {
-    m_applicationFinishedLaunching = true;
+    m_startUpBegun = true;
     m_starting = true;
     // What an older version left open to other users is closed, and a settings file that cannot
     // be read is kept aside before anything would write over it. Done by the running instance
@@ -225,13 +216,13 @@ void QuiloraAppDelegate::applicationDidFinishLaunching()
     if (m_uiController) {
         m_uiController->setupTaskbarEntry();
         m_uiController->setupTrayIcon();
-        m_uiController->setupBadge();
+        m_uiController->setupBadgeNumber();
     }
-    step(QStringLiteral("dockIconStatusItemBadge"));
+    step(QStringLiteral("trayIconTaskbarBadge"));
 
     setupGlobalShortcuts();
     setupMenuImages();
-    step(QStringLiteral("globalShortcutsMenuImagesStatusMenu"));
+    step(QStringLiteral("globalShortcutsMenuImagesTrayMenu"));
 
     // The removal of completed todos runs on the next turn of the event loop.
     if (m_dataController)
@@ -286,7 +277,7 @@ bool QuiloraAppDelegate::startUpFinished() const
     return m_afterFirstPaint && m_afterFirstPaint->hasRun();
 }
 
-void QuiloraAppDelegate::applicationDidBecomeActive()
+void QuiloraAppDelegate::applicationActivated()
 {
     if (!m_uiController)
         return;
@@ -296,7 +287,7 @@ void QuiloraAppDelegate::applicationDidBecomeActive()
             window->layoutItems();
 }
 
-bool QuiloraAppDelegate::applicationShouldHandleReopen()
+bool QuiloraAppDelegate::reopen()
 {
     if (!m_uiController || m_uiController->openDefaultListWhenNoneIsShown())
         return false;
@@ -305,7 +296,7 @@ bool QuiloraAppDelegate::applicationShouldHandleReopen()
     return false;
 }
 
-void QuiloraAppDelegate::applicationDidChangeScreenParameters()
+void QuiloraAppDelegate::screensChanged()
 {
     if (!m_uiController)
         return;
@@ -331,12 +322,12 @@ bool QuiloraAppDelegate::saveForQuit(bool mayAsk)
     return true;
 }
 
-bool QuiloraAppDelegate::applicationShouldTerminate()
+bool QuiloraAppDelegate::queryQuit()
 {
     return saveForQuit(true);
 }
 
-void QuiloraAppDelegate::applicationWillTerminate()
+void QuiloraAppDelegate::aboutToQuit()
 {
     // Whatever ended the event loop, the database is written once before the process ends, with
     // the hand-overs accepted until then.
@@ -379,18 +370,18 @@ void QuiloraAppDelegate::computerDidWake()
 void QuiloraAppDelegate::handleRequest(const SingleInstance::Request &request)
 {
     using Kind = SingleInstance::Request::Kind;
-    if (!m_applicationFinishedLaunching && request.kind == Kind::OpenFile) {
-        applicationOpenFile(request.argument);
+    if (!m_startUpBegun && request.kind == Kind::OpenFile) {
+        openDatabaseFile(request.argument);
         return;
     }
-    if (!m_applicationFinishedLaunching || m_starting) {
+    if (!m_startUpBegun || m_starting) {
         m_pendingRequests.append(request);
         return;
     }
     switch (request.kind) {
-    case Kind::Reopen: applicationShouldHandleReopen(); break;
+    case Kind::Reopen: reopen(); break;
     case Kind::AddTask: addTaskFromString(request.argument); break;
-    case Kind::OpenFile: applicationOpenFile(request.argument); break;
+    case Kind::OpenFile: openDatabaseFile(request.argument); break;
     }
 }
 
@@ -417,7 +408,7 @@ void QuiloraAppDelegate::addTaskFromString(const QString &text)
 
 void QuiloraAppDelegate::terminate()
 {
-    if (!applicationShouldTerminate())
+    if (!queryQuit())
         return;
     // Taken while the save ran or its question was open: saved too (to the recovery file when
     // the database cannot be written).
@@ -436,7 +427,7 @@ void QuiloraAppDelegate::terminateFromSignal()
     // Nobody at the screen asked for this: no alert may hold it up, the one open now included.
     m_quitRequested = true;
     alert::dismissAll();
-    if (!m_applicationFinishedLaunching || m_starting) {
+    if (!m_startUpBegun || m_starting) {
         // The start-up runs on to its end (its open alert answered as closed) and quits there.
         QCoreApplication::exit(0);
         return;
@@ -573,7 +564,7 @@ std::function<void()> QuiloraAppDelegate::shortcutActionForKey(const QString &ke
     if (key == QLatin1String("shortcutAddTask"))
         return [target] {
             if (target)
-                target->quickAddTodoMenuItemSelected();
+                target->quickAddTodoTriggered();
         };
     return [target] {
         if (target && target->m_uiController)
@@ -619,12 +610,12 @@ void QuiloraAppDelegate::toggleFolderSync()
         m_syncFolderDriver->stopUsingSyncFolder();
 }
 
-void QuiloraAppDelegate::quitMenuItemSelected(QAction *)
+void QuiloraAppDelegate::quitTriggered(QAction *)
 {
     terminate();
 }
 
-void QuiloraAppDelegate::quickAddTodoMenuItemSelected(QAction *)
+void QuiloraAppDelegate::quickAddTodoTriggered(QAction *)
 {
     if (!m_uiController)
         return;
@@ -688,24 +679,24 @@ void QuiloraAppDelegate::connectApplicationSignals()
         return;
     connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
-            applicationDidBecomeActive();
+            applicationActivated();
     });
     const auto watchScreen = [this](QScreen *screen) {
         connect(screen, &QScreen::geometryChanged, this,
-                &QuiloraAppDelegate::applicationDidChangeScreenParameters);
+                &QuiloraAppDelegate::screensChanged);
         connect(screen, &QScreen::availableGeometryChanged, this,
-                &QuiloraAppDelegate::applicationDidChangeScreenParameters);
+                &QuiloraAppDelegate::screensChanged);
     };
     for (QScreen *screen : QGuiApplication::screens())
         watchScreen(screen);
     connect(app, &QGuiApplication::screenAdded, this, [this, watchScreen](QScreen *screen) {
         watchScreen(screen);
-        applicationDidChangeScreenParameters();
+        screensChanged();
     });
     connect(app, &QGuiApplication::screenRemoved, this,
-            &QuiloraAppDelegate::applicationDidChangeScreenParameters);
+            &QuiloraAppDelegate::screensChanged);
     connect(app, &QGuiApplication::primaryScreenChanged, this,
-            &QuiloraAppDelegate::applicationDidChangeScreenParameters);
+            &QuiloraAppDelegate::screensChanged);
     connect(app, &QGuiApplication::commitDataRequest, this, &QuiloraAppDelegate::commitData);
-    connect(app, &QCoreApplication::aboutToQuit, this, &QuiloraAppDelegate::applicationWillTerminate);
+    connect(app, &QCoreApplication::aboutToQuit, this, &QuiloraAppDelegate::aboutToQuit);
 }

@@ -40,9 +40,9 @@ struct MainMenus;
 
 // The application delegate: starts the application in a fixed order, reacts while it runs
 // (activation, a second launch, screen changes, wake, files and text handed over) and saves on
-// every way out. Every part of the program reaches it through appDelegate(). The menus' commands
-// (grouped by menu in MenuAreas) call its methods of the same names; it refreshes and validates
-// the menus before they open.
+// every way out. The interface controller it is given reaches it back (setUIController). The
+// menus' commands (grouped by menu in MenuAreas) call its methods of the same names; it refreshes
+// and validates the menus before they open.
 class QuiloraAppDelegate : public QObject, public MenuRefresher
 {
     Q_OBJECT
@@ -50,10 +50,7 @@ public:
     explicit QuiloraAppDelegate(QObject *parent = nullptr);
     ~QuiloraAppDelegate() override;
 
-    // The process-wide delegate: the last one made that still lives.
-    static QuiloraAppDelegate *appDelegate();
-
-    // ---- Outlets (owned elsewhere)
+    // ---- What it works with (owned elsewhere)
     TodoUIController *UIController() const;
     void setUIController(TodoUIController *controller);
     TodoDataController *dataController() const { return m_dataController; }
@@ -67,7 +64,7 @@ public:
     // The source of wake notifications; start-up makes one on the system bus when none is set.
     void setWakeMonitor(WakeMonitor *monitor) { m_wakeMonitor = monitor; }
 
-    // Takes every menu outlet from the built menus.
+    // Takes every menu it refreshes or shows from the built menus.
     void setMenus(const MainMenus &menus);
     // The menus' builder, which rebuilds their run-time entries.
     void setMainInterface(MainInterface *mainInterface);
@@ -78,7 +75,7 @@ public:
     QMenu *mainMenuList() const { return m_mainMenuList; }
     QMenu *mainMenuFileOpenRecent() const { return m_mainMenuFileOpenRecent; }
     QMenu *mainMenuQuilora() const { return m_mainMenuQuilora; }
-    QMenu *statusMenu() const { return m_statusMenu; }
+    QMenu *trayMenu() const { return m_trayMenu; }
     QMenu *taskbarMenu() const { return m_taskbarMenu; }
     QMenu *todoPopupMenu() const { return m_todoPopupMenu; }
     QMenu *todoListPopupMenu() const { return m_todoListPopupMenu; }
@@ -97,7 +94,7 @@ public:
     UndoManager *undoManager() const { return m_undoManager.get(); }
 
     // ---- State
-    bool applicationFinishedLaunching() const { return m_applicationFinishedLaunching; }
+    bool startUpBegun() const { return m_startUpBegun; }
     // Whether the start-up sequence is running.
     bool starting() const { return m_starting; }
     // Whether the work left until the first note was on screen has run (see finishStartUp).
@@ -110,19 +107,19 @@ public:
     static QString quiloraDir();
     // Makes the data folder when needed. False (after logging the fatal line) when it cannot be
     // made; the process must then end with status 1.
-    bool applicationWillFinishLaunching();
+    bool makeDataFolder();
 
     // ---- Application events
-    void applicationOpenFile(const QString &path);
-    void applicationDidFinishLaunching();
-    void applicationDidBecomeActive();
+    void openDatabaseFile(const QString &path);
+    void startUp();
+    void applicationActivated();
     // A second plain launch: opens the default list when no list is shown, else shows the lists
     // when they are hidden. Always false.
-    bool applicationShouldHandleReopen();
-    void applicationDidChangeScreenParameters();
+    bool reopen();
+    void screensChanged();
     // Writes the database now. False only when the write failed and the user chose to stay.
-    bool applicationShouldTerminate();
-    void applicationWillTerminate();
+    bool queryQuit();
+    void aboutToQuit();
     void computerDidWake();
     // A request of another launch: reopen, add a todo, or open a file. Requests that arrive while
     // the start-up sequence runs wait until it ended.
@@ -166,7 +163,7 @@ public:
 
     // ==== BEGIN menu refresh, colour and font panels (QuiloraAppDelegateMenus.cpp) ===========
     // Brings one of the refreshed menus up to date before it opens.
-    void menuNeedsUpdate(QMenu *menu) override;
+    void refreshMenu(QMenu *menu) override;
     // Puts new colour swatch grids into the four text-colour items and paints the swatches.
     void setupMenuImages();
     // Paints the background swatches and gives the grids the text colours.
@@ -174,28 +171,28 @@ public:
     // Gives the items with tags 93, 94, ... of the menu an image filled with each colour.
     static void setupMenuWithColors(QMenu *menu, const QList<QColor> &colors);
 
-    void hideAllMenuItemSelected(QAction *sender);
-    void showAllMenuItemSelected(QAction *sender);
-    void todoWindowMenuItemSelected(QAction *sender);
-    void activateWindowMenuItemSelected(QAction *sender);
-    void quiloraFAQMenuItemSelected(QAction *sender);
-    void quiloraMobileMenuItemSelected(QAction *sender);
-    void contactSupportMenuItemSelected(QAction *sender);
-    void helpMenuItemSelected(QAction *sender);
+    void hideAllTriggered(QAction *sender);
+    void showAllTriggered(QAction *sender);
+    void todoWindowTriggered(QAction *sender);
+    void activateWindowTriggered(QAction *sender);
+    void quiloraFAQTriggered(QAction *sender);
+    void quiloraMobileTriggered(QAction *sender);
+    void contactSupportTriggered(QAction *sender);
+    void helpTriggered(QAction *sender);
     // The program's version, licence and links, where this desktop shows them.
-    void aboutMenuItemSelected(QAction *sender);
-    void orderFrontFontPanel(QAction *sender);
-    void renameListMenuItemSelected(QAction *sender);
-    void rolledUpWindowMenuItemSelected(QAction *sender);
-    void copyAllTodosMenuItemSelected(QAction *sender);
+    void aboutTriggered(QAction *sender);
+    void showFontsTriggered(QAction *sender);
+    void renameListTriggered(QAction *sender);
+    void rolledUpWindowTriggered(QAction *sender);
+    void copyAllTodosTriggered(QAction *sender);
     void windowBackgroundImageSelected(QAction *sender);
-    void strikeoutFontMenuItemSelected(QAction *sender);
-    void boldFontMenuItemSelected(QAction *sender);
-    void italicFontMenuItemSelected(QAction *sender);
-    void underlineFontMenuItemSelected(QAction *sender);
+    void strikeoutFontTriggered(QAction *sender);
+    void boldFontTriggered(QAction *sender);
+    void italicFontTriggered(QAction *sender);
+    void underlineFontTriggered(QAction *sender);
     // In the edited text (its selection or typing format), else over the selected todos' texts.
     void switchFontStyle(TodoAttributedString::FontStyle style);
-    void textColorWindowMenuItemSelected(QAction *sender);
+    void textColorWindowTriggered(QAction *sender);
     void textColorSelected(QAction *sender);
     void showColorPanelForCurrentListBackgroundSelection(QAction *sender);
 
@@ -218,44 +215,44 @@ public:
 
     // ---- Commands
     // Picks the list for new todos, brings its window to the front and adds an empty first todo.
-    void quickAddTodoMenuItemSelected(QAction *sender = nullptr);
-    void quitMenuItemSelected(QAction *sender);
+    void quickAddTodoTriggered(QAction *sender = nullptr);
+    void quitTriggered(QAction *sender);
 
     // ---- The option panels and the preferences window (QuiloraAppDelegatePanels.cpp)
-    void todoOptionsMenuItemSelected(QAction *sender);
-    void listSettingsMenuItemSelected(QAction *sender);
-    void preferencesMenuItemSelected(QAction *sender);
+    void todoOptionsTriggered(QAction *sender);
+    void listSettingsTriggered(QAction *sender);
+    void preferencesTriggered(QAction *sender);
     void setPreferencesWindow(TodoPreferencesWindow *window);
     TodoPreferencesWindow *preferencesWindow() const;
 
     // ==== BEGIN menu commands handed to the undoable commands (QuiloraAppDelegateCommands.cpp) ====
     // They act on the interface controller's current window and its selected rows; without them
     // they do nothing.
-    bool validateMenuItem(QAction *item) override; // Undo and Redo: title and enabled state
+    bool refreshAction(QAction *item) override; // Undo and Redo: title and enabled state
     void undo(QAction *sender);
     void redo(QAction *sender);
-    void newWindowMenuItemSelected(QAction *sender);
-    void addTodoToListMenuItemSelected(QAction *sender);
-    void hideWindowMenuItemSelected(QAction *sender);
-    void removeWindowMenuItemSelected(QAction *sender);
-    void sortAutomaticallyMenuItemSelected(QAction *sender);
-    void sortByTitleMenuItemSelected(QAction *sender);
-    void showHideRepeatingTasksMenuItemSelected(QAction *sender);
-    void hideCompletedMenuItemSelected(QAction *sender);
-    void duplicateListMenuItemSelected(QAction *sender);
-    void makeWindowDefaultMenuItemSelected(QAction *sender);
-    void translucentWindowMenuItemSelected(QAction *sender);
-    void floatingWindowMenuItemSelected(QAction *sender);
-    void pasteTodosMenuItemSelected(QAction *sender);
-    void addTaskMenuItemSelected(QAction *sender);
-    void removeTaskMenuItemSelected(QAction *sender);
-    void removeCompletedTasksInCurrentWindowMenuItemSelected(QAction *sender);
-    void moveUpTaskMenuItemSelected(QAction *sender);
-    void moveDownTaskMenuItemSelected(QAction *sender);
-    void moveToTopTaskMenuItemSelected(QAction *sender);
-    void moveToBottomTaskMenuItemSelected(QAction *sender);
-    void completedTaskMenuItemSelected(QAction *sender);
-    void urgentTaskMenuItemSelected(QAction *sender);
+    void newWindowTriggered(QAction *sender);
+    void addTodoToListTriggered(QAction *sender);
+    void hideWindowTriggered(QAction *sender);
+    void removeWindowTriggered(QAction *sender);
+    void sortAutomaticallyTriggered(QAction *sender);
+    void sortByTitleTriggered(QAction *sender);
+    void showHideRepeatingTasksTriggered(QAction *sender);
+    void hideCompletedTriggered(QAction *sender);
+    void duplicateListTriggered(QAction *sender);
+    void makeWindowDefaultTriggered(QAction *sender);
+    void translucentWindowTriggered(QAction *sender);
+    void floatingWindowTriggered(QAction *sender);
+    void pasteTodosTriggered(QAction *sender);
+    void addTaskTriggered(QAction *sender);
+    void removeTaskTriggered(QAction *sender);
+    void removeCompletedTasksInCurrentWindowTriggered(QAction *sender);
+    void moveUpTaskTriggered(QAction *sender);
+    void moveDownTaskTriggered(QAction *sender);
+    void moveToTopTaskTriggered(QAction *sender);
+    void moveToBottomTaskTriggered(QAction *sender);
+    void completedTaskTriggered(QAction *sender);
+    void urgentTaskTriggered(QAction *sender);
     void currentListBackgroundColorSelected(QAction *sender);
     void todoItemTextColorSelected(QAction *sender);
     // Also the list window's key equivalents: each asks first (a switchable warning).
@@ -276,19 +273,19 @@ public:
     // ==== BEGIN backups, import, export, mail and print (QuiloraAppDelegateFileCommands.cpp) ====
     // A backup of the whole database under a chosen name; a failed write is shown in an alert and
     // the file does not join the recent backups.
-    void saveBackupAsMenuItemSelected(QAction *sender);
+    void saveBackupAsTriggered(QAction *sender);
     // A chosen backup, or the recent backup of the item's tag (512 + index), replaces the lists
     // after the question; a backup that cannot be read changes nothing.
-    void openBackupMenuItemSelected(QAction *sender);
-    void recentBackupFileMenuItemSelected(QAction *sender);
+    void openBackupTriggered(QAction *sender);
+    void recentBackupFileTriggered(QAction *sender);
     // An RTF or text file becomes a new list, shown in its window.
-    void importTodosMenuItemSelected(QAction *sender);
+    void importTodosTriggered(QAction *sender);
     // The current list as a file (RTF, or UTF-8 text for a name ending in "txt"), mailed through
     // the user's mail program, or printed (with check boxes when the preference says so). A failed
     // export or print is shown in an alert. Each does nothing without a current window.
-    void exportTodosMenuItemSelected(QAction *sender);
-    void mailTodosMenuItemSelected(QAction *sender);
-    void printTodosMenuItemSelected(QAction *sender);
+    void exportTodosTriggered(QAction *sender);
+    void mailTodosTriggered(QAction *sender);
+    void printTodosTriggered(QAction *sender);
     void exportTodos();
     void mailTodos();
     void printTodos();
@@ -319,7 +316,7 @@ private:
     bool takeHandOversBeforeQuitting();
 
     std::optional<QString> m_startupDatabaseFile;
-    bool m_applicationFinishedLaunching = false;
+    bool m_startUpBegun = false;
     bool m_starting = false;
     bool m_savedForQuit = false;
     bool m_quitRequested = false; // a signal asked the program to end
@@ -352,7 +349,7 @@ private:
     QPointer<QMenu> m_mainMenuList;
     QPointer<QMenu> m_mainMenuFileOpenRecent;
     QPointer<QMenu> m_mainMenuQuilora;
-    QPointer<QMenu> m_statusMenu;
+    QPointer<QMenu> m_trayMenu;
     QPointer<QMenu> m_taskbarMenu;
     QPointer<QMenu> m_todoPopupMenu;
     QPointer<QMenu> m_todoListPopupMenu;

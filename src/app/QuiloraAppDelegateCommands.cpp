@@ -63,7 +63,7 @@ void QuiloraAppDelegate::refreshUndoMenuItems()
         for (QAction *item : menu->actions()) {
             const QString command = MainInterface::commandOf(item);
             if (command == QLatin1String("undo") || command == QLatin1String("redo"))
-                item->setEnabled(validateMenuItem(item));
+                item->setEnabled(refreshAction(item));
         }
     }
 }
@@ -82,13 +82,13 @@ void QuiloraAppDelegate::redo(QAction *)
 
 // ---- Lists
 
-void QuiloraAppDelegate::newWindowMenuItemSelected(QAction *)
+void QuiloraAppDelegate::newWindowTriggered(QAction *)
 {
     if (m_uiController)
         m_uiController->userAddNewList();
 }
 
-void QuiloraAppDelegate::addTodoToListMenuItemSelected(QAction *sender)
+void QuiloraAppDelegate::addTodoToListTriggered(QAction *sender)
 {
     if (!m_uiController)
         return;
@@ -100,13 +100,13 @@ void QuiloraAppDelegate::addTodoToListMenuItemSelected(QAction *sender)
     m_uiController->userAddNewTodoAfterItem(window, nullptr, nullptr);
 }
 
-void QuiloraAppDelegate::hideWindowMenuItemSelected(QAction *)
+void QuiloraAppDelegate::hideWindowTriggered(QAction *)
 {
     if (m_uiController)
         m_uiController->userHideTodoList(m_uiController->currentWindow());
 }
 
-void QuiloraAppDelegate::removeWindowMenuItemSelected(QAction *)
+void QuiloraAppDelegate::removeWindowTriggered(QAction *)
 {
     removeWindow();
 }
@@ -119,55 +119,55 @@ void QuiloraAppDelegate::removeWindow()
         m_uiController->userDeleteTodoList(window);
 }
 
-void QuiloraAppDelegate::sortAutomaticallyMenuItemSelected(QAction *)
+void QuiloraAppDelegate::sortAutomaticallyTriggered(QAction *)
 {
     if (m_uiController)
         m_uiController->userSortListAutomatically(m_uiController->currentWindow());
 }
 
-void QuiloraAppDelegate::sortByTitleMenuItemSelected(QAction *)
+void QuiloraAppDelegate::sortByTitleTriggered(QAction *)
 {
     if (m_uiController)
         m_uiController->userSortListByTitle(m_uiController->currentWindow());
 }
 
-void QuiloraAppDelegate::showHideRepeatingTasksMenuItemSelected(QAction *)
+void QuiloraAppDelegate::showHideRepeatingTasksTriggered(QAction *)
 {
     if (m_uiController)
         m_uiController->switchShowRepeatingForList(m_uiController->currentWindow());
 }
 
-void QuiloraAppDelegate::hideCompletedMenuItemSelected(QAction *)
+void QuiloraAppDelegate::hideCompletedTriggered(QAction *)
 {
     if (m_uiController)
         m_uiController->switchHideCompletedForList(m_uiController->currentWindow());
 }
 
-void QuiloraAppDelegate::duplicateListMenuItemSelected(QAction *)
+void QuiloraAppDelegate::duplicateListTriggered(QAction *)
 {
     if (m_uiController)
         m_uiController->userDuplicateList(m_uiController->currentWindow());
 }
 
-void QuiloraAppDelegate::makeWindowDefaultMenuItemSelected(QAction *)
+void QuiloraAppDelegate::makeWindowDefaultTriggered(QAction *)
 {
     if (m_uiController && m_uiController->currentWindow())
         m_uiController->userSetDefaultListWindow(m_uiController->currentWindow());
 }
 
-void QuiloraAppDelegate::translucentWindowMenuItemSelected(QAction *)
+void QuiloraAppDelegate::translucentWindowTriggered(QAction *)
 {
     if (m_uiController)
         m_uiController->switchTranslucentForList(m_uiController->currentWindow());
 }
 
-void QuiloraAppDelegate::floatingWindowMenuItemSelected(QAction *)
+void QuiloraAppDelegate::floatingWindowTriggered(QAction *)
 {
     if (m_uiController)
         m_uiController->switchFloatingForList(m_uiController->currentWindow());
 }
 
-void QuiloraAppDelegate::pasteTodosMenuItemSelected(QAction *)
+void QuiloraAppDelegate::pasteTodosTriggered(QAction *)
 {
     if (!m_uiController)
         return;
@@ -183,7 +183,7 @@ void QuiloraAppDelegate::pasteTodosMenuItemSelected(QAction *)
 
 // ---- Todos
 
-void QuiloraAppDelegate::addTaskMenuItemSelected(QAction *)
+void QuiloraAppDelegate::addTaskTriggered(QAction *)
 {
     if (!m_uiController || !m_uiController->currentWindow())
         return;
@@ -193,13 +193,13 @@ void QuiloraAppDelegate::addTaskMenuItemSelected(QAction *)
                                             row ? row->parent() : nullptr);
 }
 
-void QuiloraAppDelegate::removeTaskMenuItemSelected(QAction *)
+void QuiloraAppDelegate::removeTaskTriggered(QAction *)
 {
     if (m_uiController && m_uiController->currentWindow())
         m_uiController->userDeleteSelectedTodos(m_uiController->currentWindow());
 }
 
-void QuiloraAppDelegate::removeCompletedTasksInCurrentWindowMenuItemSelected(QAction *)
+void QuiloraAppDelegate::removeCompletedTasksInCurrentWindowTriggered(QAction *)
 {
     removeCompletedTasksInCurrentWindow();
 }
@@ -219,31 +219,31 @@ void QuiloraAppDelegate::removeCompletedTasksInCurrentWindow()
     m_uiController->userDeleteTodos(completed, window);
 }
 
-void QuiloraAppDelegate::moveUpTaskMenuItemSelected(QAction *)
+void QuiloraAppDelegate::moveUpTaskTriggered(QAction *)
 {
     if (m_uiController)
         m_uiController->userMoveTodosUp(selectedTodos(m_uiController), false);
 }
 
-void QuiloraAppDelegate::moveDownTaskMenuItemSelected(QAction *)
+void QuiloraAppDelegate::moveDownTaskTriggered(QAction *)
 {
     if (m_uiController)
         m_uiController->userMoveTodosDown(selectedTodos(m_uiController), false);
 }
 
-void QuiloraAppDelegate::moveToTopTaskMenuItemSelected(QAction *)
+void QuiloraAppDelegate::moveToTopTaskTriggered(QAction *)
 {
     if (m_uiController)
         m_uiController->userMoveTodosUp(selectedTodos(m_uiController), true);
 }
 
-void QuiloraAppDelegate::moveToBottomTaskMenuItemSelected(QAction *)
+void QuiloraAppDelegate::moveToBottomTaskTriggered(QAction *)
 {
     if (m_uiController)
         m_uiController->userMoveTodosDown(selectedTodos(m_uiController), true);
 }
 
-void QuiloraAppDelegate::completedTaskMenuItemSelected(QAction *)
+void QuiloraAppDelegate::completedTaskTriggered(QAction *)
 {
     const TodoData::List selected = selectedTodos(m_uiController);
     if (selected.isEmpty())
@@ -254,7 +254,7 @@ void QuiloraAppDelegate::completedTaskMenuItemSelected(QAction *)
     m_uiController->userCompleteTodos(selected, !allCompleted);
 }
 
-void QuiloraAppDelegate::urgentTaskMenuItemSelected(QAction *)
+void QuiloraAppDelegate::urgentTaskTriggered(QAction *)
 {
     const TodoData::List selected = selectedTodos(m_uiController);
     if (!selected.isEmpty())

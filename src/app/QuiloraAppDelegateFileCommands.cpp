@@ -60,7 +60,7 @@ QString QuiloraAppDelegate::proposedExportName(const QString &listTitle)
     return name + QStringLiteral(".rtf");
 }
 
-void QuiloraAppDelegate::saveBackupAsMenuItemSelected(QAction *)
+void QuiloraAppDelegate::saveBackupAsTriggered(QAction *)
 {
     if (!m_dataController)
         return;
@@ -80,7 +80,7 @@ void QuiloraAppDelegate::saveBackupAsMenuItemSelected(QAction *)
     m_dataController->saveDatabaseDelayed();
 }
 
-void QuiloraAppDelegate::openBackupMenuItemSelected(QAction *)
+void QuiloraAppDelegate::openBackupTriggered(QAction *)
 {
     if (!m_uiController)
         return;
@@ -91,7 +91,7 @@ void QuiloraAppDelegate::openBackupMenuItemSelected(QAction *)
         addBackupFileToRecent(*chosen);
 }
 
-void QuiloraAppDelegate::recentBackupFileMenuItemSelected(QAction *sender)
+void QuiloraAppDelegate::recentBackupFileTriggered(QAction *sender)
 {
     if (!m_uiController || !sender)
         return;
@@ -105,7 +105,7 @@ void QuiloraAppDelegate::recentBackupFileMenuItemSelected(QAction *sender)
         addBackupFileToRecent(path);
 }
 
-void QuiloraAppDelegate::importTodosMenuItemSelected(QAction *)
+void QuiloraAppDelegate::importTodosTriggered(QAction *)
 {
     if (!m_dataController || !m_uiController)
         return;
@@ -157,17 +157,17 @@ QByteArray QuiloraAppDelegate::exportFileContents(const QString &path, const Ric
     return rtf::write(text);
 }
 
-void QuiloraAppDelegate::exportTodosMenuItemSelected(QAction *)
+void QuiloraAppDelegate::exportTodosTriggered(QAction *)
 {
     exportTodos();
 }
 
-void QuiloraAppDelegate::mailTodosMenuItemSelected(QAction *)
+void QuiloraAppDelegate::mailTodosTriggered(QAction *)
 {
     mailTodos();
 }
 
-void QuiloraAppDelegate::printTodosMenuItemSelected(QAction *)
+void QuiloraAppDelegate::printTodosTriggered(QAction *)
 {
     printTodos();
 }

@@ -134,7 +134,7 @@ void setAllItems(QMenu *menu, bool enabled)
 
 // ---- Refresh
 
-void QuiloraAppDelegate::menuNeedsUpdate(QMenu *menu)
+void QuiloraAppDelegate::refreshMenu(QMenu *menu)
 {
     if (!menu)
         return;
@@ -257,9 +257,9 @@ void QuiloraAppDelegate::menuNeedsUpdate(QMenu *menu)
     } else if (menu == m_mainMenuFileOpenRecent) {
         if (m_mainInterface)
             m_mainInterface->rebuildOpenRecentEntries(recentBackups());
-    } else if (menu == m_statusMenu) {
+    } else if (menu == m_trayMenu) {
         if (ui && m_mainInterface)
-            m_mainInterface->rebuildStatusMenuEntries(entriesFor(*ui, windowsSortedByTitle(*ui)),
+            m_mainInterface->rebuildTrayMenuEntries(entriesFor(*ui, windowsSortedByTitle(*ui)),
                                                       entriesFor(*ui, ui->windowsSortedByOpenCloseAZ()));
     } else if (menu == m_taskbarMenu) {
         if (ui && m_mainInterface)
@@ -305,7 +305,7 @@ void QuiloraAppDelegate::menuNeedsUpdate(QMenu *menu)
     }
 }
 
-bool QuiloraAppDelegate::validateMenuItem(QAction *item)
+bool QuiloraAppDelegate::refreshAction(QAction *item)
 {
     const QString command = MainInterface::commandOf(item);
     const bool isUndo = command == QLatin1String("undo");
@@ -330,7 +330,7 @@ bool QuiloraAppDelegate::validateMenuItem(QAction *item)
         state.windowHasRows = window->rowCount() > 0;
         state.editingText = editingTextView(window) != nullptr;
         const QMimeData *data = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->mimeData() : nullptr;
-        state.pasteboardHasText = data && TodoPasteConversion::offersContent(*data);
+        state.clipboardHasContent = data && TodoPasteConversion::offersContent(*data);
     }
     QObject *owner = item->parent();
     const TodoMenuValidation::Menu kind = owner == m_mainMenuList.data() ? TodoMenuValidation::Menu::List
@@ -400,13 +400,13 @@ void QuiloraAppDelegate::setupMenuWithColors(QMenu *menu, const QList<QColor> &c
 
 // ---- Windows
 
-void QuiloraAppDelegate::hideAllMenuItemSelected(QAction *)
+void QuiloraAppDelegate::hideAllTriggered(QAction *)
 {
     if (m_uiController)
         m_uiController->hideAllListWindows(false);
 }
 
-void QuiloraAppDelegate::showAllMenuItemSelected(QAction *)
+void QuiloraAppDelegate::showAllTriggered(QAction *)
 {
     if (!m_uiController)
         return;
@@ -424,7 +424,7 @@ void QuiloraAppDelegate::showAllMenuItemSelected(QAction *)
     m_uiController->showAllListWindows();
 }
 
-void QuiloraAppDelegate::todoWindowMenuItemSelected(QAction *sender)
+void QuiloraAppDelegate::todoWindowTriggered(QAction *sender)
 {
     if (!m_uiController)
         return;
@@ -435,11 +435,11 @@ void QuiloraAppDelegate::todoWindowMenuItemSelected(QAction *sender)
     m_uiController->setupBadgeNumber();
 }
 
-void QuiloraAppDelegate::activateWindowMenuItemSelected(QAction *sender)
+void QuiloraAppDelegate::activateWindowTriggered(QAction *sender)
 {
     if (!m_uiController)
         return;
-    if (TodoListWindow *window = m_uiController->listWindow(MainInterface::tagOf(sender) - MainInterface::TagStatusListBase)) {
+    if (TodoListWindow *window = m_uiController->listWindow(MainInterface::tagOf(sender) - MainInterface::TagTrayListBase)) {
         window->activateWindow(true);
         // A list brought back from being closed counts again.
         m_uiController->setupBadgeNumber();
@@ -467,22 +467,22 @@ QUrl QuiloraAppDelegate::supportUrl()
     return QUrl(QStringLiteral("https://quilora.app/"));
 }
 
-void QuiloraAppDelegate::quiloraFAQMenuItemSelected(QAction *)
+void QuiloraAppDelegate::quiloraFAQTriggered(QAction *)
 {
     urlopener::openOrAlert(faqUrl(), tr("The web page could not be opened"));
 }
 
-void QuiloraAppDelegate::quiloraMobileMenuItemSelected(QAction *)
+void QuiloraAppDelegate::quiloraMobileTriggered(QAction *)
 {
     urlopener::openOrAlert(mobileUrl(), tr("The web page could not be opened"));
 }
 
-void QuiloraAppDelegate::contactSupportMenuItemSelected(QAction *)
+void QuiloraAppDelegate::contactSupportTriggered(QAction *)
 {
     urlopener::openOrAlert(supportUrl(), tr("The web page could not be opened"));
 }
 
-void QuiloraAppDelegate::helpMenuItemSelected(QAction *)
+void QuiloraAppDelegate::helpTriggered(QAction *)
 {
     // The help page lives in the program's resources; the browser opens a copy of it.
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
@@ -497,7 +497,7 @@ void QuiloraAppDelegate::helpMenuItemSelected(QAction *)
     urlopener::openOrAlert(QUrl::fromLocalFile(path), tr("The help could not be opened"));
 }
 
-void QuiloraAppDelegate::aboutMenuItemSelected(QAction *)
+void QuiloraAppDelegate::aboutTriggered(QAction *)
 {
     // Without a tray, whose tool tip names the version, this is where the version is found.
     const QString text = tr("<p><b>Quilora %1</b></p>"
@@ -512,14 +512,14 @@ void QuiloraAppDelegate::aboutMenuItemSelected(QAction *)
 
 // ---- Lists
 
-void QuiloraAppDelegate::renameListMenuItemSelected(QAction *)
+void QuiloraAppDelegate::renameListTriggered(QAction *)
 {
     auto *window = m_uiController ? dynamic_cast<TodoWindow *>(m_uiController->currentWindow()) : nullptr;
     if (window && window->topPanel())
         window->topPanel()->makeTitleEditable();
 }
 
-void QuiloraAppDelegate::rolledUpWindowMenuItemSelected(QAction *)
+void QuiloraAppDelegate::rolledUpWindowTriggered(QAction *)
 {
     TodoListWindow *window = m_uiController ? m_uiController->currentWindow() : nullptr;
     const auto list = listOf(window);
@@ -530,7 +530,7 @@ void QuiloraAppDelegate::rolledUpWindowMenuItemSelected(QAction *)
     m_uiController->markListChanged(*list);
 }
 
-void QuiloraAppDelegate::copyAllTodosMenuItemSelected(QAction *)
+void QuiloraAppDelegate::copyAllTodosTriggered(QAction *)
 {
     TodoListWindow *window = m_uiController ? m_uiController->currentWindow() : nullptr;
     if (!listOf(window))
@@ -545,23 +545,23 @@ void QuiloraAppDelegate::copyAllTodosMenuItemSelected(QAction *)
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
-void QuiloraAppDelegate::strikeoutFontMenuItemSelected(QAction *)
+void QuiloraAppDelegate::strikeoutFontTriggered(QAction *)
 {
     if (TodoItemTextView *editor = editingTextView(m_uiController ? m_uiController->currentWindow() : nullptr))
         editor->switchStrikeThrough();
 }
 
-void QuiloraAppDelegate::boldFontMenuItemSelected(QAction *)
+void QuiloraAppDelegate::boldFontTriggered(QAction *)
 {
     switchFontStyle(TodoAttributedString::FontStyle::Bold);
 }
 
-void QuiloraAppDelegate::italicFontMenuItemSelected(QAction *)
+void QuiloraAppDelegate::italicFontTriggered(QAction *)
 {
     switchFontStyle(TodoAttributedString::FontStyle::Italic);
 }
 
-void QuiloraAppDelegate::underlineFontMenuItemSelected(QAction *)
+void QuiloraAppDelegate::underlineFontTriggered(QAction *)
 {
     switchFontStyle(TodoAttributedString::FontStyle::Underline);
 }
@@ -636,7 +636,7 @@ void QuiloraAppDelegate::colorPanelColorChanged(QObject *sender, const QColor &c
     }
 }
 
-void QuiloraAppDelegate::textColorWindowMenuItemSelected(QAction *)
+void QuiloraAppDelegate::textColorWindowTriggered(QAction *)
 {
     const auto list = listOf(m_uiController ? m_uiController->currentWindow() : nullptr);
     if (list)
@@ -679,7 +679,7 @@ void QuiloraAppDelegate::ensureFontPanel()
     connect(m_fontPanel, &QDialog::finished, this, [this] { m_fontPanelForDefaultFont = false; });
 }
 
-void QuiloraAppDelegate::orderFrontFontPanel(QAction *)
+void QuiloraAppDelegate::showFontsTriggered(QAction *)
 {
     TodoListWindow *window = m_uiController ? m_uiController->currentWindow() : nullptr;
     const auto list = listOf(window);

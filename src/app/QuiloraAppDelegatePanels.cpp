@@ -6,7 +6,7 @@
 #include "listwindow/TodoWindowRows.h"
 #include "panels/TodoPreferencesWindow.h"
 
-void QuiloraAppDelegate::todoOptionsMenuItemSelected(QAction *)
+void QuiloraAppDelegate::todoOptionsTriggered(QAction *)
 {
     if (!m_uiController)
         return;
@@ -17,7 +17,7 @@ void QuiloraAppDelegate::todoOptionsMenuItemSelected(QAction *)
         m_uiController->showTaskEditWindowForItem(selected.first()->guiObject());
 }
 
-void QuiloraAppDelegate::listSettingsMenuItemSelected(QAction *)
+void QuiloraAppDelegate::listSettingsTriggered(QAction *)
 {
     if (m_uiController)
         m_uiController->showListEditWindowForList(m_uiController->currentWindow());
@@ -33,7 +33,7 @@ TodoPreferencesWindow *QuiloraAppDelegate::preferencesWindow() const
     return static_cast<TodoPreferencesWindow *>(m_preferencesWindow.data());
 }
 
-void QuiloraAppDelegate::preferencesMenuItemSelected(QAction *)
+void QuiloraAppDelegate::preferencesTriggered(QAction *)
 {
     TodoPreferencesWindow *window = preferencesWindow();
     if (!window)

@@ -9,21 +9,21 @@ Result validate(const QString &command, Menu menu, const State &s)
     const auto is = [&command](const char *name) { return command == QLatin1StringView(name); };
     const auto enabled = [](bool on) { return Result{on, std::nullopt}; };
 
-    if (is("removeCompletedTasksInCurrentWindowMenuItemSelected"))
+    if (is("removeCompletedTasksInCurrentWindowTriggered"))
         return enabled(s.hasCurrentWindow && s.listHasCompletedTodos);
-    if (is("todoOptionsMenuItemSelected"))
+    if (is("todoOptionsTriggered"))
         return enabled(s.hasCurrentWindow && s.hasSelectedRow);
-    if (is("hideCompletedMenuItemSelected"))
+    if (is("hideCompletedTriggered"))
         return Result{true, s.hasCurrentWindow && s.listHideCompleted};
-    if (is("pasteTodosMenuItemSelected"))
-        return enabled(s.hasCurrentWindow && s.pasteboardHasText);
-    if (is("removeWindowMenuItemSelected"))
+    if (is("pasteTodosTriggered"))
+        return enabled(s.hasCurrentWindow && s.clipboardHasContent);
+    if (is("removeWindowTriggered"))
         return enabled(s.hasCurrentWindow);
-    if (is("copyAllTodosMenuItemSelected"))
+    if (is("copyAllTodosTriggered"))
         return enabled(s.hasCurrentWindow && s.windowHasRows);
-    if (is("strikeoutFontMenuItemSelected"))
+    if (is("strikeoutFontTriggered"))
         return enabled(s.hasCurrentWindow && s.editingText);
-    if (is("boldFontMenuItemSelected") || is("italicFontMenuItemSelected") || is("underlineFontMenuItemSelected"))
+    if (is("boldFontTriggered") || is("italicFontTriggered") || is("underlineFontTriggered"))
         return enabled(s.hasCurrentWindow && (s.editingText || s.hasSelectedRow));
 
     switch (menu) {
@@ -32,11 +32,11 @@ Result validate(const QString &command, Menu menu, const State &s)
     case Menu::Todo:
         if (!s.hasCurrentWindow)
             return enabled(false);
-        return enabled(is("addTaskMenuItemSelected") || s.hasSelectedRow);
+        return enabled(is("addTaskTriggered") || s.hasSelectedRow);
     case Menu::Other:
         break;
     }
-    if (is("exportTodosMenuItemSelected") || is("mailTodosMenuItemSelected") || is("printTodosMenuItemSelected")
+    if (is("exportTodosTriggered") || is("mailTodosTriggered") || is("printTodosTriggered")
         || is("windowBackgroundImageSelected"))
         return enabled(s.hasCurrentWindow);
     return enabled(true);

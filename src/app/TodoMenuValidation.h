@@ -15,7 +15,7 @@ struct State {
     bool listHasCompletedTodos = false;
     bool hasSelectedRow = false;
     bool listHideCompleted = false;
-    bool pasteboardHasText = false; // content a paste makes todos of (text, RTF, links, cards)
+    bool clipboardHasContent = false; // content a paste makes todos of (text, RTF, links, cards)
     bool windowHasRows = false;
     bool editingText = false;       // a text editor of the current window has the keyboard
 };
@@ -25,7 +25,7 @@ struct Result {
     std::optional<bool> checked; // none: the tick stays as it is
 };
 
-// command: the action's name without the colon ("removeWindowMenuItemSelected").
+// command: the name of the command the action runs ("removeWindowTriggered").
 Result validate(const QString &command, Menu menu, const State &state);
 
 } // namespace TodoMenuValidation

@@ -80,6 +80,16 @@ TodoUIController::~TodoUIController()
     m_registry.clear();
 }
 
+void TodoUIController::setApplicationDelegate(QuiloraAppDelegate *delegate)
+{
+    m_applicationDelegate = delegate;
+}
+
+QuiloraAppDelegate *TodoUIController::applicationDelegate() const
+{
+    return m_applicationDelegate;
+}
+
 void TodoUIController::setWindowFactory(WindowFactory factory)
 {
     m_windowFactory = std::move(factory);
@@ -647,7 +657,7 @@ TodoUIController::LoadResult TodoUIController::load(const QString &path, bool fo
     TodoDataController *dc = m_dataController;
     if (!dc)
         return LoadResult::NotLoaded;
-    const QuiloraAppDelegate *appDelegate = QuiloraAppDelegate::appDelegate();
+    const QuiloraAppDelegate *appDelegate = applicationDelegate();
     const bool starting = appDelegate && appDelegate->starting();
     // At start the first note comes before the hidden lists' windows and the reminder schedule.
     const HiddenListWindows hiddenListWindows = starting ? HiddenListWindows::Later : HiddenListWindows::Now;
@@ -767,7 +777,7 @@ TodoUIController::LoadResult TodoUIController::load(const QString &path, bool fo
 
 void TodoUIController::registerUndoOfOpen(const QString &keptPath)
 {
-    const QuiloraAppDelegate *appDelegate = QuiloraAppDelegate::appDelegate();
+    const QuiloraAppDelegate *appDelegate = applicationDelegate();
     UndoManager *undo = appDelegate ? appDelegate->undoManager() : nullptr;
     if (!undo || keptPath.isEmpty())
         return;
@@ -983,26 +993,26 @@ void TodoUIController::markListChanged(TodoListData &list)
 
 QMenu *TodoUIController::todoPopupMenu() const
 {
-    auto *delegate = QuiloraAppDelegate::appDelegate();
+    auto *delegate = applicationDelegate();
     return delegate ? delegate->todoPopupMenu() : nullptr;
 }
 
 QMenu *TodoUIController::todoListPopupMenu() const
 {
-    auto *delegate = QuiloraAppDelegate::appDelegate();
+    auto *delegate = applicationDelegate();
     return delegate ? delegate->todoListPopupMenu() : nullptr;
 }
 
 QMenu *TodoUIController::todoListSettingsMenu() const
 {
-    auto *delegate = QuiloraAppDelegate::appDelegate();
+    auto *delegate = applicationDelegate();
     return delegate ? delegate->todoListSettingsMenu() : nullptr;
 }
 
 void TodoUIController::windowCommand(TodoListWindow *window, WindowCommand command)
 {
     setCurrentWindow(window);
-    auto *delegate = QuiloraAppDelegate::appDelegate();
+    auto *delegate = applicationDelegate();
     if (!delegate)
         return;
     switch (command) {
@@ -1026,6 +1036,6 @@ void TodoUIController::windowCommand(TodoListWindow *window, WindowCommand comma
 
 void TodoUIController::hideAllLists(TodoListWindow *)
 {
-    if (auto *delegate = QuiloraAppDelegate::appDelegate())
-        delegate->hideAllMenuItemSelected(nullptr);
+    if (auto *delegate = applicationDelegate())
+        delegate->hideAllTriggered(nullptr);
 }

@@ -24,6 +24,7 @@
 
 class QMimeData;
 class QTimer;
+class QuiloraAppDelegate;
 class QuiloraData;
 class QuiloraPatch;
 class TodoData;
@@ -31,7 +32,6 @@ class TodoItemSettingsWindow;
 class TodoListSettingsWindow;
 class TodoReminderScheduler;
 class TodoListData;
-class TrayIconView;
 class TrayAndTaskbar;
 class UndoManager; // for the undoable commands block below
 class ListCommands;
@@ -69,6 +69,10 @@ public:
 
     void setDataController(TodoDataController *controller) { m_dataController = controller; }
     TodoDataController *dataController() const { return m_dataController; }
+    // The delegate whose menus, undo manager and commands the controller uses; none in tests of
+    // the controller alone.
+    void setApplicationDelegate(QuiloraAppDelegate *delegate);
+    QuiloraAppDelegate *applicationDelegate() const;
     // How windows are made; by default a TodoWindow.
     void setWindowFactory(WindowFactory factory);
     void setActivation(Activation activation);
@@ -230,23 +234,15 @@ public:
     // ---- Taskbar entry, tray icon and badge (TodoUIControllerTrayIcon.cpp)
     // Decides once whether the lists have taskbar entries (the taskbar entry setting) and applies it.
     void setupTaskbarEntry();
-    bool hasTaskbarEntry() const;
     // Follows the taskbar entry setting: the lists show in the taskbar and window switcher or not.
     void showHideTaskbarEntry();
-    void showTaskbarEntry();
-    void hideTaskbarEntry();
-    // Whether the list windows currently have taskbar entries.
-    bool listWindowsInTaskbar() const;
     // Creates, removes or redraws the tray icon. Without a taskbar entry at start-up it is never
     // removed, so the lists always stay reachable.
     void setupTrayIcon();
-    TrayIconView *trayIconView() const;
     // Whether a tray icon is on screen: one was made and the desktop runs a tray.
     bool isTrayIconShown() const;
     // A line the tray icon's tool tip shows (what keeps syncing from working); empty for none.
     void setStatusNote(const QString &note);
-    QString statusNote() const;
-    void setupBadge() { setupBadgeNumber(); }
     // Recounts the open todos and shows the count on the tray icon and the taskbar entry.
     void setupBadgeNumber() override;
     int badgeNumber() const;
@@ -377,6 +373,7 @@ private:
     bool m_scheduleAfterStart = false; // the start's load left the reminder schedule for later
     bool m_badgeAfterStart = false; // so did it the badge
     QPointer<TodoDataController> m_dataController;
+    QPointer<QuiloraAppDelegate> m_applicationDelegate;
     WindowFactory m_windowFactory;
     Activation m_activation;
     int m_newListWindowsCreated = 0;

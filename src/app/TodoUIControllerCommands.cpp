@@ -18,7 +18,7 @@
 
 UndoManager *TodoUIController::undoManager() const
 {
-    const QuiloraAppDelegate *delegate = QuiloraAppDelegate::appDelegate();
+    const QuiloraAppDelegate *delegate = applicationDelegate();
     return delegate ? delegate->undoManager() : nullptr;
 }
 

@@ -12,7 +12,7 @@
 
 void TodoUIController::applyPreferenceEffect(PreferenceEffect effect)
 {
-    QuiloraAppDelegate *delegate = QuiloraAppDelegate::appDelegate();
+    QuiloraAppDelegate *delegate = applicationDelegate();
     switch (effect) {
     case PreferenceEffect::SaveDatabaseDelayed:
         if (m_dataController)
@@ -34,7 +34,7 @@ void TodoUIController::applyPreferenceEffect(PreferenceEffect effect)
     case PreferenceEffect::ShowHideTaskbarEntry: showHideTaskbarEntry(); break;
     case PreferenceEffect::SetupTrayIcon: setupTrayIcon(); break;
     case PreferenceEffect::RefreshListWindows: refreshListWindows(); break;
-    case PreferenceEffect::SetupBadge: setupBadge(); break;
+    case PreferenceEffect::SetupBadge: setupBadgeNumber(); break;
     case PreferenceEffect::SetupShowOnAllSpaces:
         for (TodoListWindow *window : m_registry.windows())
             window->setupShowOnAllSpaces();

@@ -17,34 +17,9 @@ void TodoUIController::showHideTaskbarEntry()
     m_tray->showHideTaskbarEntry();
 }
 
-void TodoUIController::showTaskbarEntry()
-{
-    m_tray->showTaskbarEntry();
-}
-
-void TodoUIController::hideTaskbarEntry()
-{
-    m_tray->hideTaskbarEntry();
-}
-
-bool TodoUIController::hasTaskbarEntry() const
-{
-    return m_tray->hasTaskbarEntry();
-}
-
-bool TodoUIController::listWindowsInTaskbar() const
-{
-    return m_tray->listWindowsInTaskbar();
-}
-
 void TodoUIController::setupTrayIcon()
 {
     m_tray->setupTrayIcon();
-}
-
-TrayIconView *TodoUIController::trayIconView() const
-{
-    return m_tray->trayIconView();
 }
 
 bool TodoUIController::isTrayIconShown() const
@@ -55,11 +30,6 @@ bool TodoUIController::isTrayIconShown() const
 void TodoUIController::setStatusNote(const QString &note)
 {
     m_tray->setStatusNote(note);
-}
-
-QString TodoUIController::statusNote() const
-{
-    return m_tray->statusNote();
 }
 
 int TodoUIController::badgeNumber() const
@@ -77,15 +47,15 @@ void TodoUIController::trayIconLeftClick(TrayIconClicks::LeftAction action)
 
 void TodoUIController::trayIconDoubleClick(TrayIconClicks::DoubleAction action)
 {
-    QuiloraAppDelegate *delegate = QuiloraAppDelegate::appDelegate();
+    QuiloraAppDelegate *delegate = applicationDelegate();
     switch (action) {
     case TrayIconClicks::DoubleAction::AddTodo:
         if (delegate)
-            delegate->quickAddTodoMenuItemSelected(nullptr);
+            delegate->quickAddTodoTriggered(nullptr);
         break;
     case TrayIconClicks::DoubleAction::AddList:
         if (delegate)
-            delegate->newWindowMenuItemSelected(nullptr);
+            delegate->newWindowTriggered(nullptr);
         else
             userAddNewList();
         break;

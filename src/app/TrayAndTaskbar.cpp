@@ -92,10 +92,10 @@ void TrayAndTaskbar::setupTrayIcon()
     TrayIconView::Hooks hooks;
     hooks.preferences = [] {
         TrayIconClicks::Preferences clicks;
-        if (const TodoPreferences *prefs = preferences()) {
-            clicks.leftClickUnhides = prefs->trayIconLeftClickUnhides();
-            clicks.doubleClickAddsTodo = prefs->trayIconDoubleClickAddsTodo();
-            clicks.doubleClickAddsTodoList = prefs->trayIconDoubleClickAddsTodoList();
+        if (const TodoPreferences *current = preferences()) {
+            clicks.leftClickUnhides = current->trayIconLeftClickUnhides();
+            clicks.doubleClickAddsTodo = current->trayIconDoubleClickAddsTodo();
+            clicks.doubleClickAddsTodoList = current->trayIconDoubleClickAddsTodoList();
         }
         return clicks;
     };
@@ -105,8 +105,8 @@ void TrayAndTaskbar::setupTrayIcon()
     hooks.leftClick = [this](TrayIconClicks::LeftAction action) { m_controller.trayIconLeftClick(action); };
     hooks.doubleClick = [this](TrayIconClicks::DoubleAction action) { m_controller.trayIconDoubleClick(action); };
     hooks.note = [this] { return m_statusNote; };
-    const QuiloraAppDelegate *delegate = QuiloraAppDelegate::appDelegate();
-    m_trayIcon = std::make_unique<TrayIconView>(std::move(hooks), delegate ? delegate->statusMenu() : nullptr);
+    const QuiloraAppDelegate *delegate = m_controller.applicationDelegate();
+    m_trayIcon = std::make_unique<TrayIconView>(std::move(hooks), delegate ? delegate->trayMenu() : nullptr);
 }
 
 bool TrayAndTaskbar::isTrayIconShown() const

@@ -25,7 +25,7 @@ Decision decide(const Input &in)
     const bool emptySelection = in.selectionLength == 0;
     switch (in.key) {
     case Key::Left:
-        if (in.shift || in.command)
+        if (in.shift || in.ctrl)
             return {};
         // With a selection the key collapses it; only a plain caret at 0 leaves the row.
         if (in.caret != 0 || !emptySelection)
@@ -33,7 +33,7 @@ Decision decide(const Input &in)
         return {Action::FocusPreviousAtEnd, false};
 
     case Key::Right:
-        if (in.shift || in.command)
+        if (in.shift || in.ctrl)
             return {};
         if (in.caret != in.textLength)
             return {};
@@ -49,7 +49,7 @@ Decision decide(const Input &in)
         return {Action::FocusNextSameColumn, false};
 
     case Key::Up:
-        if (in.control)
+        if (in.meta)
             return {Action::EditTitle, false};
         if (!in.caretOnFirstLine)
             return {};
@@ -58,7 +58,7 @@ Decision decide(const Input &in)
         return {Action::FocusPreviousSameColumn, false};
 
     case Key::Return:
-        if (in.shift && in.option)
+        if (in.shift && in.alt)
             return {Action::AddTopLevelAfter, true};
         if (in.shift) {
             if (in.todoRepeats)
@@ -68,19 +68,19 @@ Decision decide(const Input &in)
                 return {Action::AddAfterUnderParent, true};
             return {Action::AddSubtodo, true};
         }
-        if (in.option) {
+        if (in.alt) {
             if (in.grandparentRepeats)
                 return {Action::Deny, false};
             return {Action::AddOneLevelUp, true};
         }
-        if (in.returnKeyAddsTodo && in.command)
+        if (in.returnKeyAddsTodo && in.ctrl)
             return {Action::InsertLineFeed, false};
-        if (in.returnKeyAddsTodo || in.command)
+        if (in.returnKeyAddsTodo || in.ctrl)
             return addSibling(in);
         return {};
 
     case Key::Delete:
-        if (in.command)
+        if (in.ctrl)
             return {Action::DeleteSelectedTodos, false};
         if (in.textLength == 0)
             return {Action::DeleteTodo, false};
@@ -115,9 +115,9 @@ void readKeyEvent(const QKeyEvent &event, Input &input)
     }
     const Qt::KeyboardModifiers m = event.modifiers();
     input.shift = m & Qt::ShiftModifier;
-    input.option = m & Qt::AltModifier;
-    input.command = m & Qt::ControlModifier;
-    input.control = m & Qt::MetaModifier;
+    input.alt = m & Qt::AltModifier;
+    input.ctrl = m & Qt::ControlModifier;
+    input.meta = m & Qt::MetaModifier;
 }
 
 } // namespace TodoItemTextKeyMap

@@ -5,8 +5,7 @@
 class QKeyEvent;
 
 // What a key pressed in a row's text editor does, decided from plain facts about the editor, the
-// row and the preferences. Modifiers are the other platform's: Command is Ctrl, Option is Alt,
-// Control is Meta.
+// row and the preferences.
 namespace TodoItemTextKeyMap {
 
 enum class Key { Left, Right, Down, Up, Return, Delete, Escape, Other };
@@ -14,9 +13,9 @@ enum class Key { Left, Right, Down, Up, Return, Delete, Escape, Other };
 struct Input {
     Key key = Key::Other;
     bool shift = false;
-    bool option = false;
-    bool command = false;
-    bool control = false;
+    bool alt = false;
+    bool ctrl = false;
+    bool meta = false;
     int caret = 0;            // start of the selection
     int selectionLength = 0;
     int textLength = 0;

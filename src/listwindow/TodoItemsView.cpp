@@ -456,7 +456,7 @@ void TodoItemsView::setDropParent(TodoItemView *row)
     }
 }
 
-Qt::DropAction TodoItemsView::updateDropPlace(const QPoint &point, const QMimeData *data, Qt::DropActions allowed,
+Qt::DropAction TodoItemsView::updateDropPlace(const QPoint &point, const QMimeData *mime, Qt::DropActions allowed,
                                               Qt::DropAction proposed)
 {
     const bool reorder = dragFromThisWindow();
@@ -478,7 +478,7 @@ Qt::DropAction TodoItemsView::updateDropPlace(const QPoint &point, const QMimeDa
 
     TodoData::List dragged;
     if (reorder)
-        if (const auto guids = TodoDragData::todoGuids(data))
+        if (const auto guids = TodoDragData::todoGuids(mime))
             dragged = TodoListData::todosWithSubtodos(todosOfGuids(*guids));
     const TodoData::List candidates =
         TodoWindowController::current().possibleParentsForTodos(dragged, after ? after->data() : nullptr);
@@ -598,9 +598,9 @@ void TodoItemsView::cleanupDrop()
 
 void TodoItemsView::dropEvent(QDropEvent *event)
 {
-    const QMimeData *data = event->mimeData();
+    const QMimeData *mime = event->mimeData();
     const Qt::DropAction action = m_dropAction;
-    if (!m_dropHasPlace || action == Qt::IgnoreAction || !data) {
+    if (!m_dropHasPlace || action == Qt::IgnoreAction || !mime) {
         cleanupDrop();
         event->ignore();
         return;
@@ -611,7 +611,7 @@ void TodoItemsView::dropEvent(QDropEvent *event)
     cleanupDrop();
     TodoWindowController &controller = TodoWindowController::current();
     TodoDragData::Session *session = TodoDragData::activeSession();
-    const std::optional<QStringList> guids = TodoDragData::todoGuids(data);
+    const std::optional<QStringList> guids = TodoDragData::todoGuids(mime);
     const TodoData::List todos = guids ? todosOfGuids(*guids) : TodoData::List();
     if (reorder) {
         // The rows of this window that were dragged, in display order.
@@ -634,7 +634,7 @@ void TodoItemsView::dropEvent(QDropEvent *event)
         // nothing to place, and nothing is lost.
     } else {
         // Content from another program (or todos of another run of the program): new todos.
-        controller.userPasteTasks(*data, m_window, after, parent);
+        controller.userPasteTasks(*mime, m_window, after, parent);
     }
     if (guids)
         for (TodoItemView *row : m_window->todoViews()) {

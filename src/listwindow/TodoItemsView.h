@@ -50,7 +50,7 @@ private:
     // Drops: the place under the pointer, the marker, the edge scrolling.
     static bool offersDropContent(const QMimeData *data);
     bool dragFromThisWindow() const;
-    Qt::DropAction updateDropPlace(const QPoint &point, const QMimeData *data, Qt::DropActions allowed,
+    Qt::DropAction updateDropPlace(const QPoint &point, const QMimeData *mime, Qt::DropActions allowed,
                                    Qt::DropAction proposed);
     void setDropParent(TodoItemView *row);
     void cleanupDrop();

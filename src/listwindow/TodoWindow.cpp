@@ -572,9 +572,9 @@ void TodoWindow::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange) {
         if (isActiveWindow())
-            windowDidBecomeKey();
+            windowActivated();
         else
-            windowDidResignKey();
+            windowDeactivated();
     }
     QWidget::changeEvent(event);
 }
@@ -591,9 +591,9 @@ void TodoWindow::focusInEvent(QFocusEvent *event)
     }
 }
 
-// ---- Window delegate
+// ---- Activation
 
-void TodoWindow::windowDidBecomeKey()
+void TodoWindow::windowActivated()
 {
     // Menu key equivalents act on the window the user is in, whether it was clicked, switched
     // to or shown.
@@ -603,7 +603,7 @@ void TodoWindow::windowDidBecomeKey()
     m_topPanel->setIgnoreFirstMouseDown(true);
 }
 
-void TodoWindow::windowDidResignKey()
+void TodoWindow::windowDeactivated()
 {
     TodoWindowController &controller = TodoWindowController::current();
     // Another window may have become current first.

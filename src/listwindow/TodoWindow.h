@@ -208,7 +208,7 @@ public:
     // the title bar; where it was put is returned (global coordinates).
     QPoint showContextMenuFromKeyboard() { return m_keys.showContextMenu(); }
 
-    // ---- Window delegate
+    // ---- Shortcuts and activation
     // The window's own key equivalents (before the menus'): export, mail, print, removing the
     // list and removing its completed todos.
     using KeyEquivalent = TodoWindowKeys::KeyEquivalent;
@@ -218,8 +218,9 @@ public:
     {
         return TodoWindowKeys::keyEquivalentFor(keys);
     }
-    void windowDidBecomeKey();
-    void windowDidResignKey();
+    // The window became the active one, or stopped being it.
+    void windowActivated();
+    void windowDeactivated();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

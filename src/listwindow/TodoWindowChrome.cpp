@@ -316,7 +316,7 @@ bool TodoWindowChrome::nativeEvent(QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
-        becomeKeyAtPress();
+        activateAtPress();
         // Only a press on the title is kept from renaming when it activates the window: after
         // any other press the next click on the title renames.
         TodoWindowTopPanel *topPanel = m_window.topPanel();
@@ -349,7 +349,7 @@ bool TodoWindowChrome::nativeEvent(QEvent *event)
     }
 }
 
-void TodoWindowChrome::becomeKeyAtPress()
+void TodoWindowChrome::activateAtPress()
 {
     if (m_window.isActiveWindow())
         return;

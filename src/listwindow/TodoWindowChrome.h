@@ -72,7 +72,7 @@ private:
     void applyShape();
     // A press makes the window active at once; keys that reach another note before the window
     // system follows go to it (true when the event was passed on).
-    void becomeKeyAtPress();
+    void activateAtPress();
     bool passKeyToActiveWindow(QEvent *event);
 
     TodoWindow &m_window;

@@ -86,8 +86,8 @@ TodoWindowPartsLayout::Laid TodoWindowPartsLayout::layOut(const QRectF &frame, b
     } else if (m_scrollAnchor.row && m_scrollAnchor.shifted && m_window.hasRow(m_scrollAnchor.row)) {
         // Rows above the view were laid out and took another height than estimated: the row at
         // the top of the view stays where it was.
-        const double top = view->rowRect(m_scrollAnchor.row).top();
-        area->verticalScrollBar()->setValue(int(std::lround(top + m_scrollAnchor.offset)));
+        const double rowTop = view->rowRect(m_scrollAnchor.row).top();
+        area->verticalScrollBar()->setValue(int(std::lround(rowTop + m_scrollAnchor.offset)));
     }
     m_scrollAnchor = {};
 

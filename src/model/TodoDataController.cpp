@@ -167,6 +167,29 @@ std::optional<QDate> dateOfBackupName(const QString &fileName)
     return date;
 }
 
+// Removes all but the newest `kept` of the folder's files that `matches` names, `newer` ordering
+// them; `removed` hears of each file removed, and `warning` (the name for %1) is logged for one
+// that stays.
+void pruneFolder(const QDir &folder, qsizetype kept, bool (*matches)(const QString &),
+                 const std::function<bool(const QString &, const QString &)> &newer, const QString &warning,
+                 const std::function<void(const QString &)> &removed)
+{
+    QStringList names;
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort))
+        if (matches(name))
+            names.append(name);
+    if (names.size() <= kept)
+        return;
+    std::sort(names.begin(), names.end(), newer);
+    for (qsizetype i = kept; i < names.size(); ++i) {
+        const QString path = folder.filePath(names.at(i));
+        if (QFile::remove(path))
+            removed(path);
+        else
+            logLine(warning.arg(names.at(i)));
+    }
+}
+
 } // namespace
 
 TodoDataController::TodoDataController(QObject *parent)
@@ -762,27 +785,16 @@ QString TodoDataController::newBeforeOpenPath() const
 
 void TodoDataController::deleteOldBeforeOpenCopies()
 {
-    const QDir folder(dataFolder());
-    QStringList copies;
-    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort))
-        if (isBeforeOpenFileName(name))
-            copies.append(name);
-    if (copies.size() <= kBackupsKept)
-        return;
     // Newest first: by the time in the name, then by the number after it.
     const auto order = [](const QString &name) {
         const qsizetype stamp = name.indexOf(QLatin1String("_before_open_")) + 13;
         const QString rest = name.mid(stamp + 19); // ".qdb" or "_<n>.qdb"
         return std::pair{name.mid(stamp, 19), rest.startsWith(u'_') ? rest.mid(1).chopped(4).toInt() : 1};
     };
-    std::sort(copies.begin(), copies.end(), [&](const QString &a, const QString &b) { return order(a) > order(b); });
-    for (qsizetype i = kBackupsKept; i < copies.size(); ++i) {
-        const QString path = folder.filePath(copies.at(i));
-        if (QFile::remove(path))
-            emit backupRemoved(path);
-        else
-            logLine(QStringLiteral("Warning! Cannot remove an old copy of replaced lists: %1").arg(copies.at(i)));
-    }
+    pruneFolder(QDir(dataFolder()), kBackupsKept, isBeforeOpenFileName,
+                [&](const QString &a, const QString &b) { return order(a) > order(b); },
+                QStringLiteral("Warning! Cannot remove an old copy of replaced lists: %1"),
+                [this](const QString &path) { emit backupRemoved(path); });
 }
 
 bool TodoDataController::keepReplacedLists(QString *error)
@@ -1050,23 +1062,11 @@ void TodoDataController::saveBackupIfNeeded()
 
 void TodoDataController::deleteOldBackupsIfNeeded()
 {
-    const QDir folder(dataFolder());
-    QStringList backups;
-    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort))
-        if (isBackupFileName(name))
-            backups.append(name);
-    if (backups.size() <= kBackupsKept)
-        return;
     // Newest first; names differ exactly when their dates do.
-    std::sort(backups.begin(), backups.end(),
-              [](const QString &a, const QString &b) { return fileDateForPath(a) > fileDateForPath(b); });
-    for (qsizetype i = kBackupsKept; i < backups.size(); ++i) {
-        const QString path = folder.filePath(backups.at(i));
-        if (QFile::remove(path))
-            emit backupRemoved(path);
-        else
-            logLine(QStringLiteral("Warning! Cannot remove old backup: %1").arg(backups.at(i)));
-    }
+    pruneFolder(QDir(dataFolder()), kBackupsKept, isBackupFileName,
+                [](const QString &a, const QString &b) { return fileDateForPath(a) > fileDateForPath(b); },
+                QStringLiteral("Warning! Cannot remove old backup: %1"),
+                [this](const QString &path) { emit backupRemoved(path); });
 }
 
 // ---- Removal of completed todos

@@ -91,7 +91,7 @@ TodoAlarmWindow::TodoAlarmWindow(QWidget *parent)
         if (tag == 0)
             item->setEnabled(false);
     }
-    connect(m_menu, &QMenu::triggered, this, &TodoAlarmWindow::rescheduleMenuItemSelected);
+    connect(m_menu, &QMenu::triggered, this, &TodoAlarmWindow::rescheduleTriggered);
 
     m_freshKeys = new FreshKeyFilter(this);
     for (QObject *taker : {static_cast<QObject *>(this), static_cast<QObject *>(m_okay), static_cast<QObject *>(m_reschedule),
@@ -173,7 +173,7 @@ void TodoAlarmWindow::resheduleButtonPressed()
     m_menu->popup(m_reschedule->mapToGlobal(QPoint(5, m_reschedule->height())));
 }
 
-void TodoAlarmWindow::rescheduleMenuItemSelected(QAction *item)
+void TodoAlarmWindow::rescheduleTriggered(QAction *item)
 {
     const qint64 tag = item ? item->data().toLongLong() : 0;
     if (tag == 0)

@@ -51,7 +51,7 @@ public:
     void okayButtonPressed();
     void remindLaterButtonPressed();
     void resheduleButtonPressed();
-    void rescheduleMenuItemSelected(QAction *item);
+    void rescheduleTriggered(QAction *item);
 
     // Ends the modal loop with dialogResult, whatever closed the panel.
     void done(int) override;

@@ -102,9 +102,9 @@ TodoListSettingsWindow::TodoListSettingsWindow(QWidget *parent)
         if (!l)
             return;
         bool ok = false;
-        const QFont font = QFontDialog::getFont(&ok, l->currentFont(), this, tr("Font"));
+        const QFont chosen = QFontDialog::getFont(&ok, l->currentFont(), this, tr("Font"));
         if (ok)
-            chooseFont(font);
+            chooseFont(chosen);
     });
     connect(m_defaultFont, &QPushButton::clicked, this, [this] { chooseFont(std::nullopt); });
     setContentView(m_content);

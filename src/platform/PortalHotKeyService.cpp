@@ -336,9 +336,9 @@ void PortalHotKeyService::request(const QString &method, const QList<QVariant> &
     QDBusMessage call = QDBusMessage::createMethodCall(service, QString::fromLatin1(Path), QString::fromLatin1(Interface), method);
     call.setArguments(arguments);
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, CallTimeoutMs), pending);
-    connect(watcher, &QDBusPendingCallWatcher::finished, pending, [pending, path, listen](QDBusPendingCallWatcher *call) {
-        call->deleteLater();
-        const QDBusPendingReply<QDBusObjectPath> reply = *call;
+    connect(watcher, &QDBusPendingCallWatcher::finished, pending, [pending, path, listen](QDBusPendingCallWatcher *finished) {
+        finished->deleteLater();
+        const QDBusPendingReply<QDBusObjectPath> reply = *finished;
         if (reply.isError()) {
             pending->response(2, {});
             return;

@@ -113,11 +113,11 @@ void RichText::normalize()
         covered = start + length;
     };
     for (const Run &run : std::as_const(m_runs)) {
-        qsizetype end = 0;
-        if (run.length <= 0 || qAddOverflow(run.start, run.length, &end))
-            end = run.length <= 0 ? run.start : size;
+        qsizetype runEnd = 0;
+        if (run.length <= 0 || qAddOverflow(run.start, run.length, &runEnd))
+            runEnd = run.length <= 0 ? run.start : size;
         const qsizetype from = qBound<qsizetype>(covered, run.start, size);
-        const qsizetype to = qMin(end, size);
+        const qsizetype to = qMin(runEnd, size);
         if (to <= from)
             continue;
         if (from > covered)

@@ -380,10 +380,10 @@ void Reader::visit(const Wanted &wanted, const Take &take)
             if (const auto n = numberOfEntryKey(list->recordKey(i), TaskPrefix, count))
                 numbered.emplace_back(*n, i);
         std::sort(numbered.begin(), numbered.end());
-        // The fields of the record numbered `number` when it is the todo's; none when damaged.
-        const auto fieldsOf = [&](int number, const Guid &guid) -> std::optional<QVariantMap> {
-            const auto at = std::lower_bound(numbered.cbegin(), numbered.cend(), std::pair<int, qsizetype>(number, -1));
-            if (at == numbered.cend() || at->first != number || !list->readRecord(at->second, &record)
+        // The fields of the record numbered `taskNumber` when it is the todo's; none when damaged.
+        const auto fieldsOf = [&](int taskNumber, const Guid &guid) -> std::optional<QVariantMap> {
+            const auto at = std::lower_bound(numbered.cbegin(), numbered.cend(), std::pair<int, qsizetype>(taskNumber, -1));
+            if (at == numbered.cend() || at->first != taskNumber || !list->readRecord(at->second, &record)
                 || (!guid.isEmpty() && Guid(stringOf(record.findField(guidField))) != guid))
                 return std::nullopt;
             QVariantMap fields;

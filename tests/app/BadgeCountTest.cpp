@@ -33,7 +33,7 @@ TEST_F(BadgeCountTest, FollowsAddingPastingMovingClosingAndApplyingOptions)
     delegate->addTaskFromString(QStringLiteral("Buy stamps"));
     EXPECT_EQ(ui->badgeNumber(), 14) << "a todo handed over by another launch (--add-task)";
 
-    delegate->quickAddTodoMenuItemSelected();
+    delegate->quickAddTodoTriggered();
     EXPECT_EQ(ui->badgeNumber(), 15) << "the add-todo shortcut";
 
     ui->userHideTodoList(window("Errands"));

@@ -106,7 +106,7 @@ TEST_P(ExportTextTest, TextFileFollowsTheExportPreferences)
     const QString target = path(QStringLiteral("errands.txt"));
     chosen = {target};
 
-    delegate->exportTodosMenuItemSelected(nullptr);
+    delegate->exportTodosTriggered(nullptr);
 
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].kind, filedialog::Kind::Save);
@@ -134,7 +134,7 @@ TEST_F(ExportCommandsTest, RtfExportReadsBackWithItsBoldTitle)
     for (const QString &name : {QStringLiteral("errands.rtf"), QStringLiteral("errands.text")}) {
         const QString target = path(name);
         chosen = {target};
-        delegate->exportTodosMenuItemSelected(nullptr);
+        delegate->exportTodosTriggered(nullptr);
         const QByteArray bytes = readFile(target);
         ASSERT_TRUE(bytes.startsWith("{\\rtf")) << "any extension but txt is RTF: " << qPrintable(name);
         const auto text = rtf::read(bytes);
@@ -150,7 +150,7 @@ TEST_F(ExportCommandsTest, AFailedExportIsShown)
     const QString folder = path(QStringLiteral("folder.rtf"));
     ASSERT_TRUE(QDir().mkpath(folder));
     chosen = {folder};
-    delegate->exportTodosMenuItemSelected(nullptr);
+    delegate->exportTodosTriggered(nullptr);
     EXPECT_EQ(alerts, QStringList{"The to-dos could not be exported"});
 }
 
@@ -160,9 +160,9 @@ TEST_F(ExportCommandsTest, WithoutACurrentWindowNothingHappens)
     LinkCatcher mail;
     int printDialogs = 0;
     printdialog::setPresenter([&](QPrinter &) { return ++printDialogs, false; });
-    delegate->exportTodosMenuItemSelected(nullptr);
-    delegate->mailTodosMenuItemSelected(nullptr);
-    delegate->printTodosMenuItemSelected(nullptr);
+    delegate->exportTodosTriggered(nullptr);
+    delegate->mailTodosTriggered(nullptr);
+    delegate->printTodosTriggered(nullptr);
     EXPECT_TRUE(requests.isEmpty());
     EXPECT_TRUE(mail.opened().isEmpty());
     EXPECT_EQ(printDialogs, 0);
@@ -174,7 +174,7 @@ TEST_F(ExportCommandsTest, CopyAllPutsTheExportTextOnTheClipboardAsRtfAndPlainTe
     prefs->setTaskExportAddNumbers(true);
     prefs->setTaskExportCompleted(false);
     prefs->setTaskExportNoEmptyLine(true);
-    delegate->copyAllTodosMenuItemSelected(nullptr);
+    delegate->copyAllTodosTriggered(nullptr);
     const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(copied, nullptr);
     // As the export writes it: the title, numbers, no completed todo, no empty lines.
@@ -189,7 +189,7 @@ TEST_F(ExportCommandsTest, CopyAllPutsTheExportTextOnTheClipboardAsRtfAndPlainTe
     prefs->setTaskExportAddNumbers(false);
     prefs->setTaskExportNoEmptyLine(false);
     prefs->setTaskExportPrefix(QStringLiteral("- "));
-    delegate->copyAllTodosMenuItemSelected(nullptr);
+    delegate->copyAllTodosTriggered(nullptr);
     EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->text(),
               QStringLiteral("- Buy milk\n\n- Call #5\n\n- ask 100%\n\n"));
 }
@@ -201,7 +201,7 @@ TEST_F(ExportCommandsTest, MailHandsTheListToTheMailProgramWhole)
     prefs->setTaskExportAddTitle(true); // never a title line in a mail
     prefs->setTaskExportNoEmptyLine(true);
     LinkCatcher mail;
-    delegate->mailTodosMenuItemSelected(nullptr);
+    delegate->mailTodosTriggered(nullptr);
     const QList<QUrl> opened = mail.opened();
     ASSERT_EQ(opened.size(), 1);
     const QUrlQuery query(opened[0]);
@@ -215,7 +215,7 @@ TEST_F(ExportCommandsTest, WithoutAMailProgramAnAlertSaysWhy)
     QStringList informativeTexts;
     onAlert = [&](const alert::Request &request) { informativeTexts.append(request.informativeText); };
     LinkCatcher noMailProgram(3);
-    delegate->mailTodosMenuItemSelected(nullptr);
+    delegate->mailTodosTriggered(nullptr);
     EXPECT_EQ(noMailProgram.opened().size(), 1);
     EXPECT_EQ(alerts, QStringList{"The list could not be mailed"});
     EXPECT_EQ(informativeTexts.value(0), QStringLiteral("No program on this computer is set up to open mailto: links."));
@@ -245,7 +245,7 @@ TEST_F(ExportCommandsTest, PrintsWithOrWithoutCheckBoxes)
             printer.setOutputFileName(pdf);
             return true;
         });
-        delegate->printTodosMenuItemSelected(nullptr);
+        delegate->printTodosTriggered(nullptr);
         EXPECT_EQ(documentName, QStringLiteral("Errands"));
         const QStringList lines = pdfText(pdf).split(u'\n', Qt::SkipEmptyParts);
         QStringList words;
@@ -264,7 +264,7 @@ TEST_F(ExportCommandsTest, PrintsWithOrWithoutCheckBoxes)
 TEST_F(ExportCommandsTest, ACancelledPrintDialogPrintsNothing)
 {
     printdialog::setPresenter([](QPrinter &) { return false; });
-    delegate->printTodosMenuItemSelected(nullptr);
+    delegate->printTodosTriggered(nullptr);
     EXPECT_TRUE(alerts.isEmpty());
 }
 

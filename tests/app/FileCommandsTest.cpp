@@ -152,7 +152,7 @@ TEST_F(FileCommandsTest, SaveBackupAsWritesTheDatabaseAndJoinsTheRecentBackups)
     const QString target = path(QStringLiteral("chosen.qdb"));
     chosen = {target};
 
-    delegate->saveBackupAsMenuItemSelected(nullptr);
+    delegate->saveBackupAsTriggered(nullptr);
 
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].kind, filedialog::Kind::Save);
@@ -177,7 +177,7 @@ TEST_F(FileCommandsTest, AFailedBackupIsShownAndDoesNotJoinTheRecentBackups)
     for (const QString &target : {folder, underAFile}) {
         alerts.clear();
         chosen = {target};
-        delegate->saveBackupAsMenuItemSelected(nullptr);
+        delegate->saveBackupAsTriggered(nullptr);
         EXPECT_EQ(alerts, QStringList{"The backup could not be saved"}) << qPrintable(target);
         EXPECT_EQ(QuiloraAppDelegate::recentBackups(), before) << qPrintable(target);
         EXPECT_FALSE(QFileInfo(target).isFile());
@@ -188,9 +188,9 @@ TEST_F(FileCommandsTest, CancelledDialogsDoNothing)
 {
     running({"Work"});
     const QStringList before = QuiloraAppDelegate::recentBackups();
-    delegate->saveBackupAsMenuItemSelected(nullptr);
-    delegate->openBackupMenuItemSelected(nullptr);
-    delegate->importTodosMenuItemSelected(nullptr);
+    delegate->saveBackupAsTriggered(nullptr);
+    delegate->openBackupTriggered(nullptr);
+    delegate->importTodosTriggered(nullptr);
     EXPECT_EQ(requests.size(), 3);
     EXPECT_EQ(windowTitles(), QStringList{"Work"});
     EXPECT_EQ(QuiloraAppDelegate::recentBackups(), before);
@@ -203,7 +203,7 @@ TEST_F(FileCommandsTest, OpenBackupReplacesTheListsAndJoinsTheRecentBackups)
     const QString backup = file(QStringLiteral("old.qdb"), databaseBytes({"From backup", "Second"}));
     chosen = {backup};
 
-    delegate->openBackupMenuItemSelected(nullptr);
+    delegate->openBackupTriggered(nullptr);
 
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].kind, filedialog::Kind::Open);
@@ -220,7 +220,7 @@ TEST_F(FileCommandsTest, ABackupThatCannotBeReadChangesNothing)
     const QStringList before = QuiloraAppDelegate::recentBackups();
     chosen = {damaged};
 
-    delegate->openBackupMenuItemSelected(nullptr);
+    delegate->openBackupTriggered(nullptr);
 
     EXPECT_EQ(alerts, QStringList{"Failed to load data!"});
     EXPECT_EQ(windowTitles(), (QStringList{"Work", "Home"}));
@@ -234,9 +234,9 @@ TEST_F(FileCommandsTest, UndoOfAnOpenPutsBackTheListsItReplaced)
 {
     running({"Mine"});
     chosen = {file(QStringLiteral("a.qdb"), databaseBytes({"A"})), file(QStringLiteral("b.qdb"), databaseBytes({"B"}))};
-    delegate->openBackupMenuItemSelected(nullptr);
+    delegate->openBackupTriggered(nullptr);
     const QString keptMine = data->keptListsPath();
-    delegate->openBackupMenuItemSelected(nullptr);
+    delegate->openBackupTriggered(nullptr);
     ASSERT_EQ(windowTitles(), QStringList{"B"});
     EXPECT_EQ(titlesInDatabaseFile(keptMine), QStringList{"Mine"}) << "the first copy is not written over";
     EXPECT_EQ(titlesInDatabaseFile(data->keptListsPath()), QStringList{"A"});
@@ -267,13 +267,13 @@ TEST_F(FileCommandsTest, OpenRecentLoadsTheEntryOfItsTag)
 
     QAction beyond;
     beyond.setData(MainInterface::TagOpenRecentBase + 2);
-    delegate->recentBackupFileMenuItemSelected(&beyond);
+    delegate->recentBackupFileTriggered(&beyond);
     EXPECT_TRUE(alerts.isEmpty());
     EXPECT_EQ(windowTitles(), QStringList{"Work"}) << "an index beyond the list does nothing";
 
     QAction entry;
     entry.setData(MainInterface::TagOpenRecentBase + 1);
-    delegate->recentBackupFileMenuItemSelected(&entry);
+    delegate->recentBackupFileTriggered(&entry);
     EXPECT_EQ(windowTitles(), QStringList{"First"});
     // The lists it replaced were kept, and are offered right behind it.
     const QString kept = data->keptListsPath();
@@ -282,7 +282,7 @@ TEST_F(FileCommandsTest, OpenRecentLoadsTheEntryOfItsTag)
 
     answers = {alert::SecondButton}; // "Cancel"
     entry.setData(MainInterface::TagOpenRecentBase + 2);
-    delegate->recentBackupFileMenuItemSelected(&entry);
+    delegate->recentBackupFileTriggered(&entry);
     EXPECT_EQ(windowTitles(), QStringList{"First"});
     EXPECT_EQ(QuiloraAppDelegate::recentBackups(), (QStringList{first, kept, second})) << "declined: unchanged";
 }
@@ -306,7 +306,7 @@ TEST_P(ImportTest, FileBecomesAListInItsOwnWindow)
     running({"Work"});
     chosen = {file(QString::fromLatin1(c.fileName), c.bytes)};
 
-    delegate->importTodosMenuItemSelected(nullptr);
+    delegate->importTodosTriggered(nullptr);
 
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].allowedTypes, (QStringList{"rtf", "txt"}));

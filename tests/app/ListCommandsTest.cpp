@@ -221,9 +221,9 @@ protected:
 TEST_F(MenuCommandsTest, CompletedTogglesByTheSelection)
 {
     window("Home")->selection = {todo("Pay rent"), todo("Old task")};
-    delegate->completedTaskMenuItemSelected(nullptr);
+    delegate->completedTaskTriggered(nullptr);
     EXPECT_TRUE(todo("Pay rent")->isCompleted()) << "a mixed selection becomes completed";
-    delegate->completedTaskMenuItemSelected(nullptr);
+    delegate->completedTaskTriggered(nullptr);
     EXPECT_FALSE(todo("Pay rent")->isCompleted());
     EXPECT_FALSE(todo("Old task")->isCompleted()) << "an all-completed selection is reopened";
 }
@@ -231,28 +231,28 @@ TEST_F(MenuCommandsTest, CompletedTogglesByTheSelection)
 TEST_F(MenuCommandsTest, UrgentAndMovesActOnTheSelection)
 {
     window("Home")->selection = {todo("Call mum"), todo("Pay rent")};
-    delegate->urgentTaskMenuItemSelected(nullptr);
+    delegate->urgentTaskTriggered(nullptr);
     EXPECT_TRUE(todo("Pay rent")->isUrgent());
-    delegate->urgentTaskMenuItemSelected(nullptr);
+    delegate->urgentTaskTriggered(nullptr);
     EXPECT_FALSE(todo("Call mum")->isUrgent());
 
     window("Home")->selection = {todo("Pay rent")};
-    delegate->moveToTopTaskMenuItemSelected(nullptr);
+    delegate->moveToTopTaskTriggered(nullptr);
     EXPECT_EQ(list("Home")->rootTodos().first(), todo("Pay rent"));
-    delegate->moveDownTaskMenuItemSelected(nullptr);
+    delegate->moveDownTaskTriggered(nullptr);
     EXPECT_EQ(list("Home")->rootTodos().at(1), todo("Pay rent"));
 }
 
 TEST_F(MenuCommandsTest, AddTaskFollowsTheFirstSelectedRowUnderItsParent)
 {
     window("Home")->selection = {todo("Milk"), todo("Water plants")};
-    delegate->addTaskMenuItemSelected(nullptr);
+    delegate->addTaskTriggered(nullptr);
     const auto &children = todo("Groceries")->subtodos();
     ASSERT_EQ(children.size(), 3);
     EXPECT_EQ(children.at(0), todo("Milk"));
     EXPECT_EQ(window("Home")->focused, children.at(1));
 
-    delegate->addTodoToListMenuItemSelected(item(MainInterface::TagAddToListBase + 2));
+    delegate->addTodoToListTriggered(item(MainInterface::TagAddToListBase + 2));
     EXPECT_EQ(list("Errands")->rootTodos().size(), 3);
 }
 
@@ -264,7 +264,7 @@ TEST_F(MenuCommandsTest, RemovingCompletedTodosAsksFirstAndIsOneStep)
     EXPECT_NE(todo("Old task")->list(), nullptr);
 
     const QByteArray before = digest();
-    delegate->removeCompletedTasksInCurrentWindowMenuItemSelected(nullptr);
+    delegate->removeCompletedTasksInCurrentWindowTriggered(nullptr);
     EXPECT_EQ(todo("Old task")->list(), nullptr);
     EXPECT_EQ(todo("Bread")->list(), nullptr);
     EXPECT_EQ(outline("Home"), (QStringList{"Call mum", "Groceries", "  Milk", "    Oat milk", "Water plants", "Pay rent"}));
@@ -275,7 +275,7 @@ TEST_F(MenuCommandsTest, RemovingCompletedTodosAsksFirstAndIsOneStep)
 TEST_F(MenuCommandsTest, RemovingTheListAsksUnlessSwitchedOff)
 {
     answers = {alert::FirstButton + 1};
-    delegate->removeWindowMenuItemSelected(nullptr);
+    delegate->removeWindowTriggered(nullptr);
     EXPECT_EQ(ui->listWindowCount(), 3);
     SwitchableWarnings::disableWarning(QStringLiteral("deleteListWarning"));
     alerts.clear();
@@ -292,7 +292,7 @@ TEST_F(MenuCommandsTest, TheAnswersOfTheWarningsDecideWhileTheNoteIsNoLongerCurr
     onAlert = [this](const alert::Request &) { ui->setCurrentWindow(nullptr); };
 
     answers = {alert::FirstButton + 1}; // Cancel
-    delegate->removeWindowMenuItemSelected(nullptr);
+    delegate->removeWindowTriggered(nullptr);
     EXPECT_EQ(windowTitles(), (QStringList{"Home", "Work", "Errands"})) << "Cancel keeps the list";
 
     ui->setCurrentWindow(window("Home"));
@@ -302,7 +302,7 @@ TEST_F(MenuCommandsTest, TheAnswersOfTheWarningsDecideWhileTheNoteIsNoLongerCurr
 
     ui->setCurrentWindow(window("Home"));
     answers = {alert::FirstButton};
-    delegate->removeWindowMenuItemSelected(nullptr);
+    delegate->removeWindowTriggered(nullptr);
     EXPECT_EQ(windowTitles(), (QStringList{"Work", "Errands"})) << "OK removes the list";
     EXPECT_EQ(undo()->undoActionName(), QStringLiteral("To-do List Deletion"));
     undo()->undo();
@@ -340,25 +340,25 @@ TEST_F(MenuCommandsTest, SwatchesAndTheListsColourForTodos)
 
 TEST_F(MenuCommandsTest, ListTogglesActOnTheCurrentWindow)
 {
-    delegate->floatingWindowMenuItemSelected(nullptr);
-    delegate->translucentWindowMenuItemSelected(nullptr);
-    delegate->hideCompletedMenuItemSelected(nullptr);
-    delegate->showHideRepeatingTasksMenuItemSelected(nullptr);
+    delegate->floatingWindowTriggered(nullptr);
+    delegate->translucentWindowTriggered(nullptr);
+    delegate->hideCompletedTriggered(nullptr);
+    delegate->showHideRepeatingTasksTriggered(nullptr);
     EXPECT_TRUE(list("Home")->isFloating());
     EXPECT_TRUE(list("Home")->isTranslucent());
     EXPECT_TRUE(list("Home")->hideCompleted());
     EXPECT_TRUE(list("Home")->showRepeating());
-    delegate->makeWindowDefaultMenuItemSelected(nullptr);
+    delegate->makeWindowDefaultTriggered(nullptr);
     EXPECT_EQ(db()->defaultList(), list("Home"));
-    delegate->hideWindowMenuItemSelected(nullptr);
+    delegate->hideWindowTriggered(nullptr);
     EXPECT_FALSE(list("Home")->isVisible());
     EXPECT_EQ(undo()->undoActionName(), QStringLiteral("To-do List Closing"));
 
     ui->setCurrentWindow(nullptr);
     const QByteArray before = digest();
-    delegate->sortByTitleMenuItemSelected(nullptr);
-    delegate->floatingWindowMenuItemSelected(nullptr);
-    delegate->removeTaskMenuItemSelected(nullptr);
+    delegate->sortByTitleTriggered(nullptr);
+    delegate->floatingWindowTriggered(nullptr);
+    delegate->removeTaskTriggered(nullptr);
     EXPECT_EQ(digest(), before) << "no current window: nothing happens";
 }
 

@@ -187,11 +187,11 @@ TEST_F(ShellTest, TheLastFileHandedOverBeforeLaunchWins)
     const QString second = path(QStringLiteral("second.qdb"));
     ASSERT_TRUE(writeFile(first, databaseBytes({"First"})));
     ASSERT_TRUE(writeFile(second, databaseBytes({"Second"})));
-    ASSERT_TRUE(delegate->applicationWillFinishLaunching());
-    delegate->applicationOpenFile(first);
-    delegate->applicationOpenFile(second);
+    ASSERT_TRUE(delegate->makeDataFolder());
+    delegate->openDatabaseFile(first);
+    delegate->openDatabaseFile(second);
     EXPECT_EQ(delegate->startupDatabaseFile(), second);
-    delegate->applicationDidFinishLaunching();
+    delegate->startUp();
     EXPECT_EQ(windowTitles(), QStringList{"Second"});
     EXPECT_EQ(alerts.count(AreYouSure), 1);
 }
@@ -206,15 +206,15 @@ TEST_F(ShellTest, AFileOpenedWhileRunningJoinsTheRecentBackupsWhenLoaded)
     ASSERT_TRUE(writeFile(bad, QByteArray("garbage")));
 
     answers = {alert::SecondButton};
-    delegate->applicationOpenFile(good);
+    delegate->openDatabaseFile(good);
     EXPECT_EQ(windowTitles(), CurrentTitles);
     EXPECT_FALSE(QuiloraAppDelegate::recentBackups().contains(good));
 
-    delegate->applicationOpenFile(bad);
+    delegate->openDatabaseFile(bad);
     EXPECT_EQ(windowTitles(), CurrentTitles);
     EXPECT_FALSE(QuiloraAppDelegate::recentBackups().contains(bad));
 
-    delegate->applicationOpenFile(good);
+    delegate->openDatabaseFile(good);
     EXPECT_EQ(windowTitles(), BackupTitles);
     EXPECT_EQ(QuiloraAppDelegate::recentBackups().value(0), good);
 }
@@ -234,7 +234,7 @@ TEST_F(ShellTest, DevicesAndFifosHandedOverAreRefusedWithoutReading)
     for (const QString &file : {QStringLiteral("/dev/zero"), fifo}) {
         SCOPED_TRACE(file.toStdString());
         alerts.clear();
-        delegate->applicationOpenFile(file);
+        delegate->openDatabaseFile(file);
         EXPECT_EQ(windowTitles(), CurrentTitles);
         EXPECT_EQ(alerts.count(FailedToLoad), 1);
         EXPECT_FALSE(QuiloraAppDelegate::recentBackups().contains(file));

@@ -28,8 +28,8 @@ public:
     QList<QMenu *> refreshed;
     QSet<QString> refused;
 
-    void menuNeedsUpdate(QMenu *menu) override { refreshed.append(menu); }
-    bool validateMenuItem(QAction *item) override { return !refused.contains(MainInterface::commandOf(item)); }
+    void refreshMenu(QMenu *menu) override { refreshed.append(menu); }
+    bool refreshAction(QAction *item) override { return !refused.contains(MainInterface::commandOf(item)); }
 
     MenuArea::Binder binder()
     {
@@ -86,7 +86,7 @@ protected:
 
     QList<QMenu *> rootMenus() const
     {
-        return {m.mainMenu, m.statusMenu, m.taskbarMenu, m.todoPopupMenu, m.todoListPopupMenu, m.todoListSettingsMenu};
+        return {m.mainMenu, m.trayMenu, m.taskbarMenu, m.todoPopupMenu, m.todoListPopupMenu, m.todoListSettingsMenu};
     }
     QMenu *swatchMenu() const { return MainInterface::actionWithTag(m.todoListPopupMenu, 104)->menu(); }
     QMenu *addToListMenu(QMenu *menu) const { return MainInterface::actionWithTag(menu, 103)->menu(); }
@@ -102,16 +102,16 @@ struct TaggedItem {
 };
 
 const TaggedItem kTaggedItems[] = {
-    {"Window", 80, "Delete To-do List", "removeWindowMenuItemSelected", false},
-    {"Window", 81, "Hide To-do List", "hideWindowMenuItemSelected", false},
-    {"Window", 83, "Make Window Default", "makeWindowDefaultMenuItemSelected", true},
-    {"Format", 82, "Strikethrough", "strikeoutFontMenuItemSelected", true},
-    {"Format", 84, "Bold", "boldFontMenuItemSelected", true},
-    {"Format", 85, "Italic", "italicFontMenuItemSelected", true},
-    {"Format", 86, "Underline", "underlineFontMenuItemSelected", true},
-    {"List", 90, "Floating", "floatingWindowMenuItemSelected", true},
-    {"List", 91, "Translucent", "translucentWindowMenuItemSelected", true},
-    {"List", 92, "Rolled Up", "rolledUpWindowMenuItemSelected", true},
+    {"Window", 80, "Delete To-do List", "removeWindowTriggered", false},
+    {"Window", 81, "Hide To-do List", "hideWindowTriggered", false},
+    {"Window", 83, "Make Window Default", "makeWindowDefaultTriggered", true},
+    {"Format", 82, "Strikethrough", "strikeoutFontTriggered", true},
+    {"Format", 84, "Bold", "boldFontTriggered", true},
+    {"Format", 85, "Italic", "italicFontTriggered", true},
+    {"Format", 86, "Underline", "underlineFontTriggered", true},
+    {"List", 90, "Floating", "floatingWindowTriggered", true},
+    {"List", 91, "Translucent", "translucentWindowTriggered", true},
+    {"List", 92, "Rolled Up", "rolledUpWindowTriggered", true},
     {"List", 93, "", "currentListBackgroundColorSelected", true},
     {"List", 94, "", "currentListBackgroundColorSelected", true},
     {"List", 95, "", "currentListBackgroundColorSelected", true},
@@ -119,34 +119,34 @@ const TaggedItem kTaggedItems[] = {
     {"List", 97, "", "currentListBackgroundColorSelected", true},
     {"List", 98, "", "currentListBackgroundColorSelected", true},
     {"List", 101, "Custom Background Color...", "showColorPanelForCurrentListBackgroundSelection", true},
-    {"List", 105, "Other Text Color...", "textColorWindowMenuItemSelected", false},
+    {"List", 105, "Other Text Color...", "textColorWindowTriggered", false},
     {"List", 120, "Background Image...", "windowBackgroundImageSelected", true},
-    {"To-do", 99, "Completed", "completedTaskMenuItemSelected", true},
-    {"To-do", 100, "Options...", "todoOptionsMenuItemSelected", false},
-    {"To-do", 101, "Urgent", "urgentTaskMenuItemSelected", true},
+    {"To-do", 99, "Completed", "completedTaskTriggered", true},
+    {"To-do", 100, "Options...", "todoOptionsTriggered", false},
+    {"To-do", 101, "Urgent", "urgentTaskTriggered", true},
     {"To-do", 106, "Text Color", "todoItemTextColorSelected", false},
     {"To-do", 107, "Default Text Color", "todoItemTextColorSelected", false},
     {"To-do", 108, "Other Text Color...", "todoItemTextColorSelected", false},
-    {"todo context", 99, "Completed", "completedTaskMenuItemSelected", true},
-    {"todo context", 100, "Options...", "todoOptionsMenuItemSelected", false},
-    {"todo context", 101, "Urgent", "urgentTaskMenuItemSelected", true},
-    {"todo context", 102, "Remove To-do", "removeTaskMenuItemSelected", false},
+    {"todo context", 99, "Completed", "completedTaskTriggered", true},
+    {"todo context", 100, "Options...", "todoOptionsTriggered", false},
+    {"todo context", 101, "Urgent", "urgentTaskTriggered", true},
+    {"todo context", 102, "Remove To-do", "removeTaskTriggered", false},
     {"todo context", 106, "Text Color", "todoItemTextColorSelected", false},
     {"todo context", 107, "Default Text Color", "todoItemTextColorSelected", false},
     {"todo context", 108, "Other Text Color...", "todoItemTextColorSelected", false},
-    {"list context", 83, "Default To-do List", "makeWindowDefaultMenuItemSelected", true},
-    {"list context", 90, "Floating", "floatingWindowMenuItemSelected", true},
-    {"list context", 91, "Translucent", "translucentWindowMenuItemSelected", true},
-    {"list context", 92, "Rolled Up", "rolledUpWindowMenuItemSelected", true},
+    {"list context", 83, "Default To-do List", "makeWindowDefaultTriggered", true},
+    {"list context", 90, "Floating", "floatingWindowTriggered", true},
+    {"list context", 91, "Translucent", "translucentWindowTriggered", true},
+    {"list context", 92, "Rolled Up", "rolledUpWindowTriggered", true},
     {"list context", 104, "Background Color", "", false},
     {"swatches", 93, "", "currentListBackgroundColorSelected", true},
     {"swatches", 98, "", "currentListBackgroundColorSelected", true},
     {"swatches", 101, "Custom Background Color...", "showColorPanelForCurrentListBackgroundSelection", true},
     {"swatches", 102, "Background Image...", "windowBackgroundImageSelected", true},
-    {"list settings", 100, "Hide Completed To-dos", "hideCompletedMenuItemSelected", true},
-    {"list settings", 101, "Show Repeating To-dos", "showHideRepeatingTasksMenuItemSelected", true},
-    {"status", 103, "Add To-do to", "", false},
-    {"dock", 103, "Add To-do to", "", false},
+    {"list settings", 100, "Hide Completed To-dos", "hideCompletedTriggered", true},
+    {"list settings", 101, "Show Repeating To-dos", "showHideRepeatingTasksTriggered", true},
+    {"tray", 103, "Add To-do to", "", false},
+    {"taskbar", 103, "Add To-do to", "", false},
 };
 
 TEST_F(MainInterfaceTest, EveryTaggedItemOnceInItsMenu)
@@ -160,8 +160,8 @@ TEST_F(MainInterfaceTest, EveryTaggedItemOnceInItsMenu)
         {QStringLiteral("list context"), m.todoListPopupMenu},
         {QStringLiteral("swatches"), swatchMenu()},
         {QStringLiteral("list settings"), m.todoListSettingsMenu},
-        {QStringLiteral("status"), m.statusMenu},
-        {QStringLiteral("dock"), m.taskbarMenu},
+        {QStringLiteral("tray"), m.trayMenu},
+        {QStringLiteral("taskbar"), m.taskbarMenu},
     };
     for (const TaggedItem &expected : kTaggedItems) {
         SCOPED_TRACE(std::string(expected.menu) + " " + std::to_string(expected.tag));
@@ -178,7 +178,7 @@ TEST_F(MainInterfaceTest, EveryTaggedItemOnceInItsMenu)
     }
 }
 
-TEST_F(MainInterfaceTest, OutletsAndMenuTitles)
+TEST_F(MainInterfaceTest, MenusAndTheirTitles)
 {
     EXPECT_EQ(titles(m.mainMenu->actions()),
               (QStringList{"Quilora", "File", "Edit", "Format", "To-do", "List", "Window", "Help"}));
@@ -207,9 +207,9 @@ TEST_F(MainInterfaceTest, OutletsAndMenuTitles)
         EXPECT_EQ(MainInterface::commandOf(grid.item), QString::fromLatin1(grid.command));
         EXPECT_EQ(MainInterface::tagOf(grid.item), grid.tag);
     }
-    // The status menu offers the main menu's menus.
+    // The tray menu offers the main menu's menus.
     for (QAction *topLevel : m.mainMenu->actions())
-        EXPECT_TRUE(m.statusMenu->actions().contains(topLevel)) << topLevel->text().toStdString();
+        EXPECT_TRUE(m.trayMenu->actions().contains(topLevel)) << topLevel->text().toStdString();
     // Every note's title-bar menu and gear menu end with them, after a separator: the very same
     // submenus, so they are refreshed and validated as the tray's copy is.
     const QList<QAction *> mainMenus = m.mainMenu->actions();
@@ -227,7 +227,7 @@ TEST_F(MainInterfaceTest, EveryCommandReachableAndDispatchedToItsMethod)
 {
     const QList<MenuListEntry> lists = {{0, QStringLiteral("Home"), true}};
     ui.rebuildWindowMenuEntries(lists);
-    ui.rebuildStatusMenuEntries(lists, lists);
+    ui.rebuildTrayMenuEntries(lists, lists);
     ui.rebuildOpenRecentEntries({QStringLiteral("/backup.qdb")}, [](const QString &) { return true; });
 
     QSet<QString> reached;
@@ -246,25 +246,25 @@ TEST_F(MainInterfaceTest, EveryCommandReachableAndDispatchedToItsMethod)
     }
 
     const QStringList all = {
-        "preferencesMenuItemSelected", "hideAllMenuItemSelected", "showAllMenuItemSelected",
-        "todoWindowMenuItemSelected", "activateWindowMenuItemSelected", "addTodoToListMenuItemSelected",
-        "quickAddTodoMenuItemSelected", "newWindowMenuItemSelected", "quitMenuItemSelected",
-        "quiloraFAQMenuItemSelected", "quiloraMobileMenuItemSelected", "contactSupportMenuItemSelected",
-        "helpMenuItemSelected", "aboutMenuItemSelected", "undo", "redo", "orderFrontFontPanel", "hideWindowMenuItemSelected",
-        "removeWindowMenuItemSelected", "sortAutomaticallyMenuItemSelected", "sortByTitleMenuItemSelected",
-        "listSettingsMenuItemSelected", "showHideRepeatingTasksMenuItemSelected", "hideCompletedMenuItemSelected",
-        "duplicateListMenuItemSelected", "makeWindowDefaultMenuItemSelected", "translucentWindowMenuItemSelected",
-        "floatingWindowMenuItemSelected", "renameListMenuItemSelected", "rolledUpWindowMenuItemSelected",
-        "copyAllTodosMenuItemSelected", "pasteTodosMenuItemSelected", "windowBackgroundImageSelected",
-        "addTaskMenuItemSelected", "removeTaskMenuItemSelected", "removeCompletedTasksInCurrentWindowMenuItemSelected",
-        "moveUpTaskMenuItemSelected", "moveDownTaskMenuItemSelected", "moveToTopTaskMenuItemSelected",
-        "moveToBottomTaskMenuItemSelected", "completedTaskMenuItemSelected", "urgentTaskMenuItemSelected",
-        "todoOptionsMenuItemSelected", "strikeoutFontMenuItemSelected", "boldFontMenuItemSelected",
-        "italicFontMenuItemSelected", "underlineFontMenuItemSelected", "textColorWindowMenuItemSelected",
+        "preferencesTriggered", "hideAllTriggered", "showAllTriggered",
+        "todoWindowTriggered", "activateWindowTriggered", "addTodoToListTriggered",
+        "quickAddTodoTriggered", "newWindowTriggered", "quitTriggered",
+        "quiloraFAQTriggered", "quiloraMobileTriggered", "contactSupportTriggered",
+        "helpTriggered", "aboutTriggered", "undo", "redo", "showFontsTriggered", "hideWindowTriggered",
+        "removeWindowTriggered", "sortAutomaticallyTriggered", "sortByTitleTriggered",
+        "listSettingsTriggered", "showHideRepeatingTasksTriggered", "hideCompletedTriggered",
+        "duplicateListTriggered", "makeWindowDefaultTriggered", "translucentWindowTriggered",
+        "floatingWindowTriggered", "renameListTriggered", "rolledUpWindowTriggered",
+        "copyAllTodosTriggered", "pasteTodosTriggered", "windowBackgroundImageSelected",
+        "addTaskTriggered", "removeTaskTriggered", "removeCompletedTasksInCurrentWindowTriggered",
+        "moveUpTaskTriggered", "moveDownTaskTriggered", "moveToTopTaskTriggered",
+        "moveToBottomTaskTriggered", "completedTaskTriggered", "urgentTaskTriggered",
+        "todoOptionsTriggered", "strikeoutFontTriggered", "boldFontTriggered",
+        "italicFontTriggered", "underlineFontTriggered", "textColorWindowTriggered",
         "textColorSelected", "showColorPanelForCurrentListBackgroundSelection", "currentListBackgroundColorSelected",
-        "todoItemTextColorSelected", "saveBackupAsMenuItemSelected", "openBackupMenuItemSelected",
-        "recentBackupFileMenuItemSelected", "importTodosMenuItemSelected", "exportTodosMenuItemSelected",
-        "mailTodosMenuItemSelected", "printTodosMenuItemSelected",
+        "todoItemTextColorSelected", "saveBackupAsTriggered", "openBackupTriggered",
+        "recentBackupFileTriggered", "importTodosTriggered", "exportTodosTriggered",
+        "mailTodosTriggered", "printTodosTriggered",
     };
     EXPECT_EQ(reached, QSet<QString>(all.begin(), all.end()));
 
@@ -322,7 +322,7 @@ TEST_F(MainInterfaceTest, KeyEquivalentsWorkInAnAttachedWindow)
 
     QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
     ASSERT_EQ(target.calls.size(), 1);
-    EXPECT_EQ(target.calls.first().command, QStringLiteral("hideWindowMenuItemSelected"));
+    EXPECT_EQ(target.calls.first().command, QStringLiteral("hideWindowTriggered"));
     EXPECT_EQ(MainInterface::tagOf(target.calls.first().sender), 81);
 }
 
@@ -344,7 +344,7 @@ TEST_F(MainInterfaceTest, WindowMenuEntriesFollowTheLists)
 
     shown[1]->trigger();
     ASSERT_EQ(target.calls.size(), 1);
-    EXPECT_EQ(target.calls.first().command, QStringLiteral("todoWindowMenuItemSelected"));
+    EXPECT_EQ(target.calls.first().command, QStringLiteral("todoWindowTriggered"));
     EXPECT_EQ(MainInterface::tagOf(target.calls.first().sender), 256);
 
     QPointer<QAction> kept = shown[0];
@@ -362,16 +362,16 @@ TEST_F(MainInterfaceTest, WindowMenuEntriesFollowTheLists)
     EXPECT_EQ(titles(m.mainMenuWindow->actions()), fixed);
 }
 
-TEST_F(MainInterfaceTest, StatusMenuRebuiltAtEveryOpening)
+TEST_F(MainInterfaceTest, TrayMenuRebuiltAtEveryOpening)
 {
-    const QStringList fixed = titles(m.statusMenu->actions());
+    const QStringList fixed = titles(m.trayMenu->actions());
     const QList<MenuListEntry> byTitle = {{2, QStringLiteral("A"), true}, {0, QStringLiteral("b"), false},
                                           {1, QStringLiteral("C"), true}};
     const QList<MenuListEntry> visibleFirst = {byTitle[0], byTitle[2], byTitle[1]};
 
     for (int opening = 0; opening < 2; ++opening) {
-        ui.rebuildStatusMenuEntries(byTitle, visibleFirst);
-        const QList<QAction *> items = m.statusMenu->actions();
+        ui.rebuildTrayMenuEntries(byTitle, visibleFirst);
+        const QList<QAction *> items = m.trayMenu->actions();
         ASSERT_EQ(items.size(), fixed.size() + 5);
         EXPECT_EQ(titles(items.mid(0, fixed.size())), fixed);
         const QList<QAction *> added = items.mid(fixed.size());
@@ -383,25 +383,25 @@ TEST_F(MainInterfaceTest, StatusMenuRebuiltAtEveryOpening)
         EXPECT_FALSE(added[1]->isChecked());
         EXPECT_EQ(MainInterface::tagOf(added[3]), 104);
         EXPECT_EQ(MainInterface::tagOf(added[4]), 105);
-        EXPECT_EQ(MainInterface::commandOf(added[0]), QStringLiteral("activateWindowMenuItemSelected"));
-        EXPECT_EQ(MainInterface::commandOf(added[4]), QStringLiteral("quitMenuItemSelected"));
+        EXPECT_EQ(MainInterface::commandOf(added[0]), QStringLiteral("activateWindowTriggered"));
+        EXPECT_EQ(MainInterface::commandOf(added[4]), QStringLiteral("quitTriggered"));
 
-        const QList<QAction *> addTo = addToListMenu(m.statusMenu)->actions();
+        const QList<QAction *> addTo = addToListMenu(m.trayMenu)->actions();
         EXPECT_EQ(titles(addTo), (QStringList{"A", "C", "-", "b"}));
         EXPECT_EQ(MainInterface::tagOf(addTo[0]), 402);
         EXPECT_EQ(MainInterface::tagOf(addTo[1]), 401);
         EXPECT_EQ(MainInterface::tagOf(addTo[3]), 400);
-        EXPECT_EQ(MainInterface::commandOf(addTo[3]), QStringLiteral("addTodoToListMenuItemSelected"));
+        EXPECT_EQ(MainInterface::commandOf(addTo[3]), QStringLiteral("addTodoToListTriggered"));
     }
 
     // Fewer lists than last time: the old entries all go.
-    ui.rebuildStatusMenuEntries({{0, QStringLiteral("b"), true}}, {{0, QStringLiteral("b"), true}});
-    EXPECT_EQ(titles(m.statusMenu->actions().mid(fixed.size())), (QStringList{"b", "-", "Quit"}));
-    EXPECT_EQ(titles(addToListMenu(m.statusMenu)->actions()), QStringList{"b"});
+    ui.rebuildTrayMenuEntries({{0, QStringLiteral("b"), true}}, {{0, QStringLiteral("b"), true}});
+    EXPECT_EQ(titles(m.trayMenu->actions().mid(fixed.size())), (QStringList{"b", "-", "Quit"}));
+    EXPECT_EQ(titles(addToListMenu(m.trayMenu)->actions()), QStringList{"b"});
 
-    ui.rebuildStatusMenuEntries({}, {});
-    EXPECT_EQ(titles(m.statusMenu->actions().mid(fixed.size())), (QStringList{"-", "Quit"}));
-    EXPECT_TRUE(addToListMenu(m.statusMenu)->actions().isEmpty());
+    ui.rebuildTrayMenuEntries({}, {});
+    EXPECT_EQ(titles(m.trayMenu->actions().mid(fixed.size())), (QStringList{"-", "Quit"}));
+    EXPECT_TRUE(addToListMenu(m.trayMenu)->actions().isEmpty());
 }
 
 // The separators shown, each between two shown items: "-" for one, the items by their titles.
@@ -426,9 +426,9 @@ TEST_F(MainInterfaceTest, TrayMenusShowNoEmptyRunOfSeparators)
         {"ShownAndHidden", {{1, QStringLiteral("b"), true}, {0, QStringLiteral("a"), false}}},
     };
     for (const auto &c : cases) {
-        ui.rebuildStatusMenuEntries(c.lists, c.lists);
+        ui.rebuildTrayMenuEntries(c.lists, c.lists);
         ui.rebuildTaskbarMenuEntries(c.lists);
-        for (const QMenu *menu : {m.statusMenu, addToListMenu(m.statusMenu), addToListMenu(m.taskbarMenu)}) {
+        for (const QMenu *menu : {m.trayMenu, addToListMenu(m.trayMenu), addToListMenu(m.taskbarMenu)}) {
             const QStringList shown = shownItems(menu);
             EXPECT_FALSE(shown.join(u'|').contains(QLatin1String("-|-"))) << c.name << ": " << qPrintable(shown.join(u'|'));
             if (!shown.isEmpty()) {
@@ -436,12 +436,12 @@ TEST_F(MainInterfaceTest, TrayMenusShowNoEmptyRunOfSeparators)
                 EXPECT_NE(shown.last(), QStringLiteral("-")) << c.name;
             }
         }
-        EXPECT_EQ(shownItems(m.statusMenu).last(), QStringLiteral("Quit")) << c.name;
+        EXPECT_EQ(shownItems(m.trayMenu).last(), QStringLiteral("Quit")) << c.name;
     }
     // Lists again after none: the separators come back.
-    ui.rebuildStatusMenuEntries({{0, QStringLiteral("a"), true}}, {{0, QStringLiteral("a"), true}});
-    EXPECT_TRUE(shownItems(m.statusMenu).join(u'|').endsWith(QLatin1String("-|a|-|Quit")))
-        << qPrintable(shownItems(m.statusMenu).join(u'|'));
+    ui.rebuildTrayMenuEntries({{0, QStringLiteral("a"), true}}, {{0, QStringLiteral("a"), true}});
+    EXPECT_TRUE(shownItems(m.trayMenu).join(u'|').endsWith(QLatin1String("-|a|-|Quit")))
+        << qPrintable(shownItems(m.trayMenu).join(u'|'));
 }
 
 TEST_F(MainInterfaceTest, AddToListSeparatorStandsBeforeTheFirstHiddenList)
@@ -461,7 +461,7 @@ TEST_F(MainInterfaceTest, AddToListSeparatorStandsBeforeTheFirstHiddenList)
     QAction *entry = addToListMenu(m.taskbarMenu)->actions().last();
     entry->trigger();
     ASSERT_EQ(target.calls.size(), 1);
-    EXPECT_EQ(target.calls.first().command, QStringLiteral("addTodoToListMenuItemSelected"));
+    EXPECT_EQ(target.calls.first().command, QStringLiteral("addTodoToListTriggered"));
     EXPECT_EQ(MainInterface::tagOf(target.calls.first().sender), 400);
 }
 
@@ -489,7 +489,7 @@ TEST_F(MainInterfaceTest, OpenRecentListsExistingBackupsWithTheirStoredIndex)
     EXPECT_EQ(MainInterface::tagOf(items[0]), 512);
     items[0]->trigger();
     ASSERT_EQ(target.calls.size(), 1);
-    EXPECT_EQ(target.calls.first().command, QStringLiteral("recentBackupFileMenuItemSelected"));
+    EXPECT_EQ(target.calls.first().command, QStringLiteral("recentBackupFileTriggered"));
 
     ui.rebuildOpenRecentEntries({});
     EXPECT_TRUE(m.mainMenuFileOpenRecent->actions().isEmpty());
@@ -497,7 +497,7 @@ TEST_F(MainInterfaceTest, OpenRecentListsExistingBackupsWithTheirStoredIndex)
 
 TEST_F(MainInterfaceTest, OpeningAMenuRefreshesThenValidates)
 {
-    target.refused = {QStringLiteral("removeWindowMenuItemSelected"), QStringLiteral("undo")};
+    target.refused = {QStringLiteral("removeWindowTriggered"), QStringLiteral("undo")};
 
     emit m.mainMenuWindow->aboutToShow();
     EXPECT_EQ(target.refreshed, QList<QMenu *>{m.mainMenuWindow});
@@ -512,7 +512,7 @@ TEST_F(MainInterfaceTest, OpeningAMenuRefreshesThenValidates)
 
     // Every refreshed menu reaches the target.
     const QList<QMenu *> refreshedMenus = {
-        m.mainMenuFormatFont, m.mainMenuTodo, m.mainMenuList, m.mainMenuFileOpenRecent, m.statusMenu,
+        m.mainMenuFormatFont, m.mainMenuTodo, m.mainMenuList, m.mainMenuFileOpenRecent, m.trayMenu,
         m.taskbarMenu, m.todoPopupMenu, m.todoListPopupMenu, m.todoListSettingsMenu,
     };
     for (QMenu *menu : refreshedMenus)
@@ -529,7 +529,7 @@ TEST_F(MainInterfaceTest, OpeningAMenuRefreshesThenValidates)
 TEST_F(MainInterfaceTest, PoppingUpAContextMenuRefreshesIt)
 {
     MainInterface::setMenuItemView(m.menuItemTodoTextColorSelect, new QWidget);
-    target.refused = {QStringLiteral("removeTaskMenuItemSelected")};
+    target.refused = {QStringLiteral("removeTaskTriggered")};
     m.todoPopupMenu->popup(QPoint(10, 10));
     EXPECT_TRUE(m.todoPopupMenu->isVisible());
     m.todoPopupMenu->close();
@@ -539,7 +539,7 @@ TEST_F(MainInterfaceTest, PoppingUpAContextMenuRefreshesIt)
 
 TEST_F(MainInterfaceTest, UpdatingTheMainMenusReenablesKeyEquivalents)
 {
-    target.refused = {QStringLiteral("hideWindowMenuItemSelected"), QStringLiteral("moveUpTaskMenuItemSelected")};
+    target.refused = {QStringLiteral("hideWindowTriggered"), QStringLiteral("moveUpTaskTriggered")};
     ui.updateMainMenus();
     QAction *hide = MainInterface::actionWithTag(m.mainMenuWindow, 81);
     EXPECT_FALSE(hide->isEnabled());

@@ -110,11 +110,11 @@ QUILORA_AREA_CASE(FileMenuTest, file)
 INSTANTIATE_TEST_SUITE_P(
     Items, FileMenuTest,
     ::testing::Values(
-        AreaCase{"NewListWithoutAWindow", "newWindowMenuItemSelected", [](MenuAreasTest &t) { t.noCurrentWindow(); }, true,
+        AreaCase{"NewListWithoutAWindow", "newWindowTriggered", [](MenuAreasTest &t) { t.noCurrentWindow(); }, true,
                  [](MenuAreasTest &t) { EXPECT_EQ(t.db()->lists().size(), 4); }},
-        AreaCase{"ExportNeedsAWindow", "exportTodosMenuItemSelected", [](MenuAreasTest &t) { t.noCurrentWindow(); }, false, {}},
-        AreaCase{"PrintWithAWindow", "printTodosMenuItemSelected", {}, true, {}},
-        AreaCase{"SaveBackupAlways", "saveBackupAsMenuItemSelected", [](MenuAreasTest &t) { t.noCurrentWindow(); }, true, {}}),
+        AreaCase{"ExportNeedsAWindow", "exportTodosTriggered", [](MenuAreasTest &t) { t.noCurrentWindow(); }, false, {}},
+        AreaCase{"PrintWithAWindow", "printTodosTriggered", {}, true, {}},
+        AreaCase{"SaveBackupAlways", "saveBackupAsTriggered", [](MenuAreasTest &t) { t.noCurrentWindow(); }, true, {}}),
     caseName);
 
 TEST_F(MenuAreasTest, FileMenuOpenRecentIsItsOwnSubmenu)
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         AreaCase{"UndoGivesTheChangeBack", "undo",
                  [](MenuAreasTest &t) {
                      t.window("Home")->selection = {t.todo("Pay rent")};
-                     t.delegate->urgentTaskMenuItemSelected(nullptr);
+                     t.delegate->urgentTaskTriggered(nullptr);
                      t.undo()->closeTurnGroup();
                      ASSERT_TRUE(t.todo("Pay rent")->isUrgent());
                  },
@@ -145,27 +145,27 @@ INSTANTIATE_TEST_SUITE_P(
         AreaCase{"RedoAfterUndo", "redo",
                  [](MenuAreasTest &t) {
                      t.window("Home")->selection = {t.todo("Pay rent")};
-                     t.delegate->urgentTaskMenuItemSelected(nullptr);
+                     t.delegate->urgentTaskTriggered(nullptr);
                      t.undo()->closeTurnGroup();
                      t.undo()->undo();
                  },
                  true, [](MenuAreasTest &t) { EXPECT_TRUE(t.todo("Pay rent")->isUrgent()); }},
-        AreaCase{"CopyAllPutsTheListOnTheClipboard", "copyAllTodosMenuItemSelected",
+        AreaCase{"CopyAllPutsTheListOnTheClipboard", "copyAllTodosTriggered",
                  [](MenuAreasTest &) { QGuiApplication::clipboard()->clear(); }, true,
                  [](MenuAreasTest &) {
                      const QMimeData *data = QGuiApplication::clipboard()->mimeData();
                      ASSERT_NE(data, nullptr);
                      EXPECT_TRUE(data->hasFormat(QStringLiteral("text/rtf")));
                  }},
-        AreaCase{"CopyAllNeedsRows", "copyAllTodosMenuItemSelected",
+        AreaCase{"CopyAllNeedsRows", "copyAllTodosTriggered",
                  [](MenuAreasTest &t) {
                      t.ui->setCurrentWindow(t.window("Errands"));
                      t.window("Errands")->selection = {t.todo("Bank"), t.todo("Post office")};
-                     t.delegate->removeTaskMenuItemSelected(nullptr);
+                     t.delegate->removeTaskTriggered(nullptr);
                      ASSERT_TRUE(t.list("Errands")->allTodos().isEmpty());
                  },
                  false, {}},
-        AreaCase{"PasteNeedsSomethingToPaste", "pasteTodosMenuItemSelected",
+        AreaCase{"PasteNeedsSomethingToPaste", "pasteTodosTriggered",
                  [](MenuAreasTest &) { QGuiApplication::clipboard()->clear(); }, false, {}}),
     caseName);
 
@@ -179,8 +179,8 @@ QUILORA_AREA_CASE(FormatMenuTest, format)
 INSTANTIATE_TEST_SUITE_P(
     Items, FormatMenuTest,
     ::testing::Values(
-        AreaCase{"BoldNeedsASelection", "boldFontMenuItemSelected", {}, false, {}},
-        AreaCase{"BoldMakesTheSelectionBold", "boldFontMenuItemSelected",
+        AreaCase{"BoldNeedsASelection", "boldFontTriggered", {}, false, {}},
+        AreaCase{"BoldMakesTheSelectionBold", "boldFontTriggered",
                  [](MenuAreasTest &t) { t.window("Home")->selection = {t.todo("Pay rent")}; }, true,
                  [](MenuAreasTest &t) {
                      EXPECT_TRUE(TodoAttributedString::hasFontStyle(t.todo("Pay rent")->text(),
@@ -188,15 +188,15 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_FALSE(TodoAttributedString::hasFontStyle(t.todo("Call mum")->text(),
                                                                      TodoAttributedString::FontStyle::Bold));
                  }},
-        AreaCase{"ItalicMakesTheSelectionItalic", "italicFontMenuItemSelected",
+        AreaCase{"ItalicMakesTheSelectionItalic", "italicFontTriggered",
                  [](MenuAreasTest &t) { t.window("Home")->selection = {t.todo("Water plants")}; }, true,
                  [](MenuAreasTest &t) {
                      EXPECT_TRUE(TodoAttributedString::hasFontStyle(t.todo("Water plants")->text(),
                                                                     TodoAttributedString::FontStyle::Italic));
                  }},
-        AreaCase{"StrikethroughNeedsTextBeingEdited", "strikeoutFontMenuItemSelected",
+        AreaCase{"StrikethroughNeedsTextBeingEdited", "strikeoutFontTriggered",
                  [](MenuAreasTest &t) { t.window("Home")->selection = {t.todo("Pay rent")}; }, false, {}},
-        AreaCase{"ShowFontsWithAWindow", "orderFrontFontPanel", {}, true,
+        AreaCase{"ShowFontsWithAWindow", "showFontsTriggered", {}, true,
                  [](MenuAreasTest &t) {
                      ASSERT_NE(t.delegate->fontPanel(), nullptr);
                      EXPECT_TRUE(t.delegate->fontPanel()->isVisible());
@@ -214,24 +214,24 @@ QUILORA_AREA_CASE(TodoMenuTest, todo)
 INSTANTIATE_TEST_SUITE_P(
     Items, TodoMenuTest,
     ::testing::Values(
-        AreaCase{"NewTodoNeedsAWindow", "addTaskMenuItemSelected", [](MenuAreasTest &t) { t.noCurrentWindow(); }, false, {}},
-        AreaCase{"NewTodoAddsToTheCurrentList", "addTaskMenuItemSelected", {}, true,
+        AreaCase{"NewTodoNeedsAWindow", "addTaskTriggered", [](MenuAreasTest &t) { t.noCurrentWindow(); }, false, {}},
+        AreaCase{"NewTodoAddsToTheCurrentList", "addTaskTriggered", {}, true,
                  [](MenuAreasTest &t) { EXPECT_EQ(t.list("Home")->allTodos().size(), 9); }},
-        AreaCase{"UrgentNeedsASelection", "urgentTaskMenuItemSelected", {}, false, {}},
-        AreaCase{"MoveUpNeedsASelection", "moveUpTaskMenuItemSelected", {}, false, {}},
-        AreaCase{"MoveToTopMovesTheSelection", "moveToTopTaskMenuItemSelected",
+        AreaCase{"UrgentNeedsASelection", "urgentTaskTriggered", {}, false, {}},
+        AreaCase{"MoveUpNeedsASelection", "moveUpTaskTriggered", {}, false, {}},
+        AreaCase{"MoveToTopMovesTheSelection", "moveToTopTaskTriggered",
                  [](MenuAreasTest &t) {
                      t.ui->setCurrentWindow(t.window("Errands"));
                      t.window("Errands")->selection = {t.todo("Bank")};
                  },
                  true, [](MenuAreasTest &t) { EXPECT_EQ(t.outline("Errands"), (QStringList{"Bank", "Post office"})); }},
-        AreaCase{"RemoveCompletedRemovesThem", "removeCompletedTasksInCurrentWindowMenuItemSelected",
+        AreaCase{"RemoveCompletedRemovesThem", "removeCompletedTasksInCurrentWindowTriggered",
                  [](MenuAreasTest &t) { t.answers = {alert::FirstButton}; }, true,
                  [](MenuAreasTest &t) {
                      EXPECT_FALSE(t.outline("Home").contains(QStringLiteral("Old task")));
                      EXPECT_TRUE(t.outline("Home").contains(QStringLiteral("Pay rent")));
                  }},
-        AreaCase{"RemoveCompletedNeedsCompletedTodos", "removeCompletedTasksInCurrentWindowMenuItemSelected",
+        AreaCase{"RemoveCompletedNeedsCompletedTodos", "removeCompletedTasksInCurrentWindowTriggered",
                  [](MenuAreasTest &t) { t.ui->setCurrentWindow(t.window("Errands")); }, false, {}}),
     caseName);
 
@@ -240,9 +240,9 @@ TEST_F(MenuAreasTest, TodoMenuUrgentFollowsTheCurrentTodo)
     shelltest::FakeRow callMum(todo("Call mum"), window("Home"));
     ui->setCurrentTodoItem(&callMum);
     window("Home")->selection = {todo("Call mum")};
-    QAction *urgent = item(areas->todo, "urgentTaskMenuItemSelected");
+    QAction *urgent = item(areas->todo, "urgentTaskTriggered");
     ASSERT_NE(urgent, nullptr);
-    EXPECT_TRUE(enabledWhenOpened(areas->todo, "urgentTaskMenuItemSelected"));
+    EXPECT_TRUE(enabledWhenOpened(areas->todo, "urgentTaskTriggered"));
     EXPECT_TRUE(urgent->isChecked());
     urgent->trigger();
     EXPECT_FALSE(todo("Call mum")->isUrgent());
@@ -259,19 +259,19 @@ QUILORA_AREA_CASE(ListMenuTest, list)
 INSTANTIATE_TEST_SUITE_P(
     Items, ListMenuTest,
     ::testing::Values(
-        AreaCase{"SortNeedsAWindow", "sortByTitleMenuItemSelected", [](MenuAreasTest &t) { t.noCurrentWindow(); }, false, {}},
-        AreaCase{"FloatingSwitchesTheList", "floatingWindowMenuItemSelected", {}, true,
+        AreaCase{"SortNeedsAWindow", "sortByTitleTriggered", [](MenuAreasTest &t) { t.noCurrentWindow(); }, false, {}},
+        AreaCase{"FloatingSwitchesTheList", "floatingWindowTriggered", {}, true,
                  [](MenuAreasTest &t) {
                      EXPECT_TRUE(t.list("Home")->isFloating());
                      EXPECT_FALSE(t.list("Work")->isFloating());
                  }},
-        AreaCase{"TranslucentSwitchesTheList", "translucentWindowMenuItemSelected", {}, true,
+        AreaCase{"TranslucentSwitchesTheList", "translucentWindowTriggered", {}, true,
                  [](MenuAreasTest &t) { EXPECT_TRUE(t.list("Home")->isTranslucent()); }},
-        AreaCase{"RolledUpSwitchesTheList", "rolledUpWindowMenuItemSelected", {}, true,
+        AreaCase{"RolledUpSwitchesTheList", "rolledUpWindowTriggered", {}, true,
                  [](MenuAreasTest &t) { EXPECT_TRUE(t.list("Home")->isRolledUp()); }},
-        AreaCase{"DuplicateMakesACopy", "duplicateListMenuItemSelected", {}, true,
+        AreaCase{"DuplicateMakesACopy", "duplicateListTriggered", {}, true,
                  [](MenuAreasTest &t) { EXPECT_EQ(t.db()->lists().size(), 4); }},
-        AreaCase{"SortByTitleOrdersTheTodos", "sortByTitleMenuItemSelected",
+        AreaCase{"SortByTitleOrdersTheTodos", "sortByTitleTriggered",
                  [](MenuAreasTest &t) { t.ui->setCurrentWindow(t.window("Errands")); }, true,
                  [](MenuAreasTest &t) {
                      EXPECT_EQ(t.outline("Errands"), (QStringList{"Bank", "Post office"}));
@@ -302,16 +302,16 @@ QUILORA_AREA_CASE(WindowMenuTest, window)
 INSTANTIATE_TEST_SUITE_P(
     Items, WindowMenuTest,
     ::testing::Values(
-        AreaCase{"HideAllHidesEveryList", "hideAllMenuItemSelected", {}, true,
+        AreaCase{"HideAllHidesEveryList", "hideAllTriggered", {}, true,
                  [](MenuAreasTest &t) { EXPECT_TRUE(t.ui->listsHidden()); }},
-        AreaCase{"HideListClosesTheCurrentOne", "hideWindowMenuItemSelected", {}, true,
+        AreaCase{"HideListClosesTheCurrentOne", "hideWindowTriggered", {}, true,
                  [](MenuAreasTest &t) {
                      EXPECT_FALSE(t.list("Home")->isVisible());
                      EXPECT_TRUE(t.list("Work")->isVisible());
                  }},
-        AreaCase{"HideListNeedsAWindow", "hideWindowMenuItemSelected", [](MenuAreasTest &t) { t.noCurrentWindow(); }, false, {}},
-        AreaCase{"DeleteListNeedsAWindow", "removeWindowMenuItemSelected", [](MenuAreasTest &t) { t.noCurrentWindow(); }, false, {}},
-        AreaCase{"MakeDefaultTakesTheCurrentList", "makeWindowDefaultMenuItemSelected",
+        AreaCase{"HideListNeedsAWindow", "hideWindowTriggered", [](MenuAreasTest &t) { t.noCurrentWindow(); }, false, {}},
+        AreaCase{"DeleteListNeedsAWindow", "removeWindowTriggered", [](MenuAreasTest &t) { t.noCurrentWindow(); }, false, {}},
+        AreaCase{"MakeDefaultTakesTheCurrentList", "makeWindowDefaultTriggered",
                  [](MenuAreasTest &t) { t.ui->setCurrentWindow(t.window("Work")); }, true,
                  [](MenuAreasTest &t) { EXPECT_EQ(t.db()->defaultList(), t.list("Work")); }}),
     caseName);
@@ -347,17 +347,17 @@ QUILORA_AREA_CASE(HelpMenuTest, help)
 INSTANTIATE_TEST_SUITE_P(
     Items, HelpMenuTest,
     ::testing::Values(
-        AreaCase{"HelpWithoutAWindow", "helpMenuItemSelected", [](MenuAreasTest &t) { t.noCurrentWindow(); }, true, {}},
-        AreaCase{"FaqWithoutAWindow", "quiloraFAQMenuItemSelected", [](MenuAreasTest &t) { t.noCurrentWindow(); }, true, {}},
-        AreaCase{"MobileWithoutAWindow", "quiloraMobileMenuItemSelected", [](MenuAreasTest &t) { t.noCurrentWindow(); }, true, {}},
-        AreaCase{"SupportWithoutAWindow", "contactSupportMenuItemSelected", [](MenuAreasTest &t) { t.noCurrentWindow(); }, true, {}}),
+        AreaCase{"HelpWithoutAWindow", "helpTriggered", [](MenuAreasTest &t) { t.noCurrentWindow(); }, true, {}},
+        AreaCase{"FaqWithoutAWindow", "quiloraFAQTriggered", [](MenuAreasTest &t) { t.noCurrentWindow(); }, true, {}},
+        AreaCase{"MobileWithoutAWindow", "quiloraMobileTriggered", [](MenuAreasTest &t) { t.noCurrentWindow(); }, true, {}},
+        AreaCase{"SupportWithoutAWindow", "contactSupportTriggered", [](MenuAreasTest &t) { t.noCurrentWindow(); }, true, {}}),
     caseName);
 
 TEST_F(MenuAreasTest, HelpMenuOpensItsPages)
 {
     shelltest::LinkCatcher links;
-    for (const char *command : {"helpMenuItemSelected", "quiloraFAQMenuItemSelected", "quiloraMobileMenuItemSelected",
-                                "contactSupportMenuItemSelected"})
+    for (const char *command : {"helpTriggered", "quiloraFAQTriggered", "quiloraMobileTriggered",
+                                "contactSupportTriggered"})
         choose(areas->help, command);
     const QList<QUrl> opened = links.opened();
     ASSERT_EQ(opened.size(), 4);
@@ -387,13 +387,13 @@ TEST_F(MenuAreasTest, HelpMenuOpensItsPages)
 
 TEST_F(MenuAreasTest, AppMenuQuitSavesAndAnnouncesTheEnd)
 {
-    EXPECT_TRUE(enabledWhenOpened(areas->app, "preferencesMenuItemSelected"));
-    EXPECT_TRUE(enabledWhenOpened(areas->app, "quitMenuItemSelected"));
-    EXPECT_EQ(item(areas->app, "quitMenuItemSelected")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_TRUE(enabledWhenOpened(areas->app, "preferencesTriggered"));
+    EXPECT_TRUE(enabledWhenOpened(areas->app, "quitTriggered"));
+    EXPECT_EQ(item(areas->app, "quitTriggered")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     list("Work")->setTitle(QStringLiteral("Office"));
     QSignalSpy terminating(delegate.get(), &QuiloraAppDelegate::terminating);
-    choose(areas->app, "quitMenuItemSelected");
+    choose(areas->app, "quitTriggered");
     EXPECT_EQ(terminating.count(), 1);
     EXPECT_TRUE(shelltest::readFile(databasePath()).contains("Office"));
 }

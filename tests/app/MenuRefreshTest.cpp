@@ -62,14 +62,14 @@ TEST_F(MenuRefreshTest, AClosedListStaysInTheWindowMenuAndComesBackFromIt)
     EXPECT_TRUE(list("Work")->isVisible());
 
     // The tray's menu lists every list too, and ends with Quit.
-    open(m().statusMenu);
+    open(m().trayMenu);
     QStringList statusEntries;
-    for (QAction *item : m().statusMenu->actions())
-        if (MainInterface::tagOf(item) >= MainInterface::TagStatusListBase
+    for (QAction *item : m().trayMenu->actions())
+        if (MainInterface::tagOf(item) >= MainInterface::TagTrayListBase
             && MainInterface::tagOf(item) < MainInterface::TagWindowListBase)
             statusEntries.append(item->text());
     EXPECT_EQ(statusEntries, (QStringList{"Errands", "Home", "Work"}));
-    EXPECT_EQ(MainInterface::tagOf(m().statusMenu->actions().last()), int(MainInterface::TagStatusQuit));
+    EXPECT_EQ(MainInterface::tagOf(m().trayMenu->actions().last()), int(MainInterface::TagTrayQuit));
 }
 
 TEST_F(MenuRefreshTest, TitlesWithAnAmpersandShowAsTheyAreInEveryMenu)
@@ -92,9 +92,9 @@ TEST_F(MenuRefreshTest, TitlesWithAnAmpersandShowAsTheyAreInEveryMenu)
     EXPECT_EQ(shown(tagged(m().mainMenuWindow, MainInterface::TagDeleteList)), QStringLiteral("Delete \"Home & Work\""));
     EXPECT_EQ(shown(tagged(m().mainMenuWindow, MainInterface::TagHideList)), QStringLiteral("Hide \"Home & Work\""));
 
-    open(m().statusMenu);
-    EXPECT_EQ(shown(entryFor(m().statusMenu, MainInterface::TagStatusListBase)), QStringLiteral("Home & Work"));
-    QMenu *addTo = tagged(m().statusMenu, MainInterface::TagAddToListSubmenu)->menu();
+    open(m().trayMenu);
+    EXPECT_EQ(shown(entryFor(m().trayMenu, MainInterface::TagTrayListBase)), QStringLiteral("Home & Work"));
+    QMenu *addTo = tagged(m().trayMenu, MainInterface::TagAddToListSubmenu)->menu();
     EXPECT_EQ(shown(entryFor(addTo, MainInterface::TagAddToListBase)), QStringLiteral("Home & Work"));
 
     // A recent backup's file name too.
@@ -110,13 +110,13 @@ TEST_F(MenuRefreshTest, ShowAllBringsBackListsWhenEveryListIsClosed)
 {
     for (const QString title : {"Home", "Work", "Errands"})
         ui->userHideTodoList(window(title));
-    delegate->showAllMenuItemSelected(nullptr);
+    delegate->showAllTriggered(nullptr);
     for (const QString title : {"Home", "Work", "Errands"})
         EXPECT_TRUE(list(title)->isVisible()) << qPrintable(title);
 
     // With one list open, the closed ones stay closed.
     ui->userHideTodoList(window("Work"));
-    delegate->showAllMenuItemSelected(nullptr);
+    delegate->showAllTriggered(nullptr);
     EXPECT_FALSE(list("Work")->isVisible());
 }
 
@@ -155,7 +155,7 @@ TEST_F(MenuRefreshTest, ContextMenuTicksFollowTheCurrentTodo)
     EXPECT_FALSE(tagged(m().todoPopupMenu, MainInterface::TagUrgent)->isChecked());
     // The refresh disables the options of a completed todo; validation (which runs next in a menu
     // that enables its items itself) then decides by the selection.
-    delegate->menuNeedsUpdate(m().todoPopupMenu);
+    delegate->refreshMenu(m().todoPopupMenu);
     EXPECT_FALSE(tagged(m().todoPopupMenu, MainInterface::TagTodoOptions)->isEnabled());
     EXPECT_EQ(tagged(m().todoPopupMenu, MainInterface::TagRemoveTodo)->text(), QStringLiteral("Remove To-do"));
 
@@ -213,7 +213,7 @@ TEST_F(MenuRefreshTest, ColoursFromAnythingButTheProgramsOwnPanelAndGridsChangeN
     EXPECT_EQ(delegate->colorPanel(), nullptr);
 
     // The program's own panel does change the list it was opened for.
-    delegate->textColorWindowMenuItemSelected(nullptr);
+    delegate->textColorWindowTriggered(nullptr);
     ASSERT_NE(delegate->colorPanel(), nullptr);
     EXPECT_EQ(delegate->colorPanel()->currentColor().rgb() & 0xFFFFFF, QRgb(0x2B2B2B));
     delegate->colorPanel()->setCurrentColor(QColor(0x12, 0x34, 0x56));
@@ -242,7 +242,7 @@ TEST_F(MenuRefreshTest, PanelsLeftOpenWhileTheirListIsDeletedChangeNothing)
     delegate->showColorPanelForCurrentListBackgroundSelection(nullptr);
     QColorDialog *panel = delegate->colorPanel();
     ASSERT_NE(panel, nullptr);
-    delegate->orderFrontFontPanel(nullptr);
+    delegate->showFontsTriggered(nullptr);
     ASSERT_NE(delegate->fontPanel(), nullptr);
 
     ui->userDeleteTodoList(window("Work"));
@@ -258,7 +258,7 @@ TEST_F(MenuRefreshTest, PanelsLeftOpenWhileTheirListIsDeletedChangeNothing)
 TEST_F(MenuRefreshTest, FontPanelChangesItsListWithUndo)
 {
     ui->setCurrentWindow(window("Errands"));
-    delegate->orderFrontFontPanel(nullptr);
+    delegate->showFontsTriggered(nullptr);
     ASSERT_NE(delegate->fontPanel(), nullptr);
     emit delegate->fontPanel()->fontSelected(QFont(QStringLiteral("Liberation Serif"), 20));
     ASSERT_TRUE(list("Errands")->customFont().has_value());
@@ -280,7 +280,7 @@ TEST_F(MenuRefreshTest, KeyEquivalentsAreEnabledAgainOnceTheirMenuCloses)
     open(m().mainMenuTodo);
     QAction *newTodo = nullptr;
     for (QAction *item : m().mainMenuTodo->actions())
-        if (MainInterface::commandOf(item) == QLatin1String("addTaskMenuItemSelected"))
+        if (MainInterface::commandOf(item) == QLatin1String("addTaskTriggered"))
             newTodo = item;
     ASSERT_NE(newTodo, nullptr);
     EXPECT_FALSE(newTodo->isEnabled());

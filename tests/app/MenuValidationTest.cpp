@@ -23,7 +23,7 @@ State busyWindow()
     s.listHasCompletedTodos = true;
     s.hasSelectedRow = true;
     s.listHideCompleted = true;
-    s.pasteboardHasText = true;
+    s.clipboardHasContent = true;
     s.windowHasRows = true;
     s.editingText = true;
     return s;
@@ -43,35 +43,35 @@ class MenuValidationTest : public ::testing::TestWithParam<ValidationCase>
 };
 
 const ValidationCase validationCases[] = {
-    {"RemoveCompletedNeedsCompletedTodos", "removeCompletedTasksInCurrentWindowMenuItemSelected", Menu::Todo, emptyWindow(), false, -1},
-    {"RemoveCompletedWithCompletedTodos", "removeCompletedTasksInCurrentWindowMenuItemSelected", Menu::Todo, busyWindow(), true, -1},
-    {"OptionsNeedsSelectedRow", "todoOptionsMenuItemSelected", Menu::Todo, emptyWindow(), false, -1},
-    {"OptionsWithSelectedRow", "todoOptionsMenuItemSelected", Menu::Todo, busyWindow(), true, -1},
-    {"HideCompletedTickedAndAlwaysEnabled", "hideCompletedMenuItemSelected", Menu::Other, busyWindow(), true, 1},
-    {"HideCompletedWithoutWindowUnticked", "hideCompletedMenuItemSelected", Menu::Other, noWindow(), true, 0},
-    {"PasteNeedsWindow", "pasteTodosMenuItemSelected", Menu::Other, noWindow(), false, -1},
-    {"PasteNeedsText", "pasteTodosMenuItemSelected", Menu::Other, emptyWindow(), false, -1},
-    {"PasteWithText", "pasteTodosMenuItemSelected", Menu::Other, busyWindow(), true, -1},
-    {"DeleteListNeedsWindow", "removeWindowMenuItemSelected", Menu::Other, noWindow(), false, -1},
-    {"DeleteListWithWindow", "removeWindowMenuItemSelected", Menu::Other, emptyWindow(), true, -1},
-    {"CopyAllNeedsRows", "copyAllTodosMenuItemSelected", Menu::Other, emptyWindow(), false, -1},
-    {"CopyAllWithRows", "copyAllTodosMenuItemSelected", Menu::Other, busyWindow(), true, -1},
-    {"StrikeoutNeedsEditing", "strikeoutFontMenuItemSelected", Menu::Other, emptyWindow(), false, -1},
-    {"StrikeoutWhileEditing", "strikeoutFontMenuItemSelected", Menu::Other, busyWindow(), true, -1},
-    {"BoldNeedsEditingOrASelection", "boldFontMenuItemSelected", Menu::Other, emptyWindow(), false, -1},
-    {"BoldWithASelection", "boldFontMenuItemSelected", Menu::Other, [] { State s = emptyWindow(); s.hasSelectedRow = true; return s; }(), true, -1},
-    {"ItalicWhileEditing", "italicFontMenuItemSelected", Menu::Other, [] { State s = emptyWindow(); s.editingText = true; return s; }(), true, -1},
-    {"UnderlineNeedsWindow", "underlineFontMenuItemSelected", Menu::Other, noWindow(), false, -1},
-    {"ListMenuItemNeedsWindow", "sortByTitleMenuItemSelected", Menu::List, noWindow(), false, -1},
-    {"ListMenuItemWithWindow", "sortByTitleMenuItemSelected", Menu::List, emptyWindow(), true, -1},
-    {"TodoMenuAddWithoutSelection", "addTaskMenuItemSelected", Menu::Todo, emptyWindow(), true, -1},
-    {"TodoMenuAddWithoutWindow", "addTaskMenuItemSelected", Menu::Todo, noWindow(), false, -1},
-    {"TodoMenuMoveNeedsSelection", "moveUpTaskMenuItemSelected", Menu::Todo, emptyWindow(), false, -1},
-    {"TodoMenuMoveWithSelection", "moveUpTaskMenuItemSelected", Menu::Todo, busyWindow(), true, -1},
-    {"ExportNeedsWindow", "exportTodosMenuItemSelected", Menu::Other, noWindow(), false, -1},
-    {"PrintWithWindow", "printTodosMenuItemSelected", Menu::Other, emptyWindow(), true, -1},
+    {"RemoveCompletedNeedsCompletedTodos", "removeCompletedTasksInCurrentWindowTriggered", Menu::Todo, emptyWindow(), false, -1},
+    {"RemoveCompletedWithCompletedTodos", "removeCompletedTasksInCurrentWindowTriggered", Menu::Todo, busyWindow(), true, -1},
+    {"OptionsNeedsSelectedRow", "todoOptionsTriggered", Menu::Todo, emptyWindow(), false, -1},
+    {"OptionsWithSelectedRow", "todoOptionsTriggered", Menu::Todo, busyWindow(), true, -1},
+    {"HideCompletedTickedAndAlwaysEnabled", "hideCompletedTriggered", Menu::Other, busyWindow(), true, 1},
+    {"HideCompletedWithoutWindowUnticked", "hideCompletedTriggered", Menu::Other, noWindow(), true, 0},
+    {"PasteNeedsWindow", "pasteTodosTriggered", Menu::Other, noWindow(), false, -1},
+    {"PasteNeedsText", "pasteTodosTriggered", Menu::Other, emptyWindow(), false, -1},
+    {"PasteWithText", "pasteTodosTriggered", Menu::Other, busyWindow(), true, -1},
+    {"DeleteListNeedsWindow", "removeWindowTriggered", Menu::Other, noWindow(), false, -1},
+    {"DeleteListWithWindow", "removeWindowTriggered", Menu::Other, emptyWindow(), true, -1},
+    {"CopyAllNeedsRows", "copyAllTodosTriggered", Menu::Other, emptyWindow(), false, -1},
+    {"CopyAllWithRows", "copyAllTodosTriggered", Menu::Other, busyWindow(), true, -1},
+    {"StrikeoutNeedsEditing", "strikeoutFontTriggered", Menu::Other, emptyWindow(), false, -1},
+    {"StrikeoutWhileEditing", "strikeoutFontTriggered", Menu::Other, busyWindow(), true, -1},
+    {"BoldNeedsEditingOrASelection", "boldFontTriggered", Menu::Other, emptyWindow(), false, -1},
+    {"BoldWithASelection", "boldFontTriggered", Menu::Other, [] { State s = emptyWindow(); s.hasSelectedRow = true; return s; }(), true, -1},
+    {"ItalicWhileEditing", "italicFontTriggered", Menu::Other, [] { State s = emptyWindow(); s.editingText = true; return s; }(), true, -1},
+    {"UnderlineNeedsWindow", "underlineFontTriggered", Menu::Other, noWindow(), false, -1},
+    {"ListMenuItemNeedsWindow", "sortByTitleTriggered", Menu::List, noWindow(), false, -1},
+    {"ListMenuItemWithWindow", "sortByTitleTriggered", Menu::List, emptyWindow(), true, -1},
+    {"TodoMenuAddWithoutSelection", "addTaskTriggered", Menu::Todo, emptyWindow(), true, -1},
+    {"TodoMenuAddWithoutWindow", "addTaskTriggered", Menu::Todo, noWindow(), false, -1},
+    {"TodoMenuMoveNeedsSelection", "moveUpTaskTriggered", Menu::Todo, emptyWindow(), false, -1},
+    {"TodoMenuMoveWithSelection", "moveUpTaskTriggered", Menu::Todo, busyWindow(), true, -1},
+    {"ExportNeedsWindow", "exportTodosTriggered", Menu::Other, noWindow(), false, -1},
+    {"PrintWithWindow", "printTodosTriggered", Menu::Other, emptyWindow(), true, -1},
     {"BackgroundImageNeedsWindow", "windowBackgroundImageSelected", Menu::Other, noWindow(), false, -1},
-    {"OtherCommandsAlwaysEnabled", "newWindowMenuItemSelected", Menu::Other, noWindow(), true, -1},
+    {"OtherCommandsAlwaysEnabled", "newWindowTriggered", Menu::Other, noWindow(), true, -1},
 };
 
 TEST_P(MenuValidationTest, EnabledAndTicked)

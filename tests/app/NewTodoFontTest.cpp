@@ -125,13 +125,13 @@ public:
     std::shared_ptr<TodoData> newTodoCommand(TodoWindow &window)
     {
         ui->setCurrentWindow(&window);
-        delegate->addTaskMenuItemSelected(nullptr); // Ctrl+N
+        delegate->addTaskTriggered(nullptr); // Ctrl+N
         return typeIntoNewTodo(window);
     }
     std::shared_ptr<TodoData> addShortcut(TodoWindow &window)
     {
         data->database()->setDefaultList(window.data());
-        delegate->quickAddTodoMenuItemSelected(nullptr); // what the global shortcut does
+        delegate->quickAddTodoTriggered(nullptr); // what the global shortcut does
         return typeIntoNewTodo(window);
     }
     // Return or Shift+Return at the end of the list's todo being edited.
@@ -163,7 +163,7 @@ public:
     {
         QGuiApplication::clipboard()->setMimeData(content);
         ui->setCurrentWindow(&window);
-        delegate->pasteTodosMenuItemSelected(nullptr);
+        delegate->pasteTodosTriggered(nullptr);
         return newestOf(window);
     }
     std::shared_ptr<TodoData> pastedPlainText(TodoWindow &window)

@@ -41,8 +41,8 @@ TEST_F(ShellTest, StartUpRunsItsStepsInOrder)
 {
     writeDatabase({"one"});
     EXPECT_EQ(delegate->undoManager(), nullptr);
-    ASSERT_TRUE(delegate->applicationWillFinishLaunching());
-    EXPECT_FALSE(delegate->applicationFinishedLaunching());
+    ASSERT_TRUE(delegate->makeDataFolder());
+    EXPECT_FALSE(delegate->startUpBegun());
 
     // Things the steps leave behind, seen from inside the loading step.
     bool undoManagerDuringLoad = false;
@@ -50,18 +50,18 @@ TEST_F(ShellTest, StartUpRunsItsStepsInOrder)
     bool shortcutsDuringLoad = true;
     const QString handedOver = path(QStringLiteral("handed.qdb"));
     ASSERT_TRUE(writeFile(handedOver, databaseBytes({"handed"})));
-    delegate->applicationOpenFile(handedOver);
+    delegate->openDatabaseFile(handedOver);
     onAlert = [&](const alert::Request &) {
         undoManagerDuringLoad = delegate->undoManager() != nullptr;
         startingDuringLoad = delegate->starting();
         shortcutsDuringLoad = !hotKeys.registered.isEmpty();
     };
 
-    delegate->applicationDidFinishLaunching();
+    delegate->startUp();
 
     EXPECT_EQ(delegate->startupSteps(),
               (QStringList{"starting", "undoManager", "fontPanel", "menus", "load",
-                           "dockIconStatusItemBadge", "globalShortcutsMenuImagesStatusMenu",
+                           "trayIconTaskbarBadge", "globalShortcutsMenuImagesTrayMenu",
                            "checkTodosToRemoveQueued", "wakeObserver", "displayListWindowsForFirstTime",
                            "initializeSyncing", "started"}));
     EXPECT_TRUE(undoManagerDuringLoad);
@@ -69,7 +69,7 @@ TEST_F(ShellTest, StartUpRunsItsStepsInOrder)
     EXPECT_FALSE(shortcutsDuringLoad) << "shortcuts come after the data";
     EXPECT_TRUE(hotKeys.registered.contains(QStringLiteral("shortcutShowHideLists")));
     EXPECT_TRUE(data->isRemovalCheckPending()) << "queued for the next turn";
-    EXPECT_TRUE(delegate->applicationFinishedLaunching());
+    EXPECT_TRUE(delegate->startUpBegun());
     EXPECT_FALSE(delegate->starting());
     EXPECT_TRUE(fake(0)->onScreen);
 }
@@ -79,9 +79,9 @@ TEST_F(ShellTest, DataFolderIsMade)
     const QString dataDir = QuiloraAppDelegate::quiloraDir();
     ASSERT_FALSE(dataDir.isEmpty());
     QDir(dataDir).removeRecursively();
-    ASSERT_TRUE(delegate->applicationWillFinishLaunching());
+    ASSERT_TRUE(delegate->makeDataFolder());
     EXPECT_TRUE(QFileInfo(dataDir).isDir());
-    EXPECT_TRUE(delegate->applicationWillFinishLaunching()) << "an existing folder is fine";
+    EXPECT_TRUE(delegate->makeDataFolder()) << "an existing folder is fine";
 }
 
 TEST_F(ShellTest, RequestsDuringStartUpWaitUntilItEnded)
@@ -89,7 +89,7 @@ TEST_F(ShellTest, RequestsDuringStartUpWaitUntilItEnded)
     writeDatabase({"one", "two"}, 1);
     const QString handed = path(QStringLiteral("handed.qdb"));
     ASSERT_TRUE(writeFile(handed, databaseBytes({"handed"})));
-    delegate->applicationOpenFile(handed);
+    delegate->openDatabaseFile(handed);
     bool sent = false;
     onAlert = [&](const alert::Request &) {
         if (std::exchange(sent, true))
@@ -128,7 +128,7 @@ TEST_F(ShellTest, ReopenShowsHiddenListsOnly)
     writeDatabase({"one"});
     start();
     const int shows = fake(0)->shows;
-    EXPECT_FALSE(delegate->applicationShouldHandleReopen());
+    EXPECT_FALSE(delegate->reopen());
     EXPECT_EQ(fake(0)->shows, shows) << "lists on screen stay as they are";
     ui->hideAllListWindows(false);
     delegate->handleRequest({SingleInstance::Request::Kind::Reopen, QString()});
@@ -164,7 +164,7 @@ TEST_F(ShellTest, ReopenAndTheShowShortcutOpenTheDefaultListWhenNoListIsShown)
 
     // No list at all: a new one.
     ui->clearListWindows();
-    delegate->applicationShouldHandleReopen();
+    delegate->reopen();
     ASSERT_EQ(ui->listWindowCount(), 1);
     EXPECT_TRUE(fake(0)->onScreen);
 }
@@ -235,7 +235,7 @@ TEST_F(ShellTest, QuitWritesTheDatabaseAtOnce)
     data->saveDatabaseDelayed();
     ASSERT_TRUE(data->isDelayedSavePending());
 
-    EXPECT_TRUE(delegate->applicationShouldTerminate());
+    EXPECT_TRUE(delegate->queryQuit());
     EXPECT_EQ(titlesInDatabaseFile(databasePath()), QStringList{"renamed"});
     EXPECT_FALSE(data->isDelayedSavePending());
     EXPECT_TRUE(alerts.isEmpty());
@@ -250,14 +250,14 @@ TEST_F(ShellTest, AFailedSaveAtQuitAsksWhetherToQuit)
     data->setDataFolder(path(QStringLiteral("plain/data")));
 
     answers = {alert::FirstButton};
-    EXPECT_FALSE(delegate->applicationShouldTerminate()) << "the first button keeps the program";
+    EXPECT_FALSE(delegate->queryQuit()) << "the first button keeps the program";
     EXPECT_EQ(alerts.size(), 1);
     answers = {alert::SecondButton};
-    EXPECT_TRUE(delegate->applicationShouldTerminate());
+    EXPECT_TRUE(delegate->queryQuit());
     EXPECT_EQ(alerts.size(), 2);
 
     // Once the user chose to quit, the end of the event loop does not save or ask again.
-    delegate->applicationWillTerminate();
+    delegate->aboutToQuit();
     EXPECT_EQ(alerts.size(), 2);
 }
 
@@ -271,7 +271,7 @@ TEST_F(ShellTest, AFailedSaveAtQuitNamesTheRecoveryFile)
     QString said;
     onAlert = [&](const alert::Request &request) { said = request.informativeText; };
     answers = {alert::SecondButton};
-    EXPECT_TRUE(delegate->applicationShouldTerminate());
+    EXPECT_TRUE(delegate->queryQuit());
     const auto recovery = data->recoveryFile();
     ASSERT_TRUE(recovery);
     EXPECT_TRUE(said.contains(*recovery)) << said.toStdString();
@@ -341,7 +341,7 @@ TEST_F(ShellTest, QuittingWhileStartUpAsksLeavesTheDatabaseFileAlone)
     const QString handed = path(QStringLiteral("handed.qdb"));
     ASSERT_TRUE(writeFile(handed, databaseBytes({"handed"})));
     // The session ends (or SIGTERM arrives) while "Are you sure?" is open.
-    onAlert = [&](const alert::Request &) { delegate->applicationWillTerminate(); };
+    onAlert = [&](const alert::Request &) { delegate->aboutToQuit(); };
     answers = {alert::SecondButton};
     start(handed);
     EXPECT_EQ(readFile(databasePath()), before);
@@ -352,7 +352,7 @@ TEST_F(ShellTest, EndOfTheEventLoopSavesWhenNothingElseDid)
     writeDatabase({"one"});
     start();
     fake(0)->data()->setTitle(QStringLiteral("renamed"));
-    delegate->applicationWillTerminate();
+    delegate->aboutToQuit();
     EXPECT_EQ(titlesInDatabaseFile(databasePath()), QStringList{"renamed"});
 }
 

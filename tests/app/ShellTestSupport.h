@@ -290,10 +290,10 @@ protected:
     // Start-up as the application runs it, optionally with a file handed over first.
     void start(const std::optional<QString> &handedOver = std::nullopt)
     {
-        ASSERT_TRUE(delegate->applicationWillFinishLaunching());
+        ASSERT_TRUE(delegate->makeDataFolder());
         if (handedOver)
-            delegate->applicationOpenFile(*handedOver);
-        delegate->applicationDidFinishLaunching();
+            delegate->openDatabaseFile(*handedOver);
+        delegate->startUp();
     }
 
     QTemporaryDir dir;

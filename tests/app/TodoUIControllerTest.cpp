@@ -334,7 +334,7 @@ TEST_F(ShellTest, FirstDisplayWithHideAfterStart)
     EXPECT_TRUE(fake(0)->data()->isVisible());
 
     // A second launch brings them back.
-    EXPECT_FALSE(delegate->applicationShouldHandleReopen());
+    EXPECT_FALSE(delegate->reopen());
     EXPECT_FALSE(ui->listsHidden());
     EXPECT_TRUE(fake(0)->onScreen);
 }
@@ -421,7 +421,7 @@ TEST_F(ShellTest, ScreenChangesReplaceEveryWindow)
     start();
     fake(1)->data()->setIsVisible(false);
     const int before0 = fake(0)->pickups, before1 = fake(1)->pickups;
-    delegate->applicationDidChangeScreenParameters();
+    delegate->screensChanged();
     EXPECT_EQ(fake(0)->pickups, before0 + 1);
     EXPECT_EQ(fake(1)->pickups, before1 + 1) << "hidden lists too";
 }
@@ -432,7 +432,7 @@ TEST_F(ShellTest, BecomingActiveLaysOutVisibleLists)
     start();
     fake(1)->data()->setIsVisible(false);
     const int before0 = fake(0)->layouts, before1 = fake(1)->layouts;
-    delegate->applicationDidBecomeActive();
+    delegate->applicationActivated();
     EXPECT_EQ(fake(0)->layouts, before0 + 1);
     EXPECT_EQ(fake(1)->layouts, before1);
 }

@@ -384,7 +384,7 @@ const QList<Command> &commands()
         {"QuickAdd",
          [](World &w, Random &) {
              // The add-a-todo shortcut: an empty todo at the top of the default list.
-             w.appDelegate().quickAddTodoMenuItemSelected(nullptr);
+             w.appDelegate().quickAddTodoTriggered(nullptr);
              return QStringLiteral("default list");
          }},
         {"TodoColour",

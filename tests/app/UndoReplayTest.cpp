@@ -346,13 +346,13 @@ TEST_F(CommandTest, UndoAndRedoItemsFollowTheUndoManager)
     QAction &redoItem = *redoAction;
     delegate->setMenus(menus.menus());
 
-    EXPECT_FALSE(delegate->validateMenuItem(&undoItem));
+    EXPECT_FALSE(delegate->refreshAction(&undoItem));
     EXPECT_EQ(undoItem.text(), QStringLiteral("Undo"));
     ui->userAddNewTodoAfterItem(window("Home"), nullptr, nullptr);
     undo()->closeTurnGroup();
-    EXPECT_TRUE(delegate->validateMenuItem(&undoItem));
+    EXPECT_TRUE(delegate->refreshAction(&undoItem));
     EXPECT_EQ(undoItem.text(), QStringLiteral("Undo To-do Addition"));
-    EXPECT_FALSE(delegate->validateMenuItem(&redoItem));
+    EXPECT_FALSE(delegate->refreshAction(&redoItem));
     EXPECT_EQ(redoItem.text(), QStringLiteral("Redo"));
 
     // The key equivalents follow without the Edit menu being opened.
@@ -360,7 +360,7 @@ TEST_F(CommandTest, UndoAndRedoItemsFollowTheUndoManager)
     delegate->undo(&undoItem);
     EXPECT_FALSE(undoItem.isEnabled());
     EXPECT_TRUE(redoItem.isEnabled());
-    EXPECT_TRUE(delegate->validateMenuItem(&redoItem));
+    EXPECT_TRUE(delegate->refreshAction(&redoItem));
     EXPECT_EQ(redoItem.text(), QStringLiteral("Redo To-do Addition"));
     delegate->redo(&redoItem);
     EXPECT_EQ(list("Home")->allTodos().size(), 9);

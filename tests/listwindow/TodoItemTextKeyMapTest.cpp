@@ -39,7 +39,7 @@ Decision d(Action action, bool copyColor = false)
     return {action, copyColor};
 }
 
-// Return x Shift x Option x the preference, with Command and the repetition tests.
+// Return x Shift x Alt x the preference, with Ctrl and the repetition tests.
 INSTANTIATE_TEST_SUITE_P(
     Return, KeyMap,
     ::testing::Values(
@@ -47,18 +47,18 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"PlainAtStartAddsBefore", [](Input &i) { i.key = Key::Return; i.caret = 0; }, d(Action::AddBeforeUnderParent, true)},
         KeyCase{"PlainInEmptyTodoAddsAfter", [](Input &i) { i.key = Key::Return; i.caret = 0; i.textLength = 0; }, d(Action::AddAfterUnderParent, true)},
         KeyCase{"PlainUnderRepeatingParentDenied", [](Input &i) { i.key = Key::Return; i.parentRepeats = true; }, d(Action::Deny)},
-        KeyCase{"CommandInsertsLineFeed", [](Input &i) { i.key = Key::Return; i.command = true; }, d(Action::InsertLineFeed)},
+        KeyCase{"CtrlInsertsLineFeed", [](Input &i) { i.key = Key::Return; i.ctrl = true; }, d(Action::InsertLineFeed)},
         KeyCase{"PreferenceOffPassesOn", [](Input &i) { i.key = Key::Return; i.returnKeyAddsTodo = false; }, d(Action::PassOn)},
-        KeyCase{"PreferenceOffCommandAdds", [](Input &i) { i.key = Key::Return; i.returnKeyAddsTodo = false; i.command = true; }, d(Action::AddAfterUnderParent, true)},
+        KeyCase{"PreferenceOffCtrlAdds", [](Input &i) { i.key = Key::Return; i.returnKeyAddsTodo = false; i.ctrl = true; }, d(Action::AddAfterUnderParent, true)},
         KeyCase{"ShiftAddsSubtodo", [](Input &i) { i.key = Key::Return; i.shift = true; }, d(Action::AddSubtodo, true)},
         KeyCase{"ShiftOnRepeatingDenied", [](Input &i) { i.key = Key::Return; i.shift = true; i.todoRepeats = true; }, d(Action::Deny)},
         KeyCase{"ShiftAtLevelLimitAddsSibling", [](Input &i) { i.key = Key::Return; i.shift = true; i.rowLevel = 1; }, d(Action::AddAfterUnderParent, true)},
         KeyCase{"ShiftWithLimitZeroAddsSibling", [](Input &i) { i.key = Key::Return; i.shift = true; i.maximumTodoLevel = 0; }, d(Action::AddAfterUnderParent, true)},
         KeyCase{"ShiftWithoutLimitAddsSubtodo", [](Input &i) { i.key = Key::Return; i.shift = true; i.rowLevel = 7; i.maximumTodoLevel = -1; }, d(Action::AddSubtodo, true)},
-        KeyCase{"OptionAddsOneLevelUp", [](Input &i) { i.key = Key::Return; i.option = true; }, d(Action::AddOneLevelUp, true)},
-        KeyCase{"OptionUnderRepeatingGrandparentDenied", [](Input &i) { i.key = Key::Return; i.option = true; i.grandparentRepeats = true; }, d(Action::Deny)},
-        KeyCase{"ShiftOptionAddsTopLevel", [](Input &i) { i.key = Key::Return; i.shift = true; i.option = true; i.todoRepeats = true; }, d(Action::AddTopLevelAfter, true)},
-        KeyCase{"ShiftOptionPreferenceOff", [](Input &i) { i.key = Key::Return; i.shift = true; i.option = true; i.returnKeyAddsTodo = false; }, d(Action::AddTopLevelAfter, true)}),
+        KeyCase{"AltAddsOneLevelUp", [](Input &i) { i.key = Key::Return; i.alt = true; }, d(Action::AddOneLevelUp, true)},
+        KeyCase{"AltUnderRepeatingGrandparentDenied", [](Input &i) { i.key = Key::Return; i.alt = true; i.grandparentRepeats = true; }, d(Action::Deny)},
+        KeyCase{"ShiftAltAddsTopLevel", [](Input &i) { i.key = Key::Return; i.shift = true; i.alt = true; i.todoRepeats = true; }, d(Action::AddTopLevelAfter, true)},
+        KeyCase{"ShiftAltPreferenceOff", [](Input &i) { i.key = Key::Return; i.shift = true; i.alt = true; i.returnKeyAddsTodo = false; }, d(Action::AddTopLevelAfter, true)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A row whose own level is below the limit gets a sub-todo even when a descendant already
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"LeftAtStartGoesBack", [](Input &i) { i.key = Key::Left; i.caret = 0; }, d(Action::FocusPreviousAtEnd)},
         KeyCase{"LeftWithSelectionAtStartCollapsesIt", [](Input &i) { i.key = Key::Left; i.caret = 0; i.selectionLength = 3; }, d(Action::PassOn)},
         KeyCase{"ShiftLeftAtStartPassesOn", [](Input &i) { i.key = Key::Left; i.caret = 0; i.shift = true; }, d(Action::PassOn)},
-        KeyCase{"CommandLeftAtStartPassesOn", [](Input &i) { i.key = Key::Left; i.caret = 0; i.command = true; }, d(Action::PassOn)},
+        KeyCase{"CtrlLeftAtStartPassesOn", [](Input &i) { i.key = Key::Left; i.caret = 0; i.ctrl = true; }, d(Action::PassOn)},
         KeyCase{"RightInsidePassesOn", [](Input &i) { i.key = Key::Right; }, d(Action::PassOn)},
         KeyCase{"RightAtEndGoesOn", [](Input &i) { i.key = Key::Right; i.caret = 5; }, d(Action::FocusNextAtStart)},
         KeyCase{"RightAtEndOfLastRowAdds", [](Input &i) { i.key = Key::Right; i.caret = 5; i.lastRow = true; }, d(Action::AddAfterUnderParent)},
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"UpBelowFirstLinePassesOn", [](Input &i) { i.key = Key::Up; i.caretOnFirstLine = false; }, d(Action::PassOn)},
         KeyCase{"UpOnFirstLineGoesBack", [](Input &i) { i.key = Key::Up; }, d(Action::FocusPreviousSameColumn)},
         KeyCase{"UpInFirstRowEditsTitle", [](Input &i) { i.key = Key::Up; i.rowIndex = 0; }, d(Action::EditTitleAndDeactivate)},
-        KeyCase{"ControlUpEditsTitleAnywhere", [](Input &i) { i.key = Key::Up; i.control = true; i.caretOnFirstLine = false; }, d(Action::EditTitle)}),
+        KeyCase{"MetaUpEditsTitleAnywhere", [](Input &i) { i.key = Key::Up; i.meta = true; i.caretOnFirstLine = false; }, d(Action::EditTitle)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,9 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"AtStartOfFirstRowPassesOn", [](Input &i) { i.key = Key::Delete; i.caret = 0; i.rowIndex = 0; }, d(Action::PassOn)},
         KeyCase{"SelectionAtStartIsDeleted", [](Input &i) { i.key = Key::Delete; i.caret = 0; i.selectionLength = 2; }, d(Action::PassOn)},
         KeyCase{"EmptyTodoIsDeleted", [](Input &i) { i.key = Key::Delete; i.caret = 0; i.textLength = 0; }, d(Action::DeleteTodo)},
-        KeyCase{"CommandDeletesSelectedTodos", [](Input &i) { i.key = Key::Delete; i.command = true; }, d(Action::DeleteSelectedTodos)},
+        KeyCase{"CtrlDeletesSelectedTodos", [](Input &i) { i.key = Key::Delete; i.ctrl = true; }, d(Action::DeleteSelectedTodos)},
         KeyCase{"EscapeEnds", [](Input &i) { i.key = Key::Escape; i.shift = true; }, d(Action::EndEditing)},
-        KeyCase{"OtherKeysPassOn", [](Input &i) { i.key = Key::Other; i.command = true; }, d(Action::PassOn)}),
+        KeyCase{"OtherKeysPassOn", [](Input &i) { i.key = Key::Other; i.ctrl = true; }, d(Action::PassOn)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(KeyMapEvents, ReadsKeysAndTheOtherPlatformsModifiers)
@@ -117,15 +117,15 @@ TEST(KeyMapEvents, ReadsKeysAndTheOtherPlatformsModifiers)
     readKeyEvent(QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::ShiftModifier | Qt::AltModifier), in);
     EXPECT_EQ(in.key, Key::Return);
     EXPECT_TRUE(in.shift);
-    EXPECT_TRUE(in.option);
-    EXPECT_FALSE(in.command);
+    EXPECT_TRUE(in.alt);
+    EXPECT_FALSE(in.ctrl);
     readKeyEvent(QKeyEvent(QEvent::KeyPress, Qt::Key_Backspace, Qt::ControlModifier), in);
     EXPECT_EQ(in.key, Key::Delete);
-    EXPECT_TRUE(in.command);
+    EXPECT_TRUE(in.ctrl);
     EXPECT_FALSE(in.shift);
     readKeyEvent(QKeyEvent(QEvent::KeyPress, Qt::Key_Up, Qt::MetaModifier), in);
     EXPECT_EQ(in.key, Key::Up);
-    EXPECT_TRUE(in.control);
+    EXPECT_TRUE(in.meta);
     readKeyEvent(QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier), in);
     EXPECT_EQ(in.key, Key::Other);
 }

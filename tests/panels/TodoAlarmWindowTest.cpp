@@ -111,7 +111,7 @@ TEST(TodoAlarmWindow, UntaggedItemIsIgnoredAndThePanelStaysOpen)
     panel.layoutPanel();
     bool openAfterUntagged = false;
     const int result = runModal(panel, [&] {
-        panel.rescheduleMenuItemSelected(itemWithTag(panel.rescheduleMenu(), 0));
+        panel.rescheduleTriggered(itemWithTag(panel.rescheduleMenu(), 0));
         openAfterUntagged = panel.isVisible();
         panel.close();
     });
