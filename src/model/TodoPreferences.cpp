@@ -223,7 +223,7 @@ void TodoPreferences::loadFromDictionary(const QVariantMap &d)
     m_moveUrgentTaskUp = TCD::boolForKey(d, QStringLiteral("moveUrgentTaskUp"), true);
     m_moveRepeatingTaskDown = TCD::boolForKey(d, QStringLiteral("moveRepeatingTaskDown"), true);
     m_removeCompletedTasks = TCD::boolForKey(d, QStringLiteral("removeCompletedTasks"), false);
-    m_showListsOnAllSpaces = TCD::boolForKey(d, QStringLiteral("showListsOnAllSpaces"), false);
+    m_showListsOnAllWorkspaces = TCD::boolForKey(d, QStringLiteral("showListsOnAllSpaces"), false);
     m_taskExportCompleted = TCD::boolForKey(d, QStringLiteral("taskExportCompleted"), false);
     m_taskExportAddTitle = TCD::boolForKey(d, QStringLiteral("taskExportAddTitle"), true);
     m_taskExportAddNumbers = TCD::boolForKey(d, QStringLiteral("taskExportAddNumbers"), false);
@@ -315,7 +315,7 @@ QVariantMap TodoPreferences::saveToDictionary() const
     TCD::setBool(d, QStringLiteral("moveRepeatingTaskDown"), m_moveRepeatingTaskDown);
     TCD::setBool(d, QStringLiteral("sortByDueDate"), m_sortByDueDate);
     TCD::setBool(d, QStringLiteral("removeCompletedTasks"), m_removeCompletedTasks);
-    TCD::setBool(d, QStringLiteral("showListsOnAllSpaces"), m_showListsOnAllSpaces);
+    TCD::setBool(d, QStringLiteral("showListsOnAllSpaces"), m_showListsOnAllWorkspaces);
     TCD::setBool(d, QStringLiteral("taskExportCompleted"), m_taskExportCompleted);
     TCD::setBool(d, QStringLiteral("taskExportAddTitle"), m_taskExportAddTitle);
     TCD::setBool(d, QStringLiteral("taskExportAddNumbers"), m_taskExportAddNumbers);
@@ -669,10 +669,10 @@ void TodoPreferences::setShowFromClosedLists(bool value)
     preferencesChanged();
 }
 
-void TodoPreferences::setShowListsOnAllSpaces(bool value)
+void TodoPreferences::setShowListsOnAllWorkspaces(bool value)
 {
-    m_showListsOnAllSpaces = value;
-    effect(Effect::SetupShowOnAllSpaces);
+    m_showListsOnAllWorkspaces = value;
+    effect(Effect::SetupShowOnAllWorkspaces);
     preferencesChanged();
 }
 
@@ -780,7 +780,7 @@ bool TodoPreferences::implementChanges(const QVariantMap &d)
                  boolean(&TodoPreferences::setMoveRepeatingTaskDown, "moveRepeatingTaskDown", true),
                  boolean(&TodoPreferences::setSortByDueDate, "sortByDueDate", true),
                  boolean(&TodoPreferences::setRemoveCompletedTasks, "removeCompletedTasks", false),
-                 boolean(&TodoPreferences::setShowListsOnAllSpaces, "showListsOnAllSpaces", false),
+                 boolean(&TodoPreferences::setShowListsOnAllWorkspaces, "showListsOnAllSpaces", false),
                  boolean(&TodoPreferences::setTaskExportCompleted, "taskExportCompleted", false),
                  boolean(&TodoPreferences::setTaskExportAddTitle, "taskExportAddTitle", true),
                  boolean(&TodoPreferences::setTaskExportAddNumbers, "taskExportAddNumbers", false),

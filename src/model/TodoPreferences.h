@@ -73,7 +73,7 @@ public:
     bool moveRepeatingTaskDown() const { return m_moveRepeatingTaskDown; }
     bool sortByDueDate() const { return m_sortByDueDate; }
     bool removeCompletedTasks() const { return m_removeCompletedTasks; }
-    bool showListsOnAllSpaces() const { return m_showListsOnAllSpaces; }
+    bool showListsOnAllWorkspaces() const { return m_showListsOnAllWorkspaces; }
     bool taskExportCompleted() const { return m_taskExportCompleted; }
     bool taskExportAddTitle() const { return m_taskExportAddTitle; }
     bool taskExportAddNumbers() const { return m_taskExportAddNumbers; }
@@ -149,7 +149,7 @@ public:
     void setMoveRepeatingTaskDown(bool value);
     void setSortByDueDate(bool value);
     void setRemoveCompletedTasks(bool value);
-    void setShowListsOnAllSpaces(bool value);
+    void setShowListsOnAllWorkspaces(bool value);
     void setTaskExportCompleted(bool value);
     void setTaskExportAddTitle(bool value);
     void setTaskExportAddNumbers(bool value);
@@ -221,7 +221,7 @@ private:
     bool m_moveRepeatingTaskDown = true;
     bool m_sortByDueDate = true;
     bool m_removeCompletedTasks = false;
-    bool m_showListsOnAllSpaces = false;
+    bool m_showListsOnAllWorkspaces = false;
     bool m_taskExportCompleted = false;
     bool m_taskExportAddTitle = true;
     bool m_taskExportAddNumbers = false;

@@ -88,7 +88,7 @@ const std::vector<Setting> &settings()
         BOOL_SETTING("moveUrgentTaskUp", true, moveUrgentTaskUp),
         BOOL_SETTING("moveRepeatingTaskDown", true, moveRepeatingTaskDown),
         BOOL_SETTING("removeCompletedTasks", false, removeCompletedTasks),
-        BOOL_SETTING("showListsOnAllSpaces", false, showListsOnAllSpaces),
+        BOOL_SETTING("showListsOnAllSpaces", false, showListsOnAllWorkspaces),
         BOOL_SETTING("taskExportCompleted", false, taskExportCompleted),
         BOOL_SETTING("taskExportAddTitle", true, taskExportAddTitle),
         BOOL_SETTING("taskExportAddNumbers", false, taskExportAddNumbers),
