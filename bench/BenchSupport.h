@@ -42,7 +42,7 @@ inline long peakRssMb()
 // figures.
 inline void usePreferencesIn(const QTemporaryDir &dir)
 {
-    TodoPreferences::setUserDefaultsFilePath(dir.filePath(QStringLiteral("defaults.plist")));
+    TodoPreferences::setSettingsFilePath(dir.filePath(QStringLiteral("defaults.plist")));
     TodoPreferences::setDefaultsValue(Clock::current().now(), QStringLiteral("LastBackupTime"));
 }
 

@@ -97,7 +97,7 @@ int main(int argc, char **argv)
         }
     }
     // Today's backup is taken: nothing of the start's own work is left to run while measuring.
-    TodoPreferences::setUserDefaultsFilePath(home + QStringLiteral("/config/Quilora/Quilora.plist"));
+    TodoPreferences::setSettingsFilePath(home + QStringLiteral("/config/Quilora/Quilora.plist"));
     TodoPreferences::setDefaultsValue(QDateTime::currentDateTimeUtc(), QStringLiteral("LastBackupTime"));
 
     QProcess xvfb;

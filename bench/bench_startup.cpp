@@ -184,7 +184,7 @@ int main(int argc, char **argv)
                         double(bytes.size()) / 1e6);
     }
     // Today's backup is taken: the start measured is an ordinary one, not the first of the day.
-    TodoPreferences::setUserDefaultsFilePath(home + QStringLiteral("/config/Quilora/Quilora.plist"));
+    TodoPreferences::setSettingsFilePath(home + QStringLiteral("/config/Quilora/Quilora.plist"));
     TodoPreferences::setDefaultsValue(QDateTime::currentDateTimeUtc(), QStringLiteral("LastBackupTime"));
     if (!keptHome.isEmpty()) {
         std::printf("  home written in %s\n", qPrintable(home));

@@ -134,7 +134,7 @@ std::optional<Homes> writeStore(const QString &folder, const Store &store)
         || !writeXpadPads(*db, homes.xpad))
         return std::nullopt;
     // Today's backup is taken: the start measured is an ordinary one, not the first of the day.
-    TodoPreferences::setUserDefaultsFilePath(homes.quilora + QStringLiteral("/config/Quilora/Quilora.plist"));
+    TodoPreferences::setSettingsFilePath(homes.quilora + QStringLiteral("/config/Quilora/Quilora.plist"));
     TodoPreferences::setDefaultsValue(QDateTime::currentDateTimeUtc(), QStringLiteral("LastBackupTime"));
     return homes;
 }

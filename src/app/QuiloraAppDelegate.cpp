@@ -179,7 +179,7 @@ void QuiloraAppDelegate::startUp()
     privatefiles::tightenFolderAndFiles(m_dataController ? m_dataController->dataFolder() : quiloraDir());
     if (m_dataController && !m_dataController->recoveryFolders().isEmpty())
         privatefiles::tightenFolderAndFiles(m_dataController->recoveryFolders().first());
-    TodoPreferences::prepareUserDefaultsFile();
+    TodoPreferences::prepareSettingsFile();
     step(QStringLiteral("starting"));
 
     m_undoManager = std::make_unique<UndoManager>();

@@ -4,7 +4,7 @@
 #include <QVariantMap>
 
 // Modal warnings that the user can switch off with a do-not-show-again box, or that appear only
-// once. Which ones are switched off is remembered in the user defaults ("HVWarningsDictionary":
+// once. Which ones are switched off is remembered in the settings ("HVWarningsDictionary":
 // warning name -> boolean, true = switched off). Callers go on with their action only when
 // showWarning answers the first button (1000); when shouldDisplayWarning says no, they go on
 // without asking.

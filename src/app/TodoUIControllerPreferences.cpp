@@ -35,9 +35,9 @@ void TodoUIController::applyPreferenceEffect(PreferenceEffect effect)
     case PreferenceEffect::SetupTrayIcon: setupTrayIcon(); break;
     case PreferenceEffect::RefreshListWindows: refreshListWindows(); break;
     case PreferenceEffect::SetupBadge: setupBadgeNumber(); break;
-    case PreferenceEffect::SetupShowOnAllSpaces:
+    case PreferenceEffect::SetupShowOnAllWorkspaces:
         for (TodoListWindow *window : m_registry.windows())
-            window->setupShowOnAllSpaces();
+            window->setupShowOnAllWorkspaces();
         break;
     case PreferenceEffect::LayoutListWindows:
         for (TodoListWindow *window : m_registry.windows())

@@ -41,7 +41,7 @@ public:
     virtual void scrollToItem(qsizetype index) { Q_UNUSED(index); }
     // Records the window's screen and frame in its list.
     virtual void saveScreenAndFrame() {}
-    virtual void setupShowOnAllSpaces() {}
+    virtual void setupShowOnAllWorkspaces() {}
     // Holds back layout while a batch of changes is applied.
     virtual void setDelayLayout(bool delay) { Q_UNUSED(delay); }
 

@@ -225,7 +225,7 @@ void TodoWindow::setupFromData()
     setupRolledUp();
     setupTitle();
     setupAllIcons();
-    setupShowOnAllSpaces();
+    setupShowOnAllWorkspaces();
     layoutItems();
     pickupPosition();
     TodoAccessibility::rowsChanged(itemsView());
@@ -809,7 +809,7 @@ void TodoWindow::showEvent(QShowEvent *event)
 {
     m_chrome->aboutToShow();
     // Before the window is mapped: the window manager places it on its workspaces as it maps it.
-    setupShowOnAllSpaces();
+    setupShowOnAllWorkspaces();
     QWidget::showEvent(event);
 }
 

@@ -198,7 +198,7 @@ public:
     bool isDefault() const;
     void setupAllIcons() { m_appearance.setupAllIcons(); }
     // Every workspace, or only the one the window is on, as the preferences say.
-    void setupShowOnAllSpaces() override { m_appearance.setupShowOnAllSpaces(); }
+    void setupShowOnAllWorkspaces() override { m_appearance.setupShowOnAllWorkspaces(); }
     void redrawBackground() { m_appearance.redrawBackground(); }
     void showSettingsButton();
     void hideSettingsButton();

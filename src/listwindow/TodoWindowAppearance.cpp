@@ -99,13 +99,13 @@ void TodoWindowAppearance::setupFloating()
             m_window.setWindowFlags(flags);
         }
     }
-    setupShowOnAllSpaces();
+    setupShowOnAllWorkspaces();
 }
 
-void TodoWindowAppearance::setupShowOnAllSpaces()
+void TodoWindowAppearance::setupShowOnAllWorkspaces()
 {
     const TodoPreferences *prefs = TodoPreferences::prefs();
-    AllWorkspaces::apply(m_window.windowHandle(), prefs && prefs->showListsOnAllSpaces());
+    AllWorkspaces::apply(m_window.windowHandle(), prefs && prefs->showListsOnAllWorkspaces());
 }
 
 void TodoWindowAppearance::setupOpacity()

@@ -30,7 +30,7 @@ public:
     void setupOpacity();
     void setupAllIcons();
     // Every workspace, or only the one the window is on, as the preferences say.
-    void setupShowOnAllSpaces();
+    void setupShowOnAllWorkspaces();
     void redrawBackground();
     bool useWhiteIcons() const;
     const QImage &backgroundImage() const { return m_backgroundImage; }

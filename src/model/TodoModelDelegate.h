@@ -53,7 +53,7 @@ public:
         SetupTrayIcon,
         RefreshListWindows,
         SetupBadge,
-        SetupShowOnAllSpaces,
+        SetupShowOnAllWorkspaces,
         LayoutListWindows,         // every list window lays out its rows again
         LayoutRows,                // every row lays itself out, then its window
         SetupSpellchecking,

@@ -28,7 +28,7 @@ namespace TCD = TodoCustomDictionary;
 namespace {
 
 TodoPreferences *s_instance = nullptr;
-QString s_userDefaultsPathOverride;
+QString s_settingsPathOverride;
 
 const QString kRemoveDelayMinutesKey = QStringLiteral("removeCompletedTasksMinutes");
 const QString kRemoveDelayLegacyKey = QStringLiteral("removeCompletedTasksDelay");
@@ -155,16 +155,16 @@ QList<QColor> colorsFromStoredArray(const QVariantList &array)
     return colors;
 }
 
-// User defaults are kept as a binary property list, so booleans, numbers and dates come back with
+// The settings are kept as a binary property list, so booleans, numbers and dates come back with
 // the type they were stored with (an INI file would hand every scalar back as a string).
-bool readUserDefaults(QIODevice &device, QSettings::SettingsMap &map)
+bool readSettingsFile(QIODevice &device, QSettings::SettingsMap &map)
 {
     // Read at every look-up: a huge file would make each of them slow.
-    if (device.size() > TodoPreferences::kUserDefaultsFileLimit) {
+    if (device.size() > TodoPreferences::kSettingsFileLimit) {
         static bool logged = false;
         if (!std::exchange(logged, true))
             qWarning("Warning! The settings file is larger than %lld bytes and is not read",
-                     TodoPreferences::kUserDefaultsFileLimit);
+                     TodoPreferences::kSettingsFileLimit);
         return false;
     }
     const QByteArray bytes = device.readAll();
@@ -177,7 +177,7 @@ bool readUserDefaults(QIODevice &device, QSettings::SettingsMap &map)
     return true;
 }
 
-bool writeUserDefaults(QIODevice &device, const QSettings::SettingsMap &map)
+bool writeSettingsFile(QIODevice &device, const QSettings::SettingsMap &map)
 {
     if (device.write(plist::writeBinary(QVariantMap(map))) < 0)
         return false;
@@ -187,10 +187,10 @@ bool writeUserDefaults(QIODevice &device, const QSettings::SettingsMap &map)
     return !file || file->flush();
 }
 
-QSettings::Format userDefaultsFormat()
+QSettings::Format settingsFormat()
 {
     static const QSettings::Format format =
-        QSettings::registerFormat(QStringLiteral("plist"), readUserDefaults, writeUserDefaults);
+        QSettings::registerFormat(QStringLiteral("plist"), readSettingsFile, writeSettingsFile);
     return format;
 }
 
@@ -223,7 +223,7 @@ void TodoPreferences::loadFromDictionary(const QVariantMap &d)
     m_moveUrgentTaskUp = TCD::boolForKey(d, QStringLiteral("moveUrgentTaskUp"), true);
     m_moveRepeatingTaskDown = TCD::boolForKey(d, QStringLiteral("moveRepeatingTaskDown"), true);
     m_removeCompletedTasks = TCD::boolForKey(d, QStringLiteral("removeCompletedTasks"), false);
-    m_showListsOnAllSpaces = TCD::boolForKey(d, QStringLiteral("showListsOnAllSpaces"), false);
+    m_showListsOnAllWorkspaces = TCD::boolForKey(d, QStringLiteral("showListsOnAllSpaces"), false);
     m_taskExportCompleted = TCD::boolForKey(d, QStringLiteral("taskExportCompleted"), false);
     m_taskExportAddTitle = TCD::boolForKey(d, QStringLiteral("taskExportAddTitle"), true);
     m_taskExportAddNumbers = TCD::boolForKey(d, QStringLiteral("taskExportAddNumbers"), false);
@@ -315,7 +315,7 @@ QVariantMap TodoPreferences::saveToDictionary() const
     TCD::setBool(d, QStringLiteral("moveRepeatingTaskDown"), m_moveRepeatingTaskDown);
     TCD::setBool(d, QStringLiteral("sortByDueDate"), m_sortByDueDate);
     TCD::setBool(d, QStringLiteral("removeCompletedTasks"), m_removeCompletedTasks);
-    TCD::setBool(d, QStringLiteral("showListsOnAllSpaces"), m_showListsOnAllSpaces);
+    TCD::setBool(d, QStringLiteral("showListsOnAllSpaces"), m_showListsOnAllWorkspaces);
     TCD::setBool(d, QStringLiteral("taskExportCompleted"), m_taskExportCompleted);
     TCD::setBool(d, QStringLiteral("taskExportAddTitle"), m_taskExportAddTitle);
     TCD::setBool(d, QStringLiteral("taskExportAddNumbers"), m_taskExportAddNumbers);
@@ -669,10 +669,10 @@ void TodoPreferences::setShowFromClosedLists(bool value)
     preferencesChanged();
 }
 
-void TodoPreferences::setShowListsOnAllSpaces(bool value)
+void TodoPreferences::setShowListsOnAllWorkspaces(bool value)
 {
-    m_showListsOnAllSpaces = value;
-    effect(Effect::SetupShowOnAllSpaces);
+    m_showListsOnAllWorkspaces = value;
+    effect(Effect::SetupShowOnAllWorkspaces);
     preferencesChanged();
 }
 
@@ -780,7 +780,7 @@ bool TodoPreferences::implementChanges(const QVariantMap &d)
                  boolean(&TodoPreferences::setMoveRepeatingTaskDown, "moveRepeatingTaskDown", true),
                  boolean(&TodoPreferences::setSortByDueDate, "sortByDueDate", true),
                  boolean(&TodoPreferences::setRemoveCompletedTasks, "removeCompletedTasks", false),
-                 boolean(&TodoPreferences::setShowListsOnAllSpaces, "showListsOnAllSpaces", false),
+                 boolean(&TodoPreferences::setShowListsOnAllWorkspaces, "showListsOnAllSpaces", false),
                  boolean(&TodoPreferences::setTaskExportCompleted, "taskExportCompleted", false),
                  boolean(&TodoPreferences::setTaskExportAddTitle, "taskExportAddTitle", true),
                  boolean(&TodoPreferences::setTaskExportAddNumbers, "taskExportAddNumbers", false),
@@ -881,19 +881,19 @@ void TodoPreferences::setShortcutForDefaultsKey(const std::optional<Shortcut> &s
         setShortcutShowHideLists(shortcut);
 }
 
-QString TodoPreferences::userDefaultsFilePath()
+QString TodoPreferences::settingsFilePath()
 {
-    if (!s_userDefaultsPathOverride.isEmpty())
-        return s_userDefaultsPathOverride;
+    if (!s_settingsPathOverride.isEmpty())
+        return s_settingsPathOverride;
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
            + QStringLiteral("/Quilora/Quilora.plist");
 }
 
-void TodoPreferences::setUserDefaultsFilePath(const QString &path) { s_userDefaultsPathOverride = path; }
+void TodoPreferences::setSettingsFilePath(const QString &path) { s_settingsPathOverride = path; }
 
 QVariant TodoPreferences::getDefaultsValueForKey(const QString &key, const QVariant &defValue)
 {
-    const QSettings settings(userDefaultsFilePath(), userDefaultsFormat());
+    const QSettings settings(settingsFilePath(), settingsFormat());
     const QVariant value = settings.value(key);
     return value.isValid() ? value : defValue;
 }
@@ -910,15 +910,15 @@ bool TodoPreferences::getDefaultsBoolForKey(const QString &key, bool defValue)
 
 void TodoPreferences::setDefaultsValue(const QVariant &value, const QString &key)
 {
-    const QString path = userDefaultsFilePath();
+    const QString path = settingsFilePath();
     privatefiles::makeFolder(QFileInfo(path).absolutePath());
     {
         // A file that cannot be read would be written over with this one value: kept aside first.
-        const QSettings existing(path, userDefaultsFormat());
+        const QSettings existing(path, settingsFormat());
         if (existing.status() != QSettings::NoError)
-            prepareUserDefaultsFile();
+            prepareSettingsFile();
     }
-    QSettings settings(path, userDefaultsFormat());
+    QSettings settings(path, settingsFormat());
     if (value.isValid())
         settings.setValue(key, value);
     else
@@ -927,9 +927,9 @@ void TodoPreferences::setDefaultsValue(const QVariant &value, const QString &key
     privatefiles::tighten(path);
 }
 
-bool TodoPreferences::prepareUserDefaultsFile()
+bool TodoPreferences::prepareSettingsFile()
 {
-    const QString path = userDefaultsFilePath();
+    const QString path = settingsFilePath();
     const QFileInfo info(path);
     QString error;
     if (!privatefiles::makeFolder(info.absolutePath(), &error))
@@ -937,7 +937,7 @@ bool TodoPreferences::prepareUserDefaultsFile()
     privatefiles::tightenFolderAndFiles(info.absolutePath());
     if (!info.exists() && !info.isSymLink())
         return true;
-    const auto bytes = readFileContents(path, &error, kUserDefaultsFileLimit);
+    const auto bytes = readFileContents(path, &error, kSettingsFileLimit);
     if (bytes) {
         const auto root = bytes->trimmed().isEmpty() ? std::optional<QVariant>(QVariantMap())
                                                     : plist::read(*bytes, &error);

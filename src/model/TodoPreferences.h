@@ -73,7 +73,7 @@ public:
     bool moveRepeatingTaskDown() const { return m_moveRepeatingTaskDown; }
     bool sortByDueDate() const { return m_sortByDueDate; }
     bool removeCompletedTasks() const { return m_removeCompletedTasks; }
-    bool showListsOnAllSpaces() const { return m_showListsOnAllSpaces; }
+    bool showListsOnAllWorkspaces() const { return m_showListsOnAllWorkspaces; }
     bool taskExportCompleted() const { return m_taskExportCompleted; }
     bool taskExportAddTitle() const { return m_taskExportAddTitle; }
     bool taskExportAddNumbers() const { return m_taskExportAddNumbers; }
@@ -149,7 +149,7 @@ public:
     void setMoveRepeatingTaskDown(bool value);
     void setSortByDueDate(bool value);
     void setRemoveCompletedTasks(bool value);
-    void setShowListsOnAllSpaces(bool value);
+    void setShowListsOnAllWorkspaces(bool value);
     void setTaskExportCompleted(bool value);
     void setTaskExportAddTitle(bool value);
     void setTaskExportAddNumbers(bool value);
@@ -191,7 +191,7 @@ public:
     void setBackgroundColorsMode(qint64 value);
     void setUserBackgroundColor(ColorInt value);
 
-    // User defaults: a small typed store beside the database (QSettings on a property-list file in
+    // The settings: a small typed store beside the database (QSettings on a property-list file in
     // the XDG config folder), for values that belong to this computer rather than to the database.
     static QVariant getDefaultsValueForKey(const QString &key, const QVariant &defValue = QVariant());
     // The stored value's truth when it is a number, else the default.
@@ -200,17 +200,17 @@ public:
     // removes the key. A file that cannot be read is kept aside first, never written over.
     static void setDefaultsValue(const QVariant &value, const QString &key);
     // The largest settings file read: a few kilobytes is all it ever holds.
-    static constexpr qint64 kUserDefaultsFileLimit = qint64(1) << 20;
+    static constexpr qint64 kSettingsFileLimit = qint64(1) << 20;
     // At start: makes the settings folder private and checks the file. One that is not a readable
     // property list with a dictionary at its root, or larger than the limit, is kept aside
     // ("Quilora.unreadable-<date-time>.plist", with a log line) and the settings start afresh;
     // false when it could not be moved.
-    static bool prepareUserDefaultsFile();
+    static bool prepareSettingsFile();
     static void setDefaultsBool(bool value, const QString &key);
-    // The file behind the user defaults. Tests point it elsewhere; an empty path restores the
+    // The file behind the settings. Tests point it elsewhere; an empty path restores the
     // standard location.
-    static QString userDefaultsFilePath();
-    static void setUserDefaultsFilePath(const QString &path);
+    static QString settingsFilePath();
+    static void setSettingsFilePath(const QString &path);
 
 private:
     QVariantMap m_otherKeys;
@@ -221,7 +221,7 @@ private:
     bool m_moveRepeatingTaskDown = true;
     bool m_sortByDueDate = true;
     bool m_removeCompletedTasks = false;
-    bool m_showListsOnAllSpaces = false;
+    bool m_showListsOnAllWorkspaces = false;
     bool m_taskExportCompleted = false;
     bool m_taskExportAddTitle = true;
     bool m_taskExportAddNumbers = false;

@@ -194,7 +194,7 @@ QWidget *TodoPreferencesWindow::buildGeneral()
     auto *layout = new QVBoxLayout;
     layout->addWidget(addCheckbox(QStringLiteral("runAtStartup"), tr("Start Quilora when you log in")));
     layout->addWidget(addCheckbox(QStringLiteral("hideAfterStart"), tr("Hide lists after start")));
-    layout->addWidget(addCheckbox(QStringLiteral("showOnAllSpaces"), tr("Show lists on all workspaces")));
+    layout->addWidget(addCheckbox(QStringLiteral("showOnAllWorkspaces"), tr("Show lists on all workspaces")));
     layout->addWidget(addCheckbox(QStringLiteral("automaticResize"), tr("Fit the height of lists to their to-dos")));
     layout->addWidget(addCheckbox(QStringLiteral("activateOnWake"), tr("Show lists when the computer wakes up")));
     layout->addWidget(addCheckbox(QStringLiteral("hideDockIcon"), tr("Keep lists out of the taskbar")));
@@ -524,7 +524,7 @@ void TodoPreferencesWindow::checkboxValueChanged(QCheckBox *box)
         {QStringLiteral("addTodoListOnDoubleClick"), &TodoPreferences::setTrayIconDoubleClickAddsTodoList},
         {QStringLiteral("unrollWhenMouseOver"), &TodoPreferences::setShouldUnrollWhenMouseOver},
         {QStringLiteral("printWithCheckboxes"), &TodoPreferences::setPrintWithCheckboxes},
-        {QStringLiteral("showOnAllSpaces"), &TodoPreferences::setShowListsOnAllSpaces},
+        {QStringLiteral("showOnAllWorkspaces"), &TodoPreferences::setShowListsOnAllWorkspaces},
         {QStringLiteral("escapeHides"), &TodoPreferences::setHideOnEscape},
         {QStringLiteral("checkboxNoEmptyLineBetweenTasks"), &TodoPreferences::setTaskExportNoEmptyLine},
         {QStringLiteral("showTasksCountMenubar"), &TodoPreferences::setShowBadge},
@@ -774,7 +774,7 @@ void TodoPreferencesWindow::initializeGeneralPanel()
     setChecked(checkbox(QStringLiteral("bwSystemMenuIcon")), !p.coloredSystemIcon());
     setChecked(checkbox(QStringLiteral("activateOnWake")), p.activateOnWake());
     setChecked(checkbox(QStringLiteral("hideDockIcon")), p.hideTaskbarEntry());
-    setChecked(checkbox(QStringLiteral("showOnAllSpaces")), p.showListsOnAllSpaces());
+    setChecked(checkbox(QStringLiteral("showOnAllWorkspaces")), p.showListsOnAllWorkspaces());
     setChecked(checkbox(QStringLiteral("automaticResize")), p.automaticHeightCalculation());
     setChecked(checkbox(QStringLiteral("showTasksCountMenubar")), p.showBadge());
     setChecked(checkbox(QStringLiteral("countOnlyUrgentMenubar")), p.showUrgentOnly());

@@ -394,7 +394,7 @@ TEST_F(ShellTest, RecentBackups)
     EXPECT_FALSE(QuiloraAppDelegate::recentBackups().contains(QStringLiteral("/b/10.qdb")));
 
     // Stored as a property-list array of strings.
-    const auto stored = plist::read(readFile(TodoPreferences::userDefaultsFilePath()));
+    const auto stored = plist::read(readFile(TodoPreferences::settingsFilePath()));
     ASSERT_TRUE(stored && stored->typeId() == QMetaType::QVariantMap);
     const QVariantList entries = stored->toMap().value(QStringLiteral("Quilora_recentBackups")).toList();
     ASSERT_EQ(entries.size(), 19);

@@ -200,7 +200,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        TodoPreferences::setUserDefaultsFilePath(dir.filePath(QStringLiteral("defaults.plist")));
+        TodoPreferences::setSettingsFilePath(dir.filePath(QStringLiteral("defaults.plist")));
         Clock::setCurrent(&clock);
         FakeListWindow::activeNote = nullptr;
 
@@ -244,7 +244,7 @@ protected:
         data.reset();
         wake.reset();
         Clock::setCurrent(nullptr);
-        TodoPreferences::setUserDefaultsFilePath(QString());
+        TodoPreferences::setSettingsFilePath(QString());
         endQuitLeftForTheNextLoop();
     }
 

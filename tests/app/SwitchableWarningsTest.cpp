@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        TodoPreferences::setUserDefaultsFilePath(m_dir.filePath(QStringLiteral("defaults.plist")));
+        TodoPreferences::setSettingsFilePath(m_dir.filePath(QStringLiteral("defaults.plist")));
         alert::setPresenter([this](const alert::Request &request) {
             m_requests.append(request);
             return m_answer;
@@ -25,7 +25,7 @@ protected:
     void TearDown() override
     {
         alert::setPresenter({});
-        TodoPreferences::setUserDefaultsFilePath(QString());
+        TodoPreferences::setSettingsFilePath(QString());
     }
 
     // The dictionary as written to the file, read back without the program's own cache.

@@ -84,7 +84,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        TodoPreferences::setUserDefaultsFilePath(dir.filePath(QStringLiteral("defaults.plist")));
+        TodoPreferences::setSettingsFilePath(dir.filePath(QStringLiteral("defaults.plist")));
         list = db->createNewTodoList();
         list->setTitle(QStringLiteral("Home"));
         list->setLastUsedFrame(QRectF(100, 100, 260, 300));
@@ -98,7 +98,7 @@ protected:
     {
         panel.close();
         window.reset();
-        TodoPreferences::setUserDefaultsFilePath(QString());
+        TodoPreferences::setSettingsFilePath(QString());
     }
 
     QTemporaryDir dir;

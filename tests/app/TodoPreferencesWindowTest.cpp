@@ -227,7 +227,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        TodoPreferences::setUserDefaultsFilePath(dir.filePath(QStringLiteral("defaults.plist")));
+        TodoPreferences::setSettingsFilePath(dir.filePath(QStringLiteral("defaults.plist")));
         prefs = std::make_unique<TodoPreferences>();
         host.service = &hotKeys;
         window = std::make_unique<TodoPreferencesWindow>(prefs.get(), &host);
@@ -237,7 +237,7 @@ protected:
     {
         window.reset();
         prefs.reset();
-        TodoPreferences::setUserDefaultsFilePath(QString());
+        TodoPreferences::setSettingsFilePath(QString());
     }
     QCheckBox *box(const char *name) const { return window->checkbox(QLatin1String(name)); }
 

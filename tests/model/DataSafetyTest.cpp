@@ -91,13 +91,13 @@ public: // the case tables reach into the fixture
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        TodoPreferences::setUserDefaultsFilePath(dir.filePath("config/Quilora/Quilora.plist"));
+        TodoPreferences::setSettingsFilePath(dir.filePath("config/Quilora/Quilora.plist"));
         controller.setDataFolder(dir.filePath("data"));
         controller.setRecoveryFolders({dir.filePath("state/Quilora"), dir.filePath("run/quilora")});
         controller.setTutorialPath(QStringLiteral(QUILORA_SOURCE_DIR "/resources/tutorial.rtf"));
         ASSERT_TRUE(privatefiles::makeFolder(controller.dataFolder()));
     }
-    void TearDown() override { TodoPreferences::setUserDefaultsFilePath(QString()); }
+    void TearDown() override { TodoPreferences::setSettingsFilePath(QString()); }
 
     QString dataPath(const QString &name) const { return QDir(controller.dataFolder()).filePath(name); }
     QuiloraData &db() { return *controller.database(); }
@@ -192,7 +192,7 @@ TEST_F(DataSafetyTest, EveryFileWrittenIsPrivate)
         {"settings write",
          [](DataSafetyTest &) {
              TodoPreferences::setDefaultsValue(QStringLiteral("value"), QStringLiteral("someKey"));
-             return TodoPreferences::userDefaultsFilePath();
+             return TodoPreferences::settingsFilePath();
          },
          QStringLiteral("config/Quilora")},
         {"recovery write",
@@ -262,7 +262,7 @@ TEST_F(DataSafetyTest, SaveThatFailsAtItsLastWriteLeavesTheFileWhole)
              t.controller.waitForSaves();
              return log.count("Error saving database") == 0;
          }},
-        {"settings write", TodoPreferences::userDefaultsFilePath(),
+        {"settings write", TodoPreferences::settingsFilePath(),
          [](DataSafetyTest &) {
              TodoPreferences::setDefaultsValue(QStringLiteral("changed"), QStringLiteral("someKey"));
              return false;
@@ -554,7 +554,7 @@ TEST_F(DataSafetyTest, RecoveryFolderTakenByAnotherUserIsAvoided)
 // and never written over; a good one is only made private.
 TEST_F(DataSafetyTest, SettingsFileThatCannotBeReadIsKeptAside)
 {
-    const QString settings = TodoPreferences::userDefaultsFilePath();
+    const QString settings = TodoPreferences::settingsFilePath();
     const struct {
         const char *name;
         std::function<void()> make;
@@ -565,7 +565,7 @@ TEST_F(DataSafetyTest, SettingsFileThatCannotBeReadIsKeptAside)
         {"larger than 1 MiB",
          [&] {
              writeBytes(settings, plist::writeBinary(QVariantMap{
-                                      {"big", QByteArray(int(TodoPreferences::kUserDefaultsFileLimit), 'x')}}));
+                                      {"big", QByteArray(int(TodoPreferences::kSettingsFileLimit), 'x')}}));
          },
          true},
         {"a folder", [&] { QDir().mkpath(settings); }, true},
@@ -577,7 +577,7 @@ TEST_F(DataSafetyTest, SettingsFileThatCannotBeReadIsKeptAside)
         c.make();
         ::chmod(QFile::encodeName(settings).constData(), 0644);
         LogCapture log;
-        EXPECT_TRUE(TodoPreferences::prepareUserDefaultsFile());
+        EXPECT_TRUE(TodoPreferences::prepareSettingsFile());
         const QStringList aside =
             QDir(QFileInfo(settings).absolutePath()).entryList({"Quilora.unreadable-*.plist"}, QDir::AllEntries);
         EXPECT_EQ(aside.size(), c.keptAside ? 1 : 0);
@@ -596,7 +596,7 @@ TEST_F(DataSafetyTest, SettingsFileThatCannotBeReadIsKeptAside)
 // and a huge one is not read at every look-up.
 TEST_F(DataSafetyTest, SettingsWriteNeverReplacesAFileItCannotRead)
 {
-    const QString settings = TodoPreferences::userDefaultsFilePath();
+    const QString settings = TodoPreferences::settingsFilePath();
     const QByteArray damaged = "damaged while running";
     ASSERT_TRUE(writeBytes(settings, damaged));
     TodoPreferences::setDefaultsValue(true, QStringLiteral("askedAboutiCloud"));
@@ -607,7 +607,7 @@ TEST_F(DataSafetyTest, SettingsWriteNeverReplacesAFileItCannotRead)
     EXPECT_TRUE(TodoPreferences::getDefaultsBoolForKey(QStringLiteral("askedAboutiCloud"), false));
 
     const QByteArray huge = plist::writeBinary(
-        QVariantMap{{"big", QByteArray(int(TodoPreferences::kUserDefaultsFileLimit), 'x')}, {"flag", true}});
+        QVariantMap{{"big", QByteArray(int(TodoPreferences::kSettingsFileLimit), 'x')}, {"flag", true}});
     ASSERT_TRUE(writeBytes(settings, huge));
     LogCapture log;
     EXPECT_FALSE(TodoPreferences::getDefaultsBoolForKey(QStringLiteral("flag"), false)) << "not read";

@@ -169,7 +169,7 @@ TEST_F(DatabasePartsTest, ADamagedValueCostsOnlyItself)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    TodoPreferences::setUserDefaultsFilePath(dir.filePath(QStringLiteral("defaults.plist")));
+    TodoPreferences::setSettingsFilePath(dir.filePath(QStringLiteral("defaults.plist")));
     QStringList alerts;
     alert::setPresenter([&alerts](const alert::Request &request) {
         alerts << request.message;
@@ -209,7 +209,7 @@ TEST_F(DatabasePartsTest, ADamagedValueCostsOnlyItself)
     EXPECT_EQ(file.readAll(), bytes);
 
     alert::setPresenter({});
-    TodoPreferences::setUserDefaultsFilePath(QString());
+    TodoPreferences::setSettingsFilePath(QString());
 }
 
 } // namespace

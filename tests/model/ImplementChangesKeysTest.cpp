@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
         flag("MoveRepeatingTaskDown", "moveRepeatingTaskDown", &P::moveRepeatingTaskDown, true),
         flag("SortByDueDate", "sortByDueDate", &P::sortByDueDate, true),
         flag("RemoveCompletedTasks", "removeCompletedTasks", &P::removeCompletedTasks, false),
-        flag("ShowListsOnAllSpaces", "showListsOnAllSpaces", &P::showListsOnAllSpaces, false),
+        flag("ShowListsOnAllWorkspaces", "showListsOnAllSpaces", &P::showListsOnAllWorkspaces, false),
         flag("TaskExportCompleted", "taskExportCompleted", &P::taskExportCompleted, false),
         flag("TaskExportAddTitle", "taskExportAddTitle", &P::taskExportAddTitle, true),
         flag("TaskExportAddNumbers", "taskExportAddNumbers", &P::taskExportAddNumbers, false),

@@ -179,7 +179,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        TodoPreferences::setUserDefaultsFilePath(dir.filePath("defaults.plist"));
+        TodoPreferences::setSettingsFilePath(dir.filePath("defaults.plist"));
         TodoPreferences::setDefaultsValue(Clock::current().now(), QStringLiteral("LastBackupTime"));
         controller = std::make_unique<TodoDataController>();
         controller->setDataFolder(dir.path());
@@ -187,7 +187,7 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        TodoPreferences::setUserDefaultsFilePath(QString());
+        TodoPreferences::setSettingsFilePath(QString());
     }
     QuiloraData &db() { return *controller->database(); }
 };

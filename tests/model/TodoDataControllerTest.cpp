@@ -78,7 +78,7 @@ public: // the case tables below reach into the fixture
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        TodoPreferences::setUserDefaultsFilePath(dir.filePath("defaults.plist"));
+        TodoPreferences::setSettingsFilePath(dir.filePath("defaults.plist"));
         controller.setDataFolder(dir.path());
         controller.setRecoveryFolders({dir.filePath("recovery")});
         controller.setTutorialPath(QStringLiteral(QUILORA_SOURCE_DIR "/resources/tutorial.rtf"));
@@ -86,7 +86,7 @@ public: // the case tables below reach into the fixture
     void TearDown() override
     {
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        TodoPreferences::setUserDefaultsFilePath(QString());
+        TodoPreferences::setSettingsFilePath(QString());
     }
 
     QString path(const QString &name) const { return dir.filePath(name); }

@@ -88,7 +88,7 @@ const std::vector<Setting> &settings()
         BOOL_SETTING("moveUrgentTaskUp", true, moveUrgentTaskUp),
         BOOL_SETTING("moveRepeatingTaskDown", true, moveRepeatingTaskDown),
         BOOL_SETTING("removeCompletedTasks", false, removeCompletedTasks),
-        BOOL_SETTING("showListsOnAllSpaces", false, showListsOnAllSpaces),
+        BOOL_SETTING("showListsOnAllSpaces", false, showListsOnAllWorkspaces),
         BOOL_SETTING("taskExportCompleted", false, taskExportCompleted),
         BOOL_SETTING("taskExportAddTitle", true, taskExportAddTitle),
         BOOL_SETTING("taskExportAddNumbers", false, taskExportAddNumbers),
@@ -573,16 +573,16 @@ TEST(TodoPreferencesInstance, IsTheLatestLivingOne)
 
 namespace {
 
-class TodoPreferencesUserDefaultsTest : public ::testing::Test
+class TodoPreferencesSettingsFileTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath(u"config/Quilora/Quilora.plist"_qs);
-        TodoPreferences::setUserDefaultsFilePath(path);
+        TodoPreferences::setSettingsFilePath(path);
     }
-    void TearDown() override { TodoPreferences::setUserDefaultsFilePath(QString()); }
+    void TearDown() override { TodoPreferences::setSettingsFilePath(QString()); }
 
     QVariantMap fileContents() const
     {
@@ -598,17 +598,17 @@ protected:
 
 } // namespace
 
-TEST_F(TodoPreferencesUserDefaultsTest, StandardLocationIsInTheConfigFolder)
+TEST_F(TodoPreferencesSettingsFileTest, StandardLocationIsInTheConfigFolder)
 {
-    TodoPreferences::setUserDefaultsFilePath(QString());
-    const QString standard = TodoPreferences::userDefaultsFilePath();
+    TodoPreferences::setSettingsFilePath(QString());
+    const QString standard = TodoPreferences::settingsFilePath();
     EXPECT_TRUE(standard.startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
     EXPECT_TRUE(standard.endsWith(u"/Quilora/Quilora.plist"_qs));
-    TodoPreferences::setUserDefaultsFilePath(path);
-    EXPECT_EQ(TodoPreferences::userDefaultsFilePath(), path);
+    TodoPreferences::setSettingsFilePath(path);
+    EXPECT_EQ(TodoPreferences::settingsFilePath(), path);
 }
 
-TEST_F(TodoPreferencesUserDefaultsTest, ValuesKeepTheirTypes)
+TEST_F(TodoPreferencesSettingsFileTest, ValuesKeepTheirTypes)
 {
     const QVariant values[] = {
         QVariant(true),
@@ -631,7 +631,7 @@ TEST_F(TodoPreferencesUserDefaultsTest, ValuesKeepTheirTypes)
     }
 }
 
-TEST_F(TodoPreferencesUserDefaultsTest, MissingAndRemovedKeysGiveTheDefault)
+TEST_F(TodoPreferencesSettingsFileTest, MissingAndRemovedKeysGiveTheDefault)
 {
     EXPECT_EQ(TodoPreferences::getDefaultsValueForKey(u"LastBackupTime"_qs, qint64(9)), QVariant(qint64(9)));
     EXPECT_FALSE(TodoPreferences::getDefaultsValueForKey(u"LastBackupTime"_qs).isValid());
@@ -643,7 +643,7 @@ TEST_F(TodoPreferencesUserDefaultsTest, MissingAndRemovedKeysGiveTheDefault)
     EXPECT_EQ(fileContents().keys(), QStringList{u"b"_qs});
 }
 
-TEST_F(TodoPreferencesUserDefaultsTest, BoolsAreReadFromNumbersOnly)
+TEST_F(TodoPreferencesSettingsFileTest, BoolsAreReadFromNumbersOnly)
 {
     struct Case {
         const char *name;
@@ -673,7 +673,7 @@ TEST_F(TodoPreferencesUserDefaultsTest, BoolsAreReadFromNumbersOnly)
     EXPECT_TRUE(TodoPreferences::getDefaultsBoolForKey(u"flag"_qs, false));
 }
 
-TEST_F(TodoPreferencesUserDefaultsTest, DamagedFileReadsAsEmpty)
+TEST_F(TodoPreferencesSettingsFileTest, DamagedFileReadsAsEmpty)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     for (const QByteArray &garbage : {QByteArray("bplist00\x01\x02", 10), QByteArray("<plist><dict><key>"),

@@ -51,13 +51,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        TodoPreferences::setUserDefaultsFilePath(dir.filePath("defaults.plist"));
+        TodoPreferences::setSettingsFilePath(dir.filePath("defaults.plist"));
         controller.setDataFolder(dir.path());
         tree.db = controller.database();
         prefs().setRemoveCompletedTasks(true);
         prefs().setRemoveCompletedTasksDelay(60);
     }
-    void TearDown() override { TodoPreferences::setUserDefaultsFilePath(QString()); }
+    void TearDown() override { TodoPreferences::setSettingsFilePath(QString()); }
 
     TodoPreferences &prefs() { return *controller.preferences(); }
 

@@ -41,7 +41,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         qunsetenv("QUILORA_CLOUD_DIR");
-        TodoPreferences::setUserDefaultsFilePath(dir.filePath(QStringLiteral("config/Quilora.plist")));
+        TodoPreferences::setSettingsFilePath(dir.filePath(QStringLiteral("config/Quilora.plist")));
         QDir().mkpath(dir.filePath(QStringLiteral("data")));
         QDir().mkpath(folder());
         machine.addList(QStringLiteral("Home"), {QStringLiteral("milk")});
@@ -49,7 +49,7 @@ protected:
     void TearDown() override
     {
         m_driver.reset();
-        TodoPreferences::setUserDefaultsFilePath(QString());
+        TodoPreferences::setSettingsFilePath(QString());
     }
 
     QString folder() const { return dir.filePath(QStringLiteral("sync")); }
