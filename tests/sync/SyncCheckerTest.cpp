@@ -204,6 +204,14 @@ const Found kFound[] = {
      {{A::AddTodo, 2640514125u}, {A::ClockStep, 3728521419u}, {A::Pass, 3791281932u}, {A::Upload, 2564824427u},
       {A::Download, 1154338369u}, {A::Reword, 1792481883u}, {A::Pass, 595587831u}, {A::Pass, 3124302994u},
       {A::Reword, 597668380u}, {A::DeleteList, 2778854473u}}},
+    // Deleted, then killed after the record before the file: the next start found nothing new,
+    // left the older file in the folder, and once the record was lost too the todo came back
+    // from it. (The first pass after a start writes the file when it is not the record.)
+    {"ADeletionRecordedBeforeAKillReachesTheFile", 1797600117012696ull,
+     {{A::AddList, 1830357552u}, {A::Pass, 1603634345u}, {A::DeleteList, 3141020893u}, {A::Crash, 816791981u},
+      {A::LoseRecord, 2373381681u}}},
+    {"ASubTodoAddedWithoutTheRecordThenAKill", 1797600117023458ull,
+     {{A::AddTodo, 939737678u}, {A::LoseRecord, 2076221358u}, {A::AddSubTodo, 2177999273u}, {A::Crash, 4158650699u}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),
