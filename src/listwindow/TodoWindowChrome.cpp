@@ -278,7 +278,7 @@ QRectF TodoWindowChrome::snapNewFrame(const QRectF &frame) const
     for (const QScreen *screen : QGuiApplication::screens())
         screens.append(ScreenInfo::fromScreen(*screen).visibleFrame);
     QList<TodoWindowPlacement::OtherWindow> others;
-    for (TodoListWindow *window : TodoWindowController::current().madeListWindows()) {
+    for (TodoListWindow *window : m_window.controller().madeListWindows()) {
         auto *other = qobject_cast<TodoWindow *>(window ? window->object() : nullptr);
         if (!other || other == &m_window || !other->isVisible() || !other->screen())
             continue;

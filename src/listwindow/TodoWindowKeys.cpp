@@ -96,7 +96,7 @@ void TodoWindowKeys::addShortcuts()
         shortcut->setContext(Qt::WindowShortcut);
         const auto command = equivalent.command;
         QObject::connect(shortcut, &QShortcut::activated, window,
-                         [window, command] { TodoWindowController::current().windowCommand(window, command); });
+                         [window, command] { window->controller().windowCommand(window, command); });
     }
     auto *find = new QShortcut(QKeySequence::Find, window);
     find->setContext(Qt::WindowShortcut);
@@ -105,7 +105,7 @@ void TodoWindowKeys::addShortcuts()
 
 QPoint TodoWindowKeys::showContextMenu()
 {
-    TodoWindowController &controller = TodoWindowController::current();
+    TodoWindowController &controller = m_window.controller();
     TodoItemView *row = m_window.selectedView();
     TodoItemsView *view = m_window.itemsView();
     if (row && view) {
@@ -141,7 +141,7 @@ void TodoWindowKeys::keyPress(QKeyEvent *event)
     }
     // Any key unrolls a rolled-up list for good.
     m_window.unrollForGood();
-    TodoWindowController &controller = TodoWindowController::current();
+    TodoWindowController &controller = m_window.controller();
     switch (action) {
     case Action::Complete: {
         const TodoData::List selected = m_window.selectedTodos();
@@ -197,7 +197,7 @@ void TodoWindowKeys::keyPress(QKeyEvent *event)
 
 void TodoWindowKeys::moveSelection(bool down)
 {
-    TodoWindowController &controller = TodoWindowController::current();
+    TodoWindowController &controller = m_window.controller();
     const QList<TodoItemView *> &rows = m_window.todoViews();
     if (rows.isEmpty()) {
         controller.userAddNewTodoAfterItem(&m_window, nullptr, nullptr);
@@ -229,7 +229,7 @@ void TodoWindowKeys::moveSelection(bool down)
 void TodoWindowKeys::extendSelection(bool down)
 {
     if (!m_window.extendSelection(down))
-        TodoWindowController::current().playDenyingSound();
+        m_window.controller().playDenyingSound();
     if (TodoItemView *row = m_window.selectedView())
         m_window.scrollToItem(m_window.indexOfRow(row));
 }
@@ -245,7 +245,7 @@ void TodoWindowKeys::collapseOrExpand(bool collapse, Qt::KeyboardModifiers modif
     else
         todos = m_window.selectedTodos();
     if (!m_window.setTodosCollapsed(todos, collapse)) {
-        TodoWindowController::current().playDenyingSound();
+        m_window.controller().playDenyingSound();
         return;
     }
     // The current row stays, with another state to be heard.
@@ -274,7 +274,7 @@ void TodoWindowKeys::startEditingWithKey(QKeyEvent *event)
             passToEditor();
         }
     } else if (selected.isEmpty()) {
-        TodoWindowController::current().userAddNewTodoAfterItem(&m_window, nullptr, nullptr);
+        m_window.controller().userAddNewTodoAfterItem(&m_window, nullptr, nullptr);
         if (!isReturn && editor->isEditing())
             passToEditor();
     }
