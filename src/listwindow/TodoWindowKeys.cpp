@@ -18,12 +18,8 @@
 #include <algorithm>
 #include <limits>
 
-TodoWindowKeys::Action TodoWindowKeys::actionFor(int key, Qt::KeyboardModifiers modifiers, const QString &text)
+bool TodoWindowKeys::isModifierKey(int key)
 {
-    // X11 turns only the Menu key into a context-menu event; Shift+F10 is the other usual key.
-    if (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier)
-        return Action::ContextMenu;
-    const bool command = modifiers & (Qt::ControlModifier | Qt::MetaModifier);
     switch (key) {
     case Qt::Key_Shift:
     case Qt::Key_Control:
@@ -31,9 +27,26 @@ TodoWindowKeys::Action TodoWindowKeys::actionFor(int key, Qt::KeyboardModifiers 
     case Qt::Key_Alt:
     case Qt::Key_AltGr:
     case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
     case Qt::Key_Super_L:
     case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        return true;
+    default:
+        return false;
+    }
+}
+
+TodoWindowKeys::Action TodoWindowKeys::actionFor(int key, Qt::KeyboardModifiers modifiers, const QString &text)
+{
+    // X11 turns only the Menu key into a context-menu event; Shift+F10 is the other usual key.
+    if (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier)
+        return Action::ContextMenu;
+    const bool command = modifiers & (Qt::ControlModifier | Qt::MetaModifier);
+    if (isModifierKey(key))
         return Action::PassOn;
+    switch (key) {
     case Qt::Key_Space:
         return command ? Action::Ignore : Action::Complete;
     case Qt::Key_Backspace:
