@@ -147,13 +147,10 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                                 return peer->hasState() && peer->computer() == in.computer;
                             });
     const Guid preferencesGuid(SyncFields::PreferencesGuid);
-    // Every change this computer made since the last pass carries one stamp, later than all it saw
-    // and all any other computer says it saw (of this one too: stamps given before a crash).
     for (SyncFile::Reader *peer : in.peers)
         if (peer->seen())
             for (const qint64 ms : *peer->seen())
                 clock.observe(ms);
-    const SyncStamp passStamp = clock.next(in.computer, in.nowMs);
     const auto unseenText = [&](const Guid &guid, Kind kind, const SyncStamps &stamps, const SyncStamps &held) {
         for (int g = 0; g < SyncFields::groupCount(kind); ++g)
             if (SyncFields::isTextGroup(kind, g) && stamps.at(g) != held.at(g)
@@ -411,8 +408,11 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         }
     }
     const bool dropLocal = joining && local.pristine && peersHaveContent;
-    // What this pass decides on its own (keeping what a later change holds, a kept text) comes
-    // after everything the files said.
+    // Every change this computer made since the last pass carries one stamp, later than all it saw
+    // and all any other computer says it saw or holds (of this one too: stamps given before a
+    // crash, in a file of an older version that says nothing of what it saw). What this pass
+    // decides on its own (keeping what a later change holds, a kept text) comes after that.
+    const SyncStamp passStamp = clock.next(in.computer, in.nowMs);
     const SyncStamp lateStamp = clock.next(in.computer, in.nowMs);
 
     // ---- Recorded fields not at hand, from the record

@@ -204,6 +204,22 @@ const Found kFound[] = {
      {{A::AddTodo, 2640514125u}, {A::ClockStep, 3728521419u}, {A::Pass, 3791281932u}, {A::Upload, 2564824427u},
       {A::Download, 1154338369u}, {A::Reword, 1792481883u}, {A::Pass, 595587831u}, {A::Pass, 3124302994u},
       {A::Reword, 597668380u}, {A::DeleteList, 2778854473u}}},
+    // The same after a lost record, the deletion a todo's or a list's.
+    {"ARewordingUnknownToAnOlderVersionsDeletionKeepsTheTodoAfterALostRecord", 1797592399367718ull,
+     {{A::AddTodo, 676289339u}, {A::AddSubTodo, 959338907u}, {A::AddTodo, 4247584345u}, {A::Crash, 2192352793u},
+      {A::AddList, 3177291888u}, {A::Upload, 2880461916u}, {A::ConflictCopy, 3020219371u}, {A::Download, 3964691076u},
+      {A::Pass, 3465785334u}, {A::Pass, 3365727088u}, {A::Reword, 3114414631u}, {A::Reword, 1106422633u},
+      {A::Complete, 857219957u}, {A::Pass, 4249817894u}, {A::DeleteTodo, 835214744u}, {A::LoseRecord, 2297736773u}}},
+    {"ARewordingUnknownToAnOlderVersionsDeletionKeepsTheListAfterALostRecord", 1797593977573741ull,
+     {{A::AddTodo, 4273292940u}, {A::Pass, 2141243915u}, {A::Complete, 1983408814u}, {A::Upload, 2467371661u},
+      {A::Pass, 3355046623u}, {A::DeleteList, 3175980489u}, {A::Download, 3164445782u}, {A::Pass, 208656598u},
+      {A::Reword, 2974872876u}, {A::LoseRecord, 2663562712u}}},
+    // A computer writing the older form, its clock stepped back, killed after its file with the
+    // save failed, then reworded again: the pass stamped the new words as the words its file had
+    // sent (its file saying nothing of what it saw), and of the two tied the sent ones were lost.
+    {"WordsAnOlderVersionSentBeforeAFailedSaveOutliveAClockStepBack", 1797593977566064ull,
+     {{A::AddTodo, 2871548283u}, {A::Pass, 131453100u}, {A::Reword, 4051189169u}, {A::ClockStep, 2296413818u},
+      {A::Crash, 1008420153u}, {A::Reword, 3290767017u}}},
     // Deleted, then killed after the record before the file: the next start found nothing new,
     // left the older file in the folder, and once the record was lost too the todo came back
     // from it. (The first pass after a start writes the file when it is not the record.)
