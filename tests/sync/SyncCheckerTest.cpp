@@ -235,6 +235,14 @@ const Found kFound[] = {
      {{A::Pass, 1456748116u}, {A::AddTodo, 2876213827u}, {A::LoseRecord, 824671817u}, {A::AddTodo, 142766744u},
       {A::Pass, 1838380817u}, {A::DeleteList, 53772045u}, {A::Upload, 1638751535u}, {A::Pass, 826332218u},
       {A::AwayForMonths, 633647947u}}},
+    // Deleted, then killed after the record before the file: the next start found nothing new,
+    // left the older file in the folder, and once the record was lost too the todo came back
+    // from it. (The first pass after a start writes the file when it is not the record.)
+    {"ADeletionRecordedBeforeAKillReachesTheFile", 1797600117012696ull,
+     {{A::AddList, 1830357552u}, {A::Pass, 1603634345u}, {A::DeleteList, 3141020893u}, {A::Crash, 816791981u},
+      {A::LoseRecord, 2373381681u}}},
+    {"ASubTodoAddedWithoutTheRecordThenAKill", 1797600117023458ull,
+     {{A::AddTodo, 939737678u}, {A::LoseRecord, 2076221358u}, {A::AddSubTodo, 2177999273u}, {A::Crash, 4158650699u}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),
