@@ -311,14 +311,25 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         // A file that keeps stamps but does not say what it saw (an older version's) had seen no
         // more than what it holds: a value stamped later than all it holds of that computer was
         // written without its knowing.
-        QHash<QString, qint64> *held = nullptr;
         if (!said && peer->hasState()) {
-            held = &heldByOlder.emplace_back();
+            QHash<QString, qint64> *held = &heldByOlder.emplace_back();
             knew = held;
+            const auto hold = [held](const SyncStamp &stamp) {
+                if (held->value(stamp.computer, -1) < stamp.ms)
+                    held->insert(stamp.computer, stamp.ms);
+            };
             for (const SyncTombstone &tombstone : peer->tombstones())
                 for (const SyncStamp &stamp : {tombstone.seen, tombstone.deleted})
-                    if (held->value(stamp.computer, -1) < stamp.ms)
-                        held->insert(stamp.computer, stamp.ms);
+                    hold(stamp);
+            // Known before its entries are weighed: its news of a computer dates the values it
+            // holds from before stamps were kept.
+            peer->visit(
+                [&](const SyncFile::Reader::Entry &entry) {
+                    for (int g = 0; g < SyncFields::stampGroupCount(entry.kind); ++g)
+                        hold(entry.stamps.at(g));
+                    return false;
+                },
+                {});
             // Its deletions knew no more either: a change it holds no later value of its
             // computer's than was made without knowing of them.
             for (const Guid &guid : std::as_const(tombstonesTaken))
@@ -329,13 +340,6 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         QSet<Guid> inFile;
         peer->visit(
             [&](const SyncFile::Reader::Entry &entry) {
-                if (held) {
-                    for (int g = 0; g < SyncFields::stampGroupCount(entry.kind); ++g) {
-                        const SyncStamp &stamp = entry.stamps.at(g);
-                        if (held->value(stamp.computer, -1) < stamp.ms)
-                            held->insert(stamp.computer, stamp.ms);
-                    }
-                }
                 if (entry.kind != Kind::Preferences)
                     peersHaveContent = true;
                 if (tellsDeletions)
@@ -356,11 +360,12 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                     return false;
                 // Old, seen here and no longer held: deleted here, its tombstone gone since, whichever
                 // file still holds it (an old one, or a newcomer's that took it from one). A value
-                // held before stamps were kept is as old as the file's news of its computer: a
-                // copy of a data folder joining under a known id has fresh news of it.
+                // held before stamps were kept is as old as the file's news of its computer (in a
+                // file that does not say, the latest value of it held): a copy of a data folder
+                // joining under a known id has fresh news of it.
                 if (recorded == state.objects.cend() && deleted == state.tombstones.cend()
                     && entry.kind != Kind::Preferences
-                    && (writtenLongAgo ? entry.stamps.latest().ms < forgottenBefore : datedBefore(entry, said))
+                    && (writtenLongAgo ? entry.stamps.latest().ms < forgottenBefore : datedBefore(entry, knew))
                     && knowsAll(state.knownFor(entry.guid), entry.kind, entry.stamps))
                     return false;
                 return true;

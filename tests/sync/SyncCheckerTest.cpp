@@ -243,6 +243,12 @@ const Found kFound[] = {
       {A::LoseRecord, 2373381681u}}},
     {"ASubTodoAddedWithoutTheRecordThenAKill", 1797600117023458ull,
      {{A::AddTodo, 939737678u}, {A::LoseRecord, 2076221358u}, {A::AddSubTodo, 2177999273u}, {A::Crash, 4158650699u}}},
+    // Deleted, then months away, a newcomer writing the older form took the todo from the
+    // months-old file: its file, saying nothing of what it saw, was taken for fresh news of the
+    // deleting computer, and the todo came back there.
+    {"AnOlderVersionsNewcomerBringsBackNothingDeletedLongAgo", 1797600117017306ull,
+     {{A::AddList, 998016368u}, {A::Pass, 2382724461u}, {A::Upload, 1916288366u}, {A::DeleteTodo, 413923754u},
+      {A::Pass, 4187745500u}, {A::AwayForMonths, 2022471057u}, {A::Pass, 487538517u}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),
