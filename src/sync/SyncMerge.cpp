@@ -1063,15 +1063,21 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 continue;
             const QList<Guid> &order = *object->order;
             if (createdLists.contains(list)) {
-                // A new list comes whole, with its todos in their order, as a database holds it.
+                // A new list comes whole, with its todos in their order, as a database holds it;
+                // one that todos here move into comes empty, they and its new todos then placed
+                // by its order as in any list.
+                const bool movedInto = std::any_of(order.cbegin(), order.cend(),
+                                                   [&](const Guid &guid) { return localTodos.contains(guid); });
                 QVariantMap d = object->fields;
                 d.remove(SyncFields::OrderKey);
                 d.insert(QStringLiteral("guid"), list.toString());
-                d.insert(QStringLiteral("task_count"), qint64(order.size()));
-                for (qsizetype i = 0; i < order.size(); ++i)
+                d.insert(QStringLiteral("task_count"), qint64(movedInto ? 0 : order.size()));
+                for (qsizetype i = 0; !movedInto && i < order.size(); ++i)
                     d.insert(QStringLiteral("task_") + QString::number(i), recordOfTodo(order[i]));
                 listCreations.append(Op{Op::CreateList, list.toString(), d, {}, {}, 0, false});
-                continue;
+                if (!movedInto)
+                    continue;
+                createdLists.remove(list);
             }
             if (const auto at = localLists.constFind(list); at != localLists.cend() && sameOrder(*at, order))
                 continue;

@@ -5,7 +5,8 @@
 // `make test` runs a fixed set of seeds. QUILORA_SYNC_FUZZ_SECONDS=n runs fresh seeds for n
 // seconds instead (`make fuzz-sync`), stopping at the fifth failing one (QUILORA_SYNC_FUZZ_FAILURES
 // sets another number), QUILORA_SYNC_SEED=s only the sequence of seed s. QUILORA_SYNC_FAILURE=text
-// counts as failing only a failure that says text, to shrink a seed to one kind of failure.
+// counts as failing only a failure that says text (!text: that does not say it), to shrink a seed
+// to one kind of failure or to look past a known one.
 // QUILORA_SYNC_DEBUG=1 prints every computer's lists after each settling pass.
 
 #include "SeededRuns.h"
@@ -41,7 +42,8 @@ Outcome checkSeed(quint64 seed)
         [seed](const QList<Step> &steps, bool verbose) {
             Outcome outcome = runSequence(seed, steps, verbose);
             static const QString kind = qEnvironmentVariable("QUILORA_SYNC_FAILURE");
-            if (outcome.failure && !outcome.failure->contains(kind))
+            static const bool unlike = kind.startsWith(QLatin1Char('!'));
+            if (outcome.failure && outcome.failure->contains(unlike ? kind.mid(1) : kind) == unlike)
                 outcome.failure.reset();
             return outcome;
         },
@@ -249,6 +251,11 @@ const Found kFound[] = {
     {"AnOlderVersionsNewcomerBringsBackNothingDeletedLongAgo", 1797600117017306ull,
      {{A::AddList, 998016368u}, {A::Pass, 2382724461u}, {A::Upload, 1916288366u}, {A::DeleteTodo, 413923754u},
       {A::Pass, 4187745500u}, {A::AwayForMonths, 2022471057u}, {A::Pass, 487538517u}}},
+    // A todo moved into a list made since the last pass: the list came to the other computers with
+    // the todo in it, which they still held in its old list, and it was doubled.
+    {"ATodoMovedIntoANewListIsNotDoubled", 1797602089931717ull,
+     {{A::AddTodo, 1739371538u}, {A::Pass, 3282266705u}, {A::Upload, 2893677255u}, {A::AddList, 511384823u},
+      {A::Move, 2453276306u}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),

@@ -858,6 +858,20 @@ TEST_F(Synced, ATodoMovedToAnotherListTravelsWithoutCopies)
     EXPECT_EQ(b.texts(), (QStringList{"Home/bread", "Work/milk"}));
 }
 
+TEST_F(Synced, ATodoMovedIntoANewListTravelsWithoutCopies)
+{
+    const auto home = b.db->lists().first();
+    const auto work = b.addList(QStringLiteral("Work"), {QStringLiteral("report")});
+    const auto moved = home->rootTodos().first();
+    work->changeListForTodos({moved}, nullptr, nullptr);
+    work->addNewSubtodo(moved, nullptr)->setTextAsString(QStringLiteral("call"));
+    settle({&a, &b});
+    const QStringList expected{"Home/bread", "Work/milk", "Work/call", "Work/report"};
+    EXPECT_EQ(a.texts(), expected);
+    EXPECT_EQ(b.texts(), expected);
+    EXPECT_EQ(a.todo(QStringLiteral("call"))->parentGuid(), milk);
+}
+
 TEST_F(Synced, AddsOnBothKeepTheirPlacesUnderTheirParents)
 {
     const auto listB = b.db->lists().first();
