@@ -256,6 +256,15 @@ const Found kFound[] = {
     {"ATodoMovedIntoANewListIsNotDoubled", 1797602089931717ull,
      {{A::AddTodo, 1739371538u}, {A::Pass, 3282266705u}, {A::Upload, 2893677255u}, {A::AddList, 511384823u},
       {A::Move, 2453276306u}}},
+    // A sub-todo added under a todo that another computer moved to another list meanwhile: it
+    // stayed in the old list under a parent that was not there, and the lists' orders and
+    // parents were repaired differently everywhere.
+    {"ASubTodoUnderATodoMovedElsewhereFollowsIt", 1797602472018225ull,
+     {{A::AddTodo, 617589644u}, {A::AddList, 3395301804u}, {A::Pass, 1767511089u}, {A::Upload, 1187037437u},
+      {A::Download, 1892271870u}, {A::Pass, 10198298u}, {A::Move, 2021299488u}, {A::AddSubTodo, 2473227669u}}},
+    {"ASubTodoUnderATodoMovedIntoANewListElsewhereFollowsIt", 1797602474063637ull,
+     {{A::AddTodo, 2001533326u}, {A::Pass, 745494143u}, {A::Upload, 233074657u}, {A::AddList, 669144809u},
+      {A::Move, 4239490932u}, {A::Download, 2909714965u}, {A::Pass, 3785052258u}, {A::AddSubTodo, 3585789489u}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),

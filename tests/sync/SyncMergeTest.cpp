@@ -872,6 +872,20 @@ TEST_F(Synced, ATodoMovedIntoANewListTravelsWithoutCopies)
     EXPECT_EQ(a.todo(QStringLiteral("call"))->parentGuid(), milk);
 }
 
+TEST_F(Synced, ASubTodoAddedUnderATodoMovedElsewhereFollowsItToItsList)
+{
+    const auto work = a.addList(QStringLiteral("Work"), {});
+    work->changeListForTodos({a.db->todoWithGuid(milk)}, nullptr, nullptr);
+    const auto held = b.db->todoWithGuid(milk);
+    held->list()->addNewSubtodo(held, nullptr)->setTextAsString(QStringLiteral("call"));
+    settle({&a, &b});
+    const QStringList expected{"Home/bread", "Work/milk", "Work/call"};
+    EXPECT_EQ(a.texts(), expected);
+    EXPECT_EQ(b.texts(), expected);
+    EXPECT_EQ(a.todo(QStringLiteral("call"))->parentGuid(), milk);
+    EXPECT_EQ(b.todo(QStringLiteral("call"))->parentGuid(), milk);
+}
+
 TEST_F(Synced, AddsOnBothKeepTheirPlacesUnderTheirParents)
 {
     const auto listB = b.db->lists().first();
