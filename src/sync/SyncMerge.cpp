@@ -146,6 +146,9 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                          && std::none_of(in.peers.cbegin(), in.peers.cend(), [&](const SyncFile::Reader *peer) {
                                 return peer->hasState() && peer->computer() == in.computer;
                             });
+    // Its record lost, its own file is all it knows of what it had: what that file lacks though
+    // it had seen it was deleted here, as another computer's file tells of a deletion there.
+    const bool recordLost = state.isEmpty() && !joining;
     const Guid preferencesGuid(SyncFields::PreferencesGuid);
     for (SyncFile::Reader *peer : in.peers)
         if (peer->seen())
@@ -335,7 +338,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             for (const Guid &guid : std::as_const(tombstonesTaken))
                 remoteTombstoneKnew[guid].first = held;
         }
-        const bool tellsDeletions = knew && computer != in.computer && state.seen.value(computer, -1) < forgottenBefore;
+        const bool tellsDeletions = knew && (computer != in.computer || recordLost) && state.seen.value(computer, -1) < forgottenBefore;
         const bool writtenLongAgo = peer->writtenMs() < forgottenBefore;
         QSet<Guid> inFile;
         peer->visit(

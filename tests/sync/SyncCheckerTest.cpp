@@ -234,6 +234,18 @@ const Found kFound[] = {
     {"AnOlderVersionsNewcomerBringsBackNothingDeletedLongAgo", 1797600117017306ull,
      {{A::AddList, 998016368u}, {A::Pass, 2382724461u}, {A::Upload, 1916288366u}, {A::DeleteTodo, 413923754u},
       {A::Pass, 4187745500u}, {A::AwayForMonths, 2022471057u}, {A::Pass, 487538517u}}},
+    // Deleted, months away, then the record lost: its own file, all it knew, lacked the todo, but
+    // only the other computers' files could tell a deletion, and the todo came back from a copy
+    // of an older file or from a newcomer that took it from one.
+    {"AfterMonthsAwayALostRecordBringsNothingBack", 1797600117003069ull,
+     {{A::AddTodo, 622495130u}, {A::Pass, 4014310744u}, {A::DeleteTodo, 914780190u}, {A::Upload, 991859922u},
+      {A::Pass, 1345833037u}, {A::AwayForMonths, 3653421295u}, {A::LoseRecord, 2063619343u}}},
+    {"AConflictCopyOfItsOwnOlderFileThenMonthsAwayAndALostRecord", 1797600116997669ull,
+     {{A::AddList, 3075108501u}, {A::Pass, 847242116u}, {A::Upload, 249020836u}, {A::ConflictCopy, 385727738u},
+      {A::DeleteTodo, 1629155686u}, {A::Pass, 3374934500u}, {A::AwayForMonths, 2419843926u}, {A::LoseRecord, 2118172004u}}},
+    {"AConflictCopyOfItsOwnFileWhileAnotherIsAwayThenALostRecord", 1797600117001270ull,
+     {{A::AddTodo, 2876963739u}, {A::Pass, 1634129139u}, {A::Upload, 3426868243u}, {A::DeleteTodo, 3198646664u},
+      {A::Pass, 861884236u}, {A::AwayForMonths, 2483845450u}, {A::ConflictCopy, 338442223u}, {A::LoseRecord, 1149641612u}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),
