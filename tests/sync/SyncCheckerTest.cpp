@@ -246,6 +246,17 @@ const Found kFound[] = {
     {"AConflictCopyOfItsOwnFileWhileAnotherIsAwayThenALostRecord", 1797600117001270ull,
      {{A::AddTodo, 2876963739u}, {A::Pass, 1634129139u}, {A::Upload, 3426868243u}, {A::DeleteTodo, 3198646664u},
       {A::Pass, 861884236u}, {A::AwayForMonths, 2483845450u}, {A::ConflictCopy, 338442223u}, {A::LoseRecord, 1149641612u}}},
+    // The deleting computer cut off from the folder for months, or the one that held the todo:
+    // the deleting one, having heard from no one, took the other for gone and dropped its
+    // tombstone before anyone had seen it, and the todo came back from the other's file.
+    {"ADeletionMadeCutOffForMonthsReachesTheOthers", 1797600117006490ull,
+     {{A::AddTodo, 2412671098u}, {A::Pass, 2921416672u}, {A::Upload, 1809558171u}, {A::Download, 51718593u},
+      {A::AddTodo, 951432127u}, {A::Pass, 3009500106u}, {A::DeleteTodo, 2328324006u}, {A::Pass, 2650498954u},
+      {A::AwayForMonths, 4058944481u}, {A::Pass, 2667218509u}}},
+    {"ADeletionUnsentWhileTheOtherIsAwayForMonthsReachesIt", 1797600117019004ull,
+     {{A::AddTodo, 3159441134u}, {A::Pass, 458356446u}, {A::Upload, 3568810485u}, {A::Download, 569341632u},
+      {A::Pass, 1293503934u}, {A::DeleteTodo, 3139549790u}, {A::AddTodo, 1258379125u}, {A::Pass, 1560681596u},
+      {A::AwayForMonths, 2539803740u}, {A::Pass, 2338880208u}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),
