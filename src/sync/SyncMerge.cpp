@@ -995,7 +995,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
 
     // ---- What the local database must do to hold it
     indexLocalTodos([&merged](const Guid &guid) { return merged.contains(guid); });
-    QList<Op> listCreations, creations, updates, deletions, reorders;
+    QList<Op> listCreations, creations, updates, listDeletions, deletions, reorders;
     // A list is deleted only as the pass saw it: a todo added or changed in it meanwhile keeps it.
     const auto listDeletion = [&local](size_t index) {
         const SyncLocalSnapshot::List &list = local.lists[index];
@@ -1037,10 +1037,8 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         } else if (m.kind == Kind::List) {
             const auto here = localLists.constFind(guid);
             if (!state.objects.contains(guid)) {
-                if (here != localLists.cend()) {
-                    const QVariantMap mine = local.lists[size_t(*here)].fields;
-                    deletions.append(listDeletion(size_t(*here)));
-                }
+                if (here != localLists.cend())
+                    listDeletions.append(listDeletion(size_t(*here)));
                 continue;
             }
             listsToOrder.insert(guid);
@@ -1063,7 +1061,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         // Only the tutorial, or nothing: the folder's lists take its place, and it goes nowhere.
         for (const SyncLocalSnapshot::List &list : local.lists)
             if (!state.objects.contains(list.guid))
-                deletions.append(listDeletion(size_t(&list - local.lists.data())));
+                listDeletions.append(listDeletion(size_t(&list - local.lists.data())));
     }
     if (!listsToOrder.isEmpty()) {
         state.refreshOrders();
@@ -1101,7 +1099,8 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             if (!createdLists.contains(state.objects.constFind(guid)->list))
                 creations.append(Op{Op::CreateTodo, guid.toString(), recordOfTodo(guid), {}, {}, 0, false});
     }
-    result.operations = listCreations + creations + updates + deletions + reorders;
+    // A list goes before the todos deleted with it: a list is deleted only as the pass saw it.
+    result.operations = listCreations + creations + updates + listDeletions + deletions + reorders;
     state.refreshOrders();
     // What the files merged had seen is seen here now; alone it is no change worth a write. So is
     // every value the pass met, whoever wrote it, and every deletion: a file that does not say

@@ -4,8 +4,9 @@
 //
 // `make test` runs a fixed set of seeds. QUILORA_SYNC_FUZZ_SECONDS=n runs fresh seeds for n
 // seconds instead (`make fuzz-sync`), stopping at the fifth failing one (QUILORA_SYNC_FUZZ_FAILURES
-// sets another number), QUILORA_SYNC_SEED=s only the sequence of seed s. QUILORA_SYNC_DEBUG=1 prints
-// every computer's lists after each settling pass.
+// sets another number), QUILORA_SYNC_SEED=s only the sequence of seed s. QUILORA_SYNC_FAILURE=text
+// counts as failing only a failure that says text, to shrink a seed to one kind of failure.
+// QUILORA_SYNC_DEBUG=1 prints every computer's lists after each settling pass.
 
 #include "SeededRuns.h"
 #include "SyncCheckerSupport.h"
@@ -36,7 +37,14 @@ std::string failureReport(quint64 seed, const QList<Step> &steps, const Outcome 
 Outcome checkSeed(quint64 seed)
 {
     return seededruns::checkSequence(
-        sequenceForSeed(seed), [seed](const QList<Step> &steps, bool verbose) { return runSequence(seed, steps, verbose); },
+        sequenceForSeed(seed),
+        [seed](const QList<Step> &steps, bool verbose) {
+            Outcome outcome = runSequence(seed, steps, verbose);
+            static const QString kind = qEnvironmentVariable("QUILORA_SYNC_FAILURE");
+            if (outcome.failure && !outcome.failure->contains(kind))
+                outcome.failure.reset();
+            return outcome;
+        },
         300, [seed](const QList<Step> &steps, const Outcome &outcome) { return failureReport(seed, steps, outcome); });
 }
 
@@ -220,6 +228,13 @@ const Found kFound[] = {
     {"WordsAnOlderVersionSentBeforeAFailedSaveOutliveAClockStepBack", 1797593977566064ull,
      {{A::AddTodo, 2871548283u}, {A::Pass, 131453100u}, {A::Reword, 4051189169u}, {A::ClockStep, 2296413818u},
       {A::Crash, 1008420153u}, {A::Reword, 3290767017u}}},
+    // A list deleted months ago, taken by a computer back from away from an old file: the pass
+    // that learned the deletion deleted the list's todo first, the list then no longer as the
+    // pass had seen it waited for the next pass, and by then every file had forgotten the deletion.
+    {"AListDeletedLongAgoGoesWithItsTodosInOnePass", 1797592399355716ull,
+     {{A::Pass, 1456748116u}, {A::AddTodo, 2876213827u}, {A::LoseRecord, 824671817u}, {A::AddTodo, 142766744u},
+      {A::Pass, 1838380817u}, {A::DeleteList, 53772045u}, {A::Upload, 1638751535u}, {A::Pass, 826332218u},
+      {A::AwayForMonths, 633647947u}}},
     // Deleted, then killed after the record before the file: the next start found nothing new,
     // left the older file in the folder, and once the record was lost too the todo came back
     // from it. (The first pass after a start writes the file when it is not the record.)
