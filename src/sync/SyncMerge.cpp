@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <deque>
+#include <limits>
 
 namespace {
 
@@ -146,6 +147,9 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                          && std::none_of(in.peers.cbegin(), in.peers.cend(), [&](const SyncFile::Reader *peer) {
                                 return peer->hasState() && peer->computer() == in.computer;
                             });
+    // Its record lost, its own file is all it knows of what it had: what that file lacks though
+    // it had seen it was deleted here, as another computer's file tells of a deletion there.
+    const bool recordLost = state.isEmpty() && !joining;
     const Guid preferencesGuid(SyncFields::PreferencesGuid);
     for (SyncFile::Reader *peer : in.peers)
         if (peer->seen())
@@ -311,31 +315,35 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         // A file that keeps stamps but does not say what it saw (an older version's) had seen no
         // more than what it holds: a value stamped later than all it holds of that computer was
         // written without its knowing.
-        QHash<QString, qint64> *held = nullptr;
         if (!said && peer->hasState()) {
-            held = &heldByOlder.emplace_back();
+            QHash<QString, qint64> *held = &heldByOlder.emplace_back();
             knew = held;
+            const auto hold = [held](const SyncStamp &stamp) {
+                if (held->value(stamp.computer, -1) < stamp.ms)
+                    held->insert(stamp.computer, stamp.ms);
+            };
             for (const SyncTombstone &tombstone : peer->tombstones())
                 for (const SyncStamp &stamp : {tombstone.seen, tombstone.deleted})
-                    if (held->value(stamp.computer, -1) < stamp.ms)
-                        held->insert(stamp.computer, stamp.ms);
+                    hold(stamp);
+            // Known before its entries are weighed: its news of a computer dates the values it
+            // holds from before stamps were kept.
+            peer->visit(
+                [&](const SyncFile::Reader::Entry &entry) {
+                    for (int g = 0; g < SyncFields::stampGroupCount(entry.kind); ++g)
+                        hold(entry.stamps.at(g));
+                    return false;
+                },
+                {});
             // Its deletions knew no more either: a change it holds no later value of its
             // computer's than was made without knowing of them.
             for (const Guid &guid : std::as_const(tombstonesTaken))
                 remoteTombstoneKnew[guid].first = held;
         }
-        const bool tellsDeletions = knew && computer != in.computer && state.seen.value(computer, -1) < forgottenBefore;
+        const bool tellsDeletions = knew && (computer != in.computer || recordLost) && state.seen.value(computer, -1) < forgottenBefore;
         const bool writtenLongAgo = peer->writtenMs() < forgottenBefore;
         QSet<Guid> inFile;
         peer->visit(
             [&](const SyncFile::Reader::Entry &entry) {
-                if (held) {
-                    for (int g = 0; g < SyncFields::stampGroupCount(entry.kind); ++g) {
-                        const SyncStamp &stamp = entry.stamps.at(g);
-                        if (held->value(stamp.computer, -1) < stamp.ms)
-                            held->insert(stamp.computer, stamp.ms);
-                    }
-                }
                 if (entry.kind != Kind::Preferences)
                     peersHaveContent = true;
                 if (tellsDeletions)
@@ -356,11 +364,12 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                     return false;
                 // Old, seen here and no longer held: deleted here, its tombstone gone since, whichever
                 // file still holds it (an old one, or a newcomer's that took it from one). A value
-                // held before stamps were kept is as old as the file's news of its computer: a
-                // copy of a data folder joining under a known id has fresh news of it.
+                // held before stamps were kept is as old as the file's news of its computer (in a
+                // file that does not say, the latest value of it held): a copy of a data folder
+                // joining under a known id has fresh news of it.
                 if (recorded == state.objects.cend() && deleted == state.tombstones.cend()
                     && entry.kind != Kind::Preferences
-                    && (writtenLongAgo ? entry.stamps.latest().ms < forgottenBefore : datedBefore(entry, said))
+                    && (writtenLongAgo ? entry.stamps.latest().ms < forgottenBefore : datedBefore(entry, knew))
                     && knowsAll(state.knownFor(entry.guid), entry.kind, entry.stamps))
                     return false;
                 return true;
@@ -927,11 +936,21 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         }
     }
     // A tombstone old enough goes once every computer that wrote its file since says it has seen it;
-    // one that wrote nothing for as long may never come back, and is not waited for.
+    // one that wrote nothing for as long before the latest news of any other may never come back,
+    // and is not waited for. Judged by the news, not this clock: cut off from the folder for months,
+    // this computer has heard from no one, and no one has seen its deletions.
     const qint64 expired = in.nowMs - SyncState::kTombstoneLifetimeMs;
+    qint64 latestNews = in.nowMs;
+    if (!state.peers.isEmpty()) {
+        latestNews = std::numeric_limits<qint64>::min();
+        for (const SyncState::Peer &peer : std::as_const(state.peers))
+            latestNews = std::max(latestNews, peer.writtenMs);
+        latestNews = std::min(latestNews, in.nowMs);
+    }
+    const qint64 gone = latestNews - SyncState::kTombstoneLifetimeMs;
     const auto seenEverywhere = [&](const SyncTombstone &tombstone) {
         for (const SyncState::Peer &peer : std::as_const(state.peers))
-            if (peer.writtenMs >= expired && peer.seen.value(tombstone.deleted.computer, -1) < tombstone.deleted.ms)
+            if (peer.writtenMs >= gone && peer.seen.value(tombstone.deleted.computer, -1) < tombstone.deleted.ms)
                 return false;
         return true;
     };
@@ -976,7 +995,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
 
     // ---- What the local database must do to hold it
     indexLocalTodos([&merged](const Guid &guid) { return merged.contains(guid); });
-    QList<Op> listCreations, creations, updates, deletions, reorders;
+    QList<Op> listCreations, creations, updates, listDeletions, deletions, reorders;
     // A list is deleted only as the pass saw it: a todo added or changed in it meanwhile keeps it.
     const auto listDeletion = [&local](size_t index) {
         const SyncLocalSnapshot::List &list = local.lists[index];
@@ -1018,10 +1037,8 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         } else if (m.kind == Kind::List) {
             const auto here = localLists.constFind(guid);
             if (!state.objects.contains(guid)) {
-                if (here != localLists.cend()) {
-                    const QVariantMap mine = local.lists[size_t(*here)].fields;
-                    deletions.append(listDeletion(size_t(*here)));
-                }
+                if (here != localLists.cend())
+                    listDeletions.append(listDeletion(size_t(*here)));
                 continue;
             }
             listsToOrder.insert(guid);
@@ -1044,7 +1061,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         // Only the tutorial, or nothing: the folder's lists take its place, and it goes nowhere.
         for (const SyncLocalSnapshot::List &list : local.lists)
             if (!state.objects.contains(list.guid))
-                deletions.append(listDeletion(size_t(&list - local.lists.data())));
+                listDeletions.append(listDeletion(size_t(&list - local.lists.data())));
     }
     if (!listsToOrder.isEmpty()) {
         state.refreshOrders();
@@ -1082,7 +1099,8 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             if (!createdLists.contains(state.objects.constFind(guid)->list))
                 creations.append(Op{Op::CreateTodo, guid.toString(), recordOfTodo(guid), {}, {}, 0, false});
     }
-    result.operations = listCreations + creations + updates + deletions + reorders;
+    // A list goes before the todos deleted with it: a list is deleted only as the pass saw it.
+    result.operations = listCreations + creations + updates + listDeletions + deletions + reorders;
     state.refreshOrders();
     // What the files merged had seen is seen here now; alone it is no change worth a write. So is
     // every value the pass met, whoever wrote it, and every deletion: a file that does not say

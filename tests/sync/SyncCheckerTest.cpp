@@ -4,8 +4,9 @@
 //
 // `make test` runs a fixed set of seeds. QUILORA_SYNC_FUZZ_SECONDS=n runs fresh seeds for n
 // seconds instead (`make fuzz-sync`), stopping at the fifth failing one (QUILORA_SYNC_FUZZ_FAILURES
-// sets another number), QUILORA_SYNC_SEED=s only the sequence of seed s. QUILORA_SYNC_DEBUG=1 prints
-// every computer's lists after each settling pass.
+// sets another number), QUILORA_SYNC_SEED=s only the sequence of seed s. QUILORA_SYNC_FAILURE=text
+// counts as failing only a failure that says text, to shrink a seed to one kind of failure.
+// QUILORA_SYNC_DEBUG=1 prints every computer's lists after each settling pass.
 
 #include "SeededRuns.h"
 #include "SyncCheckerSupport.h"
@@ -36,7 +37,14 @@ std::string failureReport(quint64 seed, const QList<Step> &steps, const Outcome 
 Outcome checkSeed(quint64 seed)
 {
     return seededruns::checkSequence(
-        sequenceForSeed(seed), [seed](const QList<Step> &steps, bool verbose) { return runSequence(seed, steps, verbose); },
+        sequenceForSeed(seed),
+        [seed](const QList<Step> &steps, bool verbose) {
+            Outcome outcome = runSequence(seed, steps, verbose);
+            static const QString kind = qEnvironmentVariable("QUILORA_SYNC_FAILURE");
+            if (outcome.failure && !outcome.failure->contains(kind))
+                outcome.failure.reset();
+            return outcome;
+        },
         300, [seed](const QList<Step> &steps, const Outcome &outcome) { return failureReport(seed, steps, outcome); });
 }
 
@@ -220,6 +228,50 @@ const Found kFound[] = {
     {"WordsAnOlderVersionSentBeforeAFailedSaveOutliveAClockStepBack", 1797593977566064ull,
      {{A::AddTodo, 2871548283u}, {A::Pass, 131453100u}, {A::Reword, 4051189169u}, {A::ClockStep, 2296413818u},
       {A::Crash, 1008420153u}, {A::Reword, 3290767017u}}},
+    // A list deleted months ago, taken by a computer back from away from an old file: the pass
+    // that learned the deletion deleted the list's todo first, the list then no longer as the
+    // pass had seen it waited for the next pass, and by then every file had forgotten the deletion.
+    {"AListDeletedLongAgoGoesWithItsTodosInOnePass", 1797592399355716ull,
+     {{A::Pass, 1456748116u}, {A::AddTodo, 2876213827u}, {A::LoseRecord, 824671817u}, {A::AddTodo, 142766744u},
+      {A::Pass, 1838380817u}, {A::DeleteList, 53772045u}, {A::Upload, 1638751535u}, {A::Pass, 826332218u},
+      {A::AwayForMonths, 633647947u}}},
+    // Deleted, then killed after the record before the file: the next start found nothing new,
+    // left the older file in the folder, and once the record was lost too the todo came back
+    // from it. (The first pass after a start writes the file when it is not the record.)
+    {"ADeletionRecordedBeforeAKillReachesTheFile", 1797600117012696ull,
+     {{A::AddList, 1830357552u}, {A::Pass, 1603634345u}, {A::DeleteList, 3141020893u}, {A::Crash, 816791981u},
+      {A::LoseRecord, 2373381681u}}},
+    {"ASubTodoAddedWithoutTheRecordThenAKill", 1797600117023458ull,
+     {{A::AddTodo, 939737678u}, {A::LoseRecord, 2076221358u}, {A::AddSubTodo, 2177999273u}, {A::Crash, 4158650699u}}},
+    // Deleted, then months away, a newcomer writing the older form took the todo from the
+    // months-old file: its file, saying nothing of what it saw, was taken for fresh news of the
+    // deleting computer, and the todo came back there.
+    {"AnOlderVersionsNewcomerBringsBackNothingDeletedLongAgo", 1797600117017306ull,
+     {{A::AddList, 998016368u}, {A::Pass, 2382724461u}, {A::Upload, 1916288366u}, {A::DeleteTodo, 413923754u},
+      {A::Pass, 4187745500u}, {A::AwayForMonths, 2022471057u}, {A::Pass, 487538517u}}},
+    // Deleted, months away, then the record lost: its own file, all it knew, lacked the todo, but
+    // only the other computers' files could tell a deletion, and the todo came back from a copy
+    // of an older file or from a newcomer that took it from one.
+    {"AfterMonthsAwayALostRecordBringsNothingBack", 1797600117003069ull,
+     {{A::AddTodo, 622495130u}, {A::Pass, 4014310744u}, {A::DeleteTodo, 914780190u}, {A::Upload, 991859922u},
+      {A::Pass, 1345833037u}, {A::AwayForMonths, 3653421295u}, {A::LoseRecord, 2063619343u}}},
+    {"AConflictCopyOfItsOwnOlderFileThenMonthsAwayAndALostRecord", 1797600116997669ull,
+     {{A::AddList, 3075108501u}, {A::Pass, 847242116u}, {A::Upload, 249020836u}, {A::ConflictCopy, 385727738u},
+      {A::DeleteTodo, 1629155686u}, {A::Pass, 3374934500u}, {A::AwayForMonths, 2419843926u}, {A::LoseRecord, 2118172004u}}},
+    {"AConflictCopyOfItsOwnFileWhileAnotherIsAwayThenALostRecord", 1797600117001270ull,
+     {{A::AddTodo, 2876963739u}, {A::Pass, 1634129139u}, {A::Upload, 3426868243u}, {A::DeleteTodo, 3198646664u},
+      {A::Pass, 861884236u}, {A::AwayForMonths, 2483845450u}, {A::ConflictCopy, 338442223u}, {A::LoseRecord, 1149641612u}}},
+    // The deleting computer cut off from the folder for months, or the one that held the todo:
+    // the deleting one, having heard from no one, took the other for gone and dropped its
+    // tombstone before anyone had seen it, and the todo came back from the other's file.
+    {"ADeletionMadeCutOffForMonthsReachesTheOthers", 1797600117006490ull,
+     {{A::AddTodo, 2412671098u}, {A::Pass, 2921416672u}, {A::Upload, 1809558171u}, {A::Download, 51718593u},
+      {A::AddTodo, 951432127u}, {A::Pass, 3009500106u}, {A::DeleteTodo, 2328324006u}, {A::Pass, 2650498954u},
+      {A::AwayForMonths, 4058944481u}, {A::Pass, 2667218509u}}},
+    {"ADeletionUnsentWhileTheOtherIsAwayForMonthsReachesIt", 1797600117019004ull,
+     {{A::AddTodo, 3159441134u}, {A::Pass, 458356446u}, {A::Upload, 3568810485u}, {A::Download, 569341632u},
+      {A::Pass, 1293503934u}, {A::DeleteTodo, 3139549790u}, {A::AddTodo, 1258379125u}, {A::Pass, 1560681596u},
+      {A::AwayForMonths, 2539803740u}, {A::Pass, 2338880208u}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),
