@@ -131,6 +131,7 @@ void sendKey(QWidget *target, Qt::Key key, const QString &text)
 
 void heavyTodos()
 {
+    TodoWindowController controller;
     QElapsedTimer timer;
     {
         auto db = std::make_shared<QuiloraData>();
@@ -138,7 +139,7 @@ void heavyTodos()
         list->setLastUsedFrame(QRectF(100, 100, 320, 600));
         list->addNewSubtodo(nullptr, nullptr)->setTextAsString(QString(1 << 20, QLatin1Char('w')));
         timer.start();
-        auto window = std::make_unique<TodoWindow>(list);
+        auto window = std::make_unique<TodoWindow>(list, controller);
         window->show();
         window->grab();
         const double open = elapsedMs(timer);
@@ -165,7 +166,7 @@ void heavyTodos()
         }
         const long before = residentKiB();
         timer.start();
-        auto window = std::make_unique<TodoWindow>(list);
+        auto window = std::make_unique<TodoWindow>(list, controller);
         window->show();
         window->grab();
         const double open = elapsedMs(timer);
@@ -188,6 +189,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TodoPreferences prefs;
+    TodoWindowController controller;
     auto db = std::make_shared<QuiloraData>();
     const auto list = makeList(*db);
     const int todos = int(list->allTodos().size());
@@ -198,7 +200,7 @@ int main(int argc, char **argv)
         const long before = residentKiB();
         QElapsedTimer timer;
         timer.start();
-        auto window = std::make_unique<TodoWindow>(list);
+        auto window = std::make_unique<TodoWindow>(list, controller);
         open.add(elapsedMs(timer));
         windowKiB = std::max(windowKiB, residentKiB() - before);
 

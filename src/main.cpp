@@ -205,8 +205,8 @@ int main(int argc, char *argv[])
     MenuAreas menuAreas(MenuAreas::delegateBinder(&delegate));
     MainInterface mainInterface(menuAreas, &delegate);
     delegate.setMainInterface(&mainInterface);
-    uiController.setWindowFactory([&mainInterface](const std::shared_ptr<TodoListData> &list) {
-        auto window = std::make_unique<TodoWindow>(list);
+    uiController.setWindowFactory([&mainInterface, &uiController](const std::shared_ptr<TodoListData> &list) {
+        auto window = std::make_unique<TodoWindow>(list, uiController);
         mainInterface.attachKeyEquivalents(window.get());
         return std::unique_ptr<TodoListWindow>(std::move(window));
     });

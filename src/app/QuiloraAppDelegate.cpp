@@ -83,7 +83,6 @@ void QuiloraAppDelegate::setUIController(TodoUIController *controller)
         controller->setApplicationDelegate(this);
         controller->setDataController(m_dataController);
         TodoModelDelegate::setCurrent(controller);
-        TodoWindowController::setCurrent(controller);
     }
 }
 

@@ -60,8 +60,8 @@ TodoUIController::TodoUIController(QObject *parent)
     , m_listCommands(std::make_unique<ListCommands>(*this))
     , m_undoReplay(std::make_unique<UndoReplay>(*this))
 {
-    m_windowFactory = [](const std::shared_ptr<TodoListData> &list) {
-        return std::unique_ptr<TodoListWindow>(new TodoWindow(list));
+    m_windowFactory = [this](const std::shared_ptr<TodoListData> &list) {
+        return std::unique_ptr<TodoListWindow>(new TodoWindow(list, *this));
     };
     m_listReader = new QTimer(this);
     m_listReader->setInterval(0);
@@ -72,8 +72,6 @@ TodoUIController::~TodoUIController()
 {
     if (&TodoModelDelegate::current() == this)
         TodoModelDelegate::setCurrent(nullptr);
-    if (&TodoWindowController::current() == this)
-        TodoWindowController::setCurrent(nullptr);
     // Windows go before the lists they point to may go.
     m_currentWindow = nullptr;
     m_lastCurrentWindow = nullptr;

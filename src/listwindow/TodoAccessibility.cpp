@@ -160,7 +160,7 @@ public:
             return;
         // As the row's check box and a click on a selected row do.
         if (action == toggleAction()) {
-            TodoWindowController::current().userCompleteTodos({todo}, !todo->isCompleted());
+            window->controller().userCompleteTodos({todo}, !todo->isCompleted());
         } else if (action == EditAction) {
             window->selectSingleItem(m_row);
             window->focusTask(m_row);

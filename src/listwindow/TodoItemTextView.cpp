@@ -98,7 +98,7 @@ void TodoItemTextView::beginEditing(TodoItemView *row)
     setTextCursor(cursor);
     keepTypingFont();
 
-    TodoWindowController::current().setCurrentTodoItem(row);
+    m_window->controller().setCurrentTodoItem(row);
     todo->saveCurrentState();
     row->needsDisplay();
 }
@@ -134,7 +134,7 @@ void TodoItemTextView::endEditing()
     if (todo && todo->changedSinceLastState()) {
         auto patch = QuiloraPatch::patchForTodoModification(*todo, QuiloraPatch::TodoTextChange);
         patch->setTitle(QStringLiteral("To-do Text Change"));
-        TodoWindowController::current().registerUndoWithPatch(patch);
+        m_window->controller().registerUndoWithPatch(patch);
     }
 }
 
@@ -360,7 +360,7 @@ bool TodoItemTextView::perform(const Decision &decision)
     QPointer<TodoItemView> row = m_row;
     if (!row)
         return false;
-    TodoWindowController &controller = TodoWindowController::current();
+    TodoWindowController &controller = m_window->controller();
     const QTextCursor cursor = textCursor();
     const int caret = cursor.selectionStart();
 
@@ -461,7 +461,7 @@ void TodoItemTextView::addTodo(Action action, bool copyColor)
     const TodoItemView *parentRow = row->parentView();
     const auto todo = row->data();
     const auto parent = parentRow ? parentRow->data() : nullptr;
-    TodoWindowController &controller = TodoWindowController::current();
+    TodoWindowController &controller = m_window->controller();
     std::shared_ptr<TodoData> added;
     switch (action) {
     case Action::AddAfterUnderParent:

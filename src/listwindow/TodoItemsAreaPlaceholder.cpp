@@ -11,7 +11,7 @@ TodoItemsAreaPlaceholder::TodoItemsAreaPlaceholder(TodoWindow *window)
 
 void TodoItemsAreaPlaceholder::clicked(int clickCount)
 {
-    TodoWindowController &controller = TodoWindowController::current();
+    TodoWindowController &controller = m_window->controller();
     if (clickCount == 2) {
         m_window->activateWindow(true);
         controller.userAddNewTodoAfterItem(m_window, nullptr, nullptr);

@@ -188,7 +188,7 @@ void TodoItemsView::mouseDoubleClickEvent(QMouseEvent *event)
         urlopener::openOrAlert(QUrl(link), tr("The link could not be opened"));
         return;
     }
-    TodoWindowController::current().showTaskEditWindowForItem(row);
+    m_window->controller().showTaskEditWindowForItem(row);
 }
 
 void TodoItemsView::mouseMoveEvent(QMouseEvent *event)
@@ -232,7 +232,7 @@ void TodoItemsView::controlClicked(TodoItemView *row, TodoItemView::Part part)
     const auto todo = row->data();
     if (!todo)
         return;
-    TodoWindowController &controller = TodoWindowController::current();
+    TodoWindowController &controller = m_window->controller();
     using Part = TodoItemView::Part;
     switch (part) {
     case Part::CheckBox:
@@ -329,7 +329,7 @@ void TodoItemsView::startDrag(TodoItemView *row, Qt::KeyboardModifiers modifiers
     }
     if (roots.isEmpty())
         return;
-    TodoWindowController::current().userDeleteTodos(roots, window);
+    m_window->controller().userDeleteTodos(roots, window);
     TodoDeleteFade::show(image, QCursor::pos());
 }
 
@@ -425,7 +425,7 @@ TodoData::List TodoItemsView::todosOfGuids(const QStringList &guids) const
 {
     // Every list that has a window, in the order of the GUIDs; a todo deleted meanwhile is skipped.
     QHash<QString, std::shared_ptr<TodoData>> found;
-    for (TodoListWindow *window : TodoWindowController::current().listWindows())
+    for (TodoListWindow *window : m_window->controller().listWindows())
         if (const auto list = window ? window->data() : nullptr)
             for (const auto &todo : list->allTodos())
                 if (guids.contains(todo->guid()))
@@ -481,7 +481,7 @@ Qt::DropAction TodoItemsView::updateDropPlace(const QPoint &point, const QMimeDa
         if (const auto guids = TodoDragData::todoGuids(mime))
             dragged = TodoListData::todosWithSubtodos(todosOfGuids(*guids));
     const TodoData::List candidates =
-        TodoWindowController::current().possibleParentsForTodos(dragged, after ? after->data() : nullptr);
+        m_window->controller().possibleParentsForTodos(dragged, after ? after->data() : nullptr);
     QList<int> levels;
     QList<TodoItemView *> candidateRows;
     for (const auto &candidate : candidates) {
@@ -609,7 +609,7 @@ void TodoItemsView::dropEvent(QDropEvent *event)
     const auto parent = m_dropParent ? m_dropParent->data() : nullptr;
     const bool reorder = dragFromThisWindow();
     cleanupDrop();
-    TodoWindowController &controller = TodoWindowController::current();
+    TodoWindowController &controller = m_window->controller();
     TodoDragData::Session *session = TodoDragData::activeSession();
     const std::optional<QStringList> guids = TodoDragData::todoGuids(mime);
     const TodoData::List todos = guids ? todosOfGuids(*guids) : TodoData::List();
@@ -652,7 +652,7 @@ void TodoItemsView::contextMenuEvent(QContextMenuEvent *event)
         return;
     }
     // The row becomes current, its window the current one; an unselected row is selected alone.
-    TodoWindowController &controller = TodoWindowController::current();
+    TodoWindowController &controller = m_window->controller();
     TodoItemView *row = rowAt(event->pos());
     if (row)
         controller.setCurrentTodoItem(row);

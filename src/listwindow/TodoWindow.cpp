@@ -38,9 +38,10 @@
 #include <cmath>
 
 
-TodoWindow::TodoWindow(const std::shared_ptr<TodoListData> &list)
+TodoWindow::TodoWindow(const std::shared_ptr<TodoListData> &list, TodoWindowController &controller)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     , m_list(list)
+    , m_controller(controller)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     // No minimum size on the widget: a rolled-up list or an empty one of automatic height is
@@ -92,8 +93,8 @@ TodoWindow::TodoWindow(const std::shared_ptr<TodoListData> &list)
 
 TodoWindow::~TodoWindow()
 {
-    if (TodoWindowController::current().currentWindow() == this)
-        TodoWindowController::current().setCurrentWindow(nullptr);
+    if (m_controller.currentWindow() == this)
+        m_controller.setCurrentWindow(nullptr);
     m_editor->endEditing();
     // Off the screen while the window is whole: the focus leaving its fields ends their edits,
     // which reach back into the window.
@@ -272,13 +273,12 @@ void TodoWindow::reloadTodoData()
     }
 
     // 3. The rest go.
-    TodoWindowController &controller = TodoWindowController::current();
     for (TodoItemView *row : std::as_const(rowsByGuid)) {
         if (m_editor->row() == row)
             m_editor->endEditing();
-        if (controller.currentTodoItem() == row) {
+        if (m_controller.currentTodoItem() == row) {
             row->setData(nullptr);
-            controller.setCurrentTodoItem(nullptr);
+            m_controller.setCurrentTodoItem(nullptr);
         }
         delete row;
     }
@@ -597,7 +597,7 @@ void TodoWindow::windowActivated()
 {
     // Menu key equivalents act on the window the user is in, whether it was clicked, switched
     // to or shown.
-    TodoWindowController::current().setCurrentWindow(this);
+    m_controller.setCurrentWindow(this);
     setupOpacity();
     redrawBackground();
     m_topPanel->setIgnoreFirstMouseDown(true);
@@ -605,10 +605,9 @@ void TodoWindow::windowActivated()
 
 void TodoWindow::windowDeactivated()
 {
-    TodoWindowController &controller = TodoWindowController::current();
     // Another window may have become current first.
-    if (controller.currentWindow() == this)
-        controller.setCurrentWindow(nullptr);
+    if (m_controller.currentWindow() == this)
+        m_controller.setCurrentWindow(nullptr);
     // A rename clicked for just before leaving would take the keys back from the other window.
     m_topPanel->cancelPendingRename();
     m_topPanel->endTitleEditing(true);
@@ -617,9 +616,9 @@ void TodoWindow::windowDeactivated()
     setFocus(Qt::OtherFocusReason);
     setupOpacity();
     redrawBackground();
-    if (const auto *row = qobject_cast<const TodoItemView *>(controller.currentTodoItem());
+    if (const auto *row = qobject_cast<const TodoItemView *>(m_controller.currentTodoItem());
         row && m_rowIndex.contains(row))
-        controller.setCurrentTodoItem(nullptr);
+        m_controller.setCurrentTodoItem(nullptr);
     selectSingleItem(nullptr);
 }
 
@@ -760,7 +759,7 @@ void TodoWindow::buttonAddItemPressed()
 {
     TodoItemView *selected = selectedView();
     const TodoItemView *parentRow = selected ? selected->parentView() : nullptr;
-    TodoWindowController::current().userAddNewTodoAfterItem(this, selected ? selected->data() : nullptr,
+    m_controller.userAddNewTodoAfterItem(this, selected ? selected->data() : nullptr,
                                                             parentRow ? parentRow->data() : nullptr);
 }
 
@@ -858,9 +857,8 @@ void TodoWindow::contextMenuEvent(QContextMenuEvent *event)
         showContextMenuFromKeyboard();
         return;
     }
-    TodoWindowController &controller = TodoWindowController::current();
-    controller.changeCurrentWindow(this);
-    if (QMenu *menu = controller.todoListPopupMenu())
+    m_controller.changeCurrentWindow(this);
+    if (QMenu *menu = m_controller.todoListPopupMenu())
         menu->popup(event->globalPos());
 }
 
@@ -899,7 +897,7 @@ void TodoWindow::focusSearchField()
 
 void TodoWindow::changeFont(const QFont &font)
 {
-    TodoWindowController::current().userChangeFont(font, this);
+    m_controller.userChangeFont(font, this);
 }
 
 // ---- A key reached a rolled-up list

@@ -52,8 +52,10 @@ class TodoWindow : public QWidget,
 {
     Q_OBJECT
 public:
-    explicit TodoWindow(const std::shared_ptr<TodoListData> &list);
+    // The controller carries out the window's commands; it outlives the window.
+    TodoWindow(const std::shared_ptr<TodoListData> &list, TodoWindowController &controller);
     ~TodoWindow() override;
+    TodoWindowController &controller() const { return m_controller; }
 
     // ---- TodoListWindow
     QObject *object() override { return this; }
@@ -256,6 +258,7 @@ private:
     QRect yDown(const QRectF &windowRect) const;
 
     std::weak_ptr<TodoListData> m_list;
+    TodoWindowController &m_controller;
     TodoWindowKeys m_keys{*this};
     TodoWindowAppearance m_appearance{*this};
     TodoWindowRowSelection m_selection{*this};

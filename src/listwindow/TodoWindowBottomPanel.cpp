@@ -136,13 +136,13 @@ void TodoWindowBottomPanel::clicked(int clickCount)
 {
     if (clickCount != 1)
         return;
-    TodoWindowController::current().deactivateCurrentItem();
+    m_window->controller().deactivateCurrentItem();
     m_window->selectSingleItem(nullptr);
 }
 
 void TodoWindowBottomPanel::settingsButtonClick()
 {
-    TodoWindowController &controller = TodoWindowController::current();
+    TodoWindowController &controller = m_window->controller();
     controller.setCurrentWindow(m_window);
     if (QMenu *menu = controller.todoListSettingsMenu())
         menu->popup(m_buttonSettings->mapToGlobal(QPoint(m_buttonSettings->width(), m_buttonSettings->height())));

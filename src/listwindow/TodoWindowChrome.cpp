@@ -9,6 +9,7 @@
 #include "TodoWindowBottomPanel.h"
 #include "TodoWindowController.h"
 #include "TodoWindowFrame.h"
+#include "TodoWindowKeys.h"
 #include "TodoWindowPlacement.h"
 #include "TodoWindowTopPanel.h"
 #include "model/TodoListData.h"
@@ -278,7 +279,7 @@ QRectF TodoWindowChrome::snapNewFrame(const QRectF &frame) const
     for (const QScreen *screen : QGuiApplication::screens())
         screens.append(ScreenInfo::fromScreen(*screen).visibleFrame);
     QList<TodoWindowPlacement::OtherWindow> others;
-    for (TodoListWindow *window : TodoWindowController::current().madeListWindows()) {
+    for (TodoListWindow *window : m_window.controller().madeListWindows()) {
         auto *other = qobject_cast<TodoWindow *>(window ? window->object() : nullptr);
         if (!other || other == &m_window || !other->isVisible() || !other->screen())
             continue;
@@ -286,30 +287,6 @@ QRectF TodoWindowChrome::snapNewFrame(const QRectF &frame) const
     }
     return TodoWindowPlacement::snapNewFrame(frame, m_window.frameYUp(), m_resizing, screens, others);
 }
-
-namespace {
-
-bool isModifierKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Meta:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_CapsLock:
-    case Qt::Key_NumLock:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-    case Qt::Key_Hyper_L:
-    case Qt::Key_Hyper_R:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
 
 bool TodoWindowChrome::nativeEvent(QEvent *event)
 {
@@ -334,7 +311,7 @@ bool TodoWindowChrome::nativeEvent(QEvent *event)
         // started later would take the text typed next, into a new todo's editor say.
         if (event->type() == QEvent::KeyPress) {
             const auto *key = static_cast<const QKeyEvent *>(event);
-            if (isModifierKey(key->key()))
+            if (TodoWindowKeys::isModifierKey(key->key()))
                 return false;
             const bool text = !key->text().isEmpty() && key->text().front().isPrint()
                 && !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));

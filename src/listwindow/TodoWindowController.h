@@ -21,9 +21,9 @@ class TodoListWindow;
 // TodoListWindow and todos are passed as model objects, as the interface controller's own
 // operations take them, so it implements this by declaring them overrides.
 //
-// The interface controller installs itself with setCurrent. Until one is installed (and in
-// tests that install none) a default answers: it keeps the current row, beeps for the deny
-// sound, records no undo, opens nothing and carries out no command.
+// Each list window is given its controller when made. This class itself answers as a controller
+// that does nothing (for tests and tools): it keeps the current row, beeps for the deny sound,
+// records no undo, opens nothing and carries out no command.
 class TodoWindowController
 {
 public:
@@ -143,11 +143,6 @@ public:
     virtual QMenu *todoListPopupMenu() const { return nullptr; }
     // The bottom bar's list-settings menu; none shows no menu.
     virtual QMenu *todoListSettingsMenu() const { return nullptr; }
-
-    // The installed controller, or the default one. Never null.
-    static TodoWindowController &current();
-    // Installs a controller (nullptr restores the default). The caller keeps ownership.
-    static void setCurrent(TodoWindowController *controller);
 
 private:
     QPointer<QObject> m_currentTodoItem;

@@ -18,12 +18,8 @@
 #include <algorithm>
 #include <limits>
 
-TodoWindowKeys::Action TodoWindowKeys::actionFor(int key, Qt::KeyboardModifiers modifiers, const QString &text)
+bool TodoWindowKeys::isModifierKey(int key)
 {
-    // X11 turns only the Menu key into a context-menu event; Shift+F10 is the other usual key.
-    if (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier)
-        return Action::ContextMenu;
-    const bool command = modifiers & (Qt::ControlModifier | Qt::MetaModifier);
     switch (key) {
     case Qt::Key_Shift:
     case Qt::Key_Control:
@@ -31,9 +27,26 @@ TodoWindowKeys::Action TodoWindowKeys::actionFor(int key, Qt::KeyboardModifiers 
     case Qt::Key_Alt:
     case Qt::Key_AltGr:
     case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
     case Qt::Key_Super_L:
     case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        return true;
+    default:
+        return false;
+    }
+}
+
+TodoWindowKeys::Action TodoWindowKeys::actionFor(int key, Qt::KeyboardModifiers modifiers, const QString &text)
+{
+    // X11 turns only the Menu key into a context-menu event; Shift+F10 is the other usual key.
+    if (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier)
+        return Action::ContextMenu;
+    const bool command = modifiers & (Qt::ControlModifier | Qt::MetaModifier);
+    if (isModifierKey(key))
         return Action::PassOn;
+    switch (key) {
     case Qt::Key_Space:
         return command ? Action::Ignore : Action::Complete;
     case Qt::Key_Backspace:
@@ -96,7 +109,7 @@ void TodoWindowKeys::addShortcuts()
         shortcut->setContext(Qt::WindowShortcut);
         const auto command = equivalent.command;
         QObject::connect(shortcut, &QShortcut::activated, window,
-                         [window, command] { TodoWindowController::current().windowCommand(window, command); });
+                         [window, command] { window->controller().windowCommand(window, command); });
     }
     auto *find = new QShortcut(QKeySequence::Find, window);
     find->setContext(Qt::WindowShortcut);
@@ -105,7 +118,7 @@ void TodoWindowKeys::addShortcuts()
 
 QPoint TodoWindowKeys::showContextMenu()
 {
-    TodoWindowController &controller = TodoWindowController::current();
+    TodoWindowController &controller = m_window.controller();
     TodoItemView *row = m_window.selectedView();
     TodoItemsView *view = m_window.itemsView();
     if (row && view) {
@@ -141,7 +154,7 @@ void TodoWindowKeys::keyPress(QKeyEvent *event)
     }
     // Any key unrolls a rolled-up list for good.
     m_window.unrollForGood();
-    TodoWindowController &controller = TodoWindowController::current();
+    TodoWindowController &controller = m_window.controller();
     switch (action) {
     case Action::Complete: {
         const TodoData::List selected = m_window.selectedTodos();
@@ -197,7 +210,7 @@ void TodoWindowKeys::keyPress(QKeyEvent *event)
 
 void TodoWindowKeys::moveSelection(bool down)
 {
-    TodoWindowController &controller = TodoWindowController::current();
+    TodoWindowController &controller = m_window.controller();
     const QList<TodoItemView *> &rows = m_window.todoViews();
     if (rows.isEmpty()) {
         controller.userAddNewTodoAfterItem(&m_window, nullptr, nullptr);
@@ -229,7 +242,7 @@ void TodoWindowKeys::moveSelection(bool down)
 void TodoWindowKeys::extendSelection(bool down)
 {
     if (!m_window.extendSelection(down))
-        TodoWindowController::current().playDenyingSound();
+        m_window.controller().playDenyingSound();
     if (TodoItemView *row = m_window.selectedView())
         m_window.scrollToItem(m_window.indexOfRow(row));
 }
@@ -245,7 +258,7 @@ void TodoWindowKeys::collapseOrExpand(bool collapse, Qt::KeyboardModifiers modif
     else
         todos = m_window.selectedTodos();
     if (!m_window.setTodosCollapsed(todos, collapse)) {
-        TodoWindowController::current().playDenyingSound();
+        m_window.controller().playDenyingSound();
         return;
     }
     // The current row stays, with another state to be heard.
@@ -274,7 +287,7 @@ void TodoWindowKeys::startEditingWithKey(QKeyEvent *event)
             passToEditor();
         }
     } else if (selected.isEmpty()) {
-        TodoWindowController::current().userAddNewTodoAfterItem(&m_window, nullptr, nullptr);
+        m_window.controller().userAddNewTodoAfterItem(&m_window, nullptr, nullptr);
         if (!isReturn && editor->isEditing())
             passToEditor();
     }

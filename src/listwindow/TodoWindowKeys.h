@@ -33,6 +33,8 @@ public:
         StartEditing,    // Return, or a key that types something
     };
     static Action actionFor(int key, Qt::KeyboardModifiers modifiers, const QString &text);
+    // A modifier or lock key pressed on its own.
+    static bool isModifierKey(int key);
 
     struct KeyEquivalent {
         QKeySequence keys;

@@ -46,7 +46,7 @@ TodoWindowTopPanel::TodoWindowTopPanel(TodoWindow *window)
 
     m_closeButton->resize(14, 14);
     setupImageButton(m_closeButton, tr("Hide list"), TodoImageButtonType::MomentaryChange,
-                     [this] { TodoWindowController::current().userCloseTodoList(m_window); });
+                     [this] { m_window->controller().userCloseTodoList(m_window); });
     m_settingsWidget->resize(14, 14);
     setupImageButton(m_settingsWidget, tr("List options"), TodoImageButtonType::MomentaryChange,
                      [this] { settingsButtonPressed(); });
@@ -141,7 +141,7 @@ bool TodoWindowTopPanel::shouldDisplayButton()
 
 void TodoWindowTopPanel::settingsButtonPressed()
 {
-    TodoWindowController &controller = TodoWindowController::current();
+    TodoWindowController &controller = m_window->controller();
     controller.setCurrentWindow(m_window);
     if (QMenu *menu = controller.todoListPopupMenu())
         menu->popup(m_settingsWidget->mapToGlobal(QPoint(0, m_settingsWidget->height())));
@@ -217,7 +217,7 @@ void TodoWindowTopPanel::leaveEvent(QEvent *)
 
 void TodoWindowTopPanel::makeTitleEditable()
 {
-    TodoWindowController::current().deactivateCurrentItem();
+    m_window->controller().deactivateCurrentItem();
     m_titleField->setText(m_label->text());
     m_label->hide();
     m_titleField->show();
@@ -240,7 +240,7 @@ bool TodoWindowTopPanel::eventFilter(QObject *watched, QEvent *event)
     if (watched != m_titleField || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
-    TodoWindowController &controller = TodoWindowController::current();
+    TodoWindowController &controller = m_window->controller();
     const auto &rows = m_window->todoViews();
     switch (key->key()) {
     case Qt::Key_Escape:
@@ -279,7 +279,7 @@ void TodoWindowTopPanel::endTitleEditing(bool keep)
     if (keep) {
         m_label->setText(m_titleField->text());
         // Through the command: the change is saved and the window's title follows.
-        TodoWindowController::current().userRenameList(m_window, m_titleField->text());
+        m_window->controller().userRenameList(m_window, m_titleField->text());
     } else {
         m_titleField->setText(m_label->text());
     }

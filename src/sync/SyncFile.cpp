@@ -342,6 +342,9 @@ void Reader::visit(const Wanted &wanted, const Take &take)
 {
     if (!m_reader)
         return;
+    // Visited again: the lists and orders once.
+    m_lists.clear();
+    m_todoOrders.clear();
     const SyncStamps heldBefore(SyncStamp{SyncStamp::kHeldBefore, m_computer});
     const auto stampsOf = [&](const QVariant &data, Entry &entry) {
         entry.stamps = heldBefore;

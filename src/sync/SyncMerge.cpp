@@ -157,13 +157,10 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                                 return peer->hasState() && peer->computer() == in.computer;
                             });
     const Guid preferencesGuid(SyncFields::PreferencesGuid);
-    // Every change this computer made since the last pass carries one stamp, later than all it saw
-    // and all any other computer says it saw (of this one too: stamps given before a crash).
     for (SyncFile::Reader *peer : in.peers)
         if (peer->seen())
             for (const qint64 ms : *peer->seen())
                 clock.observe(ms);
-    const SyncStamp passStamp = clock.next(in.computer, in.nowMs);
     const auto unseenText = [&](const Guid &guid, Kind kind, const SyncStamps &stamps, const SyncStamps &held) {
         for (int g = 0; g < SyncFields::groupCount(kind); ++g)
             if (SyncFields::isTextGroup(kind, g) && stamps.at(g) != held.at(g)
@@ -351,14 +348,25 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         // A file that keeps stamps but does not say what it saw (an older version's) had seen no
         // more than what it holds: a value stamped later than all it holds of that computer was
         // written without its knowing.
-        QHash<QString, qint64> *held = nullptr;
         if (!said && peer->hasState()) {
-            held = &heldByOlder.emplace_back();
+            QHash<QString, qint64> *held = &heldByOlder.emplace_back();
             knew = held;
+            const auto hold = [held](const SyncStamp &stamp) {
+                if (held->value(stamp.computer, -1) < stamp.ms)
+                    held->insert(stamp.computer, stamp.ms);
+            };
             for (const SyncTombstone &tombstone : peer->tombstones())
                 for (const SyncStamp &stamp : {tombstone.seen, tombstone.deleted})
-                    if (held->value(stamp.computer, -1) < stamp.ms)
-                        held->insert(stamp.computer, stamp.ms);
+                    hold(stamp);
+            // Known before its entries are weighed: its news of a computer dates the values it
+            // holds from before stamps were kept.
+            peer->visit(
+                [&](const SyncFile::Reader::Entry &entry) {
+                    for (int g = 0; g < SyncFields::stampGroupCount(entry.kind); ++g)
+                        hold(entry.stamps.at(g));
+                    return false;
+                },
+                {});
             // Its deletions knew no more either: a change it holds no later value of its
             // computer's than was made without knowing of them.
             for (const Guid &guid : std::as_const(tombstonesTaken))
@@ -369,13 +377,6 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         QSet<Guid> inFile;
         peer->visit(
             [&](const SyncFile::Reader::Entry &entry) {
-                if (held) {
-                    for (int g = 0; g < SyncFields::stampGroupCount(entry.kind); ++g) {
-                        const SyncStamp &stamp = entry.stamps.at(g);
-                        if (held->value(stamp.computer, -1) < stamp.ms)
-                            held->insert(stamp.computer, stamp.ms);
-                    }
-                }
                 if (entry.kind != Kind::Preferences)
                     peersHaveContent = true;
                 if (tellsDeletions)
@@ -396,11 +397,12 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                     return false;
                 // Old, seen here and no longer held: deleted here, its tombstone gone since, whichever
                 // file still holds it (an old one, or a newcomer's that took it from one). A value
-                // held before stamps were kept is as old as the file's news of its computer: a
-                // copy of a data folder joining under a known id has fresh news of it.
+                // held before stamps were kept is as old as the file's news of its computer (in a
+                // file that does not say, the latest value of it held): a copy of a data folder
+                // joining under a known id has fresh news of it.
                 if (recorded == state.objects.cend() && deleted == state.tombstones.cend()
                     && entry.kind != Kind::Preferences
-                    && (writtenLongAgo ? entry.stamps.latest().ms < forgottenBefore : datedBefore(entry, said))
+                    && (writtenLongAgo ? entry.stamps.latest().ms < forgottenBefore : datedBefore(entry, knew))
                     && knowsAll(state.knownFor(entry.guid), entry.kind, entry.stamps))
                     return false;
                 return true;
@@ -448,8 +450,11 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         }
     }
     const bool dropLocal = joining && local.pristine && peersHaveContent;
-    // What this pass decides on its own (keeping what a later change holds, a kept text) comes
-    // after everything the files said.
+    // Every change this computer made since the last pass carries one stamp, later than all it saw
+    // and all any other computer says it saw or holds (of this one too: stamps given before a
+    // crash, in a file of an older version that says nothing of what it saw). What this pass
+    // decides on its own (keeping what a later change holds, a kept text) comes after that.
+    const SyncStamp passStamp = clock.next(in.computer, in.nowMs);
     const SyncStamp lateStamp = clock.next(in.computer, in.nowMs);
 
     // ---- Recorded fields not at hand, from the record
@@ -1017,7 +1022,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
 
     // ---- What the local database must do to hold it
     indexLocalTodos([&merged](const Guid &guid) { return merged.contains(guid); });
-    QList<Op> listCreations, creations, updates, deletions, reorders;
+    QList<Op> listCreations, creations, updates, listDeletions, deletions, reorders;
     // A list is deleted only as the pass saw it: a todo added or changed in it meanwhile keeps it.
     const auto listDeletion = [&local](size_t index) {
         const SyncLocalSnapshot::List &list = local.lists[index];
@@ -1059,10 +1064,8 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         } else if (m.kind == Kind::List) {
             const auto here = localLists.constFind(guid);
             if (!state.objects.contains(guid)) {
-                if (here != localLists.cend()) {
-                    const QVariantMap mine = local.lists[size_t(*here)].fields;
-                    deletions.append(listDeletion(size_t(*here)));
-                }
+                if (here != localLists.cend())
+                    listDeletions.append(listDeletion(size_t(*here)));
                 continue;
             }
             listsToOrder.insert(guid);
@@ -1085,7 +1088,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         // Only the tutorial, or nothing: the folder's lists take its place, and it goes nowhere.
         for (const SyncLocalSnapshot::List &list : local.lists)
             if (!state.objects.contains(list.guid))
-                deletions.append(listDeletion(size_t(&list - local.lists.data())));
+                listDeletions.append(listDeletion(size_t(&list - local.lists.data())));
     }
     if (!listsToOrder.isEmpty()) {
         state.refreshOrders();
@@ -1123,7 +1126,8 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             if (!createdLists.contains(state.objects.constFind(guid)->list))
                 creations.append(Op{Op::CreateTodo, guid.toString(), recordOfTodo(guid), {}, {}, 0, false});
     }
-    result.operations = listCreations + creations + updates + deletions + reorders;
+    // A list goes before the todos deleted with it: a list is deleted only as the pass saw it.
+    result.operations = listCreations + creations + updates + listDeletions + deletions + reorders;
     state.refreshOrders();
     // What the files merged had seen is seen here now; alone it is no change worth a write. So is
     // every value the pass met, whoever wrote it, and every deletion: a file that does not say

@@ -49,8 +49,8 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        ui->setWindowFactory([](const std::shared_ptr<TodoListData> &list) {
-            return std::unique_ptr<TodoListWindow>(std::make_unique<TodoWindow>(list));
+        ui->setWindowFactory([this](const std::shared_ptr<TodoListData> &list) {
+            return std::unique_ptr<TodoListWindow>(std::make_unique<TodoWindow>(list, *ui));
         });
         filedialog::setPresenter([this](const filedialog::Request &request) -> std::optional<QString> {
             requests.append(request);

@@ -68,8 +68,8 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        ui->setWindowFactory([](const std::shared_ptr<TodoListData> &list) {
-            return std::unique_ptr<TodoListWindow>(std::make_unique<TodoWindow>(list));
+        ui->setWindowFactory([this](const std::shared_ptr<TodoListData> &list) {
+            return std::unique_ptr<TodoListWindow>(std::make_unique<TodoWindow>(list, *ui));
         });
         QDir().mkpath(data->dataFolder());
         ASSERT_TRUE(writeFile(databasePath(), twoListsDatabase()));

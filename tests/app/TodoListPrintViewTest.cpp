@@ -122,7 +122,7 @@ protected:
         add(QStringLiteral("Weeds"), garden);
         garden->setIsCollapsed(true);
         add(QStringLiteral("Call Anna"));
-        window = std::make_unique<TodoWindow>(list);
+        window = std::make_unique<TodoWindow>(list, windowController);
     }
     static QStringList texts(const TodoListPrintView::Content &content)
     {
@@ -137,6 +137,7 @@ protected:
     TodoPreferences prefs;
     std::shared_ptr<QuiloraData> db = std::make_shared<QuiloraData>();
     std::shared_ptr<TodoListData> list;
+    TodoWindowController windowController;
     std::unique_ptr<TodoWindow> window;
 };
 
@@ -161,7 +162,7 @@ TEST_F(TodoListPrintViewTest, AWrappingTextGetsATallerFrame)
     add(QStringLiteral("Short"));
     add(QStringLiteral("A long todo that wraps over several lines of the printed page, as it does in "
                        "the window, because it says a great deal more than fits on one line"));
-    window = std::make_unique<TodoWindow>(list);
+    window = std::make_unique<TodoWindow>(list, windowController);
     const auto view = TodoListPrintView::initWithTodoWindow(*window);
     const Layout &l = view->frames();
     ASSERT_EQ(l.textFrames.size(), 2);
@@ -256,7 +257,7 @@ TEST_F(TodoListPrintViewTest, ANarrowNoteIsPrintedAcrossThePageWidth)
     for (int i = 1; i <= 60; ++i)
         words += QStringLiteral("word%1 ").arg(i);
     add(words.trimmed());
-    window = std::make_unique<TodoWindow>(list);
+    window = std::make_unique<TodoWindow>(list, windowController);
     const auto view = TodoListPrintView::initWithTodoWindow(*window);
 
     int pages = 0;
@@ -283,7 +284,7 @@ TEST_F(TodoListPrintViewTest, ALongListGoesOnSeveralPagesWithoutCuttingATodo)
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     for (int i = 1; i <= 120; ++i)
         add(QStringLiteral("Todo%1").arg(i));
-    window = std::make_unique<TodoWindow>(list);
+    window = std::make_unique<TodoWindow>(list, windowController);
     const auto view = TodoListPrintView::initWithTodoWindow(*window);
 
     int pages = 0;

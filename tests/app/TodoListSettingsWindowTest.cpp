@@ -90,7 +90,7 @@ protected:
         list->setLastUsedFrame(QRectF(100, 100, 260, 300));
         list->setCustomFont(QFont(QStringLiteral("Liberation Sans"), 14));
         list->addNewSubtodo(nullptr, nullptr)->setTextAsString(QStringLiteral("Milk"));
-        window = std::make_unique<TodoWindow>(list);
+        window = std::make_unique<TodoWindow>(list, windowController);
         host.window = window.get();
         panel.setHost(&host);
     }
@@ -105,6 +105,7 @@ protected:
     TodoPreferences prefs;
     std::shared_ptr<QuiloraData> db = std::make_shared<QuiloraData>();
     std::shared_ptr<TodoListData> list;
+    TodoWindowController windowController;
     std::unique_ptr<TodoWindow> window;
     ListCommandsHost host;
     TodoListSettingsWindow panel;

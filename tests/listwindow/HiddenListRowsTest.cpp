@@ -22,7 +22,7 @@ TEST_F(HiddenListRowsTest, RowsAreMadeWhenTheListIsFirstShown)
     f.build(QStringLiteral("A(B C) D"));
     f.list->setIsVisible(false);
     const QRectF frame = f.list->lastUsedFrame();
-    TodoWindow window(f.list);
+    TodoWindow window(f.list, f.windowController);
     EXPECT_EQ(window.rowCount(), 0);
     EXPECT_EQ(f[QStringLiteral("A")]->guiObject(), nullptr);
 
@@ -58,7 +58,7 @@ TEST_F(HiddenListRowsTest, EveryWayOfShowingMakesTheRows)
     for (const auto &way : ways) {
         SCOPED_TRACE(way.name);
         f.list->setIsVisible(false);
-        TodoWindow window(f.list);
+        TodoWindow window(f.list, f.windowController);
         ASSERT_EQ(window.rowCount(), 0);
         way.showIt(window);
         EXPECT_EQ(window.rowCount(), 2);
@@ -68,7 +68,7 @@ TEST_F(HiddenListRowsTest, EveryWayOfShowingMakesTheRows)
 TEST_F(HiddenListRowsTest, AShownListMakesItsRowsAtOnce)
 {
     f.build(QStringLiteral("A B"));
-    TodoWindow window(f.list);
+    TodoWindow window(f.list, f.windowController);
     EXPECT_EQ(window.rowCount(), 2);
 }
 

@@ -5,6 +5,7 @@
 #include "listwindow/TodoAnimatedButton.h"
 #include "listwindow/TodoItemView.h"
 #include "listwindow/TodoItemViewHost.h"
+#include "listwindow/TodoWindowController.h"
 #include "model/QuiloraData.h"
 #include "model/TodoData.h"
 #include "model/TodoListData.h"
@@ -38,6 +39,8 @@ struct ListFixture {
     TodoPreferences prefs;
     std::shared_ptr<QuiloraData> db = std::make_shared<QuiloraData>();
     std::shared_ptr<TodoListData> list;
+    // For windows whose commands a test does not look at: it carries out none.
+    TodoWindowController windowController;
 
     ListFixture()
     {

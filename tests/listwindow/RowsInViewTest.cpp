@@ -34,7 +34,7 @@ protected:
         for (int i = 0; i < kRows; i += 5)
             f[names.at(i)]->setTextAsString(
                 QStringLiteral("T%1 ").arg(i) + QStringLiteral("wrapping words of uneven length, ").repeated(1 + i % 4));
-        window = std::make_unique<TodoWindow>(f.list);
+        window = std::make_unique<TodoWindow>(f.list, f.windowController);
         window->show(); // a hidden scroll area keeps no scroll range
     }
 
@@ -126,7 +126,7 @@ TEST(LongTextRow, ShowsAndEditsTheStartKeepingTheRest)
     const QString head(TodoItemView::kLongestTextShown, QLatin1Char('w'));
     const QString tail = QString(2 * TodoItemView::kLongestTextShown, QLatin1Char('t')) + QStringLiteral("END");
     f[QStringLiteral("A")]->setTextAsString(head + tail);
-    TodoWindow window(f.list);
+    TodoWindow window(f.list, f.windowController);
     TodoItemView *row = window.todoViews().first();
     ASSERT_TRUE(row->hasLaidOutText());
     EXPECT_TRUE(row->showsShortenedText());

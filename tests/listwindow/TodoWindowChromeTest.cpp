@@ -58,6 +58,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 class TodoWindowChromeTest : public ShownWindowTest
 {
+protected:
+    // A note with these todos, the active window; its title bar.
+    TodoWindowTopPanel *openActive(const QString &todos)
+    {
+        open(todos);
+        QApplication::setActiveWindow(window.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        return window->topPanel();
+    }
+
+    // The click on the title that only activates the window, then the one that renames.
+    void clickTitleToRename(TodoWindowTopPanel *bar)
+    {
+        const QPoint title = bar->titleRect().center();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title);
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title);
+    }
 };
 
 TEST_F(TodoWindowChromeTest, WithoutSnappingTheFrameIsTakenAsGiven)
@@ -77,10 +94,7 @@ TEST_F(TodoWindowChromeTest, WithoutSnappingTheFrameIsTakenAsGiven)
 
 TEST_F(TodoWindowChromeTest, AClickOnTheTitleRenamesAfterADelayButNotTheClickThatActivated)
 {
-    open(QStringLiteral("A"));
-    QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    TodoWindowTopPanel *bar = window->topPanel();
+    TodoWindowTopPanel *bar = openActive(QStringLiteral("A"));
     const QPoint title = bar->titleRect().center();
     EXPECT_TRUE(bar->ignoreFirstMouseDown()) << "set when the window became active";
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title);
@@ -96,10 +110,7 @@ TEST_F(TodoWindowChromeTest, AClickOnTheTitleRenamesAfterADelayButNotTheClickTha
 // was activated by a press elsewhere, the first click on the title renames.
 TEST_F(TodoWindowChromeTest, AfterAPressElsewhereTheFirstClickOnTheTitleRenames)
 {
-    open(QStringLiteral("A B"));
-    QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    TodoWindowTopPanel *bar = window->topPanel();
+    TodoWindowTopPanel *bar = openActive(QStringLiteral("A B"));
     ASSERT_TRUE(bar->ignoreFirstMouseDown());
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, window->rect().center());
     EXPECT_FALSE(bar->ignoreFirstMouseDown());
@@ -111,10 +122,7 @@ TEST_F(TodoWindowChromeTest, AfterAPressElsewhereTheFirstClickOnTheTitleRenames)
 // it never replaces the text of the todo selected in the list.
 TEST_F(TodoWindowChromeTest, TextTypedWhileRenamingIsPendingGoesIntoTheTitle)
 {
-    open(QStringLiteral("A B"));
-    QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    TodoWindowTopPanel *bar = window->topPanel();
+    TodoWindowTopPanel *bar = openActive(QStringLiteral("A B"));
     const QPoint title = bar->titleRect().center();
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title); // activates only
     select(QStringLiteral("A"));
@@ -145,13 +153,8 @@ class KeyAfterTitleClickTest : public TodoWindowChromeTest, public ::testing::Wi
 
 TEST_P(KeyAfterTitleClickTest, CancelsThePendingRename)
 {
-    open(QStringLiteral("A B"));
-    QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    TodoWindowTopPanel *bar = window->topPanel();
-    const QPoint title = bar->titleRect().center();
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title); // activates only
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title);
+    TodoWindowTopPanel *bar = openActive(QStringLiteral("A B"));
+    clickTitleToRename(bar);
     ASSERT_TRUE(bar->renamePending());
     const QString titleBefore = f.list->title();
 
@@ -175,13 +178,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyAfterTitleClickTest,
 // keeps the keys: the rename never starts and takes them back.
 TEST_F(TodoWindowChromeTest, LeavingTheWindowCancelsThePendingRename)
 {
-    open(QStringLiteral("A B"));
-    QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    TodoWindowTopPanel *bar = window->topPanel();
-    const QPoint title = bar->titleRect().center();
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title); // activates only
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title);
+    TodoWindowTopPanel *bar = openActive(QStringLiteral("A B"));
+    clickTitleToRename(bar);
     ASSERT_TRUE(bar->renamePending());
 
     QWidget other;

@@ -43,7 +43,7 @@ TEST_F(TodoWindowDelegateTest, ActivationMakesTheWindowCurrentAndLosingItLeavesA
 
     const auto second = f.db->createTodoList(QStringLiteral("M"));
     second->setLastUsedFrame(QRectF(500, 100, 250, 200));
-    other = std::make_unique<TodoWindow>(second);
+    other = std::make_unique<TodoWindow>(second, controller);
     ASSERT_TRUE(activate(other.get()));
     EXPECT_EQ(controller.currentWindow(), other.get()) << "the window that lost the keyboard clears only itself";
 }
@@ -57,7 +57,7 @@ TEST_F(TodoWindowDelegateTest, LosingTheKeyboardEndsTheEditAndDeselects)
     QTest::keyClicks(window->textEditor(), QStringLiteral("!"));
 
     const auto second = f.db->createTodoList(QStringLiteral("M"));
-    other = std::make_unique<TodoWindow>(second);
+    other = std::make_unique<TodoWindow>(second, controller);
     ASSERT_TRUE(activate(other.get()));
     EXPECT_FALSE(window->textEditor()->isEditing());
     EXPECT_EQ(f[QStringLiteral("B")]->textAsString(), QStringLiteral("B!"));

@@ -63,11 +63,9 @@ protected:
     void SetUp() override
     {
         TodoModelDelegate::setCurrent(&delegate);
-        TodoWindowController::setCurrent(&controller);
     }
     void TearDown() override
     {
-        TodoWindowController::setCurrent(nullptr);
         TodoModelDelegate::setCurrent(nullptr);
     }
 
@@ -99,7 +97,7 @@ TEST_F(TodoWindowStoredFramesTest, AWindowFromOutOfRangeFramesOpensOnTheScreen)
         }
         f.list->loadFromDictionary(record);
 
-        TodoWindow window(f.list);
+        TodoWindow window(f.list, controller);
         window.show();
         const QRect shown = window.geometry();
         EXPECT_TRUE(shown.isValid()) << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();

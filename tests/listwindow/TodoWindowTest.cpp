@@ -102,7 +102,7 @@ TEST_F(TodoWindowTest, MakesARowForEveryShownTodoLinkedBothWays)
 {
     f.build(QStringLiteral("A(B C) D(E)"));
     f[QStringLiteral("D")]->setIsCollapsed(true);
-    window = std::make_unique<TodoWindow>(f.list);
+    window = std::make_unique<TodoWindow>(f.list, controller);
     EXPECT_EQ(rowNames(), QStringList({"A", "B", "C", "D"}));
     EXPECT_EQ(f.list->guiObject(), window.get());
     EXPECT_EQ(rowOf(QStringLiteral("B"))->listWindow(), window.get());

@@ -85,7 +85,7 @@ struct WindowControllerDouble : TodoWindowController {
     void playDenyingSound() override { ++denied; }
 };
 
-// A list window over a fixture list, with the doubles as the current delegate and controller.
+// A list window over a fixture list, with the doubles as the current delegate and its controller.
 template <typename Controller>
 class WindowTestOver : public ::testing::Test
 {
@@ -93,19 +93,17 @@ protected:
     void SetUp() override
     {
         TodoModelDelegate::setCurrent(&delegate);
-        TodoWindowController::setCurrent(&controller);
     }
     void TearDown() override
     {
         window.reset();
-        TodoWindowController::setCurrent(nullptr);
         TodoModelDelegate::setCurrent(nullptr);
     }
     // The window of the tree, known to the controller when it keeps windows; not shown yet.
     TodoWindow &open(const QString &tree)
     {
         f.build(tree);
-        window = std::make_unique<TodoWindow>(f.list);
+        window = std::make_unique<TodoWindow>(f.list, controller);
         if constexpr (requires { controller.windows; })
             controller.windows = {window.get()};
         return *window;

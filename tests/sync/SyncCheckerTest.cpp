@@ -4,8 +4,9 @@
 //
 // `make test` runs a fixed set of seeds. QUILORA_SYNC_FUZZ_SECONDS=n runs fresh seeds for n
 // seconds instead (`make fuzz-sync`), stopping at the fifth failing one (QUILORA_SYNC_FUZZ_FAILURES
-// sets another number), QUILORA_SYNC_SEED=s only the sequence of seed s. QUILORA_SYNC_DEBUG=1 prints
-// every computer's lists after each settling pass.
+// sets another number), QUILORA_SYNC_SEED=s only the sequence of seed s. QUILORA_SYNC_FAILURE=text
+// counts as failing only a failure that says text, to shrink a seed to one kind of failure.
+// QUILORA_SYNC_DEBUG=1 prints every computer's lists after each settling pass.
 
 #include "SeededRuns.h"
 #include "SyncCheckerSupport.h"
@@ -36,7 +37,14 @@ std::string failureReport(quint64 seed, const QList<Step> &steps, const Outcome 
 Outcome checkSeed(quint64 seed)
 {
     return seededruns::checkSequence(
-        sequenceForSeed(seed), [seed](const QList<Step> &steps, bool verbose) { return runSequence(seed, steps, verbose); },
+        sequenceForSeed(seed),
+        [seed](const QList<Step> &steps, bool verbose) {
+            Outcome outcome = runSequence(seed, steps, verbose);
+            static const QString kind = qEnvironmentVariable("QUILORA_SYNC_FAILURE");
+            if (outcome.failure && !outcome.failure->contains(kind))
+                outcome.failure.reset();
+            return outcome;
+        },
         300, [seed](const QList<Step> &steps, const Outcome &outcome) { return failureReport(seed, steps, outcome); });
 }
 
@@ -204,6 +212,43 @@ const Found kFound[] = {
      {{A::AddTodo, 2640514125u}, {A::ClockStep, 3728521419u}, {A::Pass, 3791281932u}, {A::Upload, 2564824427u},
       {A::Download, 1154338369u}, {A::Reword, 1792481883u}, {A::Pass, 595587831u}, {A::Pass, 3124302994u},
       {A::Reword, 597668380u}, {A::DeleteList, 2778854473u}}},
+    // The same after a lost record, the deletion a todo's or a list's.
+    {"ARewordingUnknownToAnOlderVersionsDeletionKeepsTheTodoAfterALostRecord", 1797592399367718ull,
+     {{A::AddTodo, 676289339u}, {A::AddSubTodo, 959338907u}, {A::AddTodo, 4247584345u}, {A::Crash, 2192352793u},
+      {A::AddList, 3177291888u}, {A::Upload, 2880461916u}, {A::ConflictCopy, 3020219371u}, {A::Download, 3964691076u},
+      {A::Pass, 3465785334u}, {A::Pass, 3365727088u}, {A::Reword, 3114414631u}, {A::Reword, 1106422633u},
+      {A::Complete, 857219957u}, {A::Pass, 4249817894u}, {A::DeleteTodo, 835214744u}, {A::LoseRecord, 2297736773u}}},
+    {"ARewordingUnknownToAnOlderVersionsDeletionKeepsTheListAfterALostRecord", 1797593977573741ull,
+     {{A::AddTodo, 4273292940u}, {A::Pass, 2141243915u}, {A::Complete, 1983408814u}, {A::Upload, 2467371661u},
+      {A::Pass, 3355046623u}, {A::DeleteList, 3175980489u}, {A::Download, 3164445782u}, {A::Pass, 208656598u},
+      {A::Reword, 2974872876u}, {A::LoseRecord, 2663562712u}}},
+    // A computer writing the older form, its clock stepped back, killed after its file with the
+    // save failed, then reworded again: the pass stamped the new words as the words its file had
+    // sent (its file saying nothing of what it saw), and of the two tied the sent ones were lost.
+    {"WordsAnOlderVersionSentBeforeAFailedSaveOutliveAClockStepBack", 1797593977566064ull,
+     {{A::AddTodo, 2871548283u}, {A::Pass, 131453100u}, {A::Reword, 4051189169u}, {A::ClockStep, 2296413818u},
+      {A::Crash, 1008420153u}, {A::Reword, 3290767017u}}},
+    // A list deleted months ago, taken by a computer back from away from an old file: the pass
+    // that learned the deletion deleted the list's todo first, the list then no longer as the
+    // pass had seen it waited for the next pass, and by then every file had forgotten the deletion.
+    {"AListDeletedLongAgoGoesWithItsTodosInOnePass", 1797592399355716ull,
+     {{A::Pass, 1456748116u}, {A::AddTodo, 2876213827u}, {A::LoseRecord, 824671817u}, {A::AddTodo, 142766744u},
+      {A::Pass, 1838380817u}, {A::DeleteList, 53772045u}, {A::Upload, 1638751535u}, {A::Pass, 826332218u},
+      {A::AwayForMonths, 633647947u}}},
+    // Deleted, then killed after the record before the file: the next start found nothing new,
+    // left the older file in the folder, and once the record was lost too the todo came back
+    // from it. (The first pass after a start writes the file when it is not the record.)
+    {"ADeletionRecordedBeforeAKillReachesTheFile", 1797600117012696ull,
+     {{A::AddList, 1830357552u}, {A::Pass, 1603634345u}, {A::DeleteList, 3141020893u}, {A::Crash, 816791981u},
+      {A::LoseRecord, 2373381681u}}},
+    {"ASubTodoAddedWithoutTheRecordThenAKill", 1797600117023458ull,
+     {{A::AddTodo, 939737678u}, {A::LoseRecord, 2076221358u}, {A::AddSubTodo, 2177999273u}, {A::Crash, 4158650699u}}},
+    // Deleted, then months away, a newcomer writing the older form took the todo from the
+    // months-old file: its file, saying nothing of what it saw, was taken for fresh news of the
+    // deleting computer, and the todo came back there.
+    {"AnOlderVersionsNewcomerBringsBackNothingDeletedLongAgo", 1797600117017306ull,
+     {{A::AddList, 998016368u}, {A::Pass, 2382724461u}, {A::Upload, 1916288366u}, {A::DeleteTodo, 413923754u},
+      {A::Pass, 4187745500u}, {A::AwayForMonths, 2022471057u}, {A::Pass, 487538517u}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),

@@ -833,6 +833,19 @@ TEST_F(Synced, AListAddedAndDeletedTravels)
     EXPECT_EQ(a.db->lists().size(), 1);
 }
 
+TEST_F(Synced, AListDeletedElsewhereGoesWithItsTodosInOnePass)
+{
+    // Waiting for a later pass is not enough: by then every file may have forgotten the deletion.
+    a.addList(QStringLiteral("Work"), {QStringLiteral("report"), QStringLiteral("slides"), QStringLiteral("budget"),
+                                       QStringLiteral("memo"), QStringLiteral("call")});
+    settle({&a, &b});
+    b.db->deleteTodoList(*b.db->lists().last());
+    b.pass(folder);
+    a.pass(folder);
+    EXPECT_EQ(a.texts(), (QStringList{"Home/milk", "Home/bread"}));
+    EXPECT_EQ(a.db->lists().size(), 1);
+}
+
 TEST_F(Synced, ATodoMovedToAnotherListTravelsWithoutCopies)
 {
     a.addList(QStringLiteral("Work"), {});

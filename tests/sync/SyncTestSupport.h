@@ -199,8 +199,10 @@ public:
         }
         for (const QString &guid : applied.skipped)
             result.undo(state, guid);
-        // Written only when something changed, or when the file is not there.
-        if (!result.stateChanged && folder.contains(fileName()))
+        // Written only when something changed, or when the file is not there or (first in a run)
+        // not the record, as the driver does: a kill between the record and the file left the
+        // file behind what was decided.
+        if (!result.stateChanged && folder.contains(fileName()) && !readOwn)
             return result;
         SyncFile::Reader recorded;
         if (recorded.open(record))
