@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <deque>
+#include <limits>
 
 namespace {
 
@@ -156,6 +157,9 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                          && std::none_of(in.peers.cbegin(), in.peers.cend(), [&](const SyncFile::Reader *peer) {
                                 return peer->hasState() && peer->computer() == in.computer;
                             });
+    // Its record lost, its own file is all it knows of what it had: what that file lacks though
+    // it had seen it was deleted here, as another computer's file tells of a deletion there.
+    const bool recordLost = state.isEmpty() && !joining;
     const Guid preferencesGuid(SyncFields::PreferencesGuid);
     for (SyncFile::Reader *peer : in.peers)
         if (peer->seen())
@@ -372,7 +376,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
             for (const Guid &guid : std::as_const(tombstonesTaken))
                 remoteTombstoneKnew[guid].first = held;
         }
-        const bool tellsDeletions = knew && computer != in.computer && state.seen.value(computer, -1) < forgottenBefore;
+        const bool tellsDeletions = knew && (computer != in.computer || recordLost) && state.seen.value(computer, -1) < forgottenBefore;
         const bool writtenLongAgo = peer->writtenMs() < forgottenBefore;
         QSet<Guid> inFile;
         peer->visit(
@@ -972,11 +976,21 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         }
     }
     // A tombstone old enough goes once every computer that wrote its file since says it has seen it;
-    // one that wrote nothing for as long may never come back, and is not waited for.
+    // one that wrote nothing for as long before the latest news of any other may never come back,
+    // and is not waited for. Judged by the news, not this clock: cut off from the folder for months,
+    // this computer has heard from no one, and no one has seen its deletions.
     const qint64 expired = in.nowMs - SyncState::kTombstoneLifetimeMs;
+    qint64 latestNews = in.nowMs;
+    if (!state.peers.isEmpty()) {
+        latestNews = std::numeric_limits<qint64>::min();
+        for (const SyncState::Peer &peer : std::as_const(state.peers))
+            latestNews = std::max(latestNews, peer.writtenMs);
+        latestNews = std::min(latestNews, in.nowMs);
+    }
+    const qint64 gone = latestNews - SyncState::kTombstoneLifetimeMs;
     const auto seenEverywhere = [&](const SyncTombstone &tombstone) {
         for (const SyncState::Peer &peer : std::as_const(state.peers))
-            if (peer.writtenMs >= expired && peer.seen.value(tombstone.deleted.computer, -1) < tombstone.deleted.ms)
+            if (peer.writtenMs >= gone && peer.seen.value(tombstone.deleted.computer, -1) < tombstone.deleted.ms)
                 return false;
         return true;
     };
