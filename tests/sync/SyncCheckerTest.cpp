@@ -265,6 +265,29 @@ const Found kFound[] = {
     {"ASubTodoUnderATodoMovedIntoANewListElsewhereFollowsIt", 1797602474063637ull,
      {{A::AddTodo, 2001533326u}, {A::Pass, 745494143u}, {A::Upload, 233074657u}, {A::AddList, 669144809u},
       {A::Move, 4239490932u}, {A::Download, 2909714965u}, {A::Pass, 3785052258u}, {A::AddSubTodo, 3585789489u}}},
+    // Deleted, months away, then the record lost: its own file, all it knew, lacked the todo, but
+    // only the other computers' files could tell a deletion, and the todo came back from a copy
+    // of an older file or from a newcomer that took it from one.
+    {"AfterMonthsAwayALostRecordBringsNothingBack", 1797600117003069ull,
+     {{A::AddTodo, 622495130u}, {A::Pass, 4014310744u}, {A::DeleteTodo, 914780190u}, {A::Upload, 991859922u},
+      {A::Pass, 1345833037u}, {A::AwayForMonths, 3653421295u}, {A::LoseRecord, 2063619343u}}},
+    {"AConflictCopyOfItsOwnOlderFileThenMonthsAwayAndALostRecord", 1797600116997669ull,
+     {{A::AddList, 3075108501u}, {A::Pass, 847242116u}, {A::Upload, 249020836u}, {A::ConflictCopy, 385727738u},
+      {A::DeleteTodo, 1629155686u}, {A::Pass, 3374934500u}, {A::AwayForMonths, 2419843926u}, {A::LoseRecord, 2118172004u}}},
+    {"AConflictCopyOfItsOwnFileWhileAnotherIsAwayThenALostRecord", 1797600117001270ull,
+     {{A::AddTodo, 2876963739u}, {A::Pass, 1634129139u}, {A::Upload, 3426868243u}, {A::DeleteTodo, 3198646664u},
+      {A::Pass, 861884236u}, {A::AwayForMonths, 2483845450u}, {A::ConflictCopy, 338442223u}, {A::LoseRecord, 1149641612u}}},
+    // The deleting computer cut off from the folder for months, or the one that held the todo:
+    // the deleting one, having heard from no one, took the other for gone and dropped its
+    // tombstone before anyone had seen it, and the todo came back from the other's file.
+    {"ADeletionMadeCutOffForMonthsReachesTheOthers", 1797600117006490ull,
+     {{A::AddTodo, 2412671098u}, {A::Pass, 2921416672u}, {A::Upload, 1809558171u}, {A::Download, 51718593u},
+      {A::AddTodo, 951432127u}, {A::Pass, 3009500106u}, {A::DeleteTodo, 2328324006u}, {A::Pass, 2650498954u},
+      {A::AwayForMonths, 4058944481u}, {A::Pass, 2667218509u}}},
+    {"ADeletionUnsentWhileTheOtherIsAwayForMonthsReachesIt", 1797600117019004ull,
+     {{A::AddTodo, 3159441134u}, {A::Pass, 458356446u}, {A::Upload, 3568810485u}, {A::Download, 569341632u},
+      {A::Pass, 1293503934u}, {A::DeleteTodo, 3139549790u}, {A::AddTodo, 1258379125u}, {A::Pass, 1560681596u},
+      {A::AwayForMonths, 2539803740u}, {A::Pass, 2338880208u}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),

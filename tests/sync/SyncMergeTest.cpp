@@ -441,7 +441,7 @@ TEST_F(Synced, TombstonesAreKeptNinetyDays)
 {
     const auto todo = a.db->todoWithGuid(milk);
     todo->list()->deleteTodo(*todo);
-    settle({&a, &b});
+    settle({&a, &b, &c});
     EXPECT_TRUE(a.state.tombstones.contains(Guid(milk)));
     a.nowMs += qint64(89) * 24 * 3600 * 1000;
     a.pass(folder);
@@ -475,10 +475,11 @@ TEST_P(AwayForMonths, BringsBackOnlyWhatItChangedWithoutKnowing)
     settle({&a, &b});
     for (Computer *computer : {&a, &b, &c})
         computer->nowMs += 100 * kDay;
-    // The others forget the deletion, reading C's old file all the while.
+    // The others forget the deletion once one of them has news, reading C's old file all the while.
+    b.db->lists().first()->addNewSubtodo(nullptr, nullptr)->setTextAsString(QStringLiteral("eggs"));
     settle({&a, &b});
     ASSERT_FALSE(a.state.tombstones.contains(Guid(milk)));
-    ASSERT_EQ(a.sortedTexts(), (QStringList{"Home/bread"}));
+    ASSERT_EQ(a.sortedTexts(), (QStringList{"Home/bread", "Home/eggs"}));
     settle({&a, &b, &c});
     for (Computer *computer : {&a, &b, &c})
         EXPECT_EQ(computer->sortedTexts(), p.expected) << qPrintable(computer->id);
@@ -486,8 +487,8 @@ TEST_P(AwayForMonths, BringsBackOnlyWhatItChangedWithoutKnowing)
 
 INSTANTIATE_TEST_SUITE_P(
     Computers, AwayForMonths,
-    ::testing::Values(AwayCase{"Unchanged", false, {"Home/bread"}},
-                      AwayCase{"RewordedTheDeletedTodo", true, {"Home/bread", "Home/milk from C"}}),
+    ::testing::Values(AwayCase{"Unchanged", false, {"Home/bread", "Home/eggs"}},
+                      AwayCase{"RewordedTheDeletedTodo", true, {"Home/bread", "Home/eggs", "Home/milk from C"}}),
     [](const ::testing::TestParamInfo<AwayCase> &info) { return std::string(info.param.name); });
 
 TEST_F(Synced, AnOldTombstoneWaitsForAComputerThatWroteSinceWithoutSeeingIt)
@@ -506,6 +507,27 @@ TEST_F(Synced, AnOldTombstoneWaitsForAComputerThatWroteSinceWithoutSeeingIt)
     EXPECT_FALSE(a.state.tombstones.contains(Guid(milk)));
     for (Computer *computer : {&a, &b, &c})
         EXPECT_EQ(computer->sortedTexts(), (QStringList{"Home/bread from C"})) << qPrintable(computer->id);
+}
+
+// A computer cut off from the folder for months has heard from no one, and no one has seen what it
+// deleted: its deletions wait for the others' news, whatever its clock says.
+TEST_F(Synced, ADeletionMadeCutOffForMonthsWaitsForTheOthers)
+{
+    QMap<QString, QByteArray> cutOff = folder;
+    const auto todo = b.db->todoWithGuid(milk);
+    todo->list()->deleteTodo(*todo);
+    b.pass(cutOff);
+    for (Computer *computer : {&a, &b, &c})
+        computer->nowMs += 100 * kDay;
+    b.pass(cutOff);
+    EXPECT_TRUE(b.state.tombstones.contains(Guid(milk)));
+    // Meanwhile A wrote news of its own.
+    a.db->lists().first()->addNewSubtodo(nullptr, nullptr)->setTextAsString(QStringLiteral("eggs"));
+    a.pass(folder);
+    folder.insert(b.fileName(), cutOff.value(b.fileName()));
+    settle({&b, &a, &c});
+    for (Computer *computer : {&a, &b, &c})
+        EXPECT_EQ(computer->sortedTexts(), (QStringList{"Home/bread", "Home/eggs"})) << qPrintable(computer->id);
 }
 
 // ---- Clocks
