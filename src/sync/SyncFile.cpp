@@ -166,8 +166,10 @@ void fillMissingTodos(SyncState &state, Reader &record)
     record.visit([&](const Reader::Entry &entry) { return missing.contains(entry.guid); },
                  [&](const Reader::Entry &entry, const QVariantMap &fields) {
                      const auto object = state.objects.find(entry.guid);
-                     if (object != state.objects.end() && object->kind == SyncFields::Kind::Todo && !object->todo)
+                     if (object != state.objects.end() && object->kind == SyncFields::Kind::Todo && !object->todo) {
+                         state.forgetRecordedBlocks(object->list);
                          object->todo = SyncState::todoBlock(fields, entry.guid, object->list);
+                     }
                  });
 }
 

@@ -52,6 +52,14 @@ struct LocalTodo
     Guid parent;
 };
 
+// Whether the two hold the very same blocks, in the same order.
+bool sameBlocks(const std::vector<TodoData::StoredPtr> &a, const std::vector<TodoData::StoredPtr> &b)
+{
+    return a.size() == b.size()
+           && std::equal(a.cbegin(), a.cend(), b.cbegin(),
+                         [](const TodoData::StoredPtr &x, const TodoData::StoredPtr &y) { return x.data() == y.data(); });
+}
+
 QVariant orderValue(const QList<Guid> &order)
 {
     QVariantList value;
@@ -125,9 +133,11 @@ void SyncMerge::Result::undo(SyncState &state, const QString &guidText) const
     if (const auto previous = previousObjects.constFind(guid); previous != previousObjects.cend()) {
         if (*previous)
             state.forgetOrder((*previous)->kind == Kind::List ? guid : (*previous)->list);
-        if (*previous)
+        if (*previous) {
             state.objects.insert(guid, **previous);
-        else
+            // Its todos may have changed since that was noted.
+            state.forgetRecordedBlocks(guid);
+        } else
             state.objects.remove(guid);
     }
     if (const auto previous = previousTombstones.constFind(guid); previous != previousTombstones.cend()) {
@@ -205,7 +215,25 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     std::vector<Changed> changedTodos;
     QSet<Guid> needRecorded;
     qsizetype recordedHere = 0;
+    // Lists whose every block the state holds as it is, noted for the next pass; not when a block
+    // was taken into the state, which a todo found in two lists could make stale for the other.
+    std::vector<const SyncLocalSnapshot::List *> allRecorded;
+    bool blocksTaken = false;
     for (const SyncLocalSnapshot::List &list : local.lists) {
+        const auto listObject = state.objects.constFind(list.guid);
+        if (listObject != state.objects.cend() && listObject->kind == Kind::List && listObject->recordedBlocks
+            && sameBlocks(*listObject->recordedBlocks, list.todos)) {
+#ifndef QT_NO_DEBUG
+            for (const TodoData::StoredPtr &block : list.todos) {
+                const auto recorded = state.objects.constFind(block->guid);
+                Q_ASSERT(recorded != state.objects.cend() && recorded->kind == Kind::Todo
+                         && recorded->todo.data() == block.data());
+            }
+#endif
+            recordedHere += qsizetype(list.todos.size());
+            continue;
+        }
+        bool all = listObject != state.objects.cend() && listObject->kind == Kind::List;
         for (const TodoData::StoredPtr &block : list.todos) {
             const auto recorded = state.objects.find(block->guid);
             const bool isRecorded = recorded != state.objects.end() && recorded->kind == Kind::Todo;
@@ -213,9 +241,13 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 ++recordedHere;
             if (isRecorded && recorded->todo.data() == block.data())
                 continue;
+            all = false;
             const quint64 digest = SyncState::todoDigest(*block);
             if (isRecorded && recorded->digest == digest) {
                 // The same fields in a block of the todo's own: kept, so that the next pass knows it.
+                blocksTaken = true;
+                state.forgetRecordedBlocks(recorded->list);
+                state.forgetRecordedBlocks(list.guid);
                 recorded->todo = block;
                 recorded->list = list.guid;
                 recorded->parent = block->parentGuid;
@@ -225,7 +257,12 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 needRecorded.insert(block->guid);
             changedTodos.push_back({block->guid, digest, block});
         }
+        if (all)
+            allRecorded.push_back(&list);
     }
+    if (!blocksTaken)
+        for (const SyncLocalSnapshot::List *list : allRecorded)
+            state.objects[list->guid].recordedBlocks = std::make_shared<const std::vector<TodoData::StoredPtr>>(list->todos);
     qsizetype recordedTodos = 0;
     for (const SyncObject &object : std::as_const(state.objects))
         if (object.kind == Kind::Todo)
@@ -428,8 +465,10 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
     if (!needRecorded.isEmpty() && in.fetchRecorded) {
         in.fetchRecorded(needRecorded, [&](const SyncFile::Reader::Entry &entry, const QVariantMap &fields) {
             const auto recorded = state.objects.find(entry.guid);
-            if (recorded != state.objects.end() && recorded->kind == Kind::Todo && !recorded->todo)
+            if (recorded != state.objects.end() && recorded->kind == Kind::Todo && !recorded->todo) {
+                state.forgetRecordedBlocks(recorded->list);
                 recorded->todo = SyncState::todoBlock(fields, entry.guid, recorded->list);
+            }
         });
     }
 
@@ -487,6 +526,7 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 if (!any) {
                     // Nothing that travels differs (a text restyled alike, say): the block is kept.
                     SyncObject &object = state.objects[changed.guid];
+                    state.forgetRecordedBlocks(object.list);
                     object.todo = block;
                     object.digest = changed.digest;
                     continue;
@@ -1003,7 +1043,8 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         for (const Guid &guid : peer->lists())
             place(guid);
     for (auto it = state.objects.cbegin(); it != state.objects.cend(); ++it)
-        place(it.key());
+        if (it->kind == Kind::List)
+            place(it.key());
     if (lists != state.lists)
         result.stateChanged = true;
     state.lists = lists;

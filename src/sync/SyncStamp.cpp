@@ -40,10 +40,12 @@ void SyncStamps::set(int group, const SyncStamp &stamp)
 
 SyncStamp SyncStamps::latest() const
 {
-    SyncStamp latest = m_base;
+    // Copied once: a stamp's computer is a string, and a pass asks this of every object.
+    const SyncStamp *latest = &m_base;
     for (const auto &[g, stamp] : m_groups)
-        latest = std::max(latest, stamp);
-    return latest;
+        if (*latest < stamp)
+            latest = &stamp;
+    return *latest;
 }
 
 bool SyncStamps::notAfter(const SyncStamps &other, int groupCount) const

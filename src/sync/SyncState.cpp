@@ -39,8 +39,17 @@ QList<Guid> SyncState::todosOfList(const Guid &list) const
 void SyncState::forgetOrder(const Guid &list)
 {
     const auto it = objects.find(list);
-    if (it != objects.end())
+    if (it != objects.end()) {
         it->order.reset();
+        it->recordedBlocks.reset();
+    }
+}
+
+void SyncState::forgetRecordedBlocks(const Guid &list)
+{
+    const auto it = objects.find(list);
+    if (it != objects.end())
+        it->recordedBlocks.reset();
 }
 
 void SyncState::refreshOrders()

@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QStringList>
 #include <QVariantMap>
+#include <memory>
+#include <vector>
 
 // One object as the merge last settled it: its stamps, a digest of its fields, and its fields,
 // for a todo as the block of stored fields the model uses (shared with the todo itself while the
@@ -23,6 +25,10 @@ struct SyncObject
     Guid parent;
     // A list's todos in the order it shows them, once worked out (see SyncState::refreshOrders).
     std::shared_ptr<const QList<Guid>> order;
+    // A list's todos' blocks, in its order, that a pass found held here as the very blocks the
+    // database has: while the database shows the same blocks, the next pass need not look each
+    // up. Forgotten with the order, and whenever a block of one of its todos is replaced.
+    std::shared_ptr<const std::vector<TodoData::StoredPtr>> recordedBlocks;
 
     // The fields as one dictionary (a todo's record), the same form for every kind.
     QVariantMap fieldMap() const;
@@ -113,6 +119,7 @@ public:
     // forgets that of the lists named, whose todos changed.
     void refreshOrders();
     void forgetOrder(const Guid &list);
+    void forgetRecordedBlocks(const Guid &list);
     // The same from an order and the todos of the list with their parents.
     static QList<Guid> effectiveOrder(const QStringList &order, const QList<std::pair<Guid, Guid>> &todosWithParents);
 
