@@ -2,8 +2,10 @@
 
 #include "QuiloraAppDelegate.h"
 
+#include "ListCommands.h"
 #include "SwitchableWarnings.h"
 #include "MainInterface.h"
+#include "TodoCommands.h"
 #include "TodoUIController.h"
 #include "listwindow/TodoItemRow.h"
 #include "listwindow/TodoWindowRows.h"
@@ -85,7 +87,7 @@ void QuiloraAppDelegate::redo(QAction *)
 void QuiloraAppDelegate::newWindowTriggered(QAction *)
 {
     if (m_uiController)
-        m_uiController->userAddNewList();
+        m_uiController->listCommands().userAddNewList();
 }
 
 void QuiloraAppDelegate::addTodoToListTriggered(QAction *sender)
@@ -103,7 +105,7 @@ void QuiloraAppDelegate::addTodoToListTriggered(QAction *sender)
 void QuiloraAppDelegate::hideWindowTriggered(QAction *)
 {
     if (m_uiController)
-        m_uiController->userHideTodoList(m_uiController->currentWindow());
+        m_uiController->listCommands().userHideTodoList(m_uiController->currentWindow());
 }
 
 void QuiloraAppDelegate::removeWindowTriggered(QAction *)
@@ -116,55 +118,55 @@ void QuiloraAppDelegate::removeWindow()
     if (TodoListWindow *window = currentWindowAfterWarning(
             m_uiController, QStringLiteral("deleteListWarning"), tr("Warning: the list will be removed"),
             tr("You can undo removal by pressing '%1' button, Ctrl+Z or selecting 'Undo' from the Edit menu")))
-        m_uiController->userDeleteTodoList(window);
+        m_uiController->listCommands().userDeleteTodoList(window);
 }
 
 void QuiloraAppDelegate::sortAutomaticallyTriggered(QAction *)
 {
     if (m_uiController)
-        m_uiController->userSortListAutomatically(m_uiController->currentWindow());
+        m_uiController->listCommands().userSortListAutomatically(m_uiController->currentWindow());
 }
 
 void QuiloraAppDelegate::sortByTitleTriggered(QAction *)
 {
     if (m_uiController)
-        m_uiController->userSortListByTitle(m_uiController->currentWindow());
+        m_uiController->listCommands().userSortListByTitle(m_uiController->currentWindow());
 }
 
 void QuiloraAppDelegate::showHideRepeatingTasksTriggered(QAction *)
 {
     if (m_uiController)
-        m_uiController->switchShowRepeatingForList(m_uiController->currentWindow());
+        m_uiController->listCommands().switchShowRepeatingForList(m_uiController->currentWindow());
 }
 
 void QuiloraAppDelegate::hideCompletedTriggered(QAction *)
 {
     if (m_uiController)
-        m_uiController->switchHideCompletedForList(m_uiController->currentWindow());
+        m_uiController->listCommands().switchHideCompletedForList(m_uiController->currentWindow());
 }
 
 void QuiloraAppDelegate::duplicateListTriggered(QAction *)
 {
     if (m_uiController)
-        m_uiController->userDuplicateList(m_uiController->currentWindow());
+        m_uiController->listCommands().userDuplicateList(m_uiController->currentWindow());
 }
 
 void QuiloraAppDelegate::makeWindowDefaultTriggered(QAction *)
 {
     if (m_uiController && m_uiController->currentWindow())
-        m_uiController->userSetDefaultListWindow(m_uiController->currentWindow());
+        m_uiController->listCommands().userSetDefaultListWindow(m_uiController->currentWindow());
 }
 
 void QuiloraAppDelegate::translucentWindowTriggered(QAction *)
 {
     if (m_uiController)
-        m_uiController->switchTranslucentForList(m_uiController->currentWindow());
+        m_uiController->listCommands().switchTranslucentForList(m_uiController->currentWindow());
 }
 
 void QuiloraAppDelegate::floatingWindowTriggered(QAction *)
 {
     if (m_uiController)
-        m_uiController->switchFloatingForList(m_uiController->currentWindow());
+        m_uiController->listCommands().switchFloatingForList(m_uiController->currentWindow());
 }
 
 void QuiloraAppDelegate::pasteTodosTriggered(QAction *)
@@ -222,25 +224,25 @@ void QuiloraAppDelegate::removeCompletedTasksInCurrentWindow()
 void QuiloraAppDelegate::moveUpTaskTriggered(QAction *)
 {
     if (m_uiController)
-        m_uiController->userMoveTodosUp(selectedTodos(m_uiController), false);
+        m_uiController->todoCommands().userMoveTodosUp(selectedTodos(m_uiController), false);
 }
 
 void QuiloraAppDelegate::moveDownTaskTriggered(QAction *)
 {
     if (m_uiController)
-        m_uiController->userMoveTodosDown(selectedTodos(m_uiController), false);
+        m_uiController->todoCommands().userMoveTodosDown(selectedTodos(m_uiController), false);
 }
 
 void QuiloraAppDelegate::moveToTopTaskTriggered(QAction *)
 {
     if (m_uiController)
-        m_uiController->userMoveTodosUp(selectedTodos(m_uiController), true);
+        m_uiController->todoCommands().userMoveTodosUp(selectedTodos(m_uiController), true);
 }
 
 void QuiloraAppDelegate::moveToBottomTaskTriggered(QAction *)
 {
     if (m_uiController)
-        m_uiController->userMoveTodosDown(selectedTodos(m_uiController), true);
+        m_uiController->todoCommands().userMoveTodosDown(selectedTodos(m_uiController), true);
 }
 
 void QuiloraAppDelegate::completedTaskTriggered(QAction *)
@@ -258,7 +260,7 @@ void QuiloraAppDelegate::urgentTaskTriggered(QAction *)
 {
     const TodoData::List selected = selectedTodos(m_uiController);
     if (!selected.isEmpty())
-        m_uiController->userChangeTodosPriority(selected, TodoListData::shouldMarkTodosUrgent(selected));
+        m_uiController->todoCommands().userChangeTodosPriority(selected, TodoListData::shouldMarkTodosUrgent(selected));
 }
 
 // ---- Colours
@@ -273,7 +275,7 @@ void QuiloraAppDelegate::currentListBackgroundColorSelected(QAction *sender)
     const auto samples = m_uiController->backgroundColorSamples();
     if (!samples || index >= samples->size())
         return;
-    m_uiController->userChangeTodoListBackgroundColor(m_uiController->currentWindow(),
+    m_uiController->listCommands().userChangeTodoListBackgroundColor(m_uiController->currentWindow(),
                                                       intRepresentation(samples->at(index)));
 }
 
@@ -295,7 +297,7 @@ void QuiloraAppDelegate::todoItemTextColorSelected(QAction *sender)
     }
     case MainInterface::TagTodoDefaultTextColor:
         if (!selected.isEmpty())
-            m_uiController->userChangeTodosColor(selected, kColorNotSet);
+            m_uiController->todoCommands().userChangeTodosColor(selected, kColorNotSet);
         return;
     case MainInterface::TagTodoTextColorGrid: {
         // Only the program's own todo grids carry this tag.
@@ -304,7 +306,7 @@ void QuiloraAppDelegate::todoItemTextColorSelected(QAction *sender)
         const auto *grid = qobject_cast<const ColorSelectMenuItemView *>(MainInterface::menuItemView(sender));
         const QColor color = grid ? grid->selectedColorValue() : QColor();
         if (window && color.isValid() && !selected.isEmpty())
-            m_uiController->userChangeTodosColor(selected, intRepresentation(color));
+            m_uiController->todoCommands().userChangeTodosColor(selected, intRepresentation(color));
         return;
     }
     default: return;

@@ -4,8 +4,10 @@
 #include "QuiloraAppDelegate.h"
 
 #include "FocusReturn.h"
+#include "ListCommands.h"
 #include "MainInterface.h"
 #include "QuiloraVersion.h"
+#include "TodoCommands.h"
 #include "TodoMenuValidation.h"
 #include "TodoPasteConversion.h"
 #include "TodoUIController.h"
@@ -572,7 +574,7 @@ void QuiloraAppDelegate::switchFontStyle(TodoAttributedString::FontStyle style)
     if (TodoItemTextView *editor = editingTextView(window))
         editor->switchFontStyle(style);
     else if (m_uiController)
-        m_uiController->userSwitchFontStyle(selectionOf(window), style);
+        m_uiController->todoCommands().userSwitchFontStyle(selectionOf(window), style);
 }
 
 // ---- Colour panel
@@ -626,11 +628,11 @@ void QuiloraAppDelegate::colorPanelColorChanged(QObject *sender, const QColor &c
         return;
     const ColorInt value = intRepresentation(color);
     switch (m_colorPanelAction) {
-    case ColorPanelAction::ListTextColor: m_uiController->userChangeTodoListTextColor(window, value); break;
-    case ColorPanelAction::ListBackgroundColor: m_uiController->userChangeTodoListBackgroundColor(window, value); break;
+    case ColorPanelAction::ListTextColor: m_uiController->listCommands().userChangeTodoListTextColor(window, value); break;
+    case ColorPanelAction::ListBackgroundColor: m_uiController->listCommands().userChangeTodoListBackgroundColor(window, value); break;
     case ColorPanelAction::TodoTextColor:
         if (const TodoData::List selected = selectionOf(window); !selected.isEmpty())
-            m_uiController->userChangeTodosColor(selected, value);
+            m_uiController->todoCommands().userChangeTodosColor(selected, value);
         break;
     case ColorPanelAction::None: break;
     }
@@ -662,7 +664,7 @@ void QuiloraAppDelegate::textColorSelected(QAction *sender)
     const ColorSelectMenuItemView *grid = gridOf(sender);
     const QColor color = grid ? grid->selectedColorValue() : QColor();
     if (color.isValid())
-        m_uiController->userChangeTodoListTextColor(window, intRepresentation(color));
+        m_uiController->listCommands().userChangeTodoListTextColor(window, intRepresentation(color));
 }
 
 // ---- Font panel

@@ -109,7 +109,7 @@ void TodoMoveCommands::moveTodos(const TodoData::List &todos, const std::shared_
         todo->saveCurrentState();
 
     list->changeParentOfTodos(moved, newParent, anchor);
-    m_controller.updateAutoCompletedTodos(moved, false);
+    m_controller.todoCommands().updateAutoCompletedTodos(moved, false);
     db->limitParentsInListIfNeeded(*list);
     db->autoSortTodosInList(*list);
 
@@ -197,8 +197,8 @@ void TodoMoveCommands::userDropTodos(const TodoData::List &todos, TodoListWindow
         patch->setTitle(QStringLiteral("To-do Moving"));
     }
     db->limitParentsInListIfNeeded(*list);
-    TodoData::List flipped = m_controller.updateAutoCompletedTodos(oldParents, true);
-    flipped += m_controller.updateAutoCompletedTodos(placed, false);
+    TodoData::List flipped = m_controller.todoCommands().updateAutoCompletedTodos(oldParents, true);
+    flipped += m_controller.todoCommands().updateAutoCompletedTodos(placed, false);
     for (const auto &todo : std::as_const(flipped))
         if (todo->hasLastState() && !patch->modifiedTodos().contains(todo->guid()))
             patch->modifiedTodos().insert(todo->guid(), *todo->lastState());

@@ -1,5 +1,7 @@
 #include "TodoPanelsHost.h"
 
+#include "ListCommands.h"
+#include "TodoCommands.h"
 #include "TodoReminderScheduler.h"
 #include "TodoUIController.h"
 #include "listwindow/TodoTextDocument.h"
@@ -32,7 +34,7 @@ void TodoPanelsHost::changeCompletionForTodo(TodoData &todo)
 void TodoPanelsHost::updateAutoCompletedTodos(const TodoData::List &todos, bool alreadyParent)
 {
     if (m_controller)
-        m_controller->updateAutoCompletedTodos(todos, alreadyParent);
+        m_controller->todoCommands().updateAutoCompletedTodos(todos, alreadyParent);
 }
 
 void TodoPanelsHost::sortTodosInList(TodoListData &list)
@@ -89,13 +91,13 @@ RichText TodoPanelsHost::documentText(const QTextDocument &document)
 void TodoPanelsHost::changeBackgroundColor(TodoListData &list, ColorInt color)
 {
     if (TodoListWindow *window = windowOf(list))
-        m_controller->userChangeTodoListBackgroundColor(window, color);
+        m_controller->listCommands().userChangeTodoListBackgroundColor(window, color);
 }
 
 void TodoPanelsHost::changeTextColor(TodoListData &list, ColorInt color)
 {
     if (TodoListWindow *window = windowOf(list))
-        m_controller->userChangeTodoListTextColor(window, color);
+        m_controller->listCommands().userChangeTodoListTextColor(window, color);
 }
 
 void TodoPanelsHost::changeFont(TodoListData &list, const std::optional<QFont> &font)
@@ -107,25 +109,25 @@ void TodoPanelsHost::changeFont(TodoListData &list, const std::optional<QFont> &
 void TodoPanelsHost::switchHideCompleted(TodoListData &list)
 {
     if (TodoListWindow *window = windowOf(list))
-        m_controller->switchHideCompletedForList(window);
+        m_controller->listCommands().switchHideCompletedForList(window);
 }
 
 void TodoPanelsHost::switchShowRepeating(TodoListData &list)
 {
     if (TodoListWindow *window = windowOf(list))
-        m_controller->switchShowRepeatingForList(window);
+        m_controller->listCommands().switchShowRepeatingForList(window);
 }
 
 void TodoPanelsHost::switchFloating(TodoListData &list)
 {
     if (TodoListWindow *window = windowOf(list))
-        m_controller->switchFloatingForList(window);
+        m_controller->listCommands().switchFloatingForList(window);
 }
 
 void TodoPanelsHost::switchTranslucent(TodoListData &list)
 {
     if (TodoListWindow *window = windowOf(list))
-        m_controller->switchTranslucentForList(window);
+        m_controller->listCommands().switchTranslucentForList(window);
 }
 
 QList<ColorInt> TodoPanelsHost::backgroundColorSamples() const

@@ -1,5 +1,6 @@
 #include "TodoPreferencesWindowHost.h"
 
+#include "ListCommands.h"
 #include "SwitchableWarnings.h"
 #include "QuiloraAppDelegate.h"
 #include "TodoUIController.h"
@@ -47,7 +48,7 @@ QList<ColorInt> TodoPreferencesWindowHost::backgroundColorSamples() const
 void TodoPreferencesWindowHost::applyFontToAllLists()
 {
     if (TodoUIController *ui = m_delegate ? m_delegate->UIController() : nullptr)
-        ui->changeListWindowsFontTo(std::nullopt);
+        ui->listCommands().changeListWindowsFontTo(std::nullopt);
 }
 
 void TodoPreferencesWindowHost::saveDatabaseDelayed()

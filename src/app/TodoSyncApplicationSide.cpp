@@ -1,5 +1,6 @@
 #include "TodoSyncApplicationSide.h"
 
+#include "TodoCommands.h"
 #include "TodoReminderScheduler.h"
 #include "TodoUIController.h"
 #include "listwindow/TodoItemTextView.h"
@@ -75,7 +76,7 @@ void TodoSyncApplicationSide::deleteList(TodoListData &list, bool undo)
 void TodoSyncApplicationSide::deleteTodo(const std::shared_ptr<TodoData> &todo, bool undo)
 {
     if (m_ui)
-        m_ui->deleteTodo(todo, undo);
+        m_ui->todoCommands().deleteTodo(todo, undo);
 }
 
 bool TodoSyncApplicationSide::isBeingEdited(const TodoData &todo) const

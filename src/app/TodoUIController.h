@@ -4,7 +4,6 @@
 #include "listwindow/TodoListWindow.h"
 #include "listwindow/TodoWindowController.h"
 #include "model/ColorInt.h"
-#include "model/TodoAttributedString.h"
 #include "model/TodoDataController.h"
 #include "model/TodoModelDelegate.h"
 #include "TrayIconClicks.h"
@@ -155,9 +154,6 @@ public:
     void displayListWindowsForFirstTime();
     void setupListWindowsOpacities();
     void refreshListWindows();
-    // Every todo of every list takes the font's family and size (none: the preferences' default
-    // font), keeping its runs' traits; one undo step, with the lists whose todos changed marked.
-    void changeListWindowsFontTo(const std::optional<QFont> &font);
 
     // ---- Services
     QColor defaultTextColorForTodo(const TodoData &todo) const override;
@@ -270,10 +266,14 @@ public:
 
     // ==== Undoable commands, nesting rules and undo replay ==========================================
     // Carried out by TodoCommands, TodoMoveCommands, ListCommands and UndoReplay, which say what
-    // each does. Each command records one undo step (registerUndoWithPatch) and schedules the
-    // delayed save of the database whenever it changes what the database file stores.
+    // each does; the menus and panels call them directly. Each command records one undo step
+    // (registerUndoWithPatch) and schedules the delayed save of the database whenever it changes
+    // what the database file stores.
+    TodoCommands &todoCommands() const;
+    TodoMoveCommands &moveCommands() const;
+    ListCommands &listCommands() const;
 
-    // ---- Commands on todos
+    // ---- What the list windows and the model ask for, handed to the command classes
     std::shared_ptr<TodoData> userAddNewTodoAfterItem(TodoListWindow *window,
                                                       const std::shared_ptr<TodoData> &after,
                                                       const std::shared_ptr<TodoData> &parent) override;
@@ -284,61 +284,27 @@ public:
                                              const std::shared_ptr<TodoData> &after,
                                              const std::shared_ptr<TodoData> &parent) override;
     void userDeleteTodo(const std::shared_ptr<TodoData> &todo) override;
-    void deleteTodo(const std::shared_ptr<TodoData> &todo, bool undo);
     void userDeleteSelectedTodos(TodoListWindow *window) override;
     void userDeleteTodos(const TodoData::List &todos, TodoListWindow *window) override;
-    void userMoveTodosUp(const TodoData::List &todos, bool toTop);
-    void userMoveTodosDown(const TodoData::List &todos, bool toBottom);
     void userCompleteTodos(const TodoData::List &todos, bool completed) override;
-    void setupCompletedForTodos(bool completed, const TodoData::List &todos, bool undo);
-    void userChangeTodosPriority(const TodoData::List &todos, bool urgent);
-    void setupPriorityForTodos(bool urgent, const TodoData::List &todos, bool undo);
-    void userChangeTodosColor(const TodoData::List &todos, ColorInt color);
-    void userSwitchFontStyle(const TodoData::List &todos, TodoAttributedString::FontStyle style);
     void changeCompletionForTodo(TodoData &todo) override;
-    TodoData::List updateAutoCompletedTodos(const TodoData::List &todos, bool alreadyParent);
 
-    // ---- Nesting and moving (a null candidate stands for the top level)
-    bool canTodoBeParentForTodos(const std::shared_ptr<TodoData> &candidate,
-                                 const TodoData::List &dragged) const;
+    // A null todo stands for the top level.
     TodoData::List possibleParentsForTodos(const TodoData::List &dragged,
                                            const std::shared_ptr<TodoData> &after) const override;
     void moveTodos(const TodoData::List &todos, const std::shared_ptr<TodoData> &after,
                    const std::shared_ptr<TodoData> &newParent, bool undo) override;
-    std::shared_ptr<TodoData> commonParentForTodos(const TodoData::List &todos) const;
-    static std::shared_ptr<TodoData> anchorUnderParent(const std::shared_ptr<TodoData> &after,
-                                                       const std::shared_ptr<TodoData> &newParent,
-                                                       const TodoListData &list);
     void userDropTodos(const TodoData::List &todos, TodoListWindow *window, const std::shared_ptr<TodoData> &after,
                        const std::shared_ptr<TodoData> &parent, bool copy) override;
-
-    // ---- Commands on lists
-    TodoListWindow *userAddNewList();
     void userCloseTodoList(TodoListWindow *window) override;
-    void presentCloseListFirstTimeWarning();
-    static QString closedListHint(bool trayIconShown);
-    void userHideTodoList(TodoListWindow *window);
-    void userDeleteTodoList(TodoListWindow *window);
-    void userSortListByTitle(TodoListWindow *window);
-    void userSortListAutomatically(TodoListWindow *window);
-    void userChangeTodoListBackgroundColor(TodoListWindow *window, ColorInt color);
-    void userChangeTodoListTextColor(TodoListWindow *window, ColorInt color);
     void userChangeFont(const std::optional<QFont> &font, TodoListWindow *window) override;
-    void setupNewFont(const std::optional<QFont> &font, TodoListWindow *window);
-    void switchHideCompletedForList(TodoListWindow *window);
-    void switchShowRepeatingForList(TodoListWindow *window);
-    void switchFloatingForList(TodoListWindow *window);
-    void switchTranslucentForList(TodoListWindow *window);
-    void userSetDefaultListWindow(TodoListWindow *window);
     void userRenameList(TodoListWindow *window, const QString &title) override;
-    TodoListWindow *userDuplicateList(TodoListWindow *window);
 
     // ---- Undo replay
     // Puts the recorded states back, registering the opposite step first. The record is not changed.
     void undoTodoChanges(const std::shared_ptr<QuiloraPatch> &patch);
     // The application delegate's undo manager; none before start-up made it.
     UndoManager *undoManager() const;
-
 
 private:
     // Takes every window out of the registry without touching the database (which was replaced).

@@ -50,6 +50,21 @@ void TodoUIController::undoTodoChanges(const std::shared_ptr<QuiloraPatch> &patc
 
 // ---- Commands
 
+TodoCommands &TodoUIController::todoCommands() const
+{
+    return *m_todoCommands;
+}
+
+TodoMoveCommands &TodoUIController::moveCommands() const
+{
+    return *m_moveCommands;
+}
+
+ListCommands &TodoUIController::listCommands() const
+{
+    return *m_listCommands;
+}
+
 void TodoUIController::clearCurrentTodoIfAmong(const TodoData::List &todos)
 {
     const auto *row = dynamic_cast<const TodoItemRow *>(currentTodoItem());
@@ -84,11 +99,6 @@ void TodoUIController::userDeleteTodo(const std::shared_ptr<TodoData> &todo)
     m_todoCommands->userDeleteTodo(todo);
 }
 
-void TodoUIController::deleteTodo(const std::shared_ptr<TodoData> &todo, bool undo)
-{
-    m_todoCommands->deleteTodo(todo, undo);
-}
-
 void TodoUIController::userDeleteSelectedTodos(TodoListWindow *window)
 {
     m_todoCommands->userDeleteSelectedTodos(window);
@@ -99,60 +109,14 @@ void TodoUIController::userDeleteTodos(const TodoData::List &todos, TodoListWind
     m_todoCommands->userDeleteTodos(todos, window);
 }
 
-void TodoUIController::userMoveTodosUp(const TodoData::List &todos, bool toTop)
-{
-    m_todoCommands->userMoveTodosUp(todos, toTop);
-}
-
-void TodoUIController::userMoveTodosDown(const TodoData::List &todos, bool toBottom)
-{
-    m_todoCommands->userMoveTodosDown(todos, toBottom);
-}
-
 void TodoUIController::userCompleteTodos(const TodoData::List &todos, bool completed)
 {
     m_todoCommands->userCompleteTodos(todos, completed);
 }
 
-void TodoUIController::setupCompletedForTodos(bool completed, const TodoData::List &todos, bool undo)
-{
-    m_todoCommands->setupCompletedForTodos(completed, todos, undo);
-}
-
-void TodoUIController::userChangeTodosPriority(const TodoData::List &todos, bool urgent)
-{
-    m_todoCommands->userChangeTodosPriority(todos, urgent);
-}
-
-void TodoUIController::setupPriorityForTodos(bool urgent, const TodoData::List &todos, bool undo)
-{
-    m_todoCommands->setupPriorityForTodos(urgent, todos, undo);
-}
-
-void TodoUIController::userChangeTodosColor(const TodoData::List &todos, ColorInt color)
-{
-    m_todoCommands->userChangeTodosColor(todos, color);
-}
-
-void TodoUIController::userSwitchFontStyle(const TodoData::List &todos, TodoAttributedString::FontStyle style)
-{
-    m_todoCommands->userSwitchFontStyle(todos, style);
-}
-
 void TodoUIController::changeCompletionForTodo(TodoData &todo)
 {
     m_todoCommands->changeCompletionForTodo(todo);
-}
-
-TodoData::List TodoUIController::updateAutoCompletedTodos(const TodoData::List &todos, bool alreadyParent)
-{
-    return m_todoCommands->updateAutoCompletedTodos(todos, alreadyParent);
-}
-
-bool TodoUIController::canTodoBeParentForTodos(const std::shared_ptr<TodoData> &candidate,
-                                               const TodoData::List &dragged) const
-{
-    return m_moveCommands->canTodoBeParentForTodos(candidate, dragged);
 }
 
 TodoData::List TodoUIController::possibleParentsForTodos(const TodoData::List &dragged,
@@ -167,18 +131,6 @@ void TodoUIController::moveTodos(const TodoData::List &todos, const std::shared_
     m_moveCommands->moveTodos(todos, after, newParent, undo);
 }
 
-std::shared_ptr<TodoData> TodoUIController::commonParentForTodos(const TodoData::List &todos) const
-{
-    return m_moveCommands->commonParentForTodos(todos);
-}
-
-std::shared_ptr<TodoData> TodoUIController::anchorUnderParent(const std::shared_ptr<TodoData> &after,
-                                                              const std::shared_ptr<TodoData> &newParent,
-                                                              const TodoListData &list)
-{
-    return TodoMoveCommands::anchorUnderParent(after, newParent, list);
-}
-
 void TodoUIController::userDropTodos(const TodoData::List &todos, TodoListWindow *window,
                                      const std::shared_ptr<TodoData> &after,
                                      const std::shared_ptr<TodoData> &parent, bool copy)
@@ -186,54 +138,9 @@ void TodoUIController::userDropTodos(const TodoData::List &todos, TodoListWindow
     m_moveCommands->userDropTodos(todos, window, after, parent, copy);
 }
 
-TodoListWindow *TodoUIController::userAddNewList()
-{
-    return m_listCommands->userAddNewList();
-}
-
 void TodoUIController::userCloseTodoList(TodoListWindow *window)
 {
     m_listCommands->userCloseTodoList(window);
-}
-
-void TodoUIController::presentCloseListFirstTimeWarning()
-{
-    m_listCommands->presentCloseListFirstTimeWarning();
-}
-
-QString TodoUIController::closedListHint(bool trayIconShown)
-{
-    return ListCommands::closedListHint(trayIconShown);
-}
-
-void TodoUIController::userHideTodoList(TodoListWindow *window)
-{
-    m_listCommands->userHideTodoList(window);
-}
-
-void TodoUIController::userDeleteTodoList(TodoListWindow *window)
-{
-    m_listCommands->userDeleteTodoList(window);
-}
-
-void TodoUIController::userSortListByTitle(TodoListWindow *window)
-{
-    m_listCommands->userSortListByTitle(window);
-}
-
-void TodoUIController::userSortListAutomatically(TodoListWindow *window)
-{
-    m_listCommands->userSortListAutomatically(window);
-}
-
-void TodoUIController::userChangeTodoListBackgroundColor(TodoListWindow *window, ColorInt color)
-{
-    m_listCommands->userChangeTodoListBackgroundColor(window, color);
-}
-
-void TodoUIController::userChangeTodoListTextColor(TodoListWindow *window, ColorInt color)
-{
-    m_listCommands->userChangeTodoListTextColor(window, color);
 }
 
 void TodoUIController::userChangeFont(const std::optional<QFont> &font, TodoListWindow *window)
@@ -241,47 +148,7 @@ void TodoUIController::userChangeFont(const std::optional<QFont> &font, TodoList
     m_listCommands->userChangeFont(font, window);
 }
 
-void TodoUIController::setupNewFont(const std::optional<QFont> &font, TodoListWindow *window)
-{
-    m_listCommands->setupNewFont(font, window);
-}
-
-void TodoUIController::switchHideCompletedForList(TodoListWindow *window)
-{
-    m_listCommands->switchHideCompletedForList(window);
-}
-
-void TodoUIController::switchShowRepeatingForList(TodoListWindow *window)
-{
-    m_listCommands->switchShowRepeatingForList(window);
-}
-
-void TodoUIController::switchFloatingForList(TodoListWindow *window)
-{
-    m_listCommands->switchFloatingForList(window);
-}
-
-void TodoUIController::switchTranslucentForList(TodoListWindow *window)
-{
-    m_listCommands->switchTranslucentForList(window);
-}
-
-void TodoUIController::userSetDefaultListWindow(TodoListWindow *window)
-{
-    m_listCommands->userSetDefaultListWindow(window);
-}
-
 void TodoUIController::userRenameList(TodoListWindow *window, const QString &title)
 {
     m_listCommands->userRenameList(window, title);
-}
-
-TodoListWindow *TodoUIController::userDuplicateList(TodoListWindow *window)
-{
-    return m_listCommands->userDuplicateList(window);
-}
-
-void TodoUIController::changeListWindowsFontTo(const std::optional<QFont> &font)
-{
-    m_listCommands->changeListWindowsFontTo(font);
 }

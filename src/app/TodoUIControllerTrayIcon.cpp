@@ -3,6 +3,7 @@
 
 #include "TodoUIController.h"
 
+#include "ListCommands.h"
 #include "QuiloraAppDelegate.h"
 #include "TrayAndTaskbar.h"
 #include "model/QuiloraData.h"
@@ -57,7 +58,7 @@ void TodoUIController::trayIconDoubleClick(TrayIconClicks::DoubleAction action)
         if (delegate)
             delegate->newWindowTriggered(nullptr);
         else
-            userAddNewList();
+            listCommands().userAddNewList();
         break;
     case TrayIconClicks::DoubleAction::None: break;
     }

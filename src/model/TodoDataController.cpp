@@ -43,8 +43,6 @@
 
 namespace {
 
-TodoDataController *s_controller = nullptr;
-
 const QString kDelayedSaveKey = QStringLiteral("saveDatabaseDelayEnded");
 const QString kSaveBoundKey = QStringLiteral("saveDatabaseBoundReached");
 const QString kBackupCheckKey = QStringLiteral("performSaveBackupIfNeeded");
@@ -198,21 +196,12 @@ TodoDataController::TodoDataController(QObject *parent)
     , m_preferences(new TodoPreferences(this))
     , m_worker(std::make_unique<SerialWorker>())
 {
-    if (!s_controller)
-        s_controller = this;
 }
 
 TodoDataController::~TodoDataController()
 {
     // What is still being written is the user's latest: it is finished (unreported).
     m_worker.reset();
-    if (s_controller == this)
-        s_controller = nullptr;
-}
-
-TodoDataController *TodoDataController::dataController()
-{
-    return s_controller;
 }
 
 // ---- Files

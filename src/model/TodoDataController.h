@@ -43,11 +43,10 @@ public:
     static constexpr qint64 kBackupIntervalMs = 86400 * 1000;
     static constexpr int kBackupsKept = 10;
 
-    // The application creates the one controller; it is reachable through dataController() while
-    // it lives. Creating it creates the database and the process-wide preferences object.
+    // The application creates the one controller and hands it to those that use it. Creating it
+    // creates the database and the process-wide preferences object.
     explicit TodoDataController(QObject *parent = nullptr);
     ~TodoDataController() override;
-    static TodoDataController *dataController();
 
     std::shared_ptr<QuiloraData> database() const { return m_database; }
     TodoPreferences *preferences() const { return m_preferences; }

@@ -3,6 +3,7 @@
 
 #include "CommandTestSupport.h"
 
+#include "app/ListCommands.h"
 #include "app/TodoPanelsHost.h"
 #include "model/QuiloraData.h"
 #include "platform/Plist.h"
@@ -36,7 +37,7 @@ TEST_F(BadgeCountTest, FollowsAddingPastingMovingClosingAndApplyingOptions)
     delegate->quickAddTodoTriggered();
     EXPECT_EQ(ui->badgeNumber(), 15) << "the add-todo shortcut";
 
-    ui->userHideTodoList(window("Errands"));
+    ui->listCommands().userHideTodoList(window("Errands"));
     EXPECT_EQ(ui->badgeNumber(), 12) << "a closed list no longer counts";
 
     ui->userDropTodos({todo("Email")}, window("Errands"), nullptr, nullptr, false);

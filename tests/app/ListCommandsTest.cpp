@@ -1,7 +1,9 @@
 #include "CommandTestSupport.h"
 
+#include "app/ListCommands.h"
 #include "app/SwitchableWarnings.h"
 #include "app/MainInterface.h"
+#include "app/TodoCommands.h"
 #include "app/TodoListNaming.h"
 
 #include <QAction>
@@ -56,7 +58,7 @@ TEST_F(CommandTest, NewListsTakeTheNextFreeTitleAndAColourReadableOnTheirBackgro
         prefs()->setUserBackgroundColor(c.background);
         const int slot = ui->newListWindowsCreated();
         const QRectF frame = ui->frameForNewList();
-        auto *made = dynamic_cast<RowsListWindow *>(ui->userAddNewList());
+        auto *made = dynamic_cast<RowsListWindow *>(ui->listCommands().userAddNewList());
         ASSERT_NE(made, nullptr);
         const auto l = made->data();
         EXPECT_EQ(l->title(), QString::fromLatin1(c.title));
@@ -82,7 +84,7 @@ TEST_F(CommandTest, ClosingShowsItsWarningOnceAndUndoBringsTheListBack)
     ui->userCloseTodoList(window("Work"));
     // No tray here: the warning points to the notes' own menus, in this desktop's words.
     ASSERT_EQ(informativeTexts.size(), 1);
-    EXPECT_EQ(informativeTexts.first(), TodoUIController::closedListHint(false));
+    EXPECT_EQ(informativeTexts.first(), ListCommands::closedListHint(false));
     EXPECT_FALSE(list("Work")->isVisible());
     EXPECT_FALSE(window("Work")->onScreen);
     EXPECT_TRUE(data->isDelayedSavePending());
@@ -98,12 +100,12 @@ TEST_F(CommandTest, ClosingShowsItsWarningOnceAndUndoBringsTheListBack)
 
 TEST(ClosedListHintTest, NamesTheTrayIconOrTheNotesMenus)
 {
-    EXPECT_EQ(TodoUIController::closedListHint(true),
+    EXPECT_EQ(ListCommands::closedListHint(true),
               QStringLiteral("To access it again, click on the tray icon, or Window menu item"));
-    EXPECT_TRUE(TodoUIController::closedListHint(false).contains(QStringLiteral("Window menu")));
-    EXPECT_TRUE(TodoUIController::closedListHint(false).contains(QStringLiteral("start Quilora again")));
+    EXPECT_TRUE(ListCommands::closedListHint(false).contains(QStringLiteral("Window menu")));
+    EXPECT_TRUE(ListCommands::closedListHint(false).contains(QStringLiteral("start Quilora again")));
     for (const bool tray : {true, false})
-        EXPECT_FALSE(TodoUIController::closedListHint(tray).contains(QStringLiteral("menu bar"))) << tray;
+        EXPECT_FALSE(ListCommands::closedListHint(tray).contains(QStringLiteral("menu bar"))) << tray;
 }
 
 // ---- Sorting
@@ -111,11 +113,11 @@ TEST(ClosedListHintTest, NamesTheTrayIconOrTheNotesMenus)
 TEST_F(CommandTest, SortingAnOrderedListRecordsNothing)
 {
     buildFixture();
-    ui->userSortListByTitle(window("Home"));
+    ui->listCommands().userSortListByTitle(window("Home"));
     undo()->closeTurnGroup();
     ASSERT_EQ(undo()->undoActionName(), QStringLiteral("To-do Sorting"));
     data->saveSynchronously();
-    ui->userSortListByTitle(window("Home"));
+    ui->listCommands().userSortListByTitle(window("Home"));
     undo()->closeTurnGroup();
     EXPECT_FALSE(data->isDelayedSavePending());
     undo()->undo();
@@ -142,13 +144,13 @@ TEST_F(CommandTest, ColourCommandsRecordAStepEvenWhenNothingChanged)
 {
     buildFixture();
     const QByteArray before = digest();
-    ui->userChangeTodoListBackgroundColor(window("Home"), list("Home")->backgroundColor());
+    ui->listCommands().userChangeTodoListBackgroundColor(window("Home"), list("Home")->backgroundColor());
     EXPECT_EQ(window("Home")->backgroundColors, 1);
     EXPECT_EQ(undo()->undoActionName(), QStringLiteral("To-do List Background Change"));
     undo()->undo();
     EXPECT_EQ(digest(), before);
 
-    ui->userChangeTodoListTextColor(window("Home"), 0xFFFFFF);
+    ui->listCommands().userChangeTodoListTextColor(window("Home"), 0xFFFFFF);
     EXPECT_EQ(window("Home")->fontColors, 1);
     EXPECT_EQ(todo("Milk")->defaultTextColor(), QColor(Qt::white)) << "todos without a colour follow the list";
 }
@@ -158,16 +160,16 @@ TEST_F(CommandTest, ColourCommandsRecordAStepEvenWhenNothingChanged)
 TEST_F(CommandTest, SwitchingTwiceAndUndoingOnceLeavesTheFirstSwitch)
 {
     buildFixture();
-    ui->switchHideCompletedForList(window("Home"));
+    ui->listCommands().switchHideCompletedForList(window("Home"));
     undo()->closeTurnGroup();
-    ui->switchHideCompletedForList(window("Home"));
+    ui->listCommands().switchHideCompletedForList(window("Home"));
     undo()->closeTurnGroup();
     undo()->undo();
     EXPECT_TRUE(list("Home")->hideCompleted());
 
-    ui->switchTranslucentForList(window("Work"));
+    ui->listCommands().switchTranslucentForList(window("Work"));
     undo()->closeTurnGroup();
-    ui->switchTranslucentForList(window("Work"));
+    ui->listCommands().switchTranslucentForList(window("Work"));
     undo()->closeTurnGroup();
     undo()->undo();
     undo()->undo();
@@ -181,12 +183,12 @@ TEST_F(CommandTest, SwitchingTwiceAndUndoingOnceLeavesTheFirstSwitch)
 TEST_F(CommandTest, DefaultListAndRenamingScheduleTheSave)
 {
     buildFixture();
-    ui->userSetDefaultListWindow(window("Work"));
+    ui->listCommands().userSetDefaultListWindow(window("Work"));
     EXPECT_EQ(db()->defaultList(), list("Work"));
     EXPECT_TRUE(data->isDelayedSavePending());
 
     data->saveSynchronously();
-    ui->userSetDefaultListWindow(nullptr);
+    ui->listCommands().userSetDefaultListWindow(nullptr);
     EXPECT_EQ(db()->defaultList(), nullptr);
     EXPECT_TRUE(data->isDelayedSavePending());
 
@@ -332,7 +334,7 @@ TEST_F(MenuCommandsTest, SwatchesAndTheListsColourForTodos)
     delegate->currentListBackgroundColorSelected(item(MainInterface::TagFirstBackgroundSwatch + 9));
     EXPECT_EQ(list("Home")->backgroundColor(), intRepresentation(samples->at(1)));
 
-    ui->userChangeTodosColor({todo("Milk")}, 0xFC0D1B);
+    ui->todoCommands().userChangeTodosColor({todo("Milk")}, 0xFC0D1B);
     window("Home")->selection = {todo("Milk")};
     delegate->todoItemTextColorSelected(item(MainInterface::TagTodoDefaultTextColor));
     EXPECT_EQ(todo("Milk")->fontColor(), kColorNotSet);

@@ -4,6 +4,7 @@
 #include "CommandTestSupport.h"
 #include "LinkCatcherSupport.h"
 
+#include "app/ListCommands.h"
 #include "app/MainInterface.h"
 #include "app/MenuAreas.h"
 #include "app/QuiloraVersion.h"
@@ -318,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MenuAreasTest, WindowMenuListsEveryListAndBringsOneBack)
 {
-    ui->userHideTodoList(window("Work"));
+    ui->listCommands().userHideTodoList(window("Work"));
     emit areas->window.menu()->aboutToShow();
     QStringList titles;
     QAction *work = nullptr;

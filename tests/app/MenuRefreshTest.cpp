@@ -2,6 +2,7 @@
 
 #include "CommandTestSupport.h"
 
+#include "app/ListCommands.h"
 #include "app/MainInterface.h"
 #include "app/MenuAreas.h"
 #include "app/TodoPreferencesWindowHost.h"
@@ -40,7 +41,7 @@ protected:
 
 TEST_F(MenuRefreshTest, AClosedListStaysInTheWindowMenuAndComesBackFromIt)
 {
-    ui->userHideTodoList(window("Work"));
+    ui->listCommands().userHideTodoList(window("Work"));
     ASSERT_FALSE(list("Work")->isVisible());
 
     open(m().mainMenuWindow);
@@ -109,13 +110,13 @@ TEST_F(MenuRefreshTest, TitlesWithAnAmpersandShowAsTheyAreInEveryMenu)
 TEST_F(MenuRefreshTest, ShowAllBringsBackListsWhenEveryListIsClosed)
 {
     for (const QString title : {"Home", "Work", "Errands"})
-        ui->userHideTodoList(window(title));
+        ui->listCommands().userHideTodoList(window(title));
     delegate->showAllTriggered(nullptr);
     for (const QString title : {"Home", "Work", "Errands"})
         EXPECT_TRUE(list(title)->isVisible()) << qPrintable(title);
 
     // With one list open, the closed ones stay closed.
-    ui->userHideTodoList(window("Work"));
+    ui->listCommands().userHideTodoList(window("Work"));
     delegate->showAllTriggered(nullptr);
     EXPECT_FALSE(list("Work")->isVisible());
 }
@@ -245,7 +246,7 @@ TEST_F(MenuRefreshTest, PanelsLeftOpenWhileTheirListIsDeletedChangeNothing)
     delegate->showFontsTriggered(nullptr);
     ASSERT_NE(delegate->fontPanel(), nullptr);
 
-    ui->userDeleteTodoList(window("Work"));
+    ui->listCommands().userDeleteTodoList(window("Work"));
     ui->setCurrentWindow(window("Home"));
     const QByteArray before = digest();
     panel->setCurrentColor(QColor(0x65, 0x43, 0x21));

@@ -3,6 +3,7 @@
 // is written into it until it is edited.
 #include "ShellTestSupport.h"
 
+#include "app/ListCommands.h"
 #include "app/TodoSyncApplicationSide.h"
 #include "listwindow/TodoItemTextView.h"
 #include "listwindow/TodoItemView.h"
@@ -149,7 +150,7 @@ public:
     }
     std::shared_ptr<TodoData> newList(TodoWindow &)
     {
-        TodoListWindow *made = ui->userAddNewList();
+        TodoListWindow *made = ui->listCommands().userAddNewList();
         auto *window = dynamic_cast<TodoWindow *>(made);
         return window ? typeIntoNewTodo(*window) : nullptr;
     }

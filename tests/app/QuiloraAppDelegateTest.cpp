@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "app/ListCommands.h"
 #include "platform/UndoManager.h"
 
 #include <QCoreApplication>
@@ -143,7 +144,7 @@ TEST_F(ShellTest, ReopenAndTheShowShortcutOpenTheDefaultListWhenNoListIsShown)
     writeDatabase({"one", "two"}, 1);
     start();
     for (const QString title : {"one", "two"})
-        ui->userHideTodoList(windowTitled(title));
+        ui->listCommands().userHideTodoList(windowTitled(title));
     ASSERT_FALSE(windowTitled("two")->onScreen);
 
     delegate->handleRequest({SingleInstance::Request::Kind::Reopen, QString()});
@@ -153,7 +154,7 @@ TEST_F(ShellTest, ReopenAndTheShowShortcutOpenTheDefaultListWhenNoListIsShown)
     EXPECT_FALSE(ui->listsHidden());
 
     // The shortcut: with a list shown it hides the lists as before; with none it opens the default.
-    ui->userHideTodoList(windowTitled("two"));
+    ui->listCommands().userHideTodoList(windowTitled("two"));
     hotKeys.press(QStringLiteral("shortcutShowHideLists"));
     EXPECT_TRUE(windowTitled("two")->onScreen);
     hotKeys.press(QStringLiteral("shortcutShowHideLists"));

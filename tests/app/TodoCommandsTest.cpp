@@ -1,6 +1,8 @@
 #include "CommandTestSupport.h"
 #include "OutlineSupport.h"
 
+#include "app/TodoCommands.h"
+#include "app/TodoMoveCommands.h"
 #include "model/TodoAttributedString.h"
 #include "model/TodoDates.h"
 
@@ -156,7 +158,7 @@ TEST_F(CommandTest, FontStylesSwitchWholeTodosByTheFirstAsOneStep)
     todo("Milk")->setText(partly);
 
     // "Email" comes first and is not bold: both become bold, whole.
-    ui->userSwitchFontStyle({todo("Email"), todo("Milk")}, FontStyle::Bold);
+    ui->todoCommands().userSwitchFontStyle({todo("Email"), todo("Milk")}, FontStyle::Bold);
     for (const char *text : {"Email", "Milk"}) {
         const RichText styled = todo(text)->text();
         EXPECT_TRUE(styled.formatAt(0).bold && styled.formatAt(styled.length() - 1).bold) << text;
@@ -167,15 +169,15 @@ TEST_F(CommandTest, FontStylesSwitchWholeTodosByTheFirstAsOneStep)
     EXPECT_EQ(todo("Milk")->text(), partly);
 
     // "Milk" first, which starts bold: off for all.
-    ui->userSwitchFontStyle({todo("Milk"), todo("Email")}, FontStyle::Bold);
+    ui->todoCommands().userSwitchFontStyle({todo("Milk"), todo("Email")}, FontStyle::Bold);
     EXPECT_FALSE(todo("Milk")->text().formatAt(0).bold);
     EXPECT_FALSE(todo("Email")->text().formatAt(0).bold);
 
-    ui->userSwitchFontStyle({todo("Email")}, FontStyle::Underline);
+    ui->todoCommands().userSwitchFontStyle({todo("Email")}, FontStyle::Underline);
     EXPECT_TRUE(todo("Email")->text().formatAt(0).underline);
     EXPECT_FALSE(todo("Email")->text().formatAt(0).italic);
     EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Underline"));
-    ui->userSwitchFontStyle({}, FontStyle::Italic);
+    ui->todoCommands().userSwitchFontStyle({}, FontStyle::Italic);
     EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Underline")) << "nothing to style records nothing";
 }
 
@@ -260,11 +262,11 @@ TEST_F(CommandTest, DeletingNothingStillRecordsAStepThatChangesNothing)
 TEST_F(CommandTest, DeletingWithoutUndoRecordsNothing)
 {
     buildFixture();
-    ui->deleteTodo(todo("Pay rent"), false);
+    ui->todoCommands().deleteTodo(todo("Pay rent"), false);
     EXPECT_FALSE(undo()->canUndo());
     EXPECT_EQ(todo("Pay rent")->list(), nullptr);
     EXPECT_TRUE(data->isDelayedSavePending());
-    ui->deleteTodo(todo("Pay rent"), true); // already gone: nothing happens
+    ui->todoCommands().deleteTodo(todo("Pay rent"), true); // already gone: nothing happens
     EXPECT_FALSE(undo()->canUndo());
 }
 
@@ -274,11 +276,11 @@ TEST_F(CommandTest, MovesThatChangeNothingRecordNothing)
 {
     buildFixture();
     const QByteArray before = digest();
-    ui->userMoveTodosUp({todo("Call mum")}, false);
-    ui->userMoveTodosUp({todo("Milk")}, true);
-    ui->userMoveTodosDown({todo("Old task")}, true);
-    ui->userMoveTodosDown({todo("Bread")}, false);
-    ui->userMoveTodosDown({}, false);
+    ui->todoCommands().userMoveTodosUp({todo("Call mum")}, false);
+    ui->todoCommands().userMoveTodosUp({todo("Milk")}, true);
+    ui->todoCommands().userMoveTodosDown({todo("Old task")}, true);
+    ui->todoCommands().userMoveTodosDown({todo("Bread")}, false);
+    ui->todoCommands().userMoveTodosDown({}, false);
     EXPECT_EQ(digest(), before);
     EXPECT_FALSE(undo()->canUndo());
     EXPECT_FALSE(data->isDelayedSavePending());
@@ -288,7 +290,7 @@ TEST_F(CommandTest, TheAutomaticOrderOverridesAMoveItForbids)
 {
     buildFixture();
     // An open todo cannot go below a completed one while completed todos move down.
-    ui->userMoveTodosDown({todo("Pay rent")}, true);
+    ui->todoCommands().userMoveTodosDown({todo("Pay rent")}, true);
     EXPECT_EQ(list("Home")->rootTodos().last(), todo("Old task"));
     EXPECT_EQ(undo()->canUndo(), false) << "nothing moved";
 }
@@ -297,7 +299,7 @@ TEST_F(CommandTest, MovingToTheTopKeepsTheOrderOfTheMovedTodos)
 {
     buildFixture();
     prefs()->setMoveUrgentTaskUp(false);
-    ui->userMoveTodosUp({todo("Water plants"), todo("Pay rent")}, true);
+    ui->todoCommands().userMoveTodosUp({todo("Water plants"), todo("Pay rent")}, true);
     EXPECT_EQ(outline("Home").mid(0, 3), (QStringList{"Water plants", "Pay rent", "Call mum"}));
 }
 
@@ -360,20 +362,20 @@ TEST_F(CommandTest, RemovalOfCompletedTodosIsRequestedWhenThePreferenceIsOn)
 TEST_F(CommandTest, UrgencyMovesTheTodoUpAndBackToItsPlace)
 {
     buildFixture();
-    ui->userChangeTodosPriority({todo("Pay rent")}, true);
+    ui->todoCommands().userChangeTodosPriority({todo("Pay rent")}, true);
     EXPECT_TRUE(todo("Pay rent")->isUrgent());
     EXPECT_EQ(outline("Home").mid(0, 2), (QStringList{"Call mum", "Pay rent"}));
-    ui->userChangeTodosPriority({todo("Pay rent")}, false);
+    ui->todoCommands().userChangeTodosPriority({todo("Pay rent")}, false);
     EXPECT_EQ(outline("Home").indexOf("Pay rent"), outline("Home").indexOf("Water plants") + 1);
 }
 
 TEST_F(CommandTest, TheSameColourStillRecordsAStepThatChangesNothing)
 {
     buildFixture();
-    ui->userChangeTodosColor({todo("Milk")}, 0xFC0D1B);
+    ui->todoCommands().userChangeTodosColor({todo("Milk")}, 0xFC0D1B);
     undo()->closeTurnGroup();
     const QByteArray before = digest();
-    ui->userChangeTodosColor({todo("Milk")}, 0xFC0D1B);
+    ui->todoCommands().userChangeTodosColor({todo("Milk")}, 0xFC0D1B);
     undo()->closeTurnGroup();
     EXPECT_EQ(undo()->undoActionName(), QStringLiteral("To-do Color Change"));
     EXPECT_EQ(digest(), before);
@@ -385,8 +387,8 @@ TEST_F(CommandTest, TheSameColourStillRecordsAStepThatChangesNothing)
 TEST_F(CommandTest, TheListColourAgainForTodosWithAColourOfTheirOwn)
 {
     buildFixture();
-    ui->userChangeTodosColor({todo("Milk")}, 0xFC0D1B);
-    ui->userChangeTodosColor({todo("Milk")}, kColorNotSet);
+    ui->todoCommands().userChangeTodosColor({todo("Milk")}, 0xFC0D1B);
+    ui->todoCommands().userChangeTodosColor({todo("Milk")}, kColorNotSet);
     EXPECT_EQ(todo("Milk")->fontColor(), kColorNotSet);
     EXPECT_EQ(todo("Milk")->text().formatAt(0).foreground, QColor(0x2B, 0x2B, 0x2B));
 }
@@ -453,9 +455,9 @@ TEST_F(CommandTest, CandidatesComeFromTheWindowsRows)
     todo("Groceries")->setIsCollapsed(true);
     EXPECT_EQ(outline::Outline::names(ui->possibleParentsForTodos({todo("Pay rent")}, todo("Groceries"))),
               (QStringList{"-", "Groceries"}));
-    EXPECT_TRUE(ui->canTodoBeParentForTodos(nullptr, {todo("Pay rent")}));
-    EXPECT_FALSE(ui->canTodoBeParentForTodos(todo("Oat milk"), {todo("Groceries")}));
-    EXPECT_EQ(ui->commonParentForTodos({todo("Oat milk"), todo("Bread")}), todo("Milk"));
+    EXPECT_TRUE(ui->moveCommands().canTodoBeParentForTodos(nullptr, {todo("Pay rent")}));
+    EXPECT_FALSE(ui->moveCommands().canTodoBeParentForTodos(todo("Oat milk"), {todo("Groceries")}));
+    EXPECT_EQ(ui->moveCommands().commonParentForTodos({todo("Oat milk"), todo("Bread")}), todo("Milk"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "CommandTestSupport.h"
 
+#include "app/TodoCommands.h"
 #include "app/TodoPanelsHost.h"
 #include "listwindow/TodoItemRow.h"
 #include "model/TodoDates.h"
@@ -349,7 +350,7 @@ TEST_F(ItemSettingsApply, DeletedTodoChangesNothing)
     TodoItemSettingsState state;
     state.setupForData(t);
     state.setUrgent(true);
-    ui->deleteTodo(t, true);
+    ui->todoCommands().deleteTodo(t, true);
     const QByteArray before = digest();
     const int steps = undo()->canUndo() ? 1 : 0;
     EXPECT_FALSE(state.liveData());
@@ -681,7 +682,7 @@ TEST_F(ItemSettingsPanel, ClosesWhenItsTodoIsDeleted)
     panel->setupForData(t);
     panel->show();
     panel->checkboxUrgent()->click();
-    ui->deleteTodo(t, true);
+    ui->todoCommands().deleteTodo(t, true);
     panel->closeIfTodoGone();
     EXPECT_FALSE(panel->isVisible());
     panel->buttonCloseApplyClick(); // nothing to apply, no crash

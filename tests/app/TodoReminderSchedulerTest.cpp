@@ -1,6 +1,7 @@
 #include "ReminderTestSupport.h"
 #include "ScopedTimeZone.h"
 
+#include "app/TodoCommands.h"
 #include "model/QuiloraPatch.h"
 #include "platform/Scheduler.h"
 
@@ -293,8 +294,8 @@ TEST_F(ReminderTest, TodoDeletedWhileTheAlarmIsUpIsNotTouchedAfterwards)
     // Inside the alarm's event loop: both todos are deleted, the schedule is rebuilt, and the
     // armed call comes due; then the user snoozes.
     onAlarm = [&](const auto &, const auto &, qint64 &answer) {
-        ui->deleteTodo(second, true);
-        ui->deleteTodo(first, true);
+        ui->todoCommands().deleteTodo(second, true);
+        ui->todoCommands().deleteTodo(first, true);
         ui->updateUpcomingEvents();
         scheduler()->nextEventTime();
         answer = 4;

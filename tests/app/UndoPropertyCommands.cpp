@@ -4,6 +4,8 @@
 
 #include "UndoPropertySupport.h"
 
+#include "app/ListCommands.h"
+#include "app/TodoCommands.h"
 #include "listwindow/TodoItemRow.h"
 #include "model/TodoDates.h"
 
@@ -181,9 +183,9 @@ QString changeColours(World &w, Random &r, bool background)
         return {};
     const ColorInt colour = r.pick(QList<ColorInt>{0xFDF498, 0x262626, 0xC7E6F9, 0xFFFFFF, 0x2B2B2B, 0xCC2424});
     if (background)
-        w.controller().userChangeTodoListBackgroundColor(window, colour);
+        w.controller().listCommands().userChangeTodoListBackgroundColor(window, colour);
     else
-        w.controller().userChangeTodoListTextColor(window, colour);
+        w.controller().listCommands().userChangeTodoListTextColor(window, colour);
     return QStringLiteral("%1 to %2").arg(World::name(window)).arg(colour, 6, 16, QLatin1Char('0'));
 }
 
@@ -194,19 +196,19 @@ QString moveAmongSiblings(World &w, Random &r, bool up, bool toEnd)
         return {};
     const TodoData::List todos = World::someRows(window, r, 2);
     if (up)
-        w.controller().userMoveTodosUp(todos, toEnd);
+        w.controller().todoCommands().userMoveTodosUp(todos, toEnd);
     else
-        w.controller().userMoveTodosDown(todos, toEnd);
+        w.controller().todoCommands().userMoveTodosDown(todos, toEnd);
     return World::names(todos);
 }
 
-QString switchList(World &w, Random &r, void (TodoUIController::*command)(TodoListWindow *))
+QString switchList(World &w, Random &r, void (ListCommands::*command)(TodoListWindow *))
 {
     TodoListWindow *window = w.someWindow(r);
     if (!window)
         return {};
     const QString what = World::name(window); // before: deleting the list deletes its window
-    (w.controller().*command)(window);
+    (w.controller().listCommands().*command)(window);
     return what;
 }
 
@@ -394,7 +396,7 @@ const QList<Command> &commands()
                  return QString();
              const TodoData::List todos = World::someRows(window, r);
              const ColorInt colour = r.pick(QList<ColorInt>{kColorNotSet, 0xFC0D1B, 0x0B24FB, 0x2B2B2B});
-             w.controller().userChangeTodosColor(todos, colour);
+             w.controller().todoCommands().userChangeTodosColor(todos, colour);
              return World::names(todos);
          }},
         {"Urgent",
@@ -404,7 +406,7 @@ const QList<Command> &commands()
                  return QString();
              const TodoData::List todos = World::someRows(window, r);
              const bool urgent = TodoListData::shouldMarkTodosUrgent(todos);
-             w.controller().userChangeTodosPriority(todos, urgent);
+             w.controller().todoCommands().userChangeTodosPriority(todos, urgent);
              return World::names(todos) + (urgent ? QStringLiteral(" urgent") : QStringLiteral(" not urgent"));
          }},
         {"ListFont",
@@ -427,14 +429,14 @@ const QList<Command> &commands()
         {"OptionsPanelApply", applyOptions},
         {"ListBackground", [](World &w, Random &r) { return changeColours(w, r, true); }},
         {"ListTextColour", [](World &w, Random &r) { return changeColours(w, r, false); }},
-        {"HideCompleted", [](World &w, Random &r) { return switchList(w, r, &TodoUIController::switchHideCompletedForList); }},
-        {"ShowRepeating", [](World &w, Random &r) { return switchList(w, r, &TodoUIController::switchShowRepeatingForList); }},
-        {"Floating", [](World &w, Random &r) { return switchList(w, r, &TodoUIController::switchFloatingForList); }},
-        {"Translucent", [](World &w, Random &r) { return switchList(w, r, &TodoUIController::switchTranslucentForList); }},
-        {"SortByTitle", [](World &w, Random &r) { return switchList(w, r, &TodoUIController::userSortListByTitle); }},
-        {"SortAutomatically", [](World &w, Random &r) { return switchList(w, r, &TodoUIController::userSortListAutomatically); }},
-        {"CloseList", [](World &w, Random &r) { return switchList(w, r, &TodoUIController::userCloseTodoList); }},
-        {"HideList", [](World &w, Random &r) { return switchList(w, r, &TodoUIController::userHideTodoList); }},
+        {"HideCompleted", [](World &w, Random &r) { return switchList(w, r, &ListCommands::switchHideCompletedForList); }},
+        {"ShowRepeating", [](World &w, Random &r) { return switchList(w, r, &ListCommands::switchShowRepeatingForList); }},
+        {"Floating", [](World &w, Random &r) { return switchList(w, r, &ListCommands::switchFloatingForList); }},
+        {"Translucent", [](World &w, Random &r) { return switchList(w, r, &ListCommands::switchTranslucentForList); }},
+        {"SortByTitle", [](World &w, Random &r) { return switchList(w, r, &ListCommands::userSortListByTitle); }},
+        {"SortAutomatically", [](World &w, Random &r) { return switchList(w, r, &ListCommands::userSortListAutomatically); }},
+        {"CloseList", [](World &w, Random &r) { return switchList(w, r, &ListCommands::userCloseTodoList); }},
+        {"HideList", [](World &w, Random &r) { return switchList(w, r, &ListCommands::userHideTodoList); }},
         {"RemoveCompleted",
          [](World &w, Random &r) {
              TodoListWindow *window = w.someWindow(r);
@@ -444,19 +446,19 @@ const QList<Command> &commands()
              w.appDelegate().removeCompletedTasksInCurrentWindow();
              return World::name(window);
          }},
-        {"DeleteList", [](World &w, Random &r) { return switchList(w, r, &TodoUIController::userDeleteTodoList); }},
+        {"DeleteList", [](World &w, Random &r) { return switchList(w, r, &ListCommands::userDeleteTodoList); }},
         {"DuplicateList",
          [](World &w, Random &r) {
              TodoListWindow *window = w.someWindow(r);
              if (!window)
                  return QString();
              const QString what = World::name(window);
-             w.controller().userDuplicateList(window);
+             w.controller().listCommands().userDuplicateList(window);
              return what;
          }},
         {"NewList",
          [](World &w, Random &) {
-             w.controller().userAddNewList();
+             w.controller().listCommands().userAddNewList();
              return QStringLiteral("new list");
          }},
     };

@@ -5,6 +5,7 @@
 
 #include "CommandTestSupport.h"
 
+#include "app/TodoCommands.h"
 #include "app/TodoPanelsHost.h"
 #include "app/TodoPreferencesWindowHost.h"
 #include "app/TodoReminderScheduler.h"
@@ -273,7 +274,7 @@ public:
             for (const auto &todo : std::as_const(added))
                 if (todo->subtodos().isEmpty() && !todo->isRepeating() && r.chance(25))
                     ui->changeCompletionForTodo(*todo);
-            ui->updateAutoCompletedTodos(added, false);
+            ui->todoCommands().updateAutoCompletedTodos(added, false);
             list->setIsVisible(r.chance(85) || l == 0);
         }
         db()->setDefaultList(r.pick(db()->lists()));

@@ -8,6 +8,7 @@
 
 #include "SeededRuns.h"
 #include "UndoPropertySupport.h"
+#include "app/ListCommands.h"
 
 #include <cstdio>
 
@@ -81,7 +82,7 @@ TEST(UndoProperty, ChangesThatUndoCannotGiveBackFail)
         {"HalfUndoable",
          [](World &w, Random &) {
              const auto list = w.db()->lists().first();
-             w.controller().switchFloatingForList(w.windowOfList(*list));
+             w.controller().listCommands().switchFloatingForList(w.windowOfList(*list));
              list->setTitle(list->title() + QStringLiteral(" changed"));
              return QStringLiteral("floating and renamed");
          }},

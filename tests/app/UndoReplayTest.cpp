@@ -1,7 +1,9 @@
 #include "CommandTestSupport.h"
 
+#include "app/ListCommands.h"
 #include "app/MainInterface.h"
 #include "app/MenuAreas.h"
+#include "app/TodoCommands.h"
 #include "model/TodoDates.h"
 #include "platform/Plist.h"
 
@@ -85,19 +87,19 @@ const UndoCase undoCases[] = {
          T.controller().userDeleteSelectedTodos(T.window("Work"));
      }},
     // Code 6.
-    {"MoveUp", "To-do Reordering", [](CommandTest &t) { T.controller().userMoveTodosUp({T.todo("Pay rent")}, false); }},
-    {"MoveSubtodoToTop", "To-do Reordering", [](CommandTest &t) { T.controller().userMoveTodosUp({T.todo("Draft")}, true); }},
-    {"MoveDown", "To-do Reordering", [](CommandTest &t) { T.controller().userMoveTodosDown({T.todo("Groceries")}, false); }},
+    {"MoveUp", "To-do Reordering", [](CommandTest &t) { T.controller().todoCommands().userMoveTodosUp({T.todo("Pay rent")}, false); }},
+    {"MoveSubtodoToTop", "To-do Reordering", [](CommandTest &t) { T.controller().todoCommands().userMoveTodosUp({T.todo("Draft")}, true); }},
+    {"MoveDown", "To-do Reordering", [](CommandTest &t) { T.controller().todoCommands().userMoveTodosDown({T.todo("Groceries")}, false); }},
     {"MoveTwoToBottom", "To-do Reordering",
-     [](CommandTest &t) { T.controller().userMoveTodosDown({T.todo("Groceries"), T.todo("Pay rent")}, true); }},
+     [](CommandTest &t) { T.controller().todoCommands().userMoveTodosDown({T.todo("Groceries"), T.todo("Pay rent")}, true); }},
     {"MoveUnderNewParent", "To-do Reordering",
      [](CommandTest &t) { T.controller().moveTodos({T.todo("Pay rent")}, T.todo("Bread"), T.todo("Milk"), true); }},
     {"MoveOpenTodoUnderCompletedParent", "To-do Reordering",
      [](CommandTest &t) { T.controller().moveTodos({T.todo("Email")}, T.todo("Plan"), T.todo("Plan"), true); }},
     {"MoveParentToTopLevelAfterAnother", "To-do Reordering",
      [](CommandTest &t) { T.controller().moveTodos({T.todo("Milk")}, T.todo("Pay rent"), nullptr, true); }},
-    {"SortByTitle", "To-do Sorting", [](CommandTest &t) { T.controller().userSortListByTitle(T.window("Home")); }},
-    {"SortAutomatically", "To-do Sorting", [](CommandTest &t) { T.controller().userSortListAutomatically(T.window("Work")); }},
+    {"SortByTitle", "To-do Sorting", [](CommandTest &t) { T.controller().listCommands().userSortListByTitle(T.window("Home")); }},
+    {"SortAutomatically", "To-do Sorting", [](CommandTest &t) { T.controller().listCommands().userSortListAutomatically(T.window("Work")); }},
     // Code 13.
     {"CompleteParent", "To-do Completion", [](CommandTest &t) { T.controller().userCompleteTodos({T.todo("Groceries")}, true); }},
     {"CompleteLastOpenSubtodos", "To-do Completion",
@@ -106,32 +108,32 @@ const UndoCase undoCases[] = {
      [](CommandTest &t) { T.controller().userCompleteTodos({T.todo("Book")}, false); }},
     // Code 8.
     {"MarkUrgent", "To-do Priority Change",
-     [](CommandTest &t) { T.controller().userChangeTodosPriority({T.todo("Water plants"), T.todo("Call mum")}, true); }},
-    {"UnmarkUrgent", "To-do Priority Change", [](CommandTest &t) { T.controller().userChangeTodosPriority({T.todo("Call mum")}, false); }},
+     [](CommandTest &t) { T.controller().todoCommands().userChangeTodosPriority({T.todo("Water plants"), T.todo("Call mum")}, true); }},
+    {"UnmarkUrgent", "To-do Priority Change", [](CommandTest &t) { T.controller().todoCommands().userChangeTodosPriority({T.todo("Call mum")}, false); }},
     // Code 9.
     {"TodoColour", "To-do Color Change",
-     [](CommandTest &t) { T.controller().userChangeTodosColor({T.todo("Pay rent"), T.todo("Milk")}, 0x0B24FB); }},
+     [](CommandTest &t) { T.controller().todoCommands().userChangeTodosColor({T.todo("Pay rent"), T.todo("Milk")}, 0x0B24FB); }},
     // Codes 14, 15 (inverse 16), 17 (inverse 18).
     {"CloseList", "List Closing", [](CommandTest &t) { T.controller().userCloseTodoList(T.window("Work")); }},
-    {"HideList", "To-do List Closing", [](CommandTest &t) { T.controller().userHideTodoList(T.window("Home")); }},
-    {"DeleteLastList", "To-do List Deletion", [](CommandTest &t) { T.controller().userDeleteTodoList(T.window("Errands")); }},
+    {"HideList", "To-do List Closing", [](CommandTest &t) { T.controller().listCommands().userHideTodoList(T.window("Home")); }},
+    {"DeleteLastList", "To-do List Deletion", [](CommandTest &t) { T.controller().listCommands().userDeleteTodoList(T.window("Errands")); }},
     // Undo puts it back first among the lists, as the default list.
     {"DeleteFirstListThatIsTheDefault", "To-do List Deletion",
-     [](CommandTest &t) { T.controller().userDeleteTodoList(T.window("Home")); }},
+     [](CommandTest &t) { T.controller().listCommands().userDeleteTodoList(T.window("Home")); }},
 
-    {"NewList", "To-do List Addition", [](CommandTest &t) { T.controller().userAddNewList(); }},
-    {"DuplicateList", "To-do List Addition", [](CommandTest &t) { T.controller().userDuplicateList(T.window("Work")); }},
+    {"NewList", "To-do List Addition", [](CommandTest &t) { T.controller().listCommands().userAddNewList(); }},
+    {"DuplicateList", "To-do List Addition", [](CommandTest &t) { T.controller().listCommands().userDuplicateList(T.window("Work")); }},
     // Codes 19 to 25.
-    {"Floating", "To-do List Floating Change", [](CommandTest &t) { T.controller().switchFloatingForList(T.window("Home")); }},
-    {"Translucent", "To-do List Opacity Change", [](CommandTest &t) { T.controller().switchTranslucentForList(T.window("Home")); }},
+    {"Floating", "To-do List Floating Change", [](CommandTest &t) { T.controller().listCommands().switchFloatingForList(T.window("Home")); }},
+    {"Translucent", "To-do List Opacity Change", [](CommandTest &t) { T.controller().listCommands().switchTranslucentForList(T.window("Home")); }},
     {"BackgroundColour", "To-do List Background Change",
-     [](CommandTest &t) { T.controller().userChangeTodoListBackgroundColor(T.window("Home"), 0x262626); }},
+     [](CommandTest &t) { T.controller().listCommands().userChangeTodoListBackgroundColor(T.window("Home"), 0x262626); }},
     {"ListTextColour", "To-do List Text Color Change",
-     [](CommandTest &t) { T.controller().userChangeTodoListTextColor(T.window("Work"), 0xFFFFFF); }},
+     [](CommandTest &t) { T.controller().listCommands().userChangeTodoListTextColor(T.window("Work"), 0xFFFFFF); }},
     {"ListFont", "To-do List Font Change",
      [](CommandTest &t) { T.controller().userChangeFont(QFont(QStringLiteral("Courier"), 15), T.window("Home")); }},
-    {"HideCompleted", "To-do Filter Change", [](CommandTest &t) { T.controller().switchHideCompletedForList(T.window("Home")); }},
-    {"ShowRepeating", "To-do Filter Change", [](CommandTest &t) { T.controller().switchShowRepeatingForList(T.window("Work")); }},
+    {"HideCompleted", "To-do Filter Change", [](CommandTest &t) { T.controller().listCommands().switchHideCompletedForList(T.window("Home")); }},
+    {"ShowRepeating", "To-do Filter Change", [](CommandTest &t) { T.controller().listCommands().switchShowRepeatingForList(T.window("Work")); }},
     // Records that other parts make: code 1 (text editor), 7 and 11 (drops from another list),
     // 10 (options panel and snoozing).
     {"TextChange_Code1", "To-do Text Change",
@@ -183,8 +185,8 @@ const UndoCase undoCases[] = {
     {"GroupedInOneTurn", "To-do Completion",
      [](CommandTest &t) {
          const auto added = T.controller().userAddNewTodoAfterItem(T.window("Home"), T.todo("Pay rent"), nullptr);
-         T.controller().userChangeTodosColor({added, T.todo("Milk")}, 0xFC0D1B);
-         T.controller().switchFloatingForList(T.window("Work"));
+         T.controller().todoCommands().userChangeTodosColor({added, T.todo("Milk")}, 0xFC0D1B);
+         T.controller().listCommands().switchFloatingForList(T.window("Work"));
          T.controller().userCompleteTodos({T.todo("Milk")}, true);
      },
      "To-do Addition"},
@@ -255,7 +257,7 @@ TEST_F(CommandTest, AListWhoseDeletionIsUndoneComesBackInItsOwnOrder)
     const QStringList order = outline("Work");
     const QString guid = list("Work")->guid();
     const QByteArray before = digest();
-    ui->userDeleteTodoList(window("Work"));
+    ui->listCommands().userDeleteTodoList(window("Work"));
     undo()->closeTurnGroup();
     undo()->undo();
     const auto back = db()->todoListWithGuid(guid); // a new object under the old GUID
@@ -280,7 +282,7 @@ TEST_F(CommandTest, AnOccurrenceInAnotherListFindsItsRepeatingTodoMadeAgainByUnd
     undo()->closeTurnGroup();
     ASSERT_EQ(occurrence->list(), list("Work"));
     const QString guid = repeating->guid();
-    ui->userDeleteTodoList(window("Home"));
+    ui->listCommands().userDeleteTodoList(window("Home"));
     undo()->closeTurnGroup();
     undo()->undo();
     const auto madeAgain = db()->todoWithGuid(guid);
@@ -293,7 +295,7 @@ TEST_F(CommandTest, AnOccurrenceInAnotherListFindsItsRepeatingTodoMadeAgainByUnd
 TEST_F(CommandTest, ReplayOfARecordWhoseListWasDeletedChangesNothing)
 {
     buildFixture();
-    ui->userChangeTodoListBackgroundColor(window("Errands"), 0x262626);
+    ui->listCommands().userChangeTodoListBackgroundColor(window("Errands"), 0x262626);
     ui->userAddNewTodoAfterItem(window("Errands"), nullptr, nullptr);
     undo()->closeTurnGroup();
     ui->deleteList(*list("Errands"), false);
@@ -380,13 +382,13 @@ TEST_F(CommandTest, UndoingAndRedoingASequenceRetracesEveryState)
         [&] { ui->userAddNewTodoAfterItem(window("Home"), todo("Milk"), todo("Groceries")); },
         [&] { ui->userCompleteTodos({todo("Oat milk")}, true); },
         [&] { ui->moveTodos({todo("Pay rent")}, todo("Oat milk"), todo("Milk"), true); },
-        [&] { ui->userChangeTodosPriority({todo("Water plants")}, true); },
+        [&] { ui->todoCommands().userChangeTodosPriority({todo("Water plants")}, true); },
         [&] { ui->userDeleteTodo(todo("Milk")); },
         // The last list, since an undone deletion puts the list back at the end of the database.
-        [&] { ui->userDeleteTodoList(window("Errands")); },
-        [&] { ui->userChangeTodoListBackgroundColor(window("Work"), 0x2B2645); },
-        [&] { ui->userAddNewList(); },
-        [&] { ui->userMoveTodosUp({todo("Email")}, true); },
+        [&] { ui->listCommands().userDeleteTodoList(window("Errands")); },
+        [&] { ui->listCommands().userChangeTodoListBackgroundColor(window("Work"), 0x2B2645); },
+        [&] { ui->listCommands().userAddNewList(); },
+        [&] { ui->todoCommands().userMoveTodosUp({todo("Email")}, true); },
         [&] { ui->userChangeFont(QFont(QStringLiteral("Courier"), 13), window("Work")); },
         [&] { ui->userCompleteTodos({todo("Groceries")}, true); },
         [&] { ui->userCloseTodoList(window("Home")); },

@@ -136,7 +136,6 @@ TEST_F(TodoDataControllerTest, DatabaseLivesInTheApplicationDataFolder)
     EXPECT_TRUE(standard.databasePath().endsWith("/Quilora/QuiloraDatabase.qdb")) << qPrintable(standard.databasePath());
     EXPECT_EQ(TodoDataController::databaseFileName(), QString("QuiloraDatabase"));
     EXPECT_EQ(databasePath(), path("QuiloraDatabase.qdb"));
-    EXPECT_EQ(TodoDataController::dataController(), &controller); // the first one made
 }
 
 // A burst of ten changes within 5 seconds is written once, 5 seconds after the last of them.
