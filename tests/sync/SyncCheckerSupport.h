@@ -255,9 +255,22 @@ private:
                     m_written[w].cancelled = true;
         }
         node.computer->nowMs = wallOf(node) - 1000;
+        QHash<QString, QString> commentsBefore;
+        for (const auto &todo : todosOf(*node.computer))
+            commentsBefore.insert(todo->guid(), todo->comments().text());
         const QByteArray recordBefore = node.computer->record;
         const QByteArray fileBefore = node.folder.value(node.computer->fileName());
         SyncMerge::Result result = node.computer->pass(node.folder, {}, kill);
+        // A note of rewordings at once that a pass adds to a todo deleted elsewhere before is a
+        // change made without knowing of that deletion. The deleting computer may have shown the
+        // very same note: its deletion, which keeps stamps and no words, cannot tell the two
+        // apart, nor the note from a comment someone typed, and the todo is kept.
+        for (const auto &todo : todosOf(*node.computer)) {
+            const QString comments = todo->comments().text();
+            if (m_deletionKnew.contains(todo->guid()) && comments != commentsBefore.value(todo->guid())
+                && comments.contains(QLatin1String("Also written at the same time")))
+                m_notedUnknowing.insert(todo->guid());
+        }
         const bool recorded = node.computer->record != recordBefore || kill == Computer::Kill::None;
         if (recorded) {
             baseline.recordLost = false;
@@ -583,7 +596,7 @@ private:
                 continue;
             if (!(wordsOf(*todo) - *it).isEmpty())
                 continue;
-            if (m_holders.contains(it.key()))
+            if (m_holders.contains(it.key()) || m_notedUnknowing.contains(it.key()))
                 continue;
             return QStringLiteral("%1, deleted, is back").arg(todo->textAsString());
         }
@@ -646,6 +659,7 @@ private:
     QHash<QString, QSet<QString>> m_deletionKnew;
     QSet<QString> m_editedUnworded; // todos edited in a way their words do not show, or that may come back
     QSet<QString> m_holders;        // todos a sub-todo was added under
+    QSet<QString> m_notedUnknowing; // todos a pass noted rewordings at once in after a deletion elsewhere
     qint64 m_wallMs = QDateTime(QDate(2025, 6, 2), QTime(9, 0), Qt::UTC).toMSecsSinceEpoch();
     int m_words = 0;
     int m_lists = 0;

@@ -279,6 +279,14 @@ const Found kFound[] = {
      {{A::AddTodo, 1485567050u}, {A::Pass, 274674486u}, {A::Upload, 4093426314u}, {A::Download, 783298504u},
       {A::Pass, 1328759039u}, {A::Reword, 476580231u}, {A::Reword, 3967016082u}, {A::Pass, 1483412796u},
       {A::Pass, 3645465153u}, {A::DeleteTodo, 540995257u}, {A::DeleteList, 1829641994u}}},
+    // Rewordings at once noted in the comments on one computer while another, which had noted the
+    // same, deleted the list: the note is a change made without knowing of the deletion, and the
+    // deletion, keeping no words, cannot tell it from one; the todo is kept.
+    {"ANoteMadeWithoutKnowingOfADeletionKeepsTheTodo", 1797601382145630ull,
+     {{A::AddTodo, 18433249u}, {A::Pass, 1114309666u}, {A::Upload, 3102363607u}, {A::Download, 182649641u},
+      {A::Pass, 1036900744u}, {A::Reword, 3987240727u}, {A::Reword, 1132135398u}, {A::Pass, 3277147221u},
+      {A::Upload, 3615048162u}, {A::Pass, 739404391u}, {A::Upload, 3999299792u}, {A::Download, 2980134189u},
+      {A::Pass, 540207485u}, {A::DeleteList, 3927145039u}, {A::Download, 226060064u}, {A::Pass, 3415728361u}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),
