@@ -223,16 +223,22 @@ private:
     }
 
     // What a deletion of the todo (and its subtree) knew of each todo it removed.
-    void deleting(const Computer &c, const TodoData &todo)
+    void deleting(int node, const Computer &c, const TodoData &todo)
     {
         TodoData::List subtree{std::const_pointer_cast<TodoData>(todo.shared_from_this())};
         subtree.append(todo.allSubtodos());
+        const Baseline &baseline = m_baselines[node];
         for (const auto &t : subtree) {
             m_deletionKnew[t->guid()] += wordsOf(*t);
             // Started again without a record that holds it, and not passed since: its own file
             // may hold it as sent, as it holds a todo received just before a kill that the
             // database never saved. Which of the two it is cannot be told, and it is kept.
             if (c.startedAgain && !c.state.objects.contains(Guid(t->guid())))
+                m_editedUnworded.insert(t->guid());
+            // The same for words the database shows that its record lacks (a kill before the
+            // record): the next pass sees the todo gone and the words in its own file, and cannot
+            // tell whether the database showed them or lost them in a failed save.
+            if (c.startedAgain && baseline.recordLost && baseline.words.value(t->guid()) != textWords(*t))
                 m_editedUnworded.insert(t->guid());
         }
     }
@@ -440,7 +446,7 @@ private:
             if (!list)
                 break;
             note(QStringLiteral("computer %1 deletes %2").arg(i).arg(todo->textAsString()));
-            deleting(c, *todo);
+            deleting(i, c, *todo);
             list->deleteTodo(*todo);
             break;
         }
@@ -451,7 +457,7 @@ private:
             const auto list = lists[qsizetype(rng.bounded(quint32(lists.size())))];
             note(QStringLiteral("computer %1 deletes list %2").arg(i).arg(list->title()));
             for (const auto &todo : list->rootTodos())
-                deleting(c, *todo);
+                deleting(i, c, *todo);
             c.db->deleteTodoList(*list);
             break;
         }

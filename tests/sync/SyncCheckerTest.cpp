@@ -287,6 +287,11 @@ const Found kFound[] = {
       {A::Pass, 1036900744u}, {A::Reword, 3987240727u}, {A::Reword, 1132135398u}, {A::Pass, 3277147221u},
       {A::Upload, 3615048162u}, {A::Pass, 739404391u}, {A::Upload, 3999299792u}, {A::Download, 2980134189u},
       {A::Pass, 540207485u}, {A::DeleteList, 3927145039u}, {A::Download, 226060064u}, {A::Pass, 3415728361u}}},
+    // Reworded, killed after the save before the record, killed again after the file with the
+    // save failed, then deleted: the deletion may or may not have seen the words the file sent.
+    {"ADeletionAfterTwoKillsBeforeTheRecordIsUndecided", 1797604155839093ull,
+     {{A::AddTodo, 2437081373u}, {A::Pass, 3965560619u}, {A::Reword, 2947040630u}, {A::Crash, 3676098338u},
+      {A::Crash, 1743104723u}, {A::DeleteTodo, 2125595831u}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),
