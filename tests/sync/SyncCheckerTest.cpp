@@ -308,6 +308,11 @@ const Found kFound[] = {
     {"ADeletionAfterTwoKillsBeforeTheRecordIsUndecided", 1797604155839093ull,
      {{A::AddTodo, 2437081373u}, {A::Pass, 3965560619u}, {A::Reword, 2947040630u}, {A::Crash, 3676098338u},
       {A::Crash, 1743104723u}, {A::DeleteTodo, 2125595831u}}},
+    // A todo moved to another list with its sub-todo, the sub-todo then deleted: where the move
+    // came first, the sub-todo no longer as the pass had seen it (its list changed) was kept.
+    {"ASubTodoDeletedAfterItsParentMovedGoesEverywhere", 1797602916624692ull,
+     {{A::AddTodo, 808033146u}, {A::AddList, 3161630053u}, {A::AddSubTodo, 2104282341u}, {A::Pass, 2221791868u},
+      {A::Upload, 1795127320u}, {A::Reword, 2172105523u}, {A::Move, 2731929617u}, {A::DeleteTodo, 2266298030u}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),

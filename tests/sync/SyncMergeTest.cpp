@@ -908,6 +908,20 @@ TEST_F(Synced, ASubTodoAddedUnderATodoMovedElsewhereFollowsItToItsList)
     EXPECT_EQ(b.todo(QStringLiteral("call"))->parentGuid(), milk);
 }
 
+TEST_F(Synced, ASubTodoDeletedAfterItsParentMovedToAnotherListGoesEverywhere)
+{
+    const auto held = a.db->todoWithGuid(milk);
+    held->list()->addNewSubtodo(held, nullptr)->setTextAsString(QStringLiteral("call"));
+    a.addList(QStringLiteral("Work"), {});
+    settle({&a, &b});
+    b.db->lists().last()->changeListForTodos({b.db->todoWithGuid(milk)}, nullptr, nullptr);
+    b.db->lists().last()->deleteTodo(*b.todo(QStringLiteral("call")));
+    settle({&a, &b});
+    const QStringList expected{"Home/bread", "Work/milk"};
+    EXPECT_EQ(a.texts(), expected);
+    EXPECT_EQ(b.texts(), expected);
+}
+
 TEST_F(Synced, AddsOnBothKeepTheirPlacesUnderTheirParents)
 {
     const auto listB = b.db->lists().first();
