@@ -332,6 +332,17 @@ bool TodoSyncLocalApplier::applyOne(const Op &op)
         const auto list = todo ? todo->list() : nullptr;
         if (!list)
             return false;
+        // Sub-todos this pass gave another parent leave first: they do not go with it. The list's
+        // order, which follows, puts them under their parents.
+        TodoData::List leaving;
+        for (const auto &sub : todo->allSubtodos())
+            if (const auto parent = sub->parent(); parent && sub->parentGuid() != parent->guid())
+                leaving.append(sub);
+        for (const auto &sub : std::as_const(leaving)) {
+            const QString parentGuid = sub->parentGuid();
+            list->changeParentOfTodos({sub}, nullptr, nullptr);
+            sub->setParentGuid(parentGuid);
+        }
         m_side.deleteTodo(todo, true);
         m_listsTouched.insert(list->guid());
         return true;

@@ -313,6 +313,14 @@ const Found kFound[] = {
     {"ASubTodoDeletedAfterItsParentMovedGoesEverywhere", 1797602916624692ull,
      {{A::AddTodo, 808033146u}, {A::AddList, 3161630053u}, {A::AddSubTodo, 2104282341u}, {A::Pass, 2221791868u},
       {A::Upload, 1795127320u}, {A::Reword, 2172105523u}, {A::Move, 2731929617u}, {A::DeleteTodo, 2266298030u}}},
+    // A sub-todo moved out of its parent, the parent then deleted: elsewhere the sub-todo took its
+    // new parent's name but still hung under the old one in the tree, and went with it.
+    {"ASubTodoMovedOutOfADeletedTodoStays", 1797605020808818ull,
+     {{A::AddTodo, 781201753u}, {A::AddSubTodo, 3818160456u}, {A::Pass, 1485269196u}, {A::Upload, 2403266690u},
+      {A::Move, 765265746u}, {A::DeleteTodo, 3405632168u}}},
+    {"ASubTodoMovedUnderAnotherOutOfADeletedTodoStays", 1797605020808914ull,
+     {{A::AddTodo, 968610283u}, {A::AddTodo, 3796113608u}, {A::AddSubTodo, 3792327829u}, {A::Pass, 3469147231u},
+      {A::Upload, 4274307302u}, {A::Move, 2937189667u}, {A::DeleteTodo, 2757333183u}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),

@@ -922,6 +922,20 @@ TEST_F(Synced, ASubTodoDeletedAfterItsParentMovedToAnotherListGoesEverywhere)
     EXPECT_EQ(b.texts(), expected);
 }
 
+TEST_F(Synced, ASubTodoMovedOutOfATodoThenDeletedStaysEverywhere)
+{
+    const auto held = a.db->todoWithGuid(milk);
+    held->list()->addNewSubtodo(held, nullptr)->setTextAsString(QStringLiteral("call"));
+    settle({&a, &b});
+    const auto home = b.db->lists().first();
+    home->changeParentOfTodos({b.todo(QStringLiteral("call"))}, nullptr, nullptr);
+    home->deleteTodo(*b.db->todoWithGuid(milk));
+    settle({&a, &b});
+    const QStringList expected{"Home/call", "Home/bread"};
+    EXPECT_EQ(a.texts(), expected);
+    EXPECT_EQ(b.texts(), expected);
+}
+
 TEST_F(Synced, AddsOnBothKeepTheirPlacesUnderTheirParents)
 {
     const auto listB = b.db->lists().first();
