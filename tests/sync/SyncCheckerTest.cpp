@@ -272,6 +272,13 @@ const Found kFound[] = {
      {{A::AddTodo, 3159441134u}, {A::Pass, 458356446u}, {A::Upload, 3568810485u}, {A::Download, 569341632u},
       {A::Pass, 1293503934u}, {A::DeleteTodo, 3139549790u}, {A::AddTodo, 1258379125u}, {A::Pass, 1560681596u},
       {A::AwayForMonths, 2539803740u}, {A::Pass, 2338880208u}}},
+    // Reworded on two computers at once, then deleted on each (the todo, its list), each knowing
+    // only its own words: the other's deletion, which had not seen these words, brought the todo
+    // back on the computer that had deleted it knowing them.
+    {"TwoDeletionsEachKnowingItsOwnRewordingStay", 1797602056043162ull,
+     {{A::AddTodo, 1485567050u}, {A::Pass, 274674486u}, {A::Upload, 4093426314u}, {A::Download, 783298504u},
+      {A::Pass, 1328759039u}, {A::Reword, 476580231u}, {A::Reword, 3967016082u}, {A::Pass, 1483412796u},
+      {A::Pass, 3645465153u}, {A::DeleteTodo, 540995257u}, {A::DeleteList, 1829641994u}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),
