@@ -47,6 +47,7 @@ enum class Action : int {
     LoseRecord,
     RewordBack,
     AwayForMonths,
+    Move,
     Count
 };
 
@@ -55,7 +56,7 @@ inline const char *actionName(Action a)
     static const char *names[] = {"AddTodo",  "AddSubTodo", "Reword",   "Complete",     "DeleteTodo", "DeleteList",
                                   "AddList",  "Pass",       "Upload",   "Download",     "GoOffline",  "GoOnline",
                                   "ConflictCopy", "Rollback", "Crash",  "ClockStep",    "Wait",       "LoseRecord",
-                                  "RewordBack", "AwayForMonths"};
+                                  "RewordBack", "AwayForMonths", "Move"};
     return names[int(a)];
 }
 
@@ -223,16 +224,22 @@ private:
     }
 
     // What a deletion of the todo (and its subtree) knew of each todo it removed.
-    void deleting(const Computer &c, const TodoData &todo)
+    void deleting(int node, const Computer &c, const TodoData &todo)
     {
         TodoData::List subtree{std::const_pointer_cast<TodoData>(todo.shared_from_this())};
         subtree.append(todo.allSubtodos());
+        const Baseline &baseline = m_baselines[node];
         for (const auto &t : subtree) {
             m_deletionKnew[t->guid()] += wordsOf(*t);
             // Started again without a record that holds it, and not passed since: its own file
             // may hold it as sent, as it holds a todo received just before a kill that the
             // database never saved. Which of the two it is cannot be told, and it is kept.
             if (c.startedAgain && !c.state.objects.contains(Guid(t->guid())))
+                m_editedUnworded.insert(t->guid());
+            // The same for words the database shows that its record lacks (a kill before the
+            // record): the next pass sees the todo gone and the words in its own file, and cannot
+            // tell whether the database showed them or lost them in a failed save.
+            if (c.startedAgain && baseline.recordLost && baseline.words.value(t->guid()) != textWords(*t))
                 m_editedUnworded.insert(t->guid());
         }
     }
@@ -255,9 +262,22 @@ private:
                     m_written[w].cancelled = true;
         }
         node.computer->nowMs = wallOf(node) - 1000;
+        QHash<QString, QString> commentsBefore;
+        for (const auto &todo : todosOf(*node.computer))
+            commentsBefore.insert(todo->guid(), todo->comments().text());
         const QByteArray recordBefore = node.computer->record;
         const QByteArray fileBefore = node.folder.value(node.computer->fileName());
         SyncMerge::Result result = node.computer->pass(node.folder, {}, kill);
+        // A note of rewordings at once that a pass adds to a todo deleted elsewhere before is a
+        // change made without knowing of that deletion. The deleting computer may have shown the
+        // very same note: its deletion, which keeps stamps and no words, cannot tell the two
+        // apart, nor the note from a comment someone typed, and the todo is kept.
+        for (const auto &todo : todosOf(*node.computer)) {
+            const QString comments = todo->comments().text();
+            if (m_deletionKnew.contains(todo->guid()) && comments != commentsBefore.value(todo->guid())
+                && comments.contains(QLatin1String("Also written at the same time")))
+                m_notedUnknowing.insert(todo->guid());
+        }
         const bool recorded = node.computer->record != recordBefore || kill == Computer::Kill::None;
         if (recorded) {
             baseline.recordLost = false;
@@ -408,6 +428,43 @@ private:
             m_wallMs += qint64(80 + rng.bounded(60)) * 24 * 3600 * 1000;
             note(QStringLiteral("computer %1 goes away for months").arg(i));
             break;
+        case Action::Move: {
+            // A todo with its sub-todos to the top of another list, or under another todo of any list.
+            const auto todos = todosOf(c);
+            if (todos.isEmpty())
+                break;
+            const auto todo = todos[qsizetype(rng.bounded(quint32(todos.size())))];
+            const auto from = todo->list();
+            if (!from)
+                break;
+            const auto subtree = todo->todoWithSubtodos();
+            std::shared_ptr<TodoData> parent;
+            std::shared_ptr<TodoListData> to;
+            if (rng.bounded(2) == 0) {
+                const auto lists = listsOf(c);
+                to = lists[qsizetype(rng.bounded(quint32(lists.size())))];
+            } else {
+                parent = todos[qsizetype(rng.bounded(quint32(todos.size())))];
+                if (subtree.contains(parent))
+                    break;
+                to = parent->list();
+            }
+            if (!to)
+                break;
+            for (const auto &t : subtree)
+                m_editedUnworded.insert(t->guid());
+            if (parent)
+                m_holders.insert(parent->guid());
+            note(QStringLiteral("computer %1 moves %2 %3 %4")
+                     .arg(i)
+                     .arg(todo->textAsString(), parent ? QStringLiteral("under") : QStringLiteral("to"),
+                          parent ? parent->textAsString() : to->title()));
+            if (to == from)
+                from->changeParentOfTodos({todo}, parent, nullptr);
+            else
+                to->changeListForTodos({todo}, parent, nullptr);
+            break;
+        }
         case Action::Complete: {
             const auto todos = todosOf(c);
             if (todos.isEmpty())
@@ -427,7 +484,7 @@ private:
             if (!list)
                 break;
             note(QStringLiteral("computer %1 deletes %2").arg(i).arg(todo->textAsString()));
-            deleting(c, *todo);
+            deleting(i, c, *todo);
             list->deleteTodo(*todo);
             break;
         }
@@ -438,7 +495,7 @@ private:
             const auto list = lists[qsizetype(rng.bounded(quint32(lists.size())))];
             note(QStringLiteral("computer %1 deletes list %2").arg(i).arg(list->title()));
             for (const auto &todo : list->rootTodos())
-                deleting(c, *todo);
+                deleting(i, c, *todo);
             c.db->deleteTodoList(*list);
             break;
         }
@@ -583,7 +640,7 @@ private:
                 continue;
             if (!(wordsOf(*todo) - *it).isEmpty())
                 continue;
-            if (m_holders.contains(it.key()))
+            if (m_holders.contains(it.key()) || m_notedUnknowing.contains(it.key()))
                 continue;
             return QStringLiteral("%1, deleted, is back").arg(todo->textAsString());
         }
@@ -646,6 +703,7 @@ private:
     QHash<QString, QSet<QString>> m_deletionKnew;
     QSet<QString> m_editedUnworded; // todos edited in a way their words do not show, or that may come back
     QSet<QString> m_holders;        // todos a sub-todo was added under
+    QSet<QString> m_notedUnknowing; // todos a pass noted rewordings at once in after a deletion elsewhere
     qint64 m_wallMs = QDateTime(QDate(2025, 6, 2), QTime(9, 0), Qt::UTC).toMSecsSinceEpoch();
     int m_words = 0;
     int m_lists = 0;
@@ -667,6 +725,7 @@ inline QList<Step> sequenceForSeed(quint64 seed)
         {Action::Upload, 10},    {Action::Download, 10},  {Action::GoOffline, 3},    {Action::GoOnline, 4},
         {Action::ConflictCopy, 1}, {Action::Rollback, 1}, {Action::Crash, 1},        {Action::ClockStep, 1},
         {Action::Wait, 1},       {Action::LoseRecord, 1}, {Action::RewordBack, 3},  {Action::AwayForMonths, 1},
+        {Action::Move, 4},
     };
     int total = 0;
     for (const Weight &w : weights)
