@@ -28,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <grp.h>
@@ -417,6 +419,35 @@ protected:
     int visibleProgramWindows()
     {
         return int(xdotool({"search", "--onlyvisible", "--classname", "^quilora$"}).split(u'\n', Qt::SkipEmptyParts).size());
+    }
+    // Waits until the program has handled the input sent so far, and mapped what it opened: one
+    // of its windows answers a window manager's ping twice (the answers come from its event loop,
+    // the second after the events read with the first were delivered). False when it did not
+    // answer in time, or shows no window.
+    bool waitForInputHandled(int timeoutMs = EventTimeoutMs)
+    {
+        static const QString pinger = QStringLiteral(QUILORA_BIN_DIR "/window_ping");
+        QElapsedTimer waited;
+        waited.start();
+        while (programRunning() && waited.elapsed() < timeoutMs) {
+            // The oldest window is the least likely to go while it is asked; one that went (the
+            // ask lost with it) is not waited for long, and a new one is asked.
+            QStringList ids = xdotool({"search", "--classname", "^quilora$"}).split(u'\n', Qt::SkipEmptyParts);
+            if (ids.isEmpty())
+                return false;
+            std::sort(ids.begin(), ids.end(), [](const QString &a, const QString &b) { return a.toULongLong() < b.toULongLong(); });
+            const qint64 attemptMs = std::clamp<qint64>(timeoutMs - waited.elapsed(), 1, 5000);
+            QProcess ping;
+            ping.setProcessEnvironment(env);
+            ping.start(pinger, {ids.first(), QStringLiteral("2"), QString::number(attemptMs)});
+            if (!ping.waitForFinished(int(attemptMs) + 5000) || ping.exitStatus() != QProcess::NormalExit)
+                return false;
+            if (ping.exitCode() == 0)
+                return true;
+            if (ping.exitCode() == 2)
+                return false;
+        }
+        return false;
     }
     // Waits until the program shows more windows than before (a menu or a submenu opened).
     bool waitForMoreWindowsThan(int count, int timeoutMs = EventTimeoutMs)

@@ -123,9 +123,11 @@ protected:
         key(QStringLiteral("ctrl+a"));
         type(QString::number(units));
         click(panel.topLeft() + QPoint(260, 50)); // days, weeks, months, years
+        waitForInputHandled(); // its list is open
         for (int i = 0; i < base; ++i)
             key(QStringLiteral("Down"));
         key(QStringLiteral("Return"));
+        waitForInputHandled();
         click(panel.bottomRight() - QPoint(45, 22)); // Apply
     }
 
@@ -220,8 +222,10 @@ protected:
         key(QStringLiteral("Escape"));
         key(QStringLiteral("ctrl+n"));
         type(text);
+        waitForInputHandled();
         shot(QStringLiteral("typed"));
         key(QStringLiteral("Escape"));
+        waitForInputHandled();
         return text;
     }
 
@@ -249,6 +253,11 @@ protected:
         for (qsizetype i = 0; i < actions.size(); ++i) {
             m_step = i;
             perform(actions.at(i), outcome);
+            // The next action, and what a check sees, come after this one was handled (a menu it
+            // opened shows).
+            if (!waitForInputHandled() && programRunning())
+                std::printf("explorer: the program did not answer within %d ms after action %lld\n", EventTimeoutMs,
+                            static_cast<long long>(i));
             shot(actions.at(i).toLine().section(u' ', 0, 0));
             if (auto dead = lifeCheck())
                 outcome = *dead;
@@ -321,6 +330,9 @@ TEST_F(UserExplorer, RandomUserActionsLeaveTheProgramRunningAndTheDatabaseWhole)
         const Outcome outcome = run(actions);
         EXPECT_FALSE(outcome.failed) << qPrintable(outcome.kind) << " after action " << outcome.at << ": "
                                      << qPrintable(outcome.detail);
+        std::printf("explorer: replayed %lld actions, %d checks of the database (%d with a todo typed)\n",
+                    static_cast<long long>(actions.size()), m_checks, m_typedChecks);
+        std::fflush(stdout);
         return;
     }
     const int seconds = qEnvironmentVariableIntValue("QUILORA_EXPLORE_SECONDS");
