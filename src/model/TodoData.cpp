@@ -969,6 +969,16 @@ TodoData::StoredPtr TodoData::sharedStored() const
     return StoredPtr(m_d.data());
 }
 
+TodoData::StoredPtr TodoData::sharedStoredIn(const std::shared_ptr<TodoListData> &list) const
+{
+    // The list's own control block says it is the todo's list, which taking the list would too.
+    if (!list || m_list.owner_before(list) || list.owner_before(m_list))
+        return sharedStored();
+    if (m_d->listGuid != list->compactGuid())
+        edit().listGuid = list->compactGuid();
+    return StoredPtr(m_d.data());
+}
+
 void TodoData::keepMadeRtf(const MadeRtf &made) const
 {
     const Stored &s = *m_d;

@@ -315,6 +315,9 @@ public:
     // The todo's own block of stored fields, shared: what a save's snapshot and the last state
     // hold. The todo copies it before its next change, so it stays as it is.
     StoredPtr sharedStored() const;
+    // The same for a todo met in a walk of `list`'s todos, without asking the todo for its list
+    // when that is the one: a walk of a large database asks it of every todo.
+    StoredPtr sharedStoredIn(const std::shared_ptr<TodoListData> &list) const;
     // The record of stored fields: the same as saveToDictionary() gives for them. RTF the fields do
     // not hold is made, and noted in `made` (for `todo`) when given.
     static QVariantMap recordOf(const Stored &stored, std::vector<MadeRtf> *made = nullptr,

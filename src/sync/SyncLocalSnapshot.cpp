@@ -21,7 +21,7 @@ SyncLocalSnapshot SyncLocalSnapshot::take(const QuiloraData &database, const Tod
         while (!stack.empty()) {
             const TodoData *todo = stack.back();
             stack.pop_back();
-            taken.todos.push_back(todo->sharedStored());
+            taken.todos.push_back(todo->sharedStoredIn(list));
             const auto &subtodos = todo->subtodos();
             for (auto it = subtodos.crbegin(); it != subtodos.crend(); ++it)
                 stack.push_back(it->get());

@@ -659,9 +659,24 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         // was never seen by it (an edit made without knowing of the deletion, whatever its
         // clock said); kept for that alone, it carries a stamp later than the deletion, so that
         // every computer keeps it alike.
+        // Whether this computer had seen every value the files bring of it.
+        const auto knownHere = [&] {
+            for (const Version *v : versions)
+                for (int g = 0; g < SyncFields::stampGroupCount(v->kind); ++g)
+                    if (v->stamps.at(g).ms > SyncStamp::kHeldBefore
+                        && !SyncState::knows(state.knownFor(guid), in.computer, v->stamps.at(g)))
+                        return false;
+            return true;
+        };
+        const auto deletedHereNow = localTombstones.constFind(guid);
         const auto settleDeletion = [&](Merged &object) {
             object.alive = !SyncState::isDeletedBy(object.stamps, tombstone ? &*tombstone : nullptr);
             if (object.alive || !deletionKnew)
+                return;
+            // Deleted here as well since the last pass, knowing everything it holds: another
+            // deletion that knew less takes nothing back.
+            if (deletedHereNow != localTombstones.cend() && SyncState::isDeletedBy(object.stamps, &*deletedHereNow)
+                && knownHere())
                 return;
             for (int g = 0; g < SyncFields::stampGroupCount(object.kind); ++g) {
                 // A value held before stamps were kept (a newcomer's) is no edit at all.

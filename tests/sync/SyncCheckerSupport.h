@@ -223,16 +223,22 @@ private:
     }
 
     // What a deletion of the todo (and its subtree) knew of each todo it removed.
-    void deleting(const Computer &c, const TodoData &todo)
+    void deleting(int node, const Computer &c, const TodoData &todo)
     {
         TodoData::List subtree{std::const_pointer_cast<TodoData>(todo.shared_from_this())};
         subtree.append(todo.allSubtodos());
+        const Baseline &baseline = m_baselines[node];
         for (const auto &t : subtree) {
             m_deletionKnew[t->guid()] += wordsOf(*t);
             // Started again without a record that holds it, and not passed since: its own file
             // may hold it as sent, as it holds a todo received just before a kill that the
             // database never saved. Which of the two it is cannot be told, and it is kept.
             if (c.startedAgain && !c.state.objects.contains(Guid(t->guid())))
+                m_editedUnworded.insert(t->guid());
+            // The same for words the database shows that its record lacks (a kill before the
+            // record): the next pass sees the todo gone and the words in its own file, and cannot
+            // tell whether the database showed them or lost them in a failed save.
+            if (c.startedAgain && baseline.recordLost && baseline.words.value(t->guid()) != textWords(*t))
                 m_editedUnworded.insert(t->guid());
         }
     }
@@ -255,9 +261,22 @@ private:
                     m_written[w].cancelled = true;
         }
         node.computer->nowMs = wallOf(node) - 1000;
+        QHash<QString, QString> commentsBefore;
+        for (const auto &todo : todosOf(*node.computer))
+            commentsBefore.insert(todo->guid(), todo->comments().text());
         const QByteArray recordBefore = node.computer->record;
         const QByteArray fileBefore = node.folder.value(node.computer->fileName());
         SyncMerge::Result result = node.computer->pass(node.folder, {}, kill);
+        // A note of rewordings at once that a pass adds to a todo deleted elsewhere before is a
+        // change made without knowing of that deletion. The deleting computer may have shown the
+        // very same note: its deletion, which keeps stamps and no words, cannot tell the two
+        // apart, nor the note from a comment someone typed, and the todo is kept.
+        for (const auto &todo : todosOf(*node.computer)) {
+            const QString comments = todo->comments().text();
+            if (m_deletionKnew.contains(todo->guid()) && comments != commentsBefore.value(todo->guid())
+                && comments.contains(QLatin1String("Also written at the same time")))
+                m_notedUnknowing.insert(todo->guid());
+        }
         const bool recorded = node.computer->record != recordBefore || kill == Computer::Kill::None;
         if (recorded) {
             baseline.recordLost = false;
@@ -427,7 +446,7 @@ private:
             if (!list)
                 break;
             note(QStringLiteral("computer %1 deletes %2").arg(i).arg(todo->textAsString()));
-            deleting(c, *todo);
+            deleting(i, c, *todo);
             list->deleteTodo(*todo);
             break;
         }
@@ -438,7 +457,7 @@ private:
             const auto list = lists[qsizetype(rng.bounded(quint32(lists.size())))];
             note(QStringLiteral("computer %1 deletes list %2").arg(i).arg(list->title()));
             for (const auto &todo : list->rootTodos())
-                deleting(c, *todo);
+                deleting(i, c, *todo);
             c.db->deleteTodoList(*list);
             break;
         }
@@ -583,7 +602,7 @@ private:
                 continue;
             if (!(wordsOf(*todo) - *it).isEmpty())
                 continue;
-            if (m_holders.contains(it.key()))
+            if (m_holders.contains(it.key()) || m_notedUnknowing.contains(it.key()))
                 continue;
             return QStringLiteral("%1, deleted, is back").arg(todo->textAsString());
         }
@@ -646,6 +665,7 @@ private:
     QHash<QString, QSet<QString>> m_deletionKnew;
     QSet<QString> m_editedUnworded; // todos edited in a way their words do not show, or that may come back
     QSet<QString> m_holders;        // todos a sub-todo was added under
+    QSet<QString> m_notedUnknowing; // todos a pass noted rewordings at once in after a deletion elsewhere
     qint64 m_wallMs = QDateTime(QDate(2025, 6, 2), QTime(9, 0), Qt::UTC).toMSecsSinceEpoch();
     int m_words = 0;
     int m_lists = 0;

@@ -272,6 +272,26 @@ const Found kFound[] = {
      {{A::AddTodo, 3159441134u}, {A::Pass, 458356446u}, {A::Upload, 3568810485u}, {A::Download, 569341632u},
       {A::Pass, 1293503934u}, {A::DeleteTodo, 3139549790u}, {A::AddTodo, 1258379125u}, {A::Pass, 1560681596u},
       {A::AwayForMonths, 2539803740u}, {A::Pass, 2338880208u}}},
+    // Reworded on two computers at once, then deleted on each (the todo, its list), each knowing
+    // only its own words: the other's deletion, which had not seen these words, brought the todo
+    // back on the computer that had deleted it knowing them.
+    {"TwoDeletionsEachKnowingItsOwnRewordingStay", 1797602056043162ull,
+     {{A::AddTodo, 1485567050u}, {A::Pass, 274674486u}, {A::Upload, 4093426314u}, {A::Download, 783298504u},
+      {A::Pass, 1328759039u}, {A::Reword, 476580231u}, {A::Reword, 3967016082u}, {A::Pass, 1483412796u},
+      {A::Pass, 3645465153u}, {A::DeleteTodo, 540995257u}, {A::DeleteList, 1829641994u}}},
+    // Rewordings at once noted in the comments on one computer while another, which had noted the
+    // same, deleted the list: the note is a change made without knowing of the deletion, and the
+    // deletion, keeping no words, cannot tell it from one; the todo is kept.
+    {"ANoteMadeWithoutKnowingOfADeletionKeepsTheTodo", 1797601382145630ull,
+     {{A::AddTodo, 18433249u}, {A::Pass, 1114309666u}, {A::Upload, 3102363607u}, {A::Download, 182649641u},
+      {A::Pass, 1036900744u}, {A::Reword, 3987240727u}, {A::Reword, 1132135398u}, {A::Pass, 3277147221u},
+      {A::Upload, 3615048162u}, {A::Pass, 739404391u}, {A::Upload, 3999299792u}, {A::Download, 2980134189u},
+      {A::Pass, 540207485u}, {A::DeleteList, 3927145039u}, {A::Download, 226060064u}, {A::Pass, 3415728361u}}},
+    // Reworded, killed after the save before the record, killed again after the file with the
+    // save failed, then deleted: the deletion may or may not have seen the words the file sent.
+    {"ADeletionAfterTwoKillsBeforeTheRecordIsUndecided", 1797604155839093ull,
+     {{A::AddTodo, 2437081373u}, {A::Pass, 3965560619u}, {A::Reword, 2947040630u}, {A::Crash, 3676098338u},
+      {A::Crash, 1743104723u}, {A::DeleteTodo, 2125595831u}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),

@@ -1205,3 +1205,27 @@ TEST(SyncOrderTest, TodosTheOrderLeavesOutFollowByGuidUnderTheirParents)
 }
 
 } // namespace
+
+// The local side names, in each todo's block, the list the todo is in: the one walked, or the
+// todo's own when it is met under another.
+TEST(SyncLocalSnapshotTest, EachBlockNamesTheTodosOwnList)
+{
+    QuiloraData db;
+    const auto home = db.createTodoList(QStringLiteral("0A000000-0000-4000-8000-000000000001"));
+    const auto work = db.createTodoList(QStringLiteral("0A000000-0000-4000-8000-000000000002"));
+    const auto milk = db.createTodo(QStringLiteral("0A000000-0000-4000-8000-000000000003"));
+    const auto bread = db.createTodo(QStringLiteral("0A000000-0000-4000-8000-000000000004"));
+    for (const auto &todo : {milk, bread}) {
+        todo->setList(home);
+        home->mutableRootTodos().append(todo);
+    }
+    bread->setList(work); // still in the tree of "home"
+
+    const SyncLocalSnapshot snapshot = SyncLocalSnapshot::take(db, nullptr, false);
+    ASSERT_EQ(snapshot.lists.size(), size_t(2));
+    const auto &taken = snapshot.lists[0].guid == home->compactGuid() ? snapshot.lists[0] : snapshot.lists[1];
+    ASSERT_EQ(taken.todos.size(), size_t(2));
+    EXPECT_EQ(taken.todos[0]->listGuid, home->compactGuid());
+    EXPECT_EQ(taken.todos[0].data(), milk->sharedStored().data()) << "the todo's own block, not a copy";
+    EXPECT_EQ(taken.todos[1]->listGuid, work->compactGuid());
+}
