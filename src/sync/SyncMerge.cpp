@@ -930,6 +930,62 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
         }
     }
 
+    // ---- A todo lives in its parent's list: one put under a todo that another computer moved to
+    // another list meanwhile follows it there, with a stamp later than both, so that every
+    // computer moves it alike.
+    {
+        const auto rootListOf = [&](Guid guid) {
+            for (int depth = 0; depth < 10000; ++depth) {
+                const Guid parent = positionOf(guid).second;
+                if (parent.isEmpty() || !isAlive(parent))
+                    break;
+                guid = parent;
+            }
+            return positionOf(guid).first;
+        };
+        QHash<Guid, Guid> strays; // todo -> the list it belongs in
+        const auto check = [&](const Guid &guid) {
+            const auto [list, parent] = positionOf(guid);
+            if (!parent.isEmpty() && isAlive(parent))
+                if (const Guid root = rootListOf(guid); root != list && isAlive(root))
+                    strays.insert(guid, root);
+        };
+        for (auto it = merged.cbegin(); it != merged.cend(); ++it)
+            if (it->alive && it->kind == Kind::Todo)
+                check(it.key());
+        for (auto it = state.objects.cbegin(); it != state.objects.cend(); ++it)
+            if (it->kind == Kind::Todo && !merged.contains(it.key()))
+                check(it.key());
+        QSet<Guid> fetch;
+        for (auto it = strays.cbegin(); it != strays.cend(); ++it) {
+            if (merged.contains(it.key()))
+                continue;
+            const SyncObject &object = state.objects[it.key()];
+            Merged m;
+            m.kind = Kind::Todo;
+            m.stamps = object.stamps;
+            m.fields = object.fieldMap();
+            if (m.fields.isEmpty())
+                fetch.insert(it.key());
+            merged.insert(it.key(), std::move(m));
+        }
+        if (!fetch.isEmpty() && in.fetchRecorded)
+            in.fetchRecorded(fetch, [&](const SyncFile::Reader::Entry &entry, const QVariantMap &fields) {
+                if (const auto m = merged.find(entry.guid); m != merged.end() && m->fields.isEmpty())
+                    m->fields = fields;
+            });
+        for (auto it = strays.cbegin(); it != strays.cend(); ++it) {
+            Merged &m = merged[it.key()];
+            if (m.fields.isEmpty()) {
+                merged.remove(it.key()); // its fields are nowhere: left as it is
+                continue;
+            }
+            m.fields.insert(ListGuidKey, it->toString());
+            m.fields.insert(GuidKey, it.key().toString());
+            m.stamps.set(SyncFields::todoPositionGroup(), lateStamp);
+        }
+    }
+
     // ---- The state becomes the merge
     QSet<Guid> newTombstones; // of objects the state did not hold: a change only if they stay
     for (auto it = merged.cbegin(); it != merged.cend(); ++it) {
@@ -1133,15 +1189,21 @@ SyncMerge::Result SyncMerge::run(SyncState &state, SyncClock &clock, const Input
                 continue;
             const QList<Guid> &order = *object->order;
             if (createdLists.contains(list)) {
-                // A new list comes whole, with its todos in their order, as a database holds it.
+                // A new list comes whole, with its todos in their order, as a database holds it;
+                // one that todos here move into comes empty, they and its new todos then placed
+                // by its order as in any list.
+                const bool movedInto = std::any_of(order.cbegin(), order.cend(),
+                                                   [&](const Guid &guid) { return localTodos.contains(guid); });
                 QVariantMap d = object->fields;
                 d.remove(SyncFields::OrderKey);
                 d.insert(QStringLiteral("guid"), list.toString());
-                d.insert(QStringLiteral("task_count"), qint64(order.size()));
-                for (qsizetype i = 0; i < order.size(); ++i)
+                d.insert(QStringLiteral("task_count"), qint64(movedInto ? 0 : order.size()));
+                for (qsizetype i = 0; !movedInto && i < order.size(); ++i)
                     d.insert(QStringLiteral("task_") + QString::number(i), recordOfTodo(order[i]));
                 listCreations.append(Op{Op::CreateList, list.toString(), d, {}, {}, 0, false});
-                continue;
+                if (!movedInto)
+                    continue;
+                createdLists.remove(list);
             }
             if (const auto at = localLists.constFind(list); at != localLists.cend() && sameOrder(*at, order))
                 continue;

@@ -1,5 +1,6 @@
 #include "TodoSyncLocalApplier.h"
 
+#include "SyncState.h"
 #include "TodoSyncLocalSide.h"
 #include "model/QuiloraData.h"
 #include "model/QuiloraPatch.h"
@@ -90,7 +91,18 @@ bool TodoSyncLocalApplier::seenUnchanged(const Op &op) const
     case Op::UpdateTodo:
     case Op::DeleteTodo: {
         const auto todo = db->todoWithGuid(op.guid);
-        return todo && todo->list() && todo->sharedStored().data() == op.seenTodo.data();
+        if (!todo || !todo->list())
+            return false;
+        const TodoData::StoredPtr now = todo->sharedStored();
+        if (now.data() == op.seenTodo.data())
+            return true;
+        // Carried to another list with a parent this pass moved: the same todo as it was seen.
+        if (op.kind != Op::DeleteTodo || !op.seenTodo || now->listGuid == op.seenTodo->listGuid
+            || !m_listsTouched.contains(todo->list()->guid()))
+            return false;
+        TodoData::Stored moved = *now;
+        moved.listGuid = op.seenTodo->listGuid;
+        return SyncState::todoDigest(moved) == SyncState::todoDigest(*op.seenTodo);
     }
     }
     return false;

@@ -163,6 +163,9 @@ protected:
                 ++m_typedChecks;
             }
             if (handOver({SingleInstance::Request::Kind::AddTask, a.text}) != SingleInstance::Delivery::Accepted) {
+                // A program that quits (a menu's Quit was clicked) refuses it, as a launch then
+                // finds; the run ends there.
+                (void)waitForExit(StartTimeoutMs);
                 if (programRunning())
                     outcome = {true, QStringLiteral("database"), QStringLiteral("the program took no todo"), -1};
                 return;
@@ -255,7 +258,9 @@ protected:
             perform(actions.at(i), outcome);
             // The next action, and what a check sees, come after this one was handled (a menu it
             // opened shows).
-            if (!waitForInputHandled() && programRunning())
+            QElapsedTimer answered;
+            answered.start();
+            if (!waitForInputHandled() && programRunning() && answered.elapsed() >= EventTimeoutMs)
                 std::printf("explorer: the program did not answer within %d ms after action %lld\n", EventTimeoutMs,
                             static_cast<long long>(i));
             shot(actions.at(i).toLine().section(u' ', 0, 0));

@@ -47,6 +47,7 @@ enum class Action : int {
     LoseRecord,
     RewordBack,
     AwayForMonths,
+    Move,
     Count
 };
 
@@ -55,7 +56,7 @@ inline const char *actionName(Action a)
     static const char *names[] = {"AddTodo",  "AddSubTodo", "Reword",   "Complete",     "DeleteTodo", "DeleteList",
                                   "AddList",  "Pass",       "Upload",   "Download",     "GoOffline",  "GoOnline",
                                   "ConflictCopy", "Rollback", "Crash",  "ClockStep",    "Wait",       "LoseRecord",
-                                  "RewordBack", "AwayForMonths"};
+                                  "RewordBack", "AwayForMonths", "Move"};
     return names[int(a)];
 }
 
@@ -427,6 +428,43 @@ private:
             m_wallMs += qint64(80 + rng.bounded(60)) * 24 * 3600 * 1000;
             note(QStringLiteral("computer %1 goes away for months").arg(i));
             break;
+        case Action::Move: {
+            // A todo with its sub-todos to the top of another list, or under another todo of any list.
+            const auto todos = todosOf(c);
+            if (todos.isEmpty())
+                break;
+            const auto todo = todos[qsizetype(rng.bounded(quint32(todos.size())))];
+            const auto from = todo->list();
+            if (!from)
+                break;
+            const auto subtree = todo->todoWithSubtodos();
+            std::shared_ptr<TodoData> parent;
+            std::shared_ptr<TodoListData> to;
+            if (rng.bounded(2) == 0) {
+                const auto lists = listsOf(c);
+                to = lists[qsizetype(rng.bounded(quint32(lists.size())))];
+            } else {
+                parent = todos[qsizetype(rng.bounded(quint32(todos.size())))];
+                if (subtree.contains(parent))
+                    break;
+                to = parent->list();
+            }
+            if (!to)
+                break;
+            for (const auto &t : subtree)
+                m_editedUnworded.insert(t->guid());
+            if (parent)
+                m_holders.insert(parent->guid());
+            note(QStringLiteral("computer %1 moves %2 %3 %4")
+                     .arg(i)
+                     .arg(todo->textAsString(), parent ? QStringLiteral("under") : QStringLiteral("to"),
+                          parent ? parent->textAsString() : to->title()));
+            if (to == from)
+                from->changeParentOfTodos({todo}, parent, nullptr);
+            else
+                to->changeListForTodos({todo}, parent, nullptr);
+            break;
+        }
         case Action::Complete: {
             const auto todos = todosOf(c);
             if (todos.isEmpty())
@@ -687,6 +725,7 @@ inline QList<Step> sequenceForSeed(quint64 seed)
         {Action::Upload, 10},    {Action::Download, 10},  {Action::GoOffline, 3},    {Action::GoOnline, 4},
         {Action::ConflictCopy, 1}, {Action::Rollback, 1}, {Action::Crash, 1},        {Action::ClockStep, 1},
         {Action::Wait, 1},       {Action::LoseRecord, 1}, {Action::RewordBack, 3},  {Action::AwayForMonths, 1},
+        {Action::Move, 4},
     };
     int total = 0;
     for (const Weight &w : weights)

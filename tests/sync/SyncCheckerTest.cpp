@@ -5,7 +5,8 @@
 // `make test` runs a fixed set of seeds. QUILORA_SYNC_FUZZ_SECONDS=n runs fresh seeds for n
 // seconds instead (`make fuzz-sync`), stopping at the fifth failing one (QUILORA_SYNC_FUZZ_FAILURES
 // sets another number), QUILORA_SYNC_SEED=s only the sequence of seed s. QUILORA_SYNC_FAILURE=text
-// counts as failing only a failure that says text, to shrink a seed to one kind of failure.
+// counts as failing only a failure that says text (!text: that does not say it), to shrink a seed
+// to one kind of failure or to look past a known one.
 // QUILORA_SYNC_DEBUG=1 prints every computer's lists after each settling pass.
 
 #include "SeededRuns.h"
@@ -41,7 +42,8 @@ Outcome checkSeed(quint64 seed)
         [seed](const QList<Step> &steps, bool verbose) {
             Outcome outcome = runSequence(seed, steps, verbose);
             static const QString kind = qEnvironmentVariable("QUILORA_SYNC_FAILURE");
-            if (outcome.failure && !outcome.failure->contains(kind))
+            static const bool unlike = kind.startsWith(QLatin1Char('!'));
+            if (outcome.failure && outcome.failure->contains(unlike ? kind.mid(1) : kind) == unlike)
                 outcome.failure.reset();
             return outcome;
         },
@@ -249,6 +251,20 @@ const Found kFound[] = {
     {"AnOlderVersionsNewcomerBringsBackNothingDeletedLongAgo", 1797600117017306ull,
      {{A::AddList, 998016368u}, {A::Pass, 2382724461u}, {A::Upload, 1916288366u}, {A::DeleteTodo, 413923754u},
       {A::Pass, 4187745500u}, {A::AwayForMonths, 2022471057u}, {A::Pass, 487538517u}}},
+    // A todo moved into a list made since the last pass: the list came to the other computers with
+    // the todo in it, which they still held in its old list, and it was doubled.
+    {"ATodoMovedIntoANewListIsNotDoubled", 1797602089931717ull,
+     {{A::AddTodo, 1739371538u}, {A::Pass, 3282266705u}, {A::Upload, 2893677255u}, {A::AddList, 511384823u},
+      {A::Move, 2453276306u}}},
+    // A sub-todo added under a todo that another computer moved to another list meanwhile: it
+    // stayed in the old list under a parent that was not there, and the lists' orders and
+    // parents were repaired differently everywhere.
+    {"ASubTodoUnderATodoMovedElsewhereFollowsIt", 1797602472018225ull,
+     {{A::AddTodo, 617589644u}, {A::AddList, 3395301804u}, {A::Pass, 1767511089u}, {A::Upload, 1187037437u},
+      {A::Download, 1892271870u}, {A::Pass, 10198298u}, {A::Move, 2021299488u}, {A::AddSubTodo, 2473227669u}}},
+    {"ASubTodoUnderATodoMovedIntoANewListElsewhereFollowsIt", 1797602474063637ull,
+     {{A::AddTodo, 2001533326u}, {A::Pass, 745494143u}, {A::Upload, 233074657u}, {A::AddList, 669144809u},
+      {A::Move, 4239490932u}, {A::Download, 2909714965u}, {A::Pass, 3785052258u}, {A::AddSubTodo, 3585789489u}}},
     // Deleted, months away, then the record lost: its own file, all it knew, lacked the todo, but
     // only the other computers' files could tell a deletion, and the todo came back from a copy
     // of an older file or from a newcomer that took it from one.
@@ -292,6 +308,11 @@ const Found kFound[] = {
     {"ADeletionAfterTwoKillsBeforeTheRecordIsUndecided", 1797604155839093ull,
      {{A::AddTodo, 2437081373u}, {A::Pass, 3965560619u}, {A::Reword, 2947040630u}, {A::Crash, 3676098338u},
       {A::Crash, 1743104723u}, {A::DeleteTodo, 2125595831u}}},
+    // A todo moved to another list with its sub-todo, the sub-todo then deleted: where the move
+    // came first, the sub-todo no longer as the pass had seen it (its list changed) was kept.
+    {"ASubTodoDeletedAfterItsParentMovedGoesEverywhere", 1797602916624692ull,
+     {{A::AddTodo, 808033146u}, {A::AddList, 3161630053u}, {A::AddSubTodo, 2104282341u}, {A::Pass, 2221791868u},
+      {A::Upload, 1795127320u}, {A::Reword, 2172105523u}, {A::Move, 2731929617u}, {A::DeleteTodo, 2266298030u}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncCheckerFound, ::testing::ValuesIn(kFound),

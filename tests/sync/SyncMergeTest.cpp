@@ -880,6 +880,48 @@ TEST_F(Synced, ATodoMovedToAnotherListTravelsWithoutCopies)
     EXPECT_EQ(b.texts(), (QStringList{"Home/bread", "Work/milk"}));
 }
 
+TEST_F(Synced, ATodoMovedIntoANewListTravelsWithoutCopies)
+{
+    const auto home = b.db->lists().first();
+    const auto work = b.addList(QStringLiteral("Work"), {QStringLiteral("report")});
+    const auto moved = home->rootTodos().first();
+    work->changeListForTodos({moved}, nullptr, nullptr);
+    work->addNewSubtodo(moved, nullptr)->setTextAsString(QStringLiteral("call"));
+    settle({&a, &b});
+    const QStringList expected{"Home/bread", "Work/milk", "Work/call", "Work/report"};
+    EXPECT_EQ(a.texts(), expected);
+    EXPECT_EQ(b.texts(), expected);
+    EXPECT_EQ(a.todo(QStringLiteral("call"))->parentGuid(), milk);
+}
+
+TEST_F(Synced, ASubTodoAddedUnderATodoMovedElsewhereFollowsItToItsList)
+{
+    const auto work = a.addList(QStringLiteral("Work"), {});
+    work->changeListForTodos({a.db->todoWithGuid(milk)}, nullptr, nullptr);
+    const auto held = b.db->todoWithGuid(milk);
+    held->list()->addNewSubtodo(held, nullptr)->setTextAsString(QStringLiteral("call"));
+    settle({&a, &b});
+    const QStringList expected{"Home/bread", "Work/milk", "Work/call"};
+    EXPECT_EQ(a.texts(), expected);
+    EXPECT_EQ(b.texts(), expected);
+    EXPECT_EQ(a.todo(QStringLiteral("call"))->parentGuid(), milk);
+    EXPECT_EQ(b.todo(QStringLiteral("call"))->parentGuid(), milk);
+}
+
+TEST_F(Synced, ASubTodoDeletedAfterItsParentMovedToAnotherListGoesEverywhere)
+{
+    const auto held = a.db->todoWithGuid(milk);
+    held->list()->addNewSubtodo(held, nullptr)->setTextAsString(QStringLiteral("call"));
+    a.addList(QStringLiteral("Work"), {});
+    settle({&a, &b});
+    b.db->lists().last()->changeListForTodos({b.db->todoWithGuid(milk)}, nullptr, nullptr);
+    b.db->lists().last()->deleteTodo(*b.todo(QStringLiteral("call")));
+    settle({&a, &b});
+    const QStringList expected{"Home/bread", "Work/milk"};
+    EXPECT_EQ(a.texts(), expected);
+    EXPECT_EQ(b.texts(), expected);
+}
+
 TEST_F(Synced, AddsOnBothKeepTheirPlacesUnderTheirParents)
 {
     const auto listB = b.db->lists().first();
