@@ -200,14 +200,14 @@ int main(int argc, char *argv[])
     delegate.setHotKeyService(hotKeys.get());
 
     // Alerts and file dialogs as real dialogs; the menus' commands run the delegate's, their
-    // key equivalents working in every list window.
+    // shortcuts working in every list window.
     installWidgetPresenters();
     MenuAreas menuAreas(MenuAreas::delegateBinder(&delegate));
     MainInterface mainInterface(menuAreas, &delegate);
     delegate.setMainInterface(&mainInterface);
     uiController.setWindowFactory([&mainInterface, &uiController](const std::shared_ptr<TodoListData> &list) {
         auto window = std::make_unique<TodoWindow>(list, uiController);
-        mainInterface.attachKeyEquivalents(window.get());
+        mainInterface.attachShortcuts(window.get());
         return std::unique_ptr<TodoListWindow>(std::move(window));
     });
 
@@ -233,7 +233,7 @@ int main(int argc, char *argv[])
     TodoPreferencesWindowHost preferencesHost(&delegate);
     TodoPreferencesWindow preferencesWindow(nullptr, &preferencesHost);
     delegate.setPreferencesWindow(&preferencesWindow);
-    mainInterface.attachKeyEquivalents(&preferencesWindow);
+    mainInterface.attachShortcuts(&preferencesWindow);
 
     delegate.setSingleInstance(&instance);
     delegate.connectApplicationSignals();

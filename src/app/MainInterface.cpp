@@ -81,7 +81,7 @@ void MainInterface::hookMenu(QMenu *menu)
 {
     setAutoenablesItems(menu, true);
     QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] { updateMenu(menu); });
-    // A closed menu leaves its items enabled, so a key equivalent is never held back by what the
+    // A closed menu leaves its items enabled, so a shortcut is never held back by what the
     // last opening found; the commands check their own conditions.
     QObject::connect(menu, &QMenu::aboutToHide, menu, [menu] {
         for (QAction *item : menu->actions())
@@ -400,7 +400,7 @@ bool MainInterface::autoenablesItems(const QMenu *menu)
     return menu && menu->property(kAutoenablesProperty).toBool();
 }
 
-void MainInterface::attachKeyEquivalents(QWidget *window) const
+void MainInterface::attachShortcuts(QWidget *window) const
 {
     if (!window)
         return;

@@ -54,7 +54,7 @@ struct MainMenus {
 // and then its refreshAction for every command item of a menu that enables its items
 // automatically (all menus do unless switched off).
 //
-// The main menu's key equivalents are application-wide once attachKeyEquivalents has been called
+// The main menu's shortcuts are application-wide once attachShortcuts has been called
 // for a window of the program that is shown. Export, mail, print and the two delete commands carry
 // none here: the list window answers those keys itself.
 //
@@ -138,15 +138,15 @@ public:
     void updateMenu(QMenu *menu);
     // Validation only.
     void validateMenu(QMenu *menu);
-    // Updates every menu of the main menu, so that key equivalents follow the current window,
+    // Updates every menu of the main menu, so that shortcuts follow the current window,
     // todo and selection without waiting for a menu to be opened.
     void updateMainMenus();
     bool isRefreshedMenu(const QMenu *menu) const;
     static void setAutoenablesItems(QMenu *menu, bool on);
     static bool autoenablesItems(const QMenu *menu);
 
-    // Makes the main menu's key equivalents work while the window is shown.
-    void attachKeyEquivalents(QWidget *window) const;
+    // Makes the main menu's shortcuts work while the window is shown.
+    void attachShortcuts(QWidget *window) const;
 
     // Puts a view (a colour swatch grid) into one of the four text-colour items, replacing the
     // previous one; the item takes ownership. The view calls the item's trigger() when a colour

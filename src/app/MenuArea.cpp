@@ -85,7 +85,7 @@ QAction *MenuArea::addItem(QMenu *menu, const char *command, const char *title, 
     item->setCheckable(options.checkable);
     if (!options.keys.isEmpty()) {
         item->setShortcuts(options.keys);
-        // Key equivalents work in every window of the program, as a main menu's do.
+        // Shortcuts work in every window of the program, as a main menu's do.
         item->setShortcutContext(Qt::ApplicationShortcut);
     }
     return item;

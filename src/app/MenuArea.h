@@ -13,7 +13,7 @@ class QuiloraAppDelegate;
 class QWidgetAction;
 
 // How a menu item looks: its tag (kept as the action's data), whether it can be ticked, and its
-// key equivalents (application-wide).
+// shortcuts (application-wide).
 struct MenuItemOptions {
     int tag = 0;
     bool checkable = false;

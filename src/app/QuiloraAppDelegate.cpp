@@ -230,7 +230,7 @@ void QuiloraAppDelegate::startUp()
 
     if (!m_wakeMonitor)
         m_wakeMonitor = new WakeMonitor(this);
-    connect(m_wakeMonitor, &WakeMonitor::didWake, this, &QuiloraAppDelegate::computerDidWake,
+    connect(m_wakeMonitor, &WakeMonitor::resumed, this, &QuiloraAppDelegate::systemResumed,
             Qt::UniqueConnection);
     step(QStringLiteral("wakeObserver"));
 
@@ -350,7 +350,7 @@ qint64 QuiloraAppDelegate::showAlarmPanel(const std::shared_ptr<TodoData> &todo,
     return presentAlarmPanel(*alarmWindow(), todo, sound, active);
 }
 
-void QuiloraAppDelegate::computerDidWake()
+void QuiloraAppDelegate::systemResumed()
 {
     if (!m_uiController)
         return;

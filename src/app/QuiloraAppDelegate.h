@@ -120,7 +120,7 @@ public:
     // Writes the database now. False only when the write failed and the user chose to stay.
     bool queryQuit();
     void aboutToQuit();
-    void computerDidWake();
+    void systemResumed();
     // A request of another launch: reopen, add a todo, or open a file. Requests that arrive while
     // the start-up sequence runs wait until it ended.
     void handleRequest(const SingleInstance::Request &request);
@@ -255,10 +255,10 @@ public:
     void urgentTaskTriggered(QAction *sender);
     void currentListBackgroundColorSelected(QAction *sender);
     void todoItemTextColorSelected(QAction *sender);
-    // Also the list window's key equivalents: each asks first (a switchable warning).
+    // Also the list window's shortcuts: each asks first (a switchable warning).
     void removeWindow();
     void removeCompletedTasksInCurrentWindow();
-    // Validates the main menu's Undo and Redo items again, so that their key equivalents follow
+    // Validates the main menu's Undo and Redo items again, so that their shortcuts follow
     // the undo manager without waiting for the Edit menu to be opened.
     void refreshUndoMenuItems();
     // ==== END menu commands handed to the undoable commands ====================================

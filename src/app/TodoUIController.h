@@ -135,7 +135,7 @@ public:
     QMenu *todoPopupMenu() const override;
     QMenu *todoListPopupMenu() const override;
     QMenu *todoListSettingsMenu() const override;
-    // A list window's own key equivalents and its Escape, carried out by the application delegate.
+    // A list window's own shortcuts and its Escape, carried out by the application delegate.
     void windowCommand(TodoListWindow *window, WindowCommand command) override;
     void hideAllLists(TodoListWindow *window) override;
 

@@ -595,7 +595,7 @@ void TodoWindow::focusInEvent(QFocusEvent *event)
 
 void TodoWindow::windowActivated()
 {
-    // Menu key equivalents act on the window the user is in, whether it was clicked, switched
+    // Menu shortcuts act on the window the user is in, whether it was clicked, switched
     // to or shown.
     m_controller.setCurrentWindow(this);
     setupOpacity();
@@ -632,7 +632,7 @@ bool TodoWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::ShortcutOverride) {
         const auto *key = static_cast<QKeyEvent *>(event);
         // Left unclaimed, the window's shortcut takes the key.
-        if (TodoWindowKeys::keyEquivalentFor(QKeySequence(key->keyCombination())))
+        if (TodoWindowKeys::commandForShortcut(QKeySequence(key->keyCombination())))
             return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -210,16 +210,7 @@ public:
     // the title bar; where it was put is returned (global coordinates).
     QPoint showContextMenuFromKeyboard() { return m_keys.showContextMenu(); }
 
-    // ---- Shortcuts and activation
-    // The window's own key equivalents (before the menus'): export, mail, print, removing the
-    // list and removing its completed todos.
-    using KeyEquivalent = TodoWindowKeys::KeyEquivalent;
-    static const QList<KeyEquivalent> &keyEquivalents() { return TodoWindowKeys::keyEquivalents(); }
-    // The command of a key combination; none for a key the window leaves to others.
-    static std::optional<TodoWindowController::WindowCommand> keyEquivalentFor(const QKeySequence &keys)
-    {
-        return TodoWindowKeys::keyEquivalentFor(keys);
-    }
+    // ---- Activation (the window's own shortcuts are TodoWindowKeys')
     // The window became the active one, or stopped being it.
     void windowActivated();
     void windowDeactivated();

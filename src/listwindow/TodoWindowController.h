@@ -121,7 +121,7 @@ public:
     // Escape with nothing selected, when the preferences say Escape hides the lists.
     virtual void hideAllLists(TodoListWindow *window) { Q_UNUSED(window); }
 
-    // The commands a list window answers as its own key equivalents.
+    // The commands a list window answers as its own shortcuts.
     enum class WindowCommand { ExportTodos, MailTodos, PrintTodos, RemoveList, RemoveCompletedTodos };
     virtual void windowCommand(TodoListWindow *window, WindowCommand command)
     {

@@ -77,11 +77,11 @@ TodoWindowKeys::Action TodoWindowKeys::actionFor(int key, Qt::KeyboardModifiers 
     return Action::StartEditing;
 }
 
-const QList<TodoWindowKeys::KeyEquivalent> &TodoWindowKeys::keyEquivalents()
+const QList<TodoWindowKeys::WindowShortcut> &TodoWindowKeys::windowShortcuts()
 {
     using Command = TodoWindowController::WindowCommand;
     // Removing the list is Ctrl+Shift+Backspace: Ctrl+Alt+Backspace can end the X server.
-    static const QList<KeyEquivalent> table = {
+    static const QList<WindowShortcut> table = {
         {QKeySequence(Qt::CTRL | Qt::Key_E), Command::ExportTodos},
         {QKeySequence(Qt::CTRL | Qt::Key_L), Command::MailTodos},
         {QKeySequence(Qt::CTRL | Qt::Key_P), Command::PrintTodos},
@@ -91,11 +91,11 @@ const QList<TodoWindowKeys::KeyEquivalent> &TodoWindowKeys::keyEquivalents()
     return table;
 }
 
-std::optional<TodoWindowController::WindowCommand> TodoWindowKeys::keyEquivalentFor(const QKeySequence &keys)
+std::optional<TodoWindowController::WindowCommand> TodoWindowKeys::commandForShortcut(const QKeySequence &keys)
 {
-    for (const KeyEquivalent &equivalent : keyEquivalents())
-        if (equivalent.keys == keys)
-            return equivalent.command;
+    for (const WindowShortcut &entry : windowShortcuts())
+        if (entry.keys == keys)
+            return entry.command;
     return std::nullopt;
 }
 
@@ -104,10 +104,10 @@ TodoWindowKeys::TodoWindowKeys(TodoWindow &window) : m_window(window) {}
 void TodoWindowKeys::addShortcuts()
 {
     TodoWindow *window = &m_window;
-    for (const KeyEquivalent &equivalent : keyEquivalents()) {
-        auto *shortcut = new QShortcut(equivalent.keys, window);
+    for (const WindowShortcut &entry : windowShortcuts()) {
+        auto *shortcut = new QShortcut(entry.keys, window);
         shortcut->setContext(Qt::WindowShortcut);
-        const auto command = equivalent.command;
+        const auto command = entry.command;
         QObject::connect(shortcut, &QShortcut::activated, window,
                          [window, command] { window->controller().windowCommand(window, command); });
     }

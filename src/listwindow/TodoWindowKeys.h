@@ -13,7 +13,7 @@ class TodoWindow;
 
 // The keys of a list window while no text is edited: Space completes, Delete deletes, the
 // arrows move, extend, collapse and expand, Escape deselects or hides, a typed key edits; and the
-// window's own key equivalents (export, mail, print, removing), answered before the menus'.
+// window's own shortcuts (export, mail, print, removing), answered before the menus'.
 class TodoWindowKeys
 {
 public:
@@ -36,16 +36,16 @@ public:
     // A modifier or lock key pressed on its own.
     static bool isModifierKey(int key);
 
-    struct KeyEquivalent {
+    struct WindowShortcut {
         QKeySequence keys;
         TodoWindowController::WindowCommand command;
     };
-    static const QList<KeyEquivalent> &keyEquivalents();
+    static const QList<WindowShortcut> &windowShortcuts();
     // The command of a key combination; none for a key the window leaves to others.
-    static std::optional<TodoWindowController::WindowCommand> keyEquivalentFor(const QKeySequence &keys);
+    static std::optional<TodoWindowController::WindowCommand> commandForShortcut(const QKeySequence &keys);
 
     explicit TodoWindowKeys(TodoWindow &window);
-    // The key equivalents and the find key as the window's shortcuts.
+    // The window's shortcuts and the find key as QShortcuts of the window.
     void addShortcuts();
     // Shift+F10 or the Menu key: the context menu of the selected row, or the note's own menu
     // when no row is selected, at the row or below the title bar; where it opened (global).

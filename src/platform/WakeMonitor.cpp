@@ -21,5 +21,5 @@ WakeMonitor::WakeMonitor(const QDBusConnection &bus, QObject *parent)
 void WakeMonitor::prepareForSleep(bool starting)
 {
     if (!starting)
-        emit didWake();
+        emit resumed();
 }

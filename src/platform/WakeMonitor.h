@@ -17,7 +17,7 @@ public:
     bool isWatching() const { return m_watching; }
 
 signals:
-    void didWake();
+    void resumed();
 
 private slots:
     void prepareForSleep(bool starting);

@@ -277,7 +277,7 @@ TEST_F(MainInterfaceTest, EveryCommandReachableAndDispatchedToItsMethod)
     EXPECT_EQ(QSet<QString>(defined.begin(), defined.end()), QSet<QString>(all.begin(), all.end()));
 }
 
-TEST_F(MainInterfaceTest, KeyEquivalentsOnlyInTheMainMenuUniqueAndSafe)
+TEST_F(MainInterfaceTest, ShortcutsOnlyInTheMainMenuUniqueAndSafe)
 {
     QSet<QKeySequence> seen;
     for (QMenu *menu : allMenus({m.mainMenu})) {
@@ -310,11 +310,11 @@ TEST_F(MainInterfaceTest, KeyEquivalentsOnlyInTheMainMenuUniqueAndSafe)
     }
 }
 
-TEST_F(MainInterfaceTest, KeyEquivalentsWorkInAnAttachedWindow)
+TEST_F(MainInterfaceTest, ShortcutsWorkInAnAttachedWindow)
 {
     QWidget window;
-    ui.attachKeyEquivalents(&window);
-    ui.attachKeyEquivalents(&window); // twice changes nothing
+    ui.attachShortcuts(&window);
+    ui.attachShortcuts(&window); // twice changes nothing
     EXPECT_EQ(window.actions().size(), m.mainMenu->actions().size());
     window.show();
     window.activateWindow();
@@ -537,7 +537,7 @@ TEST_F(MainInterfaceTest, PoppingUpAContextMenuRefreshesIt)
     EXPECT_FALSE(MainInterface::actionWithTag(m.todoPopupMenu, 102)->isEnabled());
 }
 
-TEST_F(MainInterfaceTest, UpdatingTheMainMenusReenablesKeyEquivalents)
+TEST_F(MainInterfaceTest, UpdatingTheMainMenusReenablesShortcuts)
 {
     target.refused = {QStringLiteral("hideWindowTriggered"), QStringLiteral("moveUpTaskTriggered")};
     ui.updateMainMenus();

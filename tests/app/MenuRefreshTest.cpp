@@ -275,7 +275,7 @@ TEST_F(MenuRefreshTest, FontPanelChangesItsListWithUndo)
     delegate->fontPanel()->reject();
 }
 
-TEST_F(MenuRefreshTest, KeyEquivalentsAreEnabledAgainOnceTheirMenuCloses)
+TEST_F(MenuRefreshTest, ShortcutsAreEnabledAgainOnceTheirMenuCloses)
 {
     ui->setCurrentWindow(nullptr);
     open(m().mainMenuTodo);

@@ -180,12 +180,12 @@ TEST_F(ShellTest, Wake)
     active = false;
 
     data->preferences()->setActivateOnWake(false);
-    delegate->computerDidWake();
+    delegate->systemResumed();
     EXPECT_FALSE(fake(0)->onScreen);
     EXPECT_FALSE(active);
 
     data->preferences()->setActivateOnWake(true);
-    delegate->computerDidWake();
+    delegate->systemResumed();
     EXPECT_TRUE(fake(0)->onScreen);
     EXPECT_FALSE(fake(1)->onScreen);
     EXPECT_TRUE(active);

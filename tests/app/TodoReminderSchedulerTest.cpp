@@ -279,7 +279,7 @@ TEST_F(ReminderTest, WakeRebuildsTheScheduleWhateverActivateOnWakeSays)
     clock.setNow(clock.now().addSecs(2 * 3600));
     clock.advance(0);
     EXPECT_TRUE(alarms.isEmpty());
-    emit wake->didWake();
+    emit wake->resumed();
     clock.advance(0);
     EXPECT_EQ(alarmTexts, QStringList{QStringLiteral("After sleep")});
     EXPECT_EQ(appActivations, activationsBefore);

@@ -357,7 +357,7 @@ TEST_F(CommandTest, UndoAndRedoItemsFollowTheUndoManager)
     EXPECT_FALSE(delegate->refreshAction(&redoItem));
     EXPECT_EQ(redoItem.text(), QStringLiteral("Redo"));
 
-    // The key equivalents follow without the Edit menu being opened.
+    // The shortcuts follow without the Edit menu being opened.
     EXPECT_TRUE(undoItem.isEnabled());
     delegate->undo(&undoItem);
     EXPECT_FALSE(undoItem.isEnabled());

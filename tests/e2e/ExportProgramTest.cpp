@@ -1,4 +1,4 @@
-// Export end to end: the list window's key equivalent opens the save dialog, a person types the
+// Export end to end: the list window's shortcut opens the save dialog, a person types the
 // file name, and the file holds the list.
 #include "ProgramHarness.h"
 
@@ -44,7 +44,7 @@ protected:
     }
 };
 
-TEST_F(ExportProgramTest, KeyEquivalentExportsThroughTheSaveDialog)
+TEST_F(ExportProgramTest, ShortcutExportsThroughTheSaveDialog)
 {
     writeDatabase(errandsBytes());
     startProgram();

@@ -67,7 +67,7 @@ TEST_F(RowMouseProgramTest, CheckBoxCompletesAndTheUndoKeyReopens)
 
     key(QStringLiteral("ctrl+z"));
     const auto undone = waitForDatabase([](const QuiloraData &db) { return !completed(db, "Parent"); });
-    ASSERT_TRUE(undone) << "the undo key equivalent reopened it";
+    ASSERT_TRUE(undone) << "the undo shortcut reopened it";
     EXPECT_FALSE(completed(*undone, "Child one"));
     EXPECT_EQ(terminateProgram(), 0);
 }

@@ -76,7 +76,7 @@ TEST_F(TrayProgramTest, TrayMenuBringsBackAClosedListAndKeysReachEveryList)
     key(QStringLiteral("shift+alt+s"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return visibleWindowNames("^(Home|Work)$").size() == 2; }, 15000));
 
-    // Clicked into, a note takes the menus' key equivalents: the hide-list key hides that note,
+    // Clicked into, a note takes the menus' shortcuts: the hide-list key hides that note,
     // also when it comes before the program could ask the window system for the keyboard.
     const QRect work = waitForWindowGeometry(QStringLiteral("^Work$"));
     clickThenKeys(work.center(), {"ctrl+w"});

@@ -1,5 +1,5 @@
 // The list window as its own delegate: current window on activation, ending edits when it loses
-// the keyboard, its own key equivalents, renaming through the command, and the export text.
+// the keyboard, its own shortcuts, renaming through the command, and the export text.
 #include "ListWindowTestSupport.h"
 #include "WindowControllerDouble.h"
 
@@ -80,22 +80,22 @@ TEST_F(TodoWindowDelegateTest, RenamingInTheTitleBarGoesThroughTheCommand)
     EXPECT_FALSE(window->topPanel()->isEditingTitle());
 }
 
-struct KeyEquivalentCase {
+struct ShortcutCase {
     const char *name;
     QKeyCombination keys;
     const char *call; // nullptr: the window leaves the key alone
 };
 
-class WindowKeyEquivalentTest : public TodoWindowDelegateTest,
-                                public ::testing::WithParamInterface<KeyEquivalentCase>
+class WindowShortcutTest : public TodoWindowDelegateTest,
+                                public ::testing::WithParamInterface<ShortcutCase>
 {
 };
 
 // The key reaches the window while a row is being edited and while a row is only selected; a
 // key the window answers never reaches the key table (which would delete the selection).
-TEST_P(WindowKeyEquivalentTest, AnsweredBeforeTheMenusAndNeverPassedOn)
+TEST_P(WindowShortcutTest, AnsweredBeforeTheMenusAndNeverPassedOn)
 {
-    const KeyEquivalentCase &c = GetParam();
+    const ShortcutCase &c = GetParam();
     open(QStringLiteral("A B"));
     ASSERT_TRUE(activate(window.get()));
     for (const bool editing : {true, false}) {
@@ -115,14 +115,14 @@ TEST_P(WindowKeyEquivalentTest, AnsweredBeforeTheMenusAndNeverPassedOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Keys, WindowKeyEquivalentTest,
-    ::testing::Values(KeyEquivalentCase{"Export", Qt::CTRL | Qt::Key_E, "export"},
-                      KeyEquivalentCase{"Mail", Qt::CTRL | Qt::Key_L, "mail"},
-                      KeyEquivalentCase{"Print", Qt::CTRL | Qt::Key_P, "print"},
-                      KeyEquivalentCase{"RemoveList", Qt::CTRL | Qt::SHIFT | Qt::Key_Backspace, "remove list"},
-                      KeyEquivalentCase{"RemoveCompleted", Qt::CTRL | Qt::META | Qt::Key_Backspace,
+    Keys, WindowShortcutTest,
+    ::testing::Values(ShortcutCase{"Export", Qt::CTRL | Qt::Key_E, "export"},
+                      ShortcutCase{"Mail", Qt::CTRL | Qt::Key_L, "mail"},
+                      ShortcutCase{"Print", Qt::CTRL | Qt::Key_P, "print"},
+                      ShortcutCase{"RemoveList", Qt::CTRL | Qt::SHIFT | Qt::Key_Backspace, "remove list"},
+                      ShortcutCase{"RemoveCompleted", Qt::CTRL | Qt::META | Qt::Key_Backspace,
                                         "remove completed"},
-                      KeyEquivalentCase{"ShiftedLetterIsNotExport", Qt::CTRL | Qt::SHIFT | Qt::Key_E, nullptr}),
+                      ShortcutCase{"ShiftedLetterIsNotExport", Qt::CTRL | Qt::SHIFT | Qt::Key_E, nullptr}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct ExportCase {

@@ -133,18 +133,18 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{"FunctionKeyTypesNothing", QKeyCombination(Qt::Key_F2), "", Action::Ignore}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(TodoWindowKeyEquivalents, NoneIsABindingTheXServerTakes)
+TEST(TodoWindowShortcuts, NoneIsABindingTheXServerTakes)
 {
-    for (const auto &equivalent : TodoWindowKeys::keyEquivalents())
-        EXPECT_NE(equivalent.keys, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Backspace));
+    for (const auto &entry : TodoWindowKeys::windowShortcuts())
+        EXPECT_NE(entry.keys, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Backspace));
 }
 
-TEST(TodoWindowKeyEquivalents, EachCommandHasOneKeyAndOnlyItsKeyFindsIt)
+TEST(TodoWindowShortcuts, EachCommandHasOneKeyAndOnlyItsKeyFindsIt)
 {
-    for (const auto &equivalent : TodoWindowKeys::keyEquivalents())
-        EXPECT_EQ(TodoWindowKeys::keyEquivalentFor(equivalent.keys), equivalent.command);
-    EXPECT_FALSE(TodoWindowKeys::keyEquivalentFor(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)));
-    EXPECT_FALSE(TodoWindowKeys::keyEquivalentFor(QKeySequence(Qt::Key_E)));
+    for (const auto &entry : TodoWindowKeys::windowShortcuts())
+        EXPECT_EQ(TodoWindowKeys::commandForShortcut(entry.keys), entry.command);
+    EXPECT_FALSE(TodoWindowKeys::commandForShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)));
+    EXPECT_FALSE(TodoWindowKeys::commandForShortcut(QKeySequence(Qt::Key_E)));
 }
 
 TEST_F(ListWindowTest, LeftAndRightCollapseAndExpandWithoutAnUndoStep)

@@ -46,7 +46,7 @@ TEST_F(WakeMonitorTest, ResumeSignalsWakeAndSuspendDoesNot)
 
     WakeMonitor monitor(listener);
     ASSERT_TRUE(monitor.isWatching());
-    QSignalSpy spy(&monitor, &WakeMonitor::didWake);
+    QSignalSpy spy(&monitor, &WakeMonitor::resumed);
 
     const auto send = [&](bool starting) {
         QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
