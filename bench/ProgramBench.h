@@ -3,6 +3,7 @@
 #pragma once
 
 #include "UserEnvironment.h"
+#include "WindowManagerPing.h"
 
 #include <QFile>
 #include <QProcess>
@@ -197,14 +198,7 @@ public:
     // Sends a ping to the window; its answer is noted by handle().
     void ping(xcb_window_t window)
     {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window;
-        event.type = m_protocols;
-        event.data.data32[0] = m_ping;
-        event.data.data32[1] = ++m_sequence;
-        event.data.data32[2] = window;
+        const xcb_client_message_event_t event = windowManagerPing(window, m_protocols, m_ping, ++m_sequence);
         xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
         xcb_flush(m_connection);
         m_pingSent = SteadyClock::now();

@@ -6,6 +6,8 @@
 //
 // window_ping WINDOW [TIMES] [TIMEOUT_MS]: exit 0 once every ask was answered, 1 when one was not
 // in time, 2 on a bad argument or no display, 3 when there is no such window.
+#include "WindowManagerPing.h"
+
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -30,14 +32,7 @@ enum class Ping { Answered, Late, NoWindow };
 Ping ping(xcb_connection_t *connection, xcb_window_t root, xcb_window_t window, xcb_atom_t protocols, xcb_atom_t pingAtom,
           uint32_t serial, std::chrono::steady_clock::time_point deadline)
 {
-    xcb_client_message_event_t ask{};
-    ask.response_type = XCB_CLIENT_MESSAGE;
-    ask.format = 32;
-    ask.window = window;
-    ask.type = protocols;
-    ask.data.data32[0] = pingAtom;
-    ask.data.data32[1] = serial; // stands for the time stamp: tells this ask's answer from others
-    ask.data.data32[2] = window;
+    const xcb_client_message_event_t ask = windowManagerPing(window, protocols, pingAtom, serial);
     if (xcb_generic_error_t *error = xcb_request_check(
             connection, xcb_send_event_checked(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&ask)))) {
         std::free(error);
