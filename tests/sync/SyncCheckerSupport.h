@@ -199,6 +199,14 @@ private:
         });
         return todos;
     }
+
+    // A todo of the computer picked at random; none when it holds none.
+    static std::shared_ptr<TodoData> randomTodoOf(const Computer &c, QRandomGenerator &rng)
+    {
+        const auto todos = todosOf(c);
+        return todos.isEmpty() ? nullptr : todos[qsizetype(rng.bounded(quint32(todos.size())))];
+    }
+
     static QList<std::shared_ptr<TodoListData>> listsOf(const Computer &c)
     {
         QList<std::shared_ptr<TodoListData>> lists = c.db->lists();
@@ -373,10 +381,9 @@ private:
             break;
         }
         case Action::AddSubTodo: {
-            const auto todos = todosOf(c);
-            if (todos.isEmpty())
+            const auto parent = randomTodoOf(c, rng);
+            if (!parent)
                 break;
-            const auto parent = todos[qsizetype(rng.bounded(quint32(todos.size())))];
             const auto list = parent->list();
             if (!list)
                 break;
@@ -389,10 +396,9 @@ private:
             break;
         }
         case Action::Reword: {
-            const auto todos = todosOf(c);
-            if (todos.isEmpty())
+            const auto todo = randomTodoOf(c, rng);
+            if (!todo)
                 break;
-            const auto todo = todos[qsizetype(rng.bounded(quint32(todos.size())))];
             const QString word = nextWord();
             const QSet<QString> knew = wordsOf(*todo);
             note(QStringLiteral("computer %1 rewords %2 as %3").arg(i).arg(todo->textAsString(), word));
@@ -402,10 +408,9 @@ private:
         }
         case Action::RewordBack: {
             // Back to words the todo had before: a new edit all the same.
-            const auto todos = todosOf(c);
-            if (todos.isEmpty())
+            const auto todo = randomTodoOf(c, rng);
+            if (!todo)
                 break;
-            const auto todo = todos[qsizetype(rng.bounded(quint32(todos.size())))];
             QStringList earlier;
             for (const Written &w : std::as_const(m_written))
                 if (w.todo == todo->guid() && w.word != todo->textAsString())
@@ -430,10 +435,9 @@ private:
             break;
         case Action::Move: {
             // A todo with its sub-todos to the top of another list, or under another todo of any list.
-            const auto todos = todosOf(c);
-            if (todos.isEmpty())
+            const auto todo = randomTodoOf(c, rng);
+            if (!todo)
                 break;
-            const auto todo = todos[qsizetype(rng.bounded(quint32(todos.size())))];
             const auto from = todo->list();
             if (!from)
                 break;
@@ -444,7 +448,7 @@ private:
                 const auto lists = listsOf(c);
                 to = lists[qsizetype(rng.bounded(quint32(lists.size())))];
             } else {
-                parent = todos[qsizetype(rng.bounded(quint32(todos.size())))];
+                parent = randomTodoOf(c, rng);
                 if (subtree.contains(parent))
                     break;
                 to = parent->list();
@@ -466,20 +470,18 @@ private:
             break;
         }
         case Action::Complete: {
-            const auto todos = todosOf(c);
-            if (todos.isEmpty())
+            const auto todo = randomTodoOf(c, rng);
+            if (!todo)
                 break;
-            const auto todo = todos[qsizetype(rng.bounded(quint32(todos.size())))];
             m_editedUnworded.insert(todo->guid());
             todo->setIsCompleted(!todo->isCompleted());
             note(QStringLiteral("computer %1 completes %2").arg(i).arg(todo->textAsString()));
             break;
         }
         case Action::DeleteTodo: {
-            const auto todos = todosOf(c);
-            if (todos.isEmpty())
+            const auto todo = randomTodoOf(c, rng);
+            if (!todo)
                 break;
-            const auto todo = todos[qsizetype(rng.bounded(quint32(todos.size())))];
             const auto list = todo->list();
             if (!list)
                 break;
